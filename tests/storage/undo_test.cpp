@@ -182,8 +182,15 @@ TEST_F(Undo, KeepsWhatBelongsToThisDevice) {
             "UPDATE folder_sources SET status = 'missing', last_seen_at = 99, revision = 5, updated_at = 99"
             " WHERE id = 'src-2';"
             "INSERT INTO workspace_source_refs (id, box_id, platform, relative_locator_native, created_at)"
-            " VALUES ('44444444-4444-4444-4444-444444444444', 'box-new', 'linux', x'01', 3)");
+            " VALUES ('44444444-4444-4444-4444-444444444444', 'box-new', 'linux', x'01', 3);"
+            // It also picks its graphics and another home world for the managed root.
+            "UPDATE app_preferences SET shadow_resolution = 256, labels_enabled = 0, max_rendered_objects = 500;"
+            "UPDATE managed_sync_config SET home_room_id = 'room-a' WHERE id = 1;");
     ASSERT_TRUE(undo());
+    EXPECT_EQ(one(*pool_, "SELECT shadow_resolution, labels_enabled, max_rendered_objects FROM app_preferences"),
+              "256|0|500");
+    EXPECT_EQ(one(*pool_, "SELECT home_room_id FROM managed_sync_config"), "room-a");
+    EXPECT_EQ(one(*pool_, "SELECT folder_source_id FROM managed_sync_entries"), "src-2");
     EXPECT_EQ(one(*pool_, "SELECT count(*) FROM boxes WHERE id = 'box-new'"), "0");
     EXPECT_EQ(one(*pool_, "SELECT player_x, player_z, player_yaw FROM rooms WHERE id = 'room-b'"), "42.0|43.0|1.5");
     EXPECT_EQ(one(*pool_, "SELECT active_room_id FROM app_preferences"), "room-b");
@@ -193,6 +200,21 @@ TEST_F(Undo, KeepsWhatBelongsToThisDevice) {
     EXPECT_EQ(rows(*pool_, "SELECT box_id FROM workspace_source_refs"), std::vector<std::string>{"box-1"});
     EXPECT_EQ(one(*pool_, "SELECT content FROM workspace_recovery_drafts"), "DRAFT-MARKER-TEXT-7f3a");
     EXPECT_EQ(one(*pool_, "SELECT count(*) FROM workspace_sessions"), "1");
+}
+
+// The change removed the managed root's home world and the source of its entry, so the schema cleared
+// both references; the undo brings the world and the source back, and the references with them.
+TEST_F(Undo, ReferencesTheChangeClearedComeBackFromTheImage) {
+    ASSERT_TRUE(change("Delete world",
+                       "DELETE FROM managed_global_references; DELETE FROM boxes WHERE id = 'box-2';"
+                       "DELETE FROM folder_sources WHERE id = 'src-2';"
+                       "DELETE FROM wall_posters WHERE id = 'poster-web'; DELETE FROM rooms WHERE id = 'room-b'"));
+    ASSERT_EQ(one(*pool_, "SELECT quote(home_room_id) FROM managed_sync_config"), "NULL");
+    ASSERT_EQ(one(*pool_, "SELECT quote(folder_source_id) FROM managed_sync_entries"), "NULL");
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(one(*pool_, "SELECT home_room_id FROM managed_sync_config"), "room-b");
+    EXPECT_EQ(one(*pool_, "SELECT folder_source_id FROM managed_sync_entries"), "src-2");
+    EXPECT_EQ(one(*pool_, "SELECT count(*) FROM managed_global_references"), "1");
 }
 
 TEST_F(Undo, UndoOfCreateWorldKeepsTheImagesActiveWorldWhenTheShownOneIsGone) {

@@ -5,6 +5,7 @@
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
 #include "storage/startup/bootstrap.hpp"
+#include "storage/sync_state/outbox_suppression.hpp"
 
 namespace vantarel::storage {
 namespace fs = std::filesystem;
@@ -21,10 +22,7 @@ constexpr std::string_view kBackupTableStatements =
     "    created_at INTEGER NOT NULL\n"
     ");\n"
     "CREATE INDEX IF NOT EXISTS vantarel_world_backups_source_created_idx\n"
-    "    ON vantarel_world_backups (source_room_id, created_at DESC);\n"
-    // Snapshot rooms are not portable changes: nothing ever publishes or drains this file's outbox, so
-    // recording into it would only make the file grow with every snapshot and every pruned backup.
-    "UPDATE portable_sync_runtime SET suppress_outbox = 1 WHERE id = 1;\n";
+    "    ON vantarel_world_backups (source_room_id, created_at DESC);\n";
 
 // Opens, checks and migrates the backup database, then lets it go. A file that came from the workspace
 // folder is opened defensively and must pass its integrity check first.
@@ -34,9 +32,14 @@ Result<void> make_backup_database_ready(const fs::path& path, bool from_workspac
     PoolHandle pool = VANTAREL_TRY(open_database_pool(path, profile));
     VANTAREL_TRY(check_schema_version(*pool));
     VANTAREL_TRY(run_migrations(*pool));
-    auto created = pool->run([](Connection& connection) { return connection.execute(kBackupTableStatements); });
+    auto created = pool->run([](Connection& connection) -> SqlResult<Result<void>> {
+        if (auto done = connection.execute(kBackupTableStatements); !done) return Unexpected(std::move(done).error());
+        // Snapshot rooms are not portable changes: nothing ever publishes or drains this file's outbox, so
+        // recording into it would only make the file grow with every snapshot and every pruned backup.
+        return suppress_outbox_for_good(connection);
+    });
     if (!created) return Unexpected(CoreError::database(std::move(created).error()));
-    return {};
+    return std::move(*created);
 }
 
 BackupDatabaseStartup unavailable() { return BackupDatabaseStartup{std::nullopt, kNoticeAutomaticBackupsUnavailable}; }

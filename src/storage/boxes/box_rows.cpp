@@ -65,6 +65,18 @@ Result<StoredBox> read_stored_box(Connection& c, std::string_view box_id) {
     return stored;
 }
 
+Result<std::string> read_box_source_id(Connection& c, std::string_view box_id) {
+    auto select = VANTAREL_TRY(prepare(c, "SELECT folder_source_id FROM boxes WHERE id = ?"));
+    select.bind(1, box_id);
+    if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::NotFound);
+    return select.column_text(0);
+}
+
+Result<void> change_boxes_source(Connection& c, std::string_view from, std::string_view to, std::string_view schema) {
+    return run_bound(c, "UPDATE " + std::string(schema) + ".boxes SET folder_source_id = ? WHERE folder_source_id = ?",
+                     {to, from});
+}
+
 Result<FullBoxRow> read_full_box_row(Connection& c, std::string_view box_id) {
     auto row =
         VANTAREL_TRY(prepare(c, box_query(", f.display_name AS source_file_name, b.folder_source_id, b.label_override, "
@@ -207,8 +219,8 @@ Result<void> remove_box_at_revision(Connection& c, std::string_view id, std::int
     return run_at_revision(c, removal);
 }
 
-Result<void> remove_world_boxes(Connection& c, std::string_view world_id) {
-    auto removal = VANTAREL_TRY(prepare(c, "DELETE FROM boxes WHERE room_id = ?"));
+Result<void> remove_world_boxes(Connection& c, std::string_view world_id, const WorldRowsIn& in) {
+    auto removal = VANTAREL_TRY(prepare(c, "DELETE FROM " + std::string(in.schema) + ".boxes WHERE room_id = ?"));
     removal.bind(1, world_id);
     return run(removal);
 }
@@ -237,19 +249,16 @@ Result<bool> move_box_to_world(Connection& c, std::string_view id, std::string_v
     return c.changes() == 1;
 }
 
-Result<void> copy_portable_world_boxes(Connection& c, std::string_view to_world, std::string_view from_world,
-                                       std::int64_t now) {
+Result<void> copy_portable_world_boxes(Connection& c, const WorldRowsCopy& copy) {
     // Both worlds show the same workspace-wide source; device-local content stays with its world.
-    auto copy = VANTAREL_TRY(prepare(
+    return run_world_rows_copy(
         c,
-        "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, "
-        "grid_z, rotation_quarter_turns, revision, created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID(
-            "b.id") ", ?1, "
-                    "b.folder_source_id, b.label_override, b.color, b.size_preset, b.grid_x, b.grid_y, b.grid_z, "
-                    "b.rotation_quarter_turns, 1, ?3, ?3 FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-                    "WHERE b.room_id = ?2 AND f.storage_scope = 'portable'"));
-    copy.bind(1, to_world).bind(2, from_world).bind(3, now);
-    return run(copy);
+        "INSERT INTO {T}.boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, "
+        "grid_z, rotation_quarter_turns, revision, created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID("b.id") ", "
+        "?1, {SOURCE(b)}, b.label_override, b.color, b.size_preset, b.grid_x, b.grid_y, b.grid_z, "
+        "b.rotation_quarter_turns, 1, ?3, ?3 FROM {S}.boxes b JOIN {S}.folder_sources f ON f.id = b.folder_source_id "
+        "WHERE b.room_id = ?2 AND f.storage_scope = 'portable'",
+        copy);
 }
 
 Result<void> move_boxes_together(Connection& c, std::span<const BoxMove> moves, std::int64_t now) {

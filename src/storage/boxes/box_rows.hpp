@@ -14,6 +14,7 @@
 #include "records/commands/box_records.hpp"
 #include "rules/footprint.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/world_rows_copy.hpp"
 
 namespace vantarel::storage {
 
@@ -45,6 +46,13 @@ struct StoredBox {
 };
 // NotFound when there is no such box; CorruptData for a stored value the core never writes.
 Result<StoredBox> read_stored_box(Connection& c, std::string_view box_id);
+
+// The id of the source the box shows; NotFound when there is no such box.
+Result<std::string> read_box_source_id(Connection& c, std::string_view box_id);
+
+// Every box of source `from` in schema `schema` (main, or an attached backup) shows source `to` instead.
+Result<void> change_boxes_source(Connection& c, std::string_view from, std::string_view to,
+                                 std::string_view schema = "main");
 
 // A box with the row columns the interface's record leaves out.
 struct FullBoxRow {
@@ -127,7 +135,7 @@ SqlResult<void> set_box_look(Connection& c, std::string_view id, std::optional<s
 Result<void> remove_box_at_revision(Connection& c, std::string_view id, std::int64_t revision);
 
 // Deletes every box of the world.
-Result<void> remove_world_boxes(Connection& c, std::string_view world_id);
+Result<void> remove_world_boxes(Connection& c, std::string_view world_id, const WorldRowsIn& in = {});
 
 // Gives box `id` the id `new_id` and the synchronisation's placement kind `placement_kind`; a box that is
 // not there changes nothing.
@@ -141,10 +149,9 @@ Result<void> set_box_placement_kind(Connection& c, std::string_view id, std::str
 Result<bool> move_box_to_world(Connection& c, std::string_view id, std::string_view from_world,
                                std::string_view to_world, std::int32_t grid_x, std::int32_t grid_z, std::int64_t now);
 
-// Copies, in one statement, the boxes of world `from_world` that show a workspace-wide source into
-// world `to_world`: each takes the id `<to_world>:<id>`, revision 1 and the time `now`.
-Result<void> copy_portable_world_boxes(Connection& c, std::string_view to_world, std::string_view from_world,
-                                       std::int64_t now);
+// Copies, in one statement, the boxes of the copied world that show a workspace-wide source into the new
+// world: each takes its copied row id, revision 1 and the copy's time.
+Result<void> copy_portable_world_boxes(Connection& c, const WorldRowsCopy& copy);
 
 struct BoxMove {
     std::string id;

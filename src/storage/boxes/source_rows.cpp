@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "json/describe.hpp"
+#include "storage/boxes/box_rows.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/managed_sync/managed_sync_entries.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {
@@ -24,6 +27,25 @@ void bind_identity(Statement& statement, int kind_index, const std::optional<Sou
         return;
     }
     statement.bind(kind_index, identity->kind).bind_blob(kind_index + 1, identity->value);
+}
+
+// The columns a copy of a source row carries from one schema or table to another (a backup, a staging
+// table): the row as another device knows it, without this device's scope.
+constexpr std::string_view kCopiedColumns[] = {
+    "id",         "platform",       "locator_native", "locator_hash", "display_name", "identity_kind", "identity_value",
+    "status",     "last_seen_at",   "revision",       "created_at",   "updated_at",   "managed",       "source_kind",
+    "sync_owned", "sync_new_count",
+};
+
+// The copied columns, comma-separated, with or without the id (the first).
+std::string copied_column_list(bool with_id) {
+    std::string list;
+    for (const std::string_view column : kCopiedColumns) {
+        if (!with_id && column == "id") continue;
+        if (!list.empty()) list += ", ";
+        list += column;
+    }
+    return list;
 }
 
 // The first column of the first row, if there is a row.
@@ -137,8 +159,15 @@ Result<std::optional<SourceAtLocator>> find_source_at_locator(Connection& c, con
 
 Result<std::optional<std::string>> find_source_id_at_locator(Connection& c, const util::Sha256Digest& locator_hash,
                                                              std::optional<std::string_view> except) {
-    auto found = VANTAREL_TRY(prepare(c, except ? "SELECT id FROM folder_sources WHERE locator_hash = ? AND id <> ?"
-                                                : "SELECT id FROM folder_sources WHERE locator_hash = ?"));
+    return find_source_id_with_locator_hash(c, "main", locator_hash, except);
+}
+
+Result<std::optional<std::string>> find_source_id_with_locator_hash(Connection& c, std::string_view schema,
+                                                                    std::span<const std::uint8_t> locator_hash,
+                                                                    std::optional<std::string_view> except) {
+    auto found =
+        VANTAREL_TRY(prepare(c, "SELECT id FROM " + std::string(schema) + ".folder_sources WHERE locator_hash = ?1" +
+                                    (except ? " AND id <> ?2" : "") + " ORDER BY id LIMIT 1"));
     found.bind_blob(1, locator_hash);
     if (except) found.bind(2, *except);
     return first_text(found);
@@ -175,13 +204,9 @@ Result<void> visit_managed_source_places(Connection& c,
 }
 
 Result<void> move_source_references(Connection& c, std::string_view from, std::string_view to) {
-    for (std::string_view table : {"boxes", "source_wall_posters", "managed_sync_entries"}) {
-        auto update = VANTAREL_TRY(
-            prepare(c, "UPDATE \"" + std::string(table) + "\" SET folder_source_id = ? WHERE folder_source_id = ?"));
-        update.bind(1, to).bind(2, from);
-        VANTAREL_TRY(run(update));
-    }
-    return {};
+    VANTAREL_TRY(change_boxes_source(c, from, to));
+    VANTAREL_TRY(change_source_wall_posters_source(c, from, to));
+    return change_managed_entries_source(c, from, to);
 }
 
 Result<std::optional<std::string>> find_other_portable_source_at_locator(Connection& c,
@@ -201,8 +226,8 @@ Result<bool> source_row_exists(Connection& c, std::string_view id) {
     return found.column_int64(0) != 0;
 }
 
-Result<void> delete_source_row(Connection& c, std::string_view id) {
-    auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM folder_sources WHERE id = ?"));
+Result<void> delete_source_row(Connection& c, std::string_view id, std::string_view schema) {
+    auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM " + std::string(schema) + ".folder_sources WHERE id = ?"));
     remove.bind(1, id);
     return run(remove);
 }
@@ -357,6 +382,32 @@ Result<void> acknowledge_new_managed_items(Connection& c, std::string_view id, s
     return run(lower);
 }
 
+Result<void> copy_source_row_between(Connection& c, std::string_view id, std::string_view from, std::string_view to,
+                                     SourceRowCopy how) {
+    const std::string columns = copied_column_list(true);
+    std::string text = "INSERT INTO " + std::string(to) + ".folder_sources (" + columns + ") SELECT " + columns +
+                       " FROM " + std::string(from) + ".folder_sources WHERE id = ?1";
+    if (how == SourceRowCopy::Replace) {
+        text += " ON CONFLICT (id) DO UPDATE SET ";
+        bool first = true;
+        for (const std::string_view column : kCopiedColumns) {
+            if (column == "id" || column == "created_at") continue;
+            if (!first) text += ", ";
+            first = false;
+            text += std::string(column) + " = excluded." + std::string(column);
+        }
+    }
+    auto copy = VANTAREL_TRY(prepare(c, text));
+    copy.bind(1, id);
+    return run(copy);
+}
+
+Result<void> delete_unshown_source_rows(Connection& c, std::string_view schema) {
+    const std::string in(schema);
+    return sql(c.execute("DELETE FROM " + in + ".folder_sources WHERE id NOT IN (SELECT folder_source_id FROM " + in +
+                         ".boxes) AND id NOT IN (SELECT folder_source_id FROM " + in + ".source_wall_posters)"));
+}
+
 Result<void> stage_source_row(Connection& c, std::string_view id) {
     VANTAREL_TRY(sql(c.execute(
         "CREATE TEMP TABLE IF NOT EXISTS portable_source_repair_stage AS SELECT * FROM folder_sources WHERE 0")));
@@ -368,12 +419,10 @@ Result<void> stage_source_row(Connection& c, std::string_view id) {
 }
 
 Result<void> insert_staged_source_row(Connection& c, std::string_view id) {
-    auto insert =
-        VANTAREL_TRY(prepare(c,
-                             // The copy takes the new id and every other column of the staged row.
-                             "INSERT INTO folder_sources (" + std::string(kCopiedSourceColumns) + ") SELECT ?, " +
-                                 std::string(kCopiedSourceColumns.substr(kCopiedSourceColumns.find(',') + 2)) +
-                                 " FROM temp.portable_source_repair_stage"));
+    auto insert = VANTAREL_TRY(prepare(c,
+                                       // The copy takes the new id and every other column of the staged row.
+                                       "INSERT INTO folder_sources (" + copied_column_list(true) + ") SELECT ?, " +
+                                           copied_column_list(false) + " FROM temp.portable_source_repair_stage"));
     insert.bind(1, id);
     return run(insert);
 }

@@ -72,11 +72,17 @@ Result<std::optional<std::string>> find_world_local_source(Connection& c, std::s
                                                            const util::Sha256Digest& locator_hash,
                                                            const std::optional<SourceIdentity>& identity);
 
-// The columns a copy of a source row carries from one database to another (a backup, a staging table):
-// the row as another device knows it, without this device's scope.
-inline constexpr std::string_view kCopiedSourceColumns =
-    "id, platform, locator_native, locator_hash, display_name, identity_kind, identity_value, status, last_seen_at, "
-    "revision, created_at, updated_at, managed, source_kind, sync_owned, sync_new_count";
+// How a source row is copied from one schema to another: inserted, or written over the row of the same id
+// there (all but its creation time).
+enum class SourceRowCopy : std::uint8_t { Insert, Replace };
+
+// Copies source row `id` of schema `from` into schema `to` (a backup and its restore) with the columns a
+// copy carries: the row as another device knows it, without this device's scope.
+Result<void> copy_source_row_between(Connection& c, std::string_view id, std::string_view from, std::string_view to,
+                                     SourceRowCopy how);
+
+// Deletes the sources of schema `schema` that no box and no source poster there shows.
+Result<void> delete_unshown_source_rows(Connection& c, std::string_view schema);
 
 // The source registered at a locator, as a folder world reads it.
 struct SourceAtLocator {
@@ -102,6 +108,10 @@ Result<void> visit_managed_source_places(Connection& c,
 // The id of the source registered at a locator, other than `except` when one is named.
 Result<std::optional<std::string>> find_source_id_at_locator(Connection& c, const util::Sha256Digest& locator_hash,
                                                              std::optional<std::string_view> except = std::nullopt);
+// The same over a stored hash in the main or an attached schema (a hash is unique within a schema).
+Result<std::optional<std::string>> find_source_id_with_locator_hash(Connection& c, std::string_view schema,
+                                                                    std::span<const std::uint8_t> locator_hash,
+                                                                    std::optional<std::string_view> except);
 
 // The portable source of an item of this identity and kind ("directory" or "file"): one the
 // synchronisation owns first, then the oldest.
@@ -120,7 +130,7 @@ Result<std::optional<std::string>> find_other_portable_source_at_locator(Connect
 
 Result<bool> source_row_exists(Connection& c, std::string_view id);
 
-Result<void> delete_source_row(Connection& c, std::string_view id);
+Result<void> delete_source_row(Connection& c, std::string_view id, std::string_view schema = "main");
 
 // Deletes the source unless a box or a source poster still shows it; true when it went.
 Result<bool> delete_source_row_unless_shown(Connection& c, std::string_view id);

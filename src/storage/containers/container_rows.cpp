@@ -77,18 +77,17 @@ Result<void> remove_container_at_revision(Connection& c, std::string_view id, st
     return run_at_revision(c, erase);
 }
 
-Result<void> copy_world_containers(Connection& c, std::string_view to_world, std::string_view from_world,
-                                   std::int64_t now) {
-    auto copy = VANTAREL_TRY(prepare(
-        c, "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision, created_at, "
-           "updated_at) SELECT " VANTAREL_COPIED_ROW_ID(
-               "id") ", ?1, kind, grid_x, grid_z, rotation_quarter_turns, 1, ?3, ?3 FROM cabinets WHERE room_id = ?2"));
-    copy.bind(1, to_world).bind(2, from_world).bind(3, now);
-    return run(copy);
+Result<void> copy_world_containers(Connection& c, const WorldRowsCopy& copy) {
+    return run_world_rows_copy(
+        c,
+        "INSERT INTO {T}.cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision, created_at, "
+        "updated_at) SELECT " VANTAREL_COPIED_ROW_ID("id") ", ?1, kind, grid_x, grid_z, rotation_quarter_turns, 1, "
+        "?3, ?3 FROM {S}.cabinets WHERE room_id = ?2",
+        copy);
 }
 
-Result<void> remove_world_containers(Connection& c, std::string_view world_id) {
-    auto erase = VANTAREL_TRY(prepare(c, "DELETE FROM cabinets WHERE room_id = ?"));
+Result<void> remove_world_containers(Connection& c, std::string_view world_id, const WorldRowsIn& in) {
+    auto erase = VANTAREL_TRY(prepare(c, "DELETE FROM " + std::string(in.schema) + ".cabinets WHERE room_id = ?"));
     erase.bind(1, world_id);
     return run(erase);
 }

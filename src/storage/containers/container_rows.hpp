@@ -10,6 +10,7 @@
 #include "error/result.hpp"
 #include "records/commands/floor_plan.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/world_rows_copy.hpp"
 
 namespace vantarel::storage {
 
@@ -38,12 +39,11 @@ Result<void> move_container_at_revision(Connection& c, std::string_view id, std:
 // Deletes the container at `revision`; RevisionConflict when it is no longer there at that revision.
 Result<void> remove_container_at_revision(Connection& c, std::string_view id, std::int64_t revision);
 
-// Copies every container of `from_world` into `to_world` at revision 1, created and updated at `now`,
-// each taking the copied row id the world copy gives every row it copies.
-Result<void> copy_world_containers(Connection& c, std::string_view to_world, std::string_view from_world,
-                                   std::int64_t now);
+// Copies every container of the copied world into the new world at revision 1, created and updated at
+// the copy's time, each taking its copied row id.
+Result<void> copy_world_containers(Connection& c, const WorldRowsCopy& copy);
 
 // Deletes every container of the world.
-Result<void> remove_world_containers(Connection& c, std::string_view world_id);
+Result<void> remove_world_containers(Connection& c, std::string_view world_id, const WorldRowsIn& in = {});
 
 }  // namespace vantarel::storage

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "storage/workspace_session/workspace_rows_aside.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -11,14 +14,8 @@ namespace {
 constexpr char kSqliteHeader[] = "SQLite format 3";  // with its terminating zero: the file's first 16 bytes
 constexpr std::size_t kMinImageBytes = 20;
 
-// The device-local workspace tables, emptied in the image in this order.
-constexpr const char* kWorkspaceTableDeletes[] = {
-    "DELETE FROM vantarel_undo_snapshot.workspace_recovery_drafts",
-    "DELETE FROM vantarel_undo_snapshot.workspace_items",
-    "DELETE FROM vantarel_undo_snapshot.workspace_source_refs",
-    "DELETE FROM vantarel_undo_snapshot.workspace_sessions",
-    "DELETE FROM vantarel_undo_snapshot.workspace_session_settings",
-};
+// The schema the image is loaded under while this device's own rows are taken out of it.
+constexpr const char* kImageSchema = "vantarel_undo_snapshot";
 
 bool has_sqlite_header(const std::uint8_t* bytes, std::size_t size) {
     return size >= kMinImageBytes && std::memcmp(bytes, kSqliteHeader, sizeof kSqliteHeader) == 0;
@@ -80,36 +77,33 @@ Capture capture_on(Connection& connection, std::size_t limit_bytes) {
     }
     mark_rollback_journal(first);
 
-    if (auto attached = connection.execute("ATTACH DATABASE ':memory:' AS vantarel_undo_snapshot"); !attached) {
+    if (auto attached = connection.execute(std::string("ATTACH DATABASE ':memory:' AS ") + kImageSchema); !attached) {
         sqlite3_free(first);
         capture.failure = std::move(attached).error();
         return capture;
     }
     // SQLite takes the buffer over (and frees it, also when loading fails): no second copy is made.
-    const int loaded = sqlite3_deserialize(db, "vantarel_undo_snapshot", first, first_size, first_size,
+    const int loaded = sqlite3_deserialize(db, kImageSchema, first, first_size, first_size,
                                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
     if (loaded != SQLITE_OK) {
         capture.failure = engine_failure(db);
-        (void)connection.execute("DETACH DATABASE vantarel_undo_snapshot");
+        (void)connection.execute(std::string("DETACH DATABASE ") + kImageSchema);
         return capture;
     }
 
-    auto cleared = connection.execute("PRAGMA vantarel_undo_snapshot.secure_delete = ON");
-    for (const char* statement : kWorkspaceTableDeletes) {
-        if (!cleared) break;
-        cleared = connection.execute(statement);
-    }
+    auto cleared = connection.execute(std::string("PRAGMA ") + kImageSchema + ".secure_delete = ON");
+    if (cleared) cleared = clear_workspace_rows_in(connection, kImageSchema);
     if (!cleared) {
         capture.failure = std::move(cleared).error();
     } else {
         sqlite3_int64 image_size = 0;
         // The in-memory schema's own pages, read without a copy; the one copy is the image we keep.
-        unsigned char* pages = sqlite3_serialize(db, "vantarel_undo_snapshot", &image_size, SQLITE_SERIALIZE_NOCOPY);
+        unsigned char* pages = sqlite3_serialize(db, kImageSchema, &image_size, SQLITE_SERIALIZE_NOCOPY);
         std::optional<UndoImage> image;
         if (pages) {
             image.emplace(pages, pages + image_size);
         } else {
-            unsigned char* copy = sqlite3_serialize(db, "vantarel_undo_snapshot", &image_size, 0);
+            unsigned char* copy = sqlite3_serialize(db, kImageSchema, &image_size, 0);
             if (copy) {
                 image.emplace(copy, copy + image_size);
                 sqlite3_free(copy);
@@ -120,7 +114,7 @@ Capture capture_on(Connection& connection, std::size_t limit_bytes) {
         else
             capture.failure = SqlFailure::layer("the undo image could not be serialised");
     }
-    if (!connection.execute("DETACH DATABASE vantarel_undo_snapshot")) capture.detach_failed = true;
+    if (!connection.execute(std::string("DETACH DATABASE ") + kImageSchema)) capture.detach_failed = true;
     return capture;
 }
 

@@ -16,8 +16,10 @@
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/foreign_keys.hpp"
 #include "storage/database/undo.hpp"
-#include "storage/database/workspace_rows_aside.hpp"
+#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/preferences/preference_columns.hpp"
+#include "storage/workspace_session/workspace_rows_aside.hpp"
 #include "storage/worlds/world_poses.hpp"
 
 namespace vantarel::storage {
@@ -71,57 +73,8 @@ constexpr const char* kInsertOrder[] = {
     "poster_assets",
 };
 
-// The managed-root mirror's references that the cascades set to NULL; the workspace rows themselves are
-// kept aside by the shared step.
-constexpr const char* kKeepManagedAside =
-    "DROP TABLE IF EXISTS temp.undo_managed_sync_config;"
-    "DROP TABLE IF EXISTS temp.undo_managed_sync_entries;"
-    "CREATE TEMP TABLE undo_managed_sync_config AS SELECT id, home_room_id FROM main.managed_sync_config;"
-    "CREATE TEMP TABLE undo_managed_sync_entries AS"
-    "    SELECT entry_key, folder_source_id FROM main.managed_sync_entries WHERE folder_source_id IS NOT NULL;";
-
-constexpr const char* kPutManagedBack = R"sql(
-UPDATE main.managed_sync_config AS config
-    SET home_room_id = COALESCE(
-        (SELECT kept.home_room_id FROM temp.undo_managed_sync_config kept
-         WHERE kept.id = config.id AND EXISTS (SELECT 1 FROM main.rooms WHERE id = kept.home_room_id)),
-        (SELECT image.home_room_id FROM vantarel_undo.managed_sync_config image
-         WHERE image.id = config.id AND EXISTS (SELECT 1 FROM main.rooms WHERE id = image.home_room_id)))
-    WHERE home_room_id IS NULL;
-UPDATE main.managed_sync_entries AS entry
-    SET folder_source_id = COALESCE(
-        (SELECT kept.folder_source_id FROM temp.undo_managed_sync_entries kept
-         WHERE kept.entry_key = entry.entry_key
-           AND EXISTS (SELECT 1 FROM main.folder_sources WHERE id = kept.folder_source_id)),
-        (SELECT image.folder_source_id FROM vantarel_undo.managed_sync_entries image
-         WHERE image.entry_key = entry.entry_key
-           AND EXISTS (SELECT 1 FROM main.folder_sources WHERE id = image.folder_source_id)))
-    WHERE folder_source_id IS NULL;
-DROP TABLE temp.undo_managed_sync_entries;
-DROP TABLE temp.undo_managed_sync_config;
-)sql";
-
-// The graphics settings suit this device's hardware and are never part of an undoable change: an undo
-// keeps them as they are now.
-constexpr const char* kKeepGraphicsAside =
-    "DROP TABLE IF EXISTS temp.undo_device_graphics;"
-    "CREATE TEMP TABLE undo_device_graphics AS SELECT id, render_distance_chunks, max_rendered_objects,"
-    "    frame_rate_limit, resolution_scale_percent, anti_aliasing, max_shadow_lights, shadow_resolution,"
-    "    labels_enabled, posters_enabled, transparency_enabled, decorations_enabled, floor_lines_enabled"
-    "    FROM main.app_preferences;";
-
-constexpr const char* kPutGraphicsBack = R"sql(
-UPDATE main.app_preferences AS preferences
-    SET (render_distance_chunks, max_rendered_objects, frame_rate_limit, resolution_scale_percent, anti_aliasing,
-         max_shadow_lights, shadow_resolution, labels_enabled, posters_enabled, transparency_enabled,
-         decorations_enabled, floor_lines_enabled) =
-        (SELECT render_distance_chunks, max_rendered_objects, frame_rate_limit, resolution_scale_percent,
-                anti_aliasing, max_shadow_lights, shadow_resolution, labels_enabled, posters_enabled,
-                transparency_enabled, decorations_enabled, floor_lines_enabled
-         FROM temp.undo_device_graphics kept WHERE kept.id = preferences.id)
-    WHERE EXISTS (SELECT 1 FROM temp.undo_device_graphics kept WHERE kept.id = preferences.id);
-DROP TABLE temp.undo_device_graphics;
-)sql";
+// The attached image's schema name.
+constexpr const char* kImageSchema = "vantarel_undo";
 
 struct DeviceView {
     std::optional<std::string> active_room_id;
@@ -160,7 +113,7 @@ SqlResult<void> restore_attached(Connection& connection, const UndoImage& image)
     if (!buffer) return Unexpected(SqlFailure::layer("out of memory loading the undo image"));
     std::memcpy(buffer, image.data(), image.size());
     const auto size = static_cast<sqlite3_int64>(image.size());
-    if (sqlite3_deserialize(db, "vantarel_undo", buffer, size, size,
+    if (sqlite3_deserialize(db, kImageSchema, buffer, size, size,
                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
         return Unexpected(connection.last_failure());
 
@@ -170,19 +123,23 @@ SqlResult<void> restore_attached(Connection& connection, const UndoImage& image)
     auto in_transaction = [&]() -> SqlResult<void> {
         if (auto done = defer_foreign_keys_in_sql(connection); !done) return done;
         if (auto done = keep_workspace_rows_aside(connection); !done) return done;
-        if (auto done = connection.execute(kKeepManagedAside); !done) return done;
-        if (auto done = connection.execute(kKeepGraphicsAside); !done) return done;
+        // The managed-root mirror's references that the cascades set to NULL, and the graphics settings,
+        // which are this device's and never undone.
+        if (auto done = keep_managed_home_aside(connection); !done) return done;
+        if (auto done = keep_managed_entry_sources_aside(connection); !done) return done;
+        if (auto done = keep_device_graphics_aside(connection); !done) return done;
         for (const char* table : kDeleteOrder)
             if (auto done = connection.execute(std::string("DELETE FROM main.") + table); !done) return done;
         for (const char* table : kInsertOrder) {
-            if (auto done = connection.execute(std::string("INSERT INTO main.") + table +
-                                               " SELECT * FROM vantarel_undo." + table);
+            if (auto done = connection.execute(std::string("INSERT INTO main.") + table + " SELECT * FROM " +
+                                               kImageSchema + "." + table);
                 !done)
                 return done;
         }
         if (auto done = put_workspace_rows_back(connection); !done) return done;
-        if (auto done = connection.execute(kPutManagedBack); !done) return done;
-        if (auto done = connection.execute(kPutGraphicsBack); !done) return done;
+        if (auto done = put_managed_home_back(connection, kImageSchema); !done) return done;
+        if (auto done = put_managed_entry_sources_back(connection, kImageSchema); !done) return done;
+        if (auto done = put_device_graphics_back(connection); !done) return done;
         if (auto done = put_device_view_back(connection, *view); !done) return done;
         return connection.execute("COMMIT");
     };
@@ -201,12 +158,12 @@ struct RestoreOutcome {
 
 Result<void> restore_undo_snapshot(DatabasePool& pool, const UndoImage& image) {
     auto outcome = pool.run([&image](Connection& connection) -> SqlResult<RestoreOutcome> {
-        if (auto attached = connection.execute("ATTACH DATABASE ':memory:' AS vantarel_undo"); !attached)
+        if (auto attached = connection.execute(std::string("ATTACH DATABASE ':memory:' AS ") + kImageSchema); !attached)
             return Unexpected(std::move(attached).error());
         RestoreOutcome result;
         if (auto restored = restore_attached(connection, image); !restored)
             result.failure = std::move(restored).error();
-        result.detach_failed = !connection.execute("DETACH DATABASE vantarel_undo");
+        result.detach_failed = !connection.execute(std::string("DETACH DATABASE ") + kImageSchema);
         return result;
     });
     if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));

@@ -34,15 +34,20 @@ Result<void> erase_floor_line(Connection& c, std::string_view id, std::int64_t r
         revision);
 }
 
-Result<void> copy_world_floor_lines(Connection& c, std::string_view to_world, std::string_view from_world,
-                             std::int64_t now) {
-    auto copy = VANTAREL_TRY(prepare(
-        c, "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, revision, "
-           "created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID(
-               "id") ", ?1, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, 1, ?3, ?3 FROM floor_lines "
-                     "WHERE room_id = ?2"));
-    copy.bind(1, to_world).bind(2, from_world).bind(3, now);
-    return run(copy);
+Result<void> copy_world_floor_lines(Connection& c, const WorldRowsCopy& copy) {
+    return run_world_rows_copy(
+        c,
+        "INSERT INTO {T}.floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, "
+        "revision, created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID("id") ", ?1, start_grid_x, start_grid_z, "
+        "end_grid_x, end_grid_z, color, 1, ?3, ?3 FROM {S}.floor_lines WHERE room_id = ?2",
+        copy);
+}
+
+Result<std::int64_t> remove_world_floor_lines(Connection& c, std::string_view room_id) {
+    auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM floor_lines WHERE room_id = ?"));
+    remove.bind(1, room_id);
+    VANTAREL_TRY(run(remove));
+    return c.changes();
 }
 
 }  // namespace vantarel::storage

@@ -7,6 +7,7 @@
 #include "error/result.hpp"
 #include "records/commands/floor_plan.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/world_rows_copy.hpp"
 
 namespace vantarel::storage {
 
@@ -17,9 +18,14 @@ Result<void> insert_floor_line(Connection& c, const records::FloorLineDto& line,
 // Erases the line at `revision`: RevisionConflict when it moved on, PlanElementNotFound when it is gone.
 Result<void> erase_floor_line(Connection& c, std::string_view id, std::int64_t revision);
 
-// Copies every floor line of `from_world` into `to_world` at revision 1, created and updated at `now`,
-// each taking the copied row id the world copy gives every row it copies.
-Result<void> copy_world_floor_lines(Connection& c, std::string_view to_world, std::string_view from_world,
-                             std::int64_t now);
+// Copies every floor line of the copied world into the new world at revision 1, created and updated at
+// the copy's time, each taking its copied row id.
+Result<void> copy_world_floor_lines(Connection& c, const WorldRowsCopy& copy);
+
+// The id and revision of every line of a world, bound to its one parameter, for a selection check.
+inline constexpr std::string_view kWorldFloorLineRevisions = "SELECT id, revision FROM floor_lines WHERE room_id = ?";
+
+// Removes every line of the world; answers how many went.
+Result<std::int64_t> remove_world_floor_lines(Connection& c, std::string_view room_id);
 
 }  // namespace vantarel::storage

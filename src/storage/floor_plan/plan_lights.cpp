@@ -36,17 +36,22 @@ Result<void> insert_plan_light(Connection& c, const records::PlanLightDto& light
     return insert_plan_light(c, light, now_unix_millis());
 }
 
-Result<void> insert_plan_light(Connection& c, const records::PlanLightDto& light, std::int64_t now) {
-    auto insert = VANTAREL_TRY(prepare(c,
-                                       "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, revision, created_at, "
-                                       "updated_at) VALUES (?, ?, ?, ?, 1, ?, ?)"));
-    insert.bind(1, std::string_view(light.id))
+SqlResult<void> insert_plan_light_row(Connection& c, const records::PlanLightDto& light, std::int64_t now) {
+    auto insert = c.prepare(
+        "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, revision, created_at, updated_at) VALUES (?, ?, ?, ?, "
+        "1, ?, ?)");
+    if (!insert) return Unexpected(std::move(insert).error());
+    insert->bind(1, std::string_view(light.id))
         .bind(2, std::string_view(light.room_id))
         .bind(3, light.grid_x)
         .bind(4, light.grid_z)
         .bind(5, now)
         .bind(6, now);
-    if (auto ran = insert.run(); !ran) {
+    return insert->run();
+}
+
+Result<void> insert_plan_light(Connection& c, const records::PlanLightDto& light, std::int64_t now) {
+    if (auto ran = insert_plan_light_row(c, light, now); !ran) {
         if (is_key_clash(ran.error())) return fail(ErrorKind::PlanElementOccupied);
         return Unexpected(CoreError::database(std::move(ran).error()));
     }
@@ -68,13 +73,21 @@ Result<void> erase_plan_light(Connection& c, std::string_view id, std::int64_t r
         revision);
 }
 
-Result<void> copy_world_plan_lights(Connection& c, std::string_view to_world, std::string_view from_world,
-                             std::int64_t now) {
-    auto copy = VANTAREL_TRY(prepare(
-        c, "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, revision, created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID(
-               "id") ", ?1, grid_x, grid_z, 1, ?3, ?3 FROM plan_lights WHERE room_id = ?2"));
-    copy.bind(1, to_world).bind(2, from_world).bind(3, now);
-    return run(copy);
+// clang-format off
+Result<void> copy_world_plan_lights(Connection& c, const WorldRowsCopy& copy) {
+    return run_world_rows_copy(
+        c,
+        "INSERT INTO {T}.plan_lights (id, room_id, grid_x, grid_z, revision, created_at, updated_at) SELECT "
+        VANTAREL_COPIED_ROW_ID("id") ", ?1, grid_x, grid_z, 1, ?3, ?3 FROM {S}.plan_lights WHERE room_id = ?2",
+        copy);
+}
+// clang-format on
+
+Result<std::int64_t> remove_world_plan_lights(Connection& c, std::string_view room_id) {
+    auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM plan_lights WHERE room_id = ?"));
+    remove.bind(1, room_id);
+    VANTAREL_TRY(run(remove));
+    return c.changes();
 }
 
 }  // namespace vantarel::storage

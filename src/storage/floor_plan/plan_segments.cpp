@@ -73,20 +73,24 @@ SqlResult<void> insert_segment_row(Connection& c, const NewSegmentRow& row, Take
     return insert->run();
 }
 
-Result<void> copy_world_segments(Connection& c, std::string_view to_world, std::string_view from_world,
-                                 std::int64_t now) {
-    auto copy = VANTAREL_TRY(prepare(
+// clang-format off
+Result<void> copy_world_segments(Connection& c, const WorldRowsCopy& copy) {
+    // A restore also clears a portal into a world the main schema no longer has.
+    const std::string portal =
+        copy.clear_unknown_portals
+            ? "(CASE WHEN s.portal_target_room_id = ?2 THEN ?1 WHEN s.portal_target_room_id IN (SELECT id FROM "
+              "{T}.rooms) THEN s.portal_target_room_id ELSE NULL END)"
+            : "(CASE WHEN s.portal_target_room_id = ?2 THEN ?1 ELSE s.portal_target_room_id END)";
+    return run_world_rows_copy(
         c,
-        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
+        "INSERT INTO {T}.plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
         "positive_color, label, is_window, portal_target_room_id, internet_target_url, boundary_side, revision, "
-        "created_at, updated_at) SELECT " VANTAREL_COPIED_SEGMENT_ID(
-            "s") ", ?1, s.grid_x, s.grid_z, "
-                 "s.orientation, s.kind, s.span, s.color, s.negative_color, s.positive_color, s.label, s.is_window, CASE "
-                 "WHEN s.portal_target_room_id = ?2 THEN ?1 ELSE s.portal_target_room_id END, s.internet_target_url, "
-                 "s.boundary_side, 1, ?3, ?3 FROM plan_segments s WHERE s.room_id = ?2"));
-    copy.bind(1, to_world).bind(2, from_world).bind(3, now);
-    return run(copy);
+        "created_at, updated_at) SELECT " VANTAREL_COPIED_SEGMENT_ID("s") ", ?1, s.grid_x, s.grid_z, s.orientation, "
+        "s.kind, s.span, s.color, s.negative_color, s.positive_color, s.label, s.is_window, " + portal +
+        ", s.internet_target_url, s.boundary_side, 1, ?3, ?3 FROM {S}.plan_segments s WHERE s.room_id = ?2",
+        copy);
 }
+// clang-format on
 
 Result<std::vector<PlanSegmentDto>> list_world_segments_in_plan_order(Connection& c, std::string_view room_id) {
     auto read = VANTAREL_TRY(prepare_world_segments_in_plan_order(c, room_id));

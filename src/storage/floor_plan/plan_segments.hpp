@@ -15,24 +15,7 @@
 #include "records/commands/floor_plan.hpp"
 #include "rules/footprint.hpp"
 #include "storage/database/database.hpp"
-
-// The id a copied row takes, as SQL over its old id `x` with the new world id as ?1 and the copied world's
-// id as ?2: `<new world id>:` and the old id without the copied world's own prefix. A copy of a copy thus
-// keeps one prefix, not one more per copy: the ids stay within what synchronisation can carry (a copy of
-// a copy of the starter world would pass its 128 bytes), and stay distinct, since the new world id is.
-#define VANTAREL_COPIED_ROW_ID(x)                                                                                      \
-    "(?1 || ':' || (CASE WHEN substr(" x ", 1, length(?2) + 1) = ?2 || ':' THEN substr(" x ", length(?2) + 2) ELSE " x \
-    " END))"
-
-// The id a copied segment takes, as SQL over the segment row named `s` (?1 and ?2 as above): an
-// outer-wall face becomes the new world's face of the same side and cell index, any other segment takes
-// the copied row's id. Statements that copy rows hanging on segments name them by it.
-#define VANTAREL_COPIED_SEGMENT_ID(s)                                                \
-    "(CASE WHEN " s ".boundary_side IS NOT NULL THEN ?1 || ':boundary:' || " s       \
-    ".boundary_side || ':' || "                                                      \
-    "(CASE WHEN " s ".boundary_side IN ('north', 'south') THEN " s ".grid_x ELSE " s \
-    ".grid_z END) "                                                                  \
-    "ELSE " VANTAREL_COPIED_ROW_ID(s ".id") " END)"
+#include "storage/database/world_rows_copy.hpp"
 
 namespace vantarel::storage {
 
@@ -73,11 +56,10 @@ enum class TakenSegmentId { Fail, Keep };
 SqlResult<void> insert_segment_row(Connection& c, const NewSegmentRow& row,
                                    TakenSegmentId taken = TakenSegmentId::Fail);
 
-// Copies, in one statement, every segment of world `from_world` into world `to_world` under its
-// copied id (VANTAREL_COPIED_SEGMENT_ID), at revision 1 and time `now`; a portal into `from_world`
-// leads into `to_world`.
-Result<void> copy_world_segments(Connection& c, std::string_view to_world, std::string_view from_world,
-                                 std::int64_t now);
+// Copies, in one statement, every segment of the copied world into the new world under its copied id
+// (VANTAREL_COPIED_SEGMENT_ID), at revision 1 and the copy's time; a portal into the copied world leads
+// into the new one.
+Result<void> copy_world_segments(Connection& c, const WorldRowsCopy& copy);
 
 // Every segment of world `room_id` with the world address it links to, as the world view lists them:
 // by row, column and orientation.

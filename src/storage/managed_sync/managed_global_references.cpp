@@ -1,8 +1,15 @@
 #include "storage/managed_sync/managed_global_references.hpp"
 
+#include <string>
+
 #include "storage/database/sql_result.hpp"
 
 namespace vantarel::storage {
+namespace {
+
+constexpr std::string_view kTable = "managed_global_references";
+
+}  // namespace
 
 Result<void> record_managed_reference(Connection& c, std::string_view source_id, std::string_view world_id,
                                       bool suppressed, std::int64_t now) {
@@ -44,6 +51,29 @@ Result<void> move_managed_references(Connection& c, std::string_view from, std::
         prepare(c, "UPDATE OR IGNORE managed_global_references SET folder_source_id = ? WHERE folder_source_id = ?"));
     move.bind(1, to).bind(2, from);
     return run(move);
+}
+
+Result<void> keep_managed_references_aside(Connection& c, RowsAside where) {
+    const std::string kept = kept_table_name(where, kTable);
+    return sql(c.execute("DROP TABLE IF EXISTS " + kept + ";CREATE TABLE " + kept +
+                         " AS SELECT * FROM main.managed_global_references;"));
+}
+
+Result<void> put_managed_references_back(Connection& c, RowsAside where) {
+    const std::string kept = kept_table_name(where, kTable);
+    return sql(c.execute("INSERT OR IGNORE INTO main.managed_global_references SELECT kept.* FROM " + kept +
+                         " kept WHERE EXISTS (SELECT 1 FROM main.folder_sources WHERE id = kept.folder_source_id) "
+                         "AND EXISTS (SELECT 1 FROM main.rooms WHERE id = kept.world_id);DROP TABLE " +
+                         kept + ";"));
+}
+
+Result<bool> managed_references_wait_in_database(Connection& c) {
+    Statement found = VANTAREL_TRY(prepare(c,
+                                           "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND "
+                                           "name = 'kept_" +
+                                               std::string(kTable) + "'"));
+    VANTAREL_TRY(step(found));
+    return found.column_int64(0) > 0;
 }
 
 }  // namespace vantarel::storage

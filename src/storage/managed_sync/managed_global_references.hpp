@@ -7,6 +7,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/rows_aside.hpp"
 
 namespace vantarel::storage {
 
@@ -25,5 +26,13 @@ Result<void> suppress_managed_reference(Connection& c, std::string_view source_i
 
 // The references of source `from` become those of `to`; one `to` already has in a world stays as it is.
 Result<void> move_managed_references(Connection& c, std::string_view from, std::string_view to);
+
+// A replacement of the synchronised projection deletes the sources and worlds the references name. Every
+// reference is kept aside first and put back afterwards where both its source and its world came back.
+Result<void> keep_managed_references_aside(Connection& c, RowsAside where);
+Result<void> put_managed_references_back(Connection& c, RowsAside where);
+
+// True while references a joining reset kept in the database wait to go back.
+Result<bool> managed_references_wait_in_database(Connection& c);
 
 }  // namespace vantarel::storage

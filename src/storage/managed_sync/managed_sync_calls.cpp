@@ -37,19 +37,8 @@ std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-struct StoredState {
-    std::int64_t generation = 0;
-    bool baseline_complete = false;
-};
-
-Result<StoredState> read_stored_state(DatabasePool& pool) {
-    return run_in_deferred_transaction(pool, [](Connection& c) -> Result<StoredState> {
-        auto statement =
-            VANTAREL_TRY(prepare(c, "SELECT generation, baseline_complete FROM managed_sync_state WHERE id = 1"));
-        if (!VANTAREL_TRY(step(statement)) || !statement.column_is_integer(0) || !statement.column_is_integer(1))
-            return fail(ErrorKind::Database);
-        return StoredState{statement.column_int64(0), statement.column_int64(1) == 1};
-    });
+Result<ManagedScanState> read_stored_state(DatabasePool& pool) {
+    return run_in_deferred_transaction(pool, [](Connection& c) { return read_managed_scan_state(c); });
 }
 
 Result<KnownKeysByHash> read_known_keys_by_hash(DatabasePool& pool) {
@@ -106,7 +95,7 @@ Result<CallLocks> take_locks(const LocalState& state) {
 
 // Opens a new generation by walking the whole root; nothing changes when the walk fails.
 Result<void> start_full_generation(const LocalState& state, ManagedSyncRuntime& runtime) {
-    const StoredState stored = VANTAREL_TRY(read_stored_state(*state.database));
+    const ManagedScanState stored = VANTAREL_TRY(read_stored_state(*state.database));
     runtime.generation =
         stored.generation == std::numeric_limits<std::int64_t>::max() ? stored.generation : stored.generation + 1;
     runtime.baseline_complete = stored.baseline_complete;
@@ -162,12 +151,7 @@ Result<void> close_generation(const LocalState& state, const ManagedSyncRuntime&
             for (const std::string& source : stale.folder_source_ids)
                 VANTAREL_TRY(delete_source_if_unnamed(c, source, removed));
         }
-        auto closed = VANTAREL_TRY(prepare(
-            c,
-            "UPDATE managed_sync_state SET generation = ?1, baseline_complete = 1, last_scan_at = ?2, updated_at = ?2 "
-            "WHERE id = 1"));
-        closed.bind(1, runtime.generation).bind(2, runtime.scan_started_at);
-        return run(closed);
+        return close_managed_scan_generation(c, runtime.generation, runtime.scan_started_at);
     }));
     changes.add(std::move(removed));
     return {};
@@ -306,7 +290,7 @@ ManagedSyncChanges delete_next_removals(const LocalState& state, ManagedSyncRunt
 
 // Walks the changed paths under the stored generation and queues what vanished.
 Result<void> start_refresh_walk(const LocalState& state, ManagedSyncRuntime& runtime, std::vector<fs::path> changed) {
-    const StoredState stored = VANTAREL_TRY(read_stored_state(*state.database));
+    const ManagedScanState stored = VANTAREL_TRY(read_stored_state(*state.database));
     runtime.scan_started_at = now_unix_millis();
     runtime.skipped_entries = 0;
     // Before the first closed generation no row may be stamped: the first full scan covers everything.
@@ -397,9 +381,8 @@ Result<records::ManagedSyncResultDto> apply_managed_path_changes(const LocalStat
 
     if (runtime.pending_entries.empty() && runtime.pending_removals.empty()) {
         for (const std::string& world : worlds) {
-            const bool exists =
-                VANTAREL_TRY(run_in_deferred_transaction(*state.database,
-                                                         [&](Connection& c) { return room_exists(c, world); }));
+            const bool exists = VANTAREL_TRY(
+                run_in_deferred_transaction(*state.database, [&](Connection& c) { return room_exists(c, world); }));
             if (exists) VANTAREL_TRY(reconcile_world(state, world, runtime, changes));
         }
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
@@ -111,6 +112,52 @@ Result<bool> set_managed_home_world(Connection& c, std::string_view home_room_id
     home.bind(1, home_room_id).bind(2, landing_grid_x).bind(3, landing_grid_z).bind(4, now);
     VANTAREL_TRY(run(home));
     return c.changes() == 1;
+}
+
+Result<void> set_managed_home_world_at_revision(Connection& c, std::string_view home_room_id,
+                                                std::int64_t landing_grid_x, std::int64_t landing_grid_z,
+                                                std::int64_t revision, std::int64_t now) {
+    auto update = VANTAREL_TRY(prepare(c,
+                                       "UPDATE managed_sync_config SET home_room_id = ?, landing_grid_x = ?, "
+                                       "landing_grid_z = ?, revision = revision + 1, updated_at = ? WHERE id = 1 AND "
+                                       "revision = ?"));
+    update.bind(1, home_room_id).bind(2, landing_grid_x).bind(3, landing_grid_z).bind(4, now).bind(5, revision);
+    return run_at_revision(c, update);
+}
+
+Result<ManagedScanState> read_managed_scan_state(Connection& c) {
+    auto statement =
+        VANTAREL_TRY(prepare(c, "SELECT generation, baseline_complete FROM managed_sync_state WHERE id = 1"));
+    if (!VANTAREL_TRY(step(statement)) || !statement.column_is_integer(0) || !statement.column_is_integer(1))
+        return fail(ErrorKind::Database);
+    return ManagedScanState{statement.column_int64(0), statement.column_int64(1) == 1};
+}
+
+Result<void> close_managed_scan_generation(Connection& c, std::int64_t generation, std::int64_t scan_started_at) {
+    auto closed = VANTAREL_TRY(prepare(
+        c,
+        "UPDATE managed_sync_state SET generation = ?1, baseline_complete = 1, last_scan_at = ?2, updated_at = ?2 "
+        "WHERE id = 1"));
+    closed.bind(1, generation).bind(2, scan_started_at);
+    return run(closed);
+}
+
+SqlResult<void> keep_managed_home_aside(Connection& c) {
+    return c.execute(
+        "DROP TABLE IF EXISTS temp.kept_managed_home;"
+        "CREATE TEMP TABLE kept_managed_home AS SELECT id, home_room_id FROM main.managed_sync_config;");
+}
+
+SqlResult<void> put_managed_home_back(Connection& c, std::string_view image_schema) {
+    return c.execute(
+        "UPDATE main.managed_sync_config AS config SET home_room_id = COALESCE("
+        "(SELECT kept.home_room_id FROM temp.kept_managed_home kept WHERE kept.id = config.id AND EXISTS "
+        "(SELECT 1 FROM main.rooms WHERE id = kept.home_room_id)), "
+        "(SELECT image.home_room_id FROM " +
+        std::string(image_schema) +
+        ".managed_sync_config image WHERE image.id = config.id AND EXISTS "
+        "(SELECT 1 FROM main.rooms WHERE id = image.home_room_id))) WHERE home_room_id IS NULL;"
+        "DROP TABLE temp.kept_managed_home;");
 }
 
 }  // namespace vantarel::storage

@@ -38,4 +38,26 @@ Result<records::ManagedSyncConfigDto> load_managed_sync_config(DatabasePool& poo
 Result<bool> set_managed_home_world(Connection& c, std::string_view home_room_id, std::int64_t landing_grid_x,
                                     std::int64_t landing_grid_z, std::int64_t now);
 
+// The same, only while row 1 is at `revision`: RevisionConflict otherwise.
+Result<void> set_managed_home_world_at_revision(Connection& c, std::string_view home_room_id,
+                                                std::int64_t landing_grid_x, std::int64_t landing_grid_z,
+                                                std::int64_t revision, std::int64_t now);
+
+// The scan state: the generation of the last closed scan and whether a whole baseline was taken. Database
+// without row 1 or for a value that is not an integer.
+struct ManagedScanState {
+    std::int64_t generation = 0;
+    bool baseline_complete = false;
+};
+Result<ManagedScanState> read_managed_scan_state(Connection& c);
+
+// A scan begun at `scan_started_at` closed as `generation`: the baseline is complete from now on.
+Result<void> close_managed_scan_generation(Connection& c, std::int64_t generation, std::int64_t scan_started_at);
+
+// An undo replaces the worlds wholesale, and their cascade clears the home world. Kept aside on the
+// connection before the replacement; afterwards a cleared home takes the kept world while it exists,
+// else the home the image (attached as `image_schema`) names while that world exists.
+SqlResult<void> keep_managed_home_aside(Connection& c);
+SqlResult<void> put_managed_home_back(Connection& c, std::string_view image_schema);
+
 }  // namespace vantarel::storage

@@ -44,6 +44,9 @@ Result<void> record_managed_entry(Connection& c, const ScannedEntry& entry,
 Result<void> set_managed_entries_suppressed(Connection& c, std::string_view folder_source_id, bool suppressed,
                                             std::int64_t now);
 
+// Every entry of source `from` names source `to` instead.
+Result<void> change_managed_entries_source(Connection& c, std::string_view from, std::string_view to);
+
 // Whether any entry names the source.
 Result<bool> source_has_managed_entry(Connection& c, std::string_view folder_source_id);
 // Whether a shown entry directly inside the root names the source.
@@ -79,5 +82,11 @@ struct StaleManagedEntries {
     bool any_deleted = false;
 };
 Result<StaleManagedEntries> delete_managed_entries_before(Connection& c, std::int64_t generation);
+
+// An undo replaces the sources wholesale, and their cascade clears each entry's source. Kept aside on
+// the connection before the replacement; afterwards a cleared source takes the kept one while it exists,
+// else the one the image (attached as `image_schema`) names while that source exists.
+SqlResult<void> keep_managed_entry_sources_aside(Connection& c);
+SqlResult<void> put_managed_entry_sources_back(Connection& c, std::string_view image_schema);
 
 }  // namespace vantarel::storage

@@ -5,7 +5,6 @@
 
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/revision_update.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
@@ -25,16 +24,8 @@ Result<records::ManagedSyncConfigDto> update_managed_sync_config(DatabasePool& p
         return {};
     }));
     VANTAREL_TRY(run_in_immediate_transaction(pool, [&](Connection& c) -> Result<void> {
-        auto update = VANTAREL_TRY(
-            prepare(c,
-                    "UPDATE managed_sync_config SET home_room_id = ?, landing_grid_x = ?, landing_grid_z = ?, "
-                    "revision = revision + 1, updated_at = ? WHERE id = 1 AND revision = ?"));
-        update.bind(1, home_room_id)
-            .bind(2, landing_grid_x)
-            .bind(3, landing_grid_z)
-            .bind(4, now_unix_millis())
-            .bind(5, revision);
-        return run_at_revision(c, update);
+        return set_managed_home_world_at_revision(c, home_room_id, landing_grid_x, landing_grid_z, revision,
+                                                  now_unix_millis());
     }));
     return load_managed_sync_config(pool);
 }
@@ -44,10 +35,7 @@ Result<records::BoxDto> acknowledge_managed_new_items(DatabasePool& pool, std::s
     if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return fail(ErrorKind::InvalidManagedSelection);
     VANTAREL_TRY(run_in_immediate_transaction(pool, [&](Connection& c) -> Result<void> {
-        auto box = VANTAREL_TRY(prepare(c, "SELECT folder_source_id FROM boxes WHERE id = ?"));
-        box.bind(1, box_id);
-        if (!VANTAREL_TRY(step(box))) return fail(ErrorKind::NotFound);
-        const std::string source = box.column_text(0);
+        const std::string source = VANTAREL_TRY(read_box_source_id(c, box_id));
         return acknowledge_new_managed_items(c, source, static_cast<std::int64_t>(count), now_unix_millis());
     }));
     return run_in_deferred_transaction(pool, [&](Connection& c) { return read_box(c, box_id); });

@@ -115,20 +115,19 @@ Result<std::int64_t> world_artwork_bytes_besides(Connection& c, std::string_view
 // clang-format off
 // The world copy's statement: the artwork of the posters and mounted sources the copy takes.
 constexpr const char* kCopyWorldAssets =
-    "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes, "
-    "created_at, updated_at) "
+    "INSERT INTO {T}.poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
+    "bytes, created_at, updated_at) "
     "SELECT " VANTAREL_COPIED_ROW_ID("a.id") ", a.poster_owner, " VANTAREL_COPIED_ROW_ID("a.poster_id") ", "
-    "a.mime_type, a.size_bytes, a.digest, a.width, a.height, a.bytes, ?3, ?3 FROM poster_assets a "
-    "WHERE (a.poster_owner = 'normal' AND EXISTS (SELECT 1 FROM wall_posters p "
-    "JOIN plan_segments s ON s.id = p.segment_id WHERE p.id = a.poster_id AND s.room_id = ?2)) "
-    "OR (a.poster_owner = 'source' AND EXISTS (SELECT 1 FROM source_wall_posters w "
-    "JOIN plan_segments s ON s.id = w.segment_id JOIN folder_sources f ON f.id = w.folder_source_id "
+    "a.mime_type, a.size_bytes, a.digest, a.width, a.height, a.bytes, ?3, ?3 FROM {S}.poster_assets a "
+    "WHERE (a.poster_owner = 'normal' AND EXISTS (SELECT 1 FROM {S}.wall_posters p "
+    "JOIN {S}.plan_segments s ON s.id = p.segment_id WHERE p.id = a.poster_id AND s.room_id = ?2)) "
+    "OR (a.poster_owner = 'source' AND EXISTS (SELECT 1 FROM {S}.source_wall_posters w "
+    "JOIN {S}.plan_segments s ON s.id = w.segment_id JOIN {S}.folder_sources f ON f.id = w.folder_source_id "
     "WHERE w.id = a.poster_id AND s.room_id = ?2 AND f.storage_scope = 'portable'))";
 // clang-format on
 
-Result<void> copy_world_poster_assets(Connection& c, std::string_view to_world, std::string_view from_world,
-                                      std::int64_t now) {
-    return run_world_copy(c, kCopyWorldAssets, to_world, from_world, now);
+Result<void> copy_world_poster_assets(Connection& c, const WorldRowsCopy& copy) {
+    return run_world_rows_copy(c, kCopyWorldAssets, copy);
 }
 
 }  // namespace vantarel::storage

@@ -12,6 +12,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/world_rows_copy.hpp"
 #include "storage/posters/poster_faces.hpp"
 
 namespace vantarel::storage {
@@ -73,9 +74,9 @@ Result<std::optional<PosterArtworkImage>> read_poster_artwork_image(Connection& 
 Result<std::int64_t> world_artwork_bytes_besides(Connection& c, std::string_view room_id, PosterOwner owner,
                                                  std::string_view poster_id);
 
-// Copies the artwork of world `from_world`'s posters to world `to_world` under the copied ids, stamped
-// `now`: that of every ordinary poster, and of the mounted sources whose folder source is portable.
-Result<void> copy_world_poster_assets(Connection& c, std::string_view to_world, std::string_view from_world,
-                                      std::int64_t now);
+// Copies the artwork of the copied world's posters to the new world under the copied ids, stamped with
+// the copy's time: that of every ordinary poster, and of the mounted sources whose folder source is
+// portable.
+Result<void> copy_world_poster_assets(Connection& c, const WorldRowsCopy& copy);
 
 }  // namespace vantarel::storage

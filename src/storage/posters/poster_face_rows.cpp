@@ -88,17 +88,16 @@ Result<bool> drawing_has_mounted_shortcut(Connection& c, std::string_view room_i
 // clang-format off
 // The world copy's statement: the faces of the posters and mounted sources the copy takes.
 constexpr const char* kCopyWorldFaces =
-    "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) "
+    "INSERT INTO {T}.wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) "
     "SELECT fa.poster_owner, " VANTAREL_COPIED_ROW_ID("fa.poster_id") ", " VANTAREL_COPIED_SEGMENT_ID("s") ", "
-    "fa.side, fa.ordinal FROM wall_poster_faces fa JOIN plan_segments s ON s.id = fa.segment_id "
-    "WHERE s.room_id = ?2 AND (fa.poster_owner = 'normal' OR EXISTS (SELECT 1 FROM source_wall_posters w "
-    "JOIN folder_sources f ON f.id = w.folder_source_id WHERE fa.poster_owner = 'source' AND w.id = fa.poster_id "
+    "fa.side, fa.ordinal FROM {S}.wall_poster_faces fa {JOIN} {S}.plan_segments s ON s.id = fa.segment_id "
+    "WHERE s.room_id = ?2 AND (fa.poster_owner = 'normal' OR EXISTS (SELECT 1 FROM {S}.source_wall_posters w "
+    "JOIN {S}.folder_sources f ON f.id = w.folder_source_id WHERE fa.poster_owner = 'source' AND w.id = fa.poster_id "
     "AND f.storage_scope = 'portable'))";
 // clang-format on
 
-Result<void> copy_world_poster_faces(Connection& c, std::string_view to_world, std::string_view from_world,
-                                     std::int64_t) {
-    return run_world_copy(c, kCopyWorldFaces, to_world, from_world, std::nullopt);
+Result<void> copy_world_poster_faces(Connection& c, const WorldRowsCopy& copy) {
+    return run_world_rows_copy(c, kCopyWorldFaces, copy, false);
 }
 
 }  // namespace vantarel::storage

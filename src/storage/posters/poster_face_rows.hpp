@@ -14,6 +14,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/world_rows_copy.hpp"
 
 namespace vantarel::storage {
 
@@ -49,10 +50,9 @@ Result<bool> has_mounted_shortcut(Connection& c, std::span<const std::string> se
 // The same for every drawn segment of world `room_id` (outer-wall faces left out).
 Result<bool> drawing_has_mounted_shortcut(Connection& c, std::string_view room_id);
 
-// Copies the face rows of world `from_world` to world `to_world` under the copied poster and segment ids:
+// Copies the face rows of the copied world to the new world under the copied poster and segment ids:
 // those of every ordinary poster, and of the mounted sources whose folder source is portable (the
-// mounted sources the copy takes). `now` is unused; the signature is that of the world copy's steps.
-Result<void> copy_world_poster_faces(Connection& c, std::string_view to_world, std::string_view from_world,
-                                     std::int64_t now);
+// mounted sources the copy takes). Faces carry no time.
+Result<void> copy_world_poster_faces(Connection& c, const WorldRowsCopy& copy);
 
 }  // namespace vantarel::storage

@@ -25,9 +25,15 @@ Result<void> remove_poster_at_revision_in(Connection& c, std::string_view table,
     return {};
 }
 
-Result<void> remove_world_posters_in(Connection& c, std::string_view table, std::string_view world_id) {
-    auto remove = VANTAREL_TRY(prepare(
-        c, "DELETE FROM " + std::string(table) + " WHERE segment_id IN ( " + std::string(kWorldSegmentIds) + " )"));
+Result<void> remove_world_posters_in(Connection& c, std::string_view table, std::string_view world_id,
+                                     const WorldRowsIn& in) {
+    const std::string schema(in.schema);
+    const std::string name(table);
+    auto remove = VANTAREL_TRY(
+        prepare(c, in.posters_first ? "DELETE FROM " + schema + "." + name + " WHERE EXISTS (SELECT 1 FROM " + schema +
+                                          ".plan_segments s WHERE s.id = " + name + ".segment_id AND s.room_id = ?1)"
+                                    : "DELETE FROM " + schema + "." + name + " WHERE segment_id IN ( SELECT id FROM " +
+                                          schema + ".plan_segments WHERE room_id = ? )"));
     remove.bind(1, world_id);
     return run(remove);
 }
@@ -47,14 +53,6 @@ Result<bool> poster_has_alt_text_in(Connection& c, std::string_view table, std::
     auto alt = VANTAREL_TRY(prepare(c, "SELECT alt_text FROM " + std::string(table) + " WHERE id = ?"));
     alt.bind(1, poster_id);
     return VANTAREL_TRY(step(alt)) && !alt.column_is_null(0) && !alt.column_text(0).empty();
-}
-
-Result<void> run_world_copy(Connection& c, std::string_view text, std::string_view to_world,
-                            std::string_view from_world, std::optional<std::int64_t> now) {
-    auto copy = VANTAREL_TRY(prepare(c, text));
-    copy.bind(1, to_world).bind(2, from_world);
-    if (now) copy.bind(3, *now);
-    return run(copy);
 }
 
 }  // namespace vantarel::storage

@@ -9,6 +9,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/world_rows_copy.hpp"
 
 namespace vantarel::storage {
 
@@ -21,7 +22,8 @@ Result<void> remove_poster_at_revision_in(Connection& c, std::string_view table,
                                           std::int64_t revision);
 
 // Deletes every poster of the table anchored in world `world_id`.
-Result<void> remove_world_posters_in(Connection& c, std::string_view table, std::string_view world_id);
+Result<void> remove_world_posters_in(Connection& c, std::string_view table, std::string_view world_id,
+                                     const WorldRowsIn& in);
 
 // The anchor's world and the revision of a poster; none when the table has no poster of that id.
 struct StoredPosterPlace {
@@ -33,10 +35,5 @@ Result<std::optional<StoredPosterPlace>> read_poster_place_in(Connection& c, std
 
 // Whether the poster exists with a non-empty alternative text.
 Result<bool> poster_has_alt_text_in(Connection& c, std::string_view table, std::string_view poster_id);
-
-// Runs a statement that copies one world's rows to another: ?1 the new world, ?2 the copied one, ?3
-// `now` for a statement that stamps the copies.
-Result<void> run_world_copy(Connection& c, std::string_view text, std::string_view to_world,
-                            std::string_view from_world, std::optional<std::int64_t> now);
 
 }  // namespace vantarel::storage

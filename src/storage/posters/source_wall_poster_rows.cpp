@@ -93,7 +93,8 @@ Result<records::WallPosterDto> decode_source_poster_row(const Statement& row) {
 
     // The media follow the source's own file name, not a label the user gave the poster.
     p.source_media_kind = classify_wall_media_extension(file_name, box.source_kind == records::SourceKind::File);
-    if (p.source_media_kind == records::SourceMediaKind::Markdown || p.source_media_kind == records::SourceMediaKind::Pdf)
+    if (p.source_media_kind == records::SourceMediaKind::Markdown ||
+        p.source_media_kind == records::SourceMediaKind::Pdf)
         p.document_scroll_ratio = scroll_ratio;
     if (p.source_media_kind == records::SourceMediaKind::Video) p.video_settings = video;
     p.source_box = std::move(box);
@@ -202,8 +203,8 @@ Result<void> remove_source_wall_posters_of(Connection& c, std::string_view folde
     return run_bound(c, "DELETE FROM source_wall_posters WHERE folder_source_id = ?", {folder_source_id});
 }
 
-Result<void> remove_world_source_wall_posters(Connection& c, std::string_view world_id) {
-    return remove_world_posters_in(c, kTable, world_id);
+Result<void> remove_world_source_wall_posters(Connection& c, std::string_view world_id, const WorldRowsIn& in) {
+    return remove_world_posters_in(c, kTable, world_id, in);
 }
 
 Result<std::vector<std::string>> list_source_wall_poster_ids(Connection& c, std::string_view folder_source_id) {
@@ -231,6 +232,13 @@ Result<void> move_source_wall_posters_to_source(Connection& c, std::string_view 
         "UPDATE source_wall_posters SET label_override = COALESCE(label_override, ?), folder_source_id = ? "
         "WHERE folder_source_id = ?",
         {old_name, to_id, from_id});
+}
+
+Result<void> change_source_wall_posters_source(Connection& c, std::string_view from, std::string_view to,
+                                               std::string_view schema) {
+    return run_bound(
+        c, "UPDATE " + std::string(schema) + ".source_wall_posters SET folder_source_id = ? WHERE folder_source_id = ?",
+        {to, from});
 }
 
 Result<void> rekey_source_wall_poster_box(Connection& c, std::string_view box_id, std::string_view new_box_id) {
@@ -301,24 +309,23 @@ Result<std::optional<MountedSourceKept>> read_mounted_source_kept(Connection& c,
 // The world copy's statement: only mounted sources of portable folder sources go along; the copies start
 // again at revision 1, their boxes at box revision 1, their documents at the top.
 constexpr const char* kCopyWorldSourcePosters =
-    "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, color, "
+    "INSERT INTO {T}.source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, color, "
     "size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, revision, created_at, updated_at, "
     "source_rotation_quarter_turns, body, badge, alt_text, style, frame, image_fit, text_align, height_meters, "
     "vertical_center_meters, background_color, text_color, accent_color, video_volume, video_loop, "
     "video_autoplay, video_aspect_ratio, document_scroll_ratio) "
     "SELECT " VANTAREL_COPIED_ROW_ID("w.id") ", " VANTAREL_COPIED_SEGMENT_ID("s") ", w.side, "
     VANTAREL_COPIED_ROW_ID("w.box_id") ", "
-    "w.folder_source_id, w.label_override, w.color, w.size_preset, w.last_grid_x, w.last_grid_y, w.last_grid_z, "
+    "{SOURCE(w)}, w.label_override, w.color, w.size_preset, w.last_grid_x, w.last_grid_y, w.last_grid_z, "
     "1, 1, ?3, ?3, w.source_rotation_quarter_turns, w.body, w.badge, w.alt_text, w.style, w.frame, w.image_fit, "
     "w.text_align, w.height_meters, w.vertical_center_meters, w.background_color, w.text_color, w.accent_color, "
     "w.video_volume, w.video_loop, w.video_autoplay, w.video_aspect_ratio, 0.0 "
-    "FROM source_wall_posters w JOIN plan_segments s ON s.id = w.segment_id "
-    "JOIN folder_sources f ON f.id = w.folder_source_id WHERE s.room_id = ?2 AND f.storage_scope = 'portable'";
+    "FROM {S}.source_wall_posters w {JOIN} {S}.plan_segments s ON s.id = w.segment_id "
+    "JOIN {S}.folder_sources f ON f.id = w.folder_source_id WHERE s.room_id = ?2 AND f.storage_scope = 'portable'";
 // clang-format on
 
-Result<void> copy_world_source_wall_posters(Connection& c, std::string_view to_world, std::string_view from_world,
-                                            std::int64_t now) {
-    return run_world_copy(c, kCopyWorldSourcePosters, to_world, from_world, now);
+Result<void> copy_world_source_wall_posters(Connection& c, const WorldRowsCopy& copy) {
+    return run_world_rows_copy(c, kCopyWorldSourcePosters, copy);
 }
 
 }  // namespace vantarel::storage

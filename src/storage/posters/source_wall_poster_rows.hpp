@@ -14,6 +14,7 @@
 #include "records/commands/wall_poster.hpp"
 #include "records/enums.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/world_rows_copy.hpp"
 #include "storage/posters/poster_presentation.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
 
@@ -93,7 +94,7 @@ Result<bool> remove_source_wall_poster(Connection& c, std::string_view poster_id
 Result<void> remove_source_wall_posters_of(Connection& c, std::string_view folder_source_id);
 
 // Deletes every mounted source anchored in world `world_id`.
-Result<void> remove_world_source_wall_posters(Connection& c, std::string_view world_id);
+Result<void> remove_world_source_wall_posters(Connection& c, std::string_view world_id, const WorldRowsIn& in = {});
 
 // The ids of a folder source's mounted sources, in id order.
 Result<std::vector<std::string>> list_source_wall_poster_ids(Connection& c, std::string_view folder_source_id);
@@ -109,6 +110,11 @@ Result<std::vector<SourcePosterPlacement>> list_source_poster_placements(Connect
 // Moves every mounted source of folder source `from_id` to `to_id`; an unlabelled one keeps `old_name`.
 Result<void> move_source_wall_posters_to_source(Connection& c, std::string_view from_id, std::string_view to_id,
                                                 std::string_view old_name);
+
+// Every mounted source of folder source `from` in schema `schema` (main, or an attached backup) shows
+// source `to` instead; labels stay as they are.
+Result<void> change_source_wall_posters_source(Connection& c, std::string_view from, std::string_view to,
+                                               std::string_view schema = "main");
 
 // Gives the mounted sources of box `box_id` the box id `new_box_id`.
 Result<void> rekey_source_wall_poster_box(Connection& c, std::string_view box_id, std::string_view new_box_id);
@@ -149,10 +155,9 @@ struct MountedSourceKept {
 };
 Result<std::optional<MountedSourceKept>> read_mounted_source_kept(Connection& c, std::string_view poster_id);
 
-// Copies the mounted sources of world `from_world` whose folder source is portable to world `to_world`
-// under the copied poster and box ids, each at revision 1 with box revision 1 and the scroll position at
-// the top, stamped `now`.
-Result<void> copy_world_source_wall_posters(Connection& c, std::string_view to_world, std::string_view from_world,
-                                            std::int64_t now);
+// Copies the mounted sources of the copied world whose folder source is portable to the new world under
+// the copied poster and box ids, each at revision 1 with box revision 1 and the scroll position at the
+// top, stamped with the copy's time.
+Result<void> copy_world_source_wall_posters(Connection& c, const WorldRowsCopy& copy);
 
 }  // namespace vantarel::storage

@@ -122,8 +122,8 @@ Result<std::int64_t> remove_posters_on_drawing(Connection& c, std::string_view r
     return c.changes();
 }
 
-Result<void> remove_world_wall_posters(Connection& c, std::string_view world_id) {
-    return remove_world_posters_in(c, kTable, world_id);
+Result<void> remove_world_wall_posters(Connection& c, std::string_view world_id, const WorldRowsIn& in) {
+    return remove_world_posters_in(c, kTable, world_id, in);
 }
 
 Result<std::optional<StoredPosterPlace>> read_wall_poster_place(Connection& c, std::string_view poster_id) {
@@ -152,19 +152,18 @@ Result<bool> wall_poster_has_alt_text(Connection& c, std::string_view poster_id)
 // clang-format off
 // The world copy's statement; the copied posters start again at revision 1.
 constexpr const char* kCopyWorldPosters =
-    "INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, internet_target_url, "
+    "INSERT INTO {T}.wall_posters (id, segment_id, side, kind, title, website_url, internet_target_url, "
     "target_platform, target_native, body, badge, alt_text, style, frame, image_fit, text_align, height_meters, "
     "vertical_center_meters, background_color, text_color, accent_color, revision, created_at, updated_at) "
     "SELECT " VANTAREL_COPIED_ROW_ID("p.id") ", " VANTAREL_COPIED_SEGMENT_ID("s") ", "
     "p.side, p.kind, p.title, p.website_url, p.internet_target_url, p.target_platform, p.target_native, p.body, "
     "p.badge, p.alt_text, p.style, p.frame, p.image_fit, p.text_align, p.height_meters, p.vertical_center_meters, "
     "p.background_color, p.text_color, p.accent_color, 1, ?3, ?3 "
-    "FROM wall_posters p JOIN plan_segments s ON s.id = p.segment_id WHERE s.room_id = ?2";
+    "FROM {S}.wall_posters p {JOIN} {S}.plan_segments s ON s.id = p.segment_id WHERE s.room_id = ?2";
 // clang-format on
 
-Result<void> copy_world_wall_posters(Connection& c, std::string_view to_world, std::string_view from_world,
-                                     std::int64_t now) {
-    return run_world_copy(c, kCopyWorldPosters, to_world, from_world, now);
+Result<void> copy_world_wall_posters(Connection& c, const WorldRowsCopy& copy) {
+    return run_world_rows_copy(c, kCopyWorldPosters, copy);
 }
 
 }  // namespace vantarel::storage

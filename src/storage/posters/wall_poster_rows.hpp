@@ -15,6 +15,7 @@
 #include "error/result.hpp"
 #include "records/commands/wall_poster.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/world_rows_copy.hpp"
 #include "storage/posters/poster_presentation.hpp"
 #include "storage/posters/poster_table_rows.hpp"
 
@@ -73,7 +74,7 @@ Result<void> remove_posters_on(Connection& c, std::span<const std::string> segme
 Result<std::int64_t> remove_posters_on_drawing(Connection& c, std::string_view room_id);
 
 // Deletes every ordinary poster anchored in world `world_id`.
-Result<void> remove_world_wall_posters(Connection& c, std::string_view world_id);
+Result<void> remove_world_wall_posters(Connection& c, std::string_view world_id, const WorldRowsIn& in = {});
 
 // The anchor's world and the revision of a poster; none when there is no poster of that id.
 Result<std::optional<StoredPosterPlace>> read_wall_poster_place(Connection& c, std::string_view poster_id);
@@ -90,9 +91,8 @@ Result<std::optional<StoredWallPosterTarget>> read_wall_poster_target(Connection
 // Whether the poster exists with a non-empty alternative text.
 Result<bool> wall_poster_has_alt_text(Connection& c, std::string_view poster_id);
 
-// Copies the ordinary posters of world `from_world` to world `to_world` under the copied ids, each at
-// revision 1 and stamped `now`.
-Result<void> copy_world_wall_posters(Connection& c, std::string_view to_world, std::string_view from_world,
-                                     std::int64_t now);
+// Copies the ordinary posters of the copied world to the new world under the copied ids, each at
+// revision 1 and stamped with the copy's time.
+Result<void> copy_world_wall_posters(Connection& c, const WorldRowsCopy& copy);
 
 }  // namespace vantarel::storage

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/preferences/preferences.hpp"
 
 namespace vantarel::storage {
@@ -19,6 +21,13 @@ bool none_or_one_of(const std::optional<std::int32_t>& value, std::initializer_l
 }
 std::int64_t flag(bool value) { return value ? 1 : 0; }
 
+// The graphics columns in their order, then the revision and the time.
+std::string graphics_update() {
+    std::string text = "UPDATE app_preferences SET ";
+    for (const std::string_view column : kDeviceGraphicsColumns) text += std::string(column) + " = ?, ";
+    return text + "revision = revision + 1, updated_at = ? WHERE id = 1";
+}
+
 }  // namespace
 
 Result<records::PreferencesDto> store_graphics_preferences(DatabasePool& pool,
@@ -31,12 +40,8 @@ Result<records::PreferencesDto> store_graphics_preferences(DatabasePool& pool,
         return fail(ErrorKind::InvalidPreferences);
 
     VANTAREL_TRY(run_on_pool(pool, [&g](Connection& c) -> Result<void> {
-        auto update = VANTAREL_TRY(prepare(
-            c,
-            "UPDATE app_preferences SET render_distance_chunks = ?, max_rendered_objects = ?, frame_rate_limit = ?, "
-            "resolution_scale_percent = ?, anti_aliasing = ?, max_shadow_lights = ?, shadow_resolution = ?, "
-            "labels_enabled = ?, posters_enabled = ?, transparency_enabled = ?, decorations_enabled = ?, "
-            "floor_lines_enabled = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
+        static const std::string text = graphics_update();
+        auto update = VANTAREL_TRY(prepare(c, text));
         update.bind(1, g.render_distance_chunks);
         bind_optional(update, 2, g.max_rendered_objects);
         bind_optional(update, 3, g.frame_rate_limit);

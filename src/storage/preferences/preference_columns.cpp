@@ -1,5 +1,7 @@
 #include "storage/preferences/preference_columns.hpp"
 
+#include <string>
+
 #include "json/describe.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
@@ -8,6 +10,15 @@ namespace vantarel::storage {
 namespace {
 
 std::int64_t flag(bool value) { return value ? 1 : 0; }
+
+std::string graphics_column_list() {
+    std::string list;
+    for (const std::string_view column : kDeviceGraphicsColumns) {
+        if (!list.empty()) list += ", ";
+        list += column;
+    }
+    return list;
+}
 
 // The template's settings become the preferences of a new database, column by column.
 constexpr const char* kDefaultSettingsUpdate =
@@ -108,6 +119,23 @@ SqlResult<void> restore_active_world_id(Connection& c, std::string_view world_id
     if (!update) return Unexpected(std::move(update).error());
     update->bind(1, world_id).bind(2, world_id);
     return update->run();
+}
+
+SqlResult<void> keep_device_graphics_aside(Connection& c) {
+    static const std::string keep =
+        "DROP TABLE IF EXISTS temp.kept_device_graphics;CREATE TEMP TABLE "
+        "kept_device_graphics AS SELECT id, " +
+        graphics_column_list() + " FROM main.app_preferences;";
+    return c.execute(keep);
+}
+
+SqlResult<void> put_device_graphics_back(Connection& c) {
+    static const std::string put = "UPDATE main.app_preferences AS preferences SET (" + graphics_column_list() +
+                                   ") = (SELECT " + graphics_column_list() +
+                                   " FROM temp.kept_device_graphics kept WHERE kept.id = preferences.id) WHERE "
+                                   "EXISTS (SELECT 1 FROM temp.kept_device_graphics kept WHERE kept.id = "
+                                   "preferences.id);DROP TABLE temp.kept_device_graphics;";
+    return c.execute(put);
 }
 
 }  // namespace vantarel::storage

@@ -3,6 +3,7 @@
 // their own transaction: the active world, the open-item limit the workspace session shares, the
 // terminal safety acknowledgement and a new database's settings. Database for a failing statement.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,19 @@ Result<void> write_max_open_workspace_items(Connection& c, std::int64_t cap, std
 // CorruptData without a preferences row.
 Result<bool> read_terminal_safety_acknowledged(Connection& c);
 Result<void> write_terminal_safety_acknowledged(Connection& c, std::int64_t now);
+
+// This device's graphics settings, in the order the graphics preferences write them. They suit this
+// device's hardware and are never part of an undoable change.
+inline constexpr std::array<std::string_view, 12> kDeviceGraphicsColumns = {
+    "render_distance_chunks", "max_rendered_objects", "frame_rate_limit",    "resolution_scale_percent",
+    "anti_aliasing",          "max_shadow_lights",    "shadow_resolution",   "labels_enabled",
+    "posters_enabled",        "transparency_enabled", "decorations_enabled", "floor_lines_enabled",
+};
+
+// An undo keeps the graphics settings as they are now: kept aside on the connection before the image
+// replaces the preferences row, and put back after.
+SqlResult<void> keep_device_graphics_aside(Connection& c);
+SqlResult<void> put_device_graphics_back(Connection& c);
 
 // The template's settings become the preferences of a new database, column by column.
 Result<void> write_default_settings(Connection& c, const records::DefaultSettings& settings, std::int64_t now);

@@ -102,4 +102,25 @@ Result<std::optional<std::string>> find_box_intent_or_row_room(Connection& c, st
                       box_id);
 }
 
+Result<std::vector<BoxPlacementIntentPayload>> box_placement_intent_payloads_of_source(Connection& c,
+                                                                                       std::string_view source_id) {
+    Statement select = VANTAREL_TRY(
+        prepare(c, "SELECT entity_id, payload_json FROM portable_box_placement_intents WHERE folder_source_id = ?"));
+    select.bind(1, source_id);
+    std::vector<BoxPlacementIntentPayload> rows;
+    while (VANTAREL_TRY(step(select))) rows.push_back({select.column_text(0), select.column_text(1)});
+    return rows;
+}
+
+Result<void> replace_box_placement_intent_payload(Connection& c, std::string_view entity_id,
+                                                  std::string_view new_source_id, std::string_view payload,
+                                                  std::int64_t now) {
+    Statement update = VANTAREL_TRY(
+        prepare(c,
+                "UPDATE portable_box_placement_intents SET folder_source_id = ?, payload_json = ?, updated_at = ? "
+                "WHERE entity_id = ?"));
+    update.bind(1, new_source_id).bind(2, payload).bind(3, now).bind(4, entity_id);
+    return run(update);
+}
+
 }  // namespace vantarel::storage

@@ -51,6 +51,19 @@ struct BoxPlacementIntentRow {
     std::string_view payload_json;
 };
 
+// The entity id and payload of every intent whose box shows source `source_id`.
+struct BoxPlacementIntentPayload {
+    std::string entity_id;
+    std::string payload_json;
+};
+Result<std::vector<BoxPlacementIntentPayload>> box_placement_intent_payloads_of_source(Connection& c,
+                                                                                       std::string_view source_id);
+
+// The intent's box shows source `new_source_id` and the intent carries `payload` from now on.
+Result<void> replace_box_placement_intent_payload(Connection& c, std::string_view entity_id,
+                                                  std::string_view new_source_id, std::string_view payload,
+                                                  std::int64_t now);
+
 // Writes intents on one connection, each statement prepared once; the schema must not change while it
 // lives.
 class BoxPlacementIntentRows {

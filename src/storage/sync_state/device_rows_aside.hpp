@@ -8,15 +8,13 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/workspace_rows_aside.hpp"
+#include "storage/database/rows_aside.hpp"
 
 namespace vantarel::storage {
 
+// The workspace rows and the managed root's references wait where `where` says; the source bindings wait
+// on the connection, since they go back before the sources are applied (`put_source_bindings_back`).
 Result<void> keep_device_rows_aside(Connection& c, RowsAside where);
-
-// Source bindings go back before the sources are applied, so that a source outside the workspace folder
-// keeps the place this device knows for it instead of becoming a ghost.
-Result<void> put_source_bindings_back(Connection& c);
 
 // The rest, once the projection is rebuilt; bindings whose source did not come back are dropped.
 Result<void> put_device_rows_back(Connection& c, RowsAside where);

@@ -121,12 +121,25 @@ Result<std::optional<std::string>> live_entity_payload(Connection& c, std::strin
 Result<void> replace_entity_version_payload(Connection& c, std::string_view kind, std::string_view id,
                                             std::string_view payload, const util::Sha256Digest& payload_hash,
                                             std::int64_t now) {
-    Statement update = VANTAREL_TRY(
-        prepare(c,
-                "UPDATE portable_entity_versions SET payload_json = ?, payload_hash = ?, updated_at = ? "
-                "WHERE entity_kind = ? AND entity_id = ?"));
+    Statement update =
+        VANTAREL_TRY(prepare(c,
+                             "UPDATE portable_entity_versions SET payload_json = ?, payload_hash = ?, updated_at = ? "
+                             "WHERE entity_kind = ? AND entity_id = ?"));
     update.bind(1, payload).bind_blob(2, payload_hash).bind(3, now).bind(4, kind).bind(5, id);
     return run(update);
+}
+
+Result<std::vector<EntityVersionPayload>> entity_version_payloads_naming_source(Connection& c,
+                                                                                std::string_view source_id) {
+    Statement select = VANTAREL_TRY(
+        prepare(c,
+                "SELECT entity_kind, entity_id, payload_json FROM portable_entity_versions WHERE tombstone = 0 AND "
+                "payload_json IS NOT NULL AND json_extract(payload_json, '$.folder_source_id') = ?"));
+    select.bind(1, source_id);
+    std::vector<EntityVersionPayload> rows;
+    while (VANTAREL_TRY(step(select)))
+        rows.push_back({select.column_text(0), select.column_text(1), select.column_text(2)});
+    return rows;
 }
 
 }  // namespace vantarel::storage

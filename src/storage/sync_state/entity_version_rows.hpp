@@ -71,6 +71,15 @@ Result<void> copy_entity_version(Connection& c, std::string_view kind, std::stri
 // The payload of the entity's stored version; none when it has none or is deleted.
 Result<std::optional<std::string>> live_entity_payload(Connection& c, std::string_view kind, std::string_view id);
 
+// The kind, id and payload of every live stored version whose payload names source `source_id`.
+struct EntityVersionPayload {
+    std::string kind;
+    std::string id;
+    std::string payload_json;
+};
+Result<std::vector<EntityVersionPayload>> entity_version_payloads_naming_source(Connection& c,
+                                                                                std::string_view source_id);
+
 // Replaces the payload (and its digest) of the entity's stored version, stamped `now`.
 Result<void> replace_entity_version_payload(Connection& c, std::string_view kind, std::string_view id,
                                             std::string_view payload, const util::Sha256Digest& payload_hash,

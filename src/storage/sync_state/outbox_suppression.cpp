@@ -24,4 +24,6 @@ Result<void> lower_outbox_suppression(Connection& connection) {
     return run_kept(connection, "UPDATE portable_sync_runtime SET suppress_outbox = 0 WHERE id = 1");
 }
 
+Result<void> suppress_outbox_for_good(Connection& connection) { return raise_outbox_suppression(connection); }
+
 }  // namespace vantarel::storage

@@ -13,4 +13,8 @@ Result<void> seed_outbox_suppression(Connection& connection);
 Result<void> raise_outbox_suppression(Connection& connection);
 Result<void> lower_outbox_suppression(Connection& connection);
 
+// A database whose changes nothing ever publishes (the automatic backups) keeps the flag raised for good:
+// recording into its outbox would only make the file grow.
+Result<void> suppress_outbox_for_good(Connection& connection);
+
 }  // namespace vantarel::storage

@@ -64,4 +64,32 @@ Result<std::int64_t> count_unavailable_source_bindings(Connection& c) {
     return count_of(c, "SELECT COUNT(*) FROM portable_source_bindings WHERE available = 0");
 }
 
+Result<void> move_portable_source_binding(Connection& c, std::string_view from, std::string_view to) {
+    VANTAREL_TRY(
+        run_bound(c,
+                  "INSERT INTO portable_source_bindings (portable_source_id, platform, locator_native, locator_hash, "
+                  "identity_kind, identity_value, available, updated_at) SELECT ?, platform, locator_native, "
+                  "locator_hash, identity_kind, identity_value, available, updated_at FROM portable_source_bindings "
+                  "WHERE portable_source_id = ? ON CONFLICT(portable_source_id) DO NOTHING",
+                  {to, from}));
+    return remove_portable_source_binding(c, from);
+}
+
+Result<void> keep_source_bindings_aside(Connection& c) {
+    return sql(
+        c.execute("DROP TABLE IF EXISTS temp.kept_source_bindings;"
+                  "CREATE TEMP TABLE kept_source_bindings AS SELECT * FROM main.portable_source_bindings;"));
+}
+
+Result<void> put_source_bindings_back(Connection& c) {
+    return sql(
+        c.execute("INSERT OR IGNORE INTO main.portable_source_bindings SELECT * FROM temp.kept_source_bindings;"
+                  "DROP TABLE temp.kept_source_bindings;"));
+}
+
+Result<void> remove_bindings_of_missing_sources(Connection& c) {
+    return sql(c.execute(
+        "DELETE FROM main.portable_source_bindings WHERE portable_source_id NOT IN (SELECT id FROM main.folder_sources);"));
+}
+
 }  // namespace vantarel::storage

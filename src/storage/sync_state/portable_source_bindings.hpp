@@ -37,4 +37,16 @@ Result<void> remove_portable_source_binding(Connection& c, std::string_view port
 // The portable sources bound here whose file or folder is not available on this device.
 Result<std::int64_t> count_unavailable_source_bindings(Connection& c);
 
+// The binding of source `from` becomes that of `to`, unless `to` has one, which stays; `from`'s goes.
+Result<void> move_portable_source_binding(Connection& c, std::string_view from, std::string_view to);
+
+// A replacement of the synchronised projection deletes the sources and, by cascade, their bindings. They
+// are kept aside on the connection first and go back before the sources are applied, so that a source
+// outside the workspace folder keeps the place this device knows for it instead of becoming a ghost.
+Result<void> keep_source_bindings_aside(Connection& c);
+Result<void> put_source_bindings_back(Connection& c);
+
+// Once the projection is rebuilt, the bindings whose source did not come back go.
+Result<void> remove_bindings_of_missing_sources(Connection& c);
+
 }  // namespace vantarel::storage

@@ -8,6 +8,7 @@
 #include "storage/managed_sync/managed_global_references.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/sync_state/entity_version_rows.hpp"
+#include "storage/sync_state/portable_source_bindings.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "storage/worlds/world_local_sync.hpp"
 
@@ -38,14 +39,7 @@ Result<bool> move_rows_to_canonical_source(Connection& c, std::string_view old_i
 
 Result<void> replace_rekeyed_source_row(Connection& c, std::string_view old_id, std::string_view canonical,
                                         bool canonical_existed) {
-    VANTAREL_TRY(
-        run_bound(c,
-                  "INSERT INTO portable_source_bindings (portable_source_id, platform, locator_native, locator_hash, "
-                  "identity_kind, identity_value, available, updated_at) SELECT ?, platform, locator_native, "
-                  "locator_hash, identity_kind, identity_value, available, updated_at FROM portable_source_bindings "
-                  "WHERE portable_source_id = ? ON CONFLICT(portable_source_id) DO NOTHING",
-                  {canonical, old_id}));
-    VANTAREL_TRY(run_bound(c, "DELETE FROM portable_source_bindings WHERE portable_source_id = ?", {old_id}));
+    VANTAREL_TRY(move_portable_source_binding(c, old_id, canonical));
     // The old row goes before its copy comes: the locator hash is unique.
     VANTAREL_TRY(delete_source_row(c, old_id));
     if (canonical_existed) return {};

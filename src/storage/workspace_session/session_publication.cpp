@@ -145,11 +145,7 @@ Result<void> replace_session_items(Connection& c, std::string_view world_id, con
                                    const std::optional<std::string>& snapshot_active) {
     const std::int64_t now = now_unix_millis();
     VANTAREL_TRY(ensure_workspace_session_row(c, world_id, now));
-    auto remove = VANTAREL_TRY(prepare(c,
-                                       "DELETE FROM workspace_items WHERE room_id = ? AND id NOT IN "
-                                       "(SELECT workspace_item_id FROM workspace_recovery_drafts)"));
-    remove.bind(1, world_id);
-    VANTAREL_TRY(run(remove));
+    VANTAREL_TRY(remove_workspace_items_without_drafts(c, world_id));
     std::optional<std::string> active;
     for (const PreparedItem& p : items) {
         auto within = check_workspace_item_limits(c, world_id, p.item.item_kind);
@@ -162,12 +158,9 @@ Result<void> replace_session_items(Connection& c, std::string_view world_id, con
             VANTAREL_TRY(insert_workspace_item_row(c, p.item, p.transform, p.viewer, p.item.last_used_at, true));
         if (inserted && snapshot_active == p.snapshot_id) active = p.item.id;
     }
-    auto session = VANTAREL_TRY(prepare(c,
-                                        "UPDATE workspace_sessions SET active_item_id = ?, revision = revision + 1, "
-                                        "updated_at = ? WHERE room_id = ?"));
-    bind_optional(session, 1, active);
-    session.bind(2, now_unix_millis()).bind(3, world_id);
-    return run(session);
+    std::optional<std::string_view> active_id;
+    if (active) active_id = *active;
+    return set_workspace_session_active_item(c, world_id, active_id, now_unix_millis());
 }
 
 }  // namespace

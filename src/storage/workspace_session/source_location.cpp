@@ -14,22 +14,11 @@
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {
-namespace {
-
-Result<std::string> box_source_id(Connection& c, std::string_view box_id) {
-    auto select = VANTAREL_TRY(prepare(c, "SELECT folder_source_id FROM boxes WHERE id = ?"));
-    select.bind(1, box_id);
-    if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::NotFound);
-    return select.column_text(0);
-}
-
-}  // namespace
-
 Result<records::BoxDto> locate_portable_source(const LocalState& state, std::string_view box_id,
                                                const std::filesystem::path& picked) {
     DatabasePool& pool = *state.database;
     const std::string source_id =
-        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return box_source_id(c, box_id); }));
+        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return read_box_source_id(c, box_id); }));
     if (source_id.empty() || source_id.size() > 128 || !util::is_valid_utf8(source_id) ||
         util::contains_control_character(source_id))
         return fail(ErrorKind::InvalidWorkspaceMetadata);

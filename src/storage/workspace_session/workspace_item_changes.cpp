@@ -8,7 +8,6 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/pool_work.hpp"
-#include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
@@ -51,12 +50,7 @@ Result<WorkspaceItemDto> open_in(Connection& c, const records::WorkspaceItemCrea
     const std::int64_t now = now_unix_millis();
     VANTAREL_TRY(ensure_workspace_session_row(c, input.world_id, now));
     if (auto open = VANTAREL_TRY(find_open_item(c, input, record.source_ref, true))) {
-        auto reopen = VANTAREL_TRY(prepare(c,
-                                           "UPDATE workspace_items SET presentation_mode = ?, "
-                                           "lifecycle_status = 'open', revision = revision + 1, updated_at = ? "
-                                           "WHERE id = ?"));
-        reopen.bind(1, json::wire_name(input.presentation_mode)).bind(2, now).bind(3, open->id);
-        VANTAREL_TRY(run(reopen));
+        VANTAREL_TRY(reopen_workspace_item(c, open->id, json::wire_name(input.presentation_mode), now));
         VANTAREL_TRY(mark_workspace_item_focused(c, input.world_id, open->id, now_unix_millis()));
         return load_workspace_item(c, open->id);
     }
@@ -132,40 +126,10 @@ Result<void> move_in(Connection& c, const records::WorkspaceTransformUpdateInput
                                                   ScreenObstacles{boxes, containers, screens, segments}));
     const auto transform =
         VANTAREL_TRY(checked_workspace_transform(screen_transform_for_cell(cell, found.width, found.depth)));
-    const std::int64_t now = now_unix_millis();
-    auto update = VANTAREL_TRY(prepare(c,
-                                       "UPDATE workspace_items SET transform_json = ?, last_used_at = ?, "
-                                       "revision = revision + 1, updated_at = ? WHERE id = ? AND revision = ?"));
-    update.bind(1, *transform)
-        .bind(2, now)
-        .bind(3, now)
-        .bind(4, input.workspace_item_id)
-        .bind(5, input.expected_revision);
-    return run_at_revision(c, update);
+    return place_workspace_item(c, input.workspace_item_id, input.expected_revision, *transform, now_unix_millis());
 }
 
 }  // namespace
-
-Result<bool> insert_workspace_item_row(Connection& c, const WorkspaceItemDto& item,
-                                       const std::optional<std::string>& transform, const std::string& viewer,
-                                       std::int64_t created_at, bool ignore_duplicate) {
-    auto insert = VANTAREL_TRY(
-        prepare(c, std::string(ignore_duplicate ? "INSERT OR IGNORE" : "INSERT") +
-                       " INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
-                       "presentation_mode, lifecycle_status, pinned, last_focused_at, last_used_at, transform_json, "
-                       "viewer_state_json, revision, created_at, updated_at) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"));
-    insert.bind(1, item.id).bind(2, item.world_id).bind(3, json::wire_name(item.item_kind)).bind(4, item.object_id);
-    bind_optional(insert, 5, item.source_ref);
-    insert.bind(6, item.content_type).bind(7, item.title).bind(8, json::wire_name(item.presentation_mode));
-    insert.bind(9, json::wire_name(item.lifecycle_status)).bind(10, item.pinned ? 1 : 0);
-    bind_optional(insert, 11, item.last_focused_at);
-    insert.bind(12, item.last_used_at);
-    bind_optional(insert, 13, transform);
-    insert.bind(14, viewer).bind(15, created_at).bind(16, created_at);
-    VANTAREL_TRY(sql(insert.run()));
-    return c.changes() == 1;
-}
 
 Result<void> check_new_workspace_item(const LocalState& state, const records::WorkspaceItemCreateInput& input) {
     VANTAREL_TRY(validate_workspace_item_input(input));
@@ -219,19 +183,16 @@ Result<WorkspaceItemDto> update_workspace_item(const LocalState& state,
     const std::int64_t now = now_unix_millis();
     const auto transform = VANTAREL_TRY(checked_workspace_transform(input.transform));
     const std::string viewer = VANTAREL_TRY(viewer_text(input.viewer_state));
-    VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) -> Result<void> {
-        auto update = VANTAREL_TRY(prepare(
-            c,
-            "UPDATE workspace_items SET presentation_mode = ?, lifecycle_status = ?, pinned = ?, "
-            "transform_json = ?, viewer_state_json = ?, last_used_at = ?, revision = revision + 1, updated_at = ? "
-            "WHERE id = ? AND room_id = ? AND revision = ?"));
-        update.bind(1, json::wire_name(input.presentation_mode)).bind(2, json::wire_name(input.lifecycle_status));
-        update.bind(3, input.pinned ? 1 : 0);
-        bind_optional(update, 4, transform);
-        update.bind(5, viewer).bind(6, now).bind(7, now).bind(8, input.id).bind(9, input.world_id);
-        update.bind(10, input.expected_revision);
-        return run_at_revision(c, update);
-    }));
+    const WorkspaceItemChange change{input.id,
+                                     input.world_id,
+                                     input.expected_revision,
+                                     json::wire_name(input.presentation_mode),
+                                     json::wire_name(input.lifecycle_status),
+                                     input.pinned,
+                                     transform,
+                                     viewer,
+                                     now};
+    VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return change_workspace_item(c, change); }));
     return load_workspace_item(pool, input.id);
 }
 
@@ -254,11 +215,7 @@ Result<void> focus_workspace_item(const LocalState& state, std::string_view worl
             if (!parses_as_uuid(*item_id)) return fail(ErrorKind::InvalidWorkspaceItem);
             return mark_workspace_item_focused(c, world_id, *item_id, now);
         }
-        auto clear = VANTAREL_TRY(prepare(c,
-                                          "UPDATE workspace_sessions SET active_item_id = NULL, "
-                                          "revision = revision + 1, updated_at = ? WHERE room_id = ?"));
-        clear.bind(1, now).bind(2, world_id);
-        return run(clear);
+        return set_workspace_session_active_item(c, world_id, std::nullopt, now);
     });
 }
 
@@ -270,26 +227,9 @@ Result<ClosedWorkspaceItem> close_workspace_item(const LocalState& state, std::s
         select.bind(1, item_id).bind(2, expected_revision);
         if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::RevisionConflict);
         ClosedWorkspaceItem closed{select.column_text(0), item.item_kind, item.object_id};
-        auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM workspace_items WHERE id = ? AND revision = ?"));
-        remove.bind(1, item_id).bind(2, expected_revision);
-        VANTAREL_TRY(run(remove));
-        auto session = VANTAREL_TRY(
-            prepare(c,
-                    "UPDATE workspace_sessions SET active_item_id = CASE WHEN active_item_id = ? THEN NULL "
-                    "ELSE active_item_id END, revision = revision + 1, updated_at = ? WHERE room_id = ?"));
-        session.bind(1, item_id).bind(2, now_unix_millis()).bind(3, closed.world_id);
-        VANTAREL_TRY(run(session));
+        VANTAREL_TRY(remove_workspace_item(c, closed.world_id, item_id, expected_revision, now_unix_millis()));
         return closed;
     });
-}
-
-Result<void> write_session_open_item_limit(Connection& c, std::int64_t cap, std::int64_t now) {
-    auto update = VANTAREL_TRY(
-        prepare(c,
-                "UPDATE workspace_session_settings SET max_open_items = ?, revision = revision + 1, updated_at = ? "
-                "WHERE id = 1"));
-    update.bind(1, cap).bind(2, now);
-    return run(update);
 }
 
 Result<records::PreferencesDto> set_max_open_workspace_items(const LocalState& state, std::int32_t cap) {

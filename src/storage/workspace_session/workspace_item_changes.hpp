@@ -13,15 +13,9 @@
 #include "records/defaults/preferences.hpp"
 #include "storage/database/database.hpp"
 #include "storage/startup/local_state.hpp"
+#include "storage/workspace_session/workspace_items.hpp"
 
 namespace vantarel::storage {
-
-// Writes one item row at revision 1 with its checked transform and viewer texts. With
-// `ignore_duplicate` a row that clashes with an open item of the same world, kind, object and reference
-// is left out; answers whether the row was written.
-Result<bool> insert_workspace_item_row(Connection& c, const records::WorkspaceItemDto& item,
-                                       const std::optional<std::string>& transform, const std::string& viewer,
-                                       std::int64_t created_at, bool ignore_duplicate);
 
 // The input's own rules, its world, and a source reference only for a text or PDF document: run before
 // the reference is resolved.
@@ -56,9 +50,6 @@ struct ClosedWorkspaceItem {
 // Removes the item at the expected revision, with its recovery draft.
 Result<ClosedWorkspaceItem> close_workspace_item(const LocalState& state, std::string_view item_id,
                                                  std::int64_t expected_revision);
-
-// The session settings' cap on open items, inside the caller's transaction; the caller checked it.
-Result<void> write_session_open_item_limit(Connection& c, std::int64_t cap, std::int64_t now);
 
 // 16, 32 or 64 (else InvalidPreferences), kept in the session settings and the preferences alike.
 Result<records::PreferencesDto> set_max_open_workspace_items(const LocalState& state, std::int32_t cap);

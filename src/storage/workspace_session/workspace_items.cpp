@@ -14,6 +14,7 @@
 #include "json/describe.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/pool_work.hpp"
+#include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
@@ -172,7 +173,8 @@ Result<void> require_world_exists(Connection& c, std::string_view world_id) {
     return {};
 }
 
-Result<void> move_workspace_source_refs_to_box(Connection& c, std::string_view from_box_id, std::string_view to_box_id) {
+Result<void> move_workspace_source_refs_to_box(Connection& c, std::string_view from_box_id,
+                                               std::string_view to_box_id) {
     auto move = VANTAREL_TRY(prepare(c, "UPDATE workspace_source_refs SET box_id = ? WHERE box_id = ?"));
     move.bind(1, to_box_id).bind(2, from_box_id);
     return run(move);
@@ -195,11 +197,104 @@ Result<void> mark_workspace_item_focused(Connection& c, std::string_view world_i
     item.bind(1, now).bind(2, item_id).bind(3, world_id);
     VANTAREL_TRY(run(item));
     if (c.changes() != 1) return fail(ErrorKind::NotFound);
+    return set_workspace_session_active_item(c, world_id, item_id, now);
+}
+
+Result<void> set_workspace_session_active_item(Connection& c, std::string_view world_id,
+                                               const std::optional<std::string_view>& item_id, std::int64_t now) {
     auto session = VANTAREL_TRY(prepare(c,
                                         "UPDATE workspace_sessions SET active_item_id = ?, "
                                         "revision = revision + 1, updated_at = ? WHERE room_id = ?"));
+    if (item_id)
+        session.bind(1, *item_id);
+    else
+        session.bind_null(1);
+    session.bind(2, now).bind(3, world_id);
+    return run(session);
+}
+
+Result<bool> insert_workspace_item_row(Connection& c, const WorkspaceItemDto& item,
+                                       const std::optional<std::string>& transform, const std::string& viewer,
+                                       std::int64_t created_at, bool ignore_duplicate) {
+    auto insert = VANTAREL_TRY(
+        prepare(c, std::string(ignore_duplicate ? "INSERT OR IGNORE" : "INSERT") +
+                       " INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
+                       "presentation_mode, lifecycle_status, pinned, last_focused_at, last_used_at, transform_json, "
+                       "viewer_state_json, revision, created_at, updated_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"));
+    insert.bind(1, item.id).bind(2, item.world_id).bind(3, json::wire_name(item.item_kind)).bind(4, item.object_id);
+    bind_optional(insert, 5, item.source_ref);
+    insert.bind(6, item.content_type).bind(7, item.title).bind(8, json::wire_name(item.presentation_mode));
+    insert.bind(9, json::wire_name(item.lifecycle_status)).bind(10, item.pinned ? 1 : 0);
+    bind_optional(insert, 11, item.last_focused_at);
+    insert.bind(12, item.last_used_at);
+    bind_optional(insert, 13, transform);
+    insert.bind(14, viewer).bind(15, created_at).bind(16, created_at);
+    VANTAREL_TRY(sql(insert.run()));
+    return c.changes() == 1;
+}
+
+Result<void> reopen_workspace_item(Connection& c, std::string_view item_id, std::string_view presentation_mode,
+                                   std::int64_t now) {
+    auto reopen = VANTAREL_TRY(prepare(c,
+                                       "UPDATE workspace_items SET presentation_mode = ?, "
+                                       "lifecycle_status = 'open', revision = revision + 1, updated_at = ? "
+                                       "WHERE id = ?"));
+    reopen.bind(1, presentation_mode).bind(2, now).bind(3, item_id);
+    return run(reopen);
+}
+
+Result<void> change_workspace_item(Connection& c, const WorkspaceItemChange& change) {
+    auto update = VANTAREL_TRY(
+        prepare(c,
+                "UPDATE workspace_items SET presentation_mode = ?, lifecycle_status = ?, pinned = ?, "
+                "transform_json = ?, viewer_state_json = ?, last_used_at = ?, revision = revision + 1, updated_at = ? "
+                "WHERE id = ? AND room_id = ? AND revision = ?"));
+    update.bind(1, change.presentation_mode).bind(2, change.lifecycle_status);
+    update.bind(3, change.pinned ? 1 : 0);
+    bind_optional(update, 4, change.transform);
+    update.bind(5, change.viewer).bind(6, change.now).bind(7, change.now).bind(8, change.id).bind(9, change.world_id);
+    update.bind(10, change.expected_revision);
+    return run_at_revision(c, update);
+}
+
+Result<void> place_workspace_item(Connection& c, std::string_view item_id, std::int64_t expected_revision,
+                                  std::string_view transform, std::int64_t now) {
+    auto update = VANTAREL_TRY(prepare(c,
+                                       "UPDATE workspace_items SET transform_json = ?, last_used_at = ?, "
+                                       "revision = revision + 1, updated_at = ? WHERE id = ? AND revision = ?"));
+    update.bind(1, transform).bind(2, now).bind(3, now).bind(4, item_id).bind(5, expected_revision);
+    return run_at_revision(c, update);
+}
+
+Result<void> remove_workspace_item(Connection& c, std::string_view world_id, std::string_view item_id,
+                                   std::int64_t expected_revision, std::int64_t now) {
+    auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM workspace_items WHERE id = ? AND revision = ?"));
+    remove.bind(1, item_id).bind(2, expected_revision);
+    VANTAREL_TRY(run(remove));
+    auto session =
+        VANTAREL_TRY(prepare(c,
+                             "UPDATE workspace_sessions SET active_item_id = CASE WHEN active_item_id = ? THEN NULL "
+                             "ELSE active_item_id END, revision = revision + 1, updated_at = ? WHERE room_id = ?"));
     session.bind(1, item_id).bind(2, now).bind(3, world_id);
     return run(session);
+}
+
+Result<void> remove_workspace_items_without_drafts(Connection& c, std::string_view world_id) {
+    auto remove = VANTAREL_TRY(prepare(c,
+                                       "DELETE FROM workspace_items WHERE room_id = ? AND id NOT IN "
+                                       "(SELECT workspace_item_id FROM workspace_recovery_drafts)"));
+    remove.bind(1, world_id);
+    return run(remove);
+}
+
+Result<void> write_session_open_item_limit(Connection& c, std::int64_t cap, std::int64_t now) {
+    auto update = VANTAREL_TRY(
+        prepare(c,
+                "UPDATE workspace_session_settings SET max_open_items = ?, revision = revision + 1, updated_at = ? "
+                "WHERE id = 1"));
+    update.bind(1, cap).bind(2, now);
+    return run(update);
 }
 
 Result<void> check_workspace_item_limits(Connection& c, std::string_view world_id, WorkspaceItemKind kind) {

@@ -1,7 +1,8 @@
 #pragma once
-// The `workspace_items`, `workspace_sessions` and `workspace_source_refs` tables: the device-local open
-// items of each world. The one place that reads and decodes an item row, decides whether an item can
-// still be shown, resolves the file it shows and reads a world's whole session.
+// The `workspace_items`, `workspace_sessions`, `workspace_source_refs` and `workspace_session_settings`
+// tables: the device-local open items of each world. The one place that writes them, reads and decodes an
+// item row, decides whether an item can still be shown, resolves the file it shows and reads a world's
+// whole session.
 
 #include <cstdint>
 #include <filesystem>
@@ -44,6 +45,52 @@ Result<void> ensure_workspace_session_row(Connection& c, std::string_view world_
 // the session's active item and raises the session's revision.
 Result<void> mark_workspace_item_focused(Connection& c, std::string_view world_id, std::string_view item_id,
                                          std::int64_t now);
+// The session's active item becomes `item_id` (none: no active item), raising the session's revision.
+Result<void> set_workspace_session_active_item(Connection& c, std::string_view world_id,
+                                               const std::optional<std::string_view>& item_id, std::int64_t now);
+
+// Writes one item row at revision 1 with its checked transform and viewer texts. With
+// `ignore_duplicate` a row that clashes with an open item of the same world, kind, object and reference
+// is left out; answers whether the row was written.
+Result<bool> insert_workspace_item_row(Connection& c, const records::WorkspaceItemDto& item,
+                                       const std::optional<std::string>& transform, const std::string& viewer,
+                                       std::int64_t created_at, bool ignore_duplicate);
+
+// An item already open is opened again in `presentation_mode`, raising its revision.
+Result<void> reopen_workspace_item(Connection& c, std::string_view item_id, std::string_view presentation_mode,
+                                   std::int64_t now);
+
+// What a change of an item writes, at its expected revision.
+struct WorkspaceItemChange {
+    std::string_view id;
+    std::string_view world_id;
+    std::int64_t expected_revision = 0;
+    std::string_view presentation_mode;
+    std::string_view lifecycle_status;
+    bool pinned = false;
+    const std::optional<std::string>& transform;
+    std::string_view viewer;
+    std::int64_t now = 0;
+};
+// RevisionConflict when the item moved on or went.
+Result<void> change_workspace_item(Connection& c, const WorkspaceItemChange& change);
+
+// The item's screen takes the checked transform and is used now, at the expected revision
+// (RevisionConflict otherwise).
+Result<void> place_workspace_item(Connection& c, std::string_view item_id, std::int64_t expected_revision,
+                                  std::string_view transform, std::int64_t now);
+
+// Removes the item at the expected revision and clears it as its world's active item; nothing when it
+// is not at that revision.
+Result<void> remove_workspace_item(Connection& c, std::string_view world_id, std::string_view item_id,
+                                   std::int64_t expected_revision, std::int64_t now);
+
+// Removes the world's items that hold no recovery draft.
+Result<void> remove_workspace_items_without_drafts(Connection& c, std::string_view world_id);
+
+// The session settings' cap on open items, inside the caller's transaction; the caller checked it.
+Result<void> write_session_open_item_limit(Connection& c, std::int64_t cap, std::int64_t now);
+
 // WorkspaceItemLimitReached when the world holds min(cap, 64) items, or its limit of the kind.
 Result<void> check_workspace_item_limits(Connection& c, std::string_view world_id, records::WorkspaceItemKind kind);
 

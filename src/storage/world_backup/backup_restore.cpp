@@ -10,6 +10,7 @@
 #include "storage/preferences/secrets.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/room_copy.hpp"
+#include "storage/worlds/world_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -37,8 +38,6 @@ const std::string kSnapshotSources = "SELECT id, locator_hash FROM " + std::stri
                                      std::string(kBackupSchema) + ".source_wall_posters w JOIN " +
                                      std::string(kBackupSchema) +
                                      ".plan_segments s ON s.id = w.segment_id WHERE s.room_id = ?2)";
-
-constexpr std::string_view kFolderSourceColumns = kCopiedSourceColumns;
 
 // Work on the connection between an attach and a detach, whatever the work gave. The work's error
 // comes before the detach's.
@@ -73,22 +72,11 @@ Result<std::vector<records::WorldBackupDto>> read_backups(Connection& c) {
     return backups;
 }
 
-Result<std::optional<std::string>> main_source_with(Connection& c, std::string_view column, std::string_view id,
-                                                    const std::vector<std::uint8_t>& locator_hash) {
-    auto found = VANTAREL_TRY(prepare(c, "SELECT id FROM main.folder_sources WHERE " + std::string(column) + " = ?1"));
-    if (column == "id")
-        found.bind(1, id);
-    else
-        found.bind_blob(1, locator_hash);
-    if (!VANTAREL_TRY(step(found))) return std::optional<std::string>();
-    return std::optional<std::string>(found.column_text(0));
-}
-
 // Binds every backed-up source of the snapshot room to a source of the main database: the same id, else
 // the same location, else the backed-up row brought back as it was.
 Result<void> rebind_sources(Connection& c, std::string_view snapshot_room) {
     VANTAREL_TRY(sql(c.execute(kCreateSourceMap)));
-    VANTAREL_TRY(sql(c.execute("DELETE FROM temp.world_backup_source_map")));
+    VANTAREL_TRY(sql(c.execute("DELETE FROM " + std::string(kSourceMapTable))));
     auto sources = VANTAREL_TRY(prepare(c, kSnapshotSources));
     sources.bind(1, snapshot_room).bind(2, snapshot_room);
     struct Row {
@@ -101,19 +89,15 @@ Result<void> rebind_sources(Connection& c, std::string_view snapshot_room) {
         rows.push_back(Row{VANTAREL_TRY(cols.text("id")), sources.column_blob(1)});
     }
     for (const Row& row : rows) {
-        std::optional<std::string> target = VANTAREL_TRY(main_source_with(c, "id", row.id, row.locator_hash));
-        if (!target) target = VANTAREL_TRY(main_source_with(c, "locator_hash", row.id, row.locator_hash));
+        std::optional<std::string> target;
+        if (VANTAREL_TRY(source_row_exists(c, row.id))) target = row.id;
+        if (!target) target = VANTAREL_TRY(find_source_id_with_locator_hash(c, kMainSchema, row.locator_hash, {}));
         if (!target) {
-            auto insert =
-                VANTAREL_TRY(prepare(c, "INSERT INTO main.folder_sources (" + std::string(kFolderSourceColumns) +
-                                            ") SELECT " + std::string(kFolderSourceColumns) + " FROM " +
-                                            std::string(kBackupSchema) + ".folder_sources WHERE id = ?1"));
-            insert.bind(1, std::string_view(row.id));
-            VANTAREL_TRY(run(insert));
+            VANTAREL_TRY(copy_source_row_between(c, row.id, kBackupSchema, kMainSchema, SourceRowCopy::Insert));
             target = row.id;
         }
-        auto pair = VANTAREL_TRY(
-            prepare(c, "INSERT INTO temp.world_backup_source_map (source_id, target_source_id) VALUES (?1, ?2)"));
+        auto pair = VANTAREL_TRY(prepare(
+            c, "INSERT INTO " + std::string(kSourceMapTable) + " (source_id, target_source_id) VALUES (?1, ?2)"));
         pair.bind(1, std::string_view(row.id)).bind(2, std::string_view(*target));
         VANTAREL_TRY(run(pair));
     }
@@ -136,8 +120,7 @@ Result<void> restore_in_transaction(Connection& c, std::string_view backup_id, s
     copy.source_room_id = snapshot_room;
     copy.target_room_id = world_id;
     copy.name = std::string(name);
-    copy.sort_order =
-        VANTAREL_TRY(sql(c.query_int64("SELECT COALESCE(MAX(sort_order), -1) + 1 FROM main.rooms"))).value_or(0);
+    copy.sort_order = VANTAREL_TRY(next_world_sort_order(c));
     copy.now = now_unix_millis();
     copy.source_in_backups = true;
     copy.clear_password = true;

@@ -1,7 +1,8 @@
 #pragma once
 // Copying one world and every row that belongs to it between the main schema and the attached backup
-// schema, under a new room id from which every copied row's id is derived. Ten set-based statements
-// inside the caller's transaction; no row passes through the core's memory.
+// schema, under a new room id from which every copied row's id is derived: each table's store's own copy
+// of a world (`WorldRowsCopy`), ten set-based statements inside the caller's transaction; no row passes
+// through the core's memory.
 
 #include <cstdint>
 #include <string>
@@ -20,10 +21,11 @@ struct RoomCopyRequest {
     bool source_in_backups = false;
     bool target_in_backups = false;
     bool clear_password = false;  // the copy opens without a password
-    bool remap_sources = false;   // boxes and source posters name the sources of temp.world_backup_source_map
+    bool remap_sources = false;   // boxes and source posters name the sources of kSourceMapTable
 };
 
 // The temporary map from a backed-up source id to the source a restore binds it to.
+inline constexpr std::string_view kSourceMapTable = "temp.world_backup_source_map";
 inline constexpr std::string_view kCreateSourceMap =
     "CREATE TEMP TABLE IF NOT EXISTS world_backup_source_map (source_id TEXT PRIMARY KEY NOT NULL, "
     "target_source_id TEXT NOT NULL)";

@@ -6,12 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
+#include "storage/containers/container_rows.hpp"
 #include "storage/database/foreign_keys.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/room_copy.hpp"
+#include "storage/worlds/world_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -132,13 +137,6 @@ const std::vector<Section>& content_sections() {
 
 // ---- the steps of a snapshot --------------------------------------------------------------------
 
-constexpr std::string_view kFolderSourceColumns = kCopiedSourceColumns;
-
-constexpr std::string_view kRoomColumns =
-    "id, name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, floor_material, "
-    "boundary_north_color, boundary_south_color, boundary_west_color, boundary_east_color, entry_x, entry_z, "
-    "entry_yaw, player_x, player_z, player_yaw, password_salt, password_hash, revision, created_at, updated_at";
-
 Result<void> run_bound(Connection& c, std::string_view text, std::string_view value) {
     auto statement = VANTAREL_TRY(prepare_in_schemas(c, text));
     statement.bind(1, value);
@@ -166,61 +164,28 @@ Result<void> copy_snapshot_sources(Connection& c, std::string_view room_id) {
     }
 
     for (const Row& row : rows) {
-        auto older = VANTAREL_TRY(prepare_in_schemas(
-            c, "SELECT id FROM {B}.folder_sources WHERE locator_hash = ?1 AND id <> ?2 ORDER BY id LIMIT 1"));
-        older.bind_blob(1, row.locator_hash).bind(2, std::string_view(row.id));
-        if (VANTAREL_TRY(step(older))) {
-            const std::string old_id = older.column_text(0);
-            for (std::string_view text : {"UPDATE {B}.boxes SET folder_source_id = ?1 WHERE folder_source_id = ?2",
-                                          "UPDATE {B}.source_wall_posters SET folder_source_id = ?1 WHERE "
-                                          "folder_source_id = ?2"}) {
-                auto repoint = VANTAREL_TRY(prepare_in_schemas(c, text));
-                repoint.bind(1, std::string_view(row.id)).bind(2, std::string_view(old_id));
-                VANTAREL_TRY(run(repoint));
-            }
-            VANTAREL_TRY(run_bound(c, "DELETE FROM {B}.folder_sources WHERE id = ?1", old_id));
+        const auto old_id = VANTAREL_TRY(find_source_id_with_locator_hash(c, kBackupSchema, row.locator_hash, row.id));
+        if (old_id) {
+            VANTAREL_TRY(change_boxes_source(c, *old_id, row.id, kBackupSchema));
+            VANTAREL_TRY(change_source_wall_posters_source(c, *old_id, row.id, kBackupSchema));
+            VANTAREL_TRY(delete_source_row(c, *old_id, kBackupSchema));
         }
-        VANTAREL_TRY(run_bound(
-            c,
-            "INSERT INTO {B}.folder_sources (" + std::string(kFolderSourceColumns) + ") SELECT " +
-                std::string(kFolderSourceColumns) +
-                " FROM {M}.folder_sources WHERE id = ?1 ON CONFLICT (id) DO UPDATE SET platform = excluded.platform, "
-                "locator_native = excluded.locator_native, locator_hash = excluded.locator_hash, display_name = "
-                "excluded.display_name, identity_kind = excluded.identity_kind, identity_value = "
-                "excluded.identity_value, status = excluded.status, last_seen_at = excluded.last_seen_at, revision = "
-                "excluded.revision, updated_at = excluded.updated_at, managed = excluded.managed, source_kind = "
-                "excluded.source_kind, sync_owned = excluded.sync_owned, sync_new_count = excluded.sync_new_count",
-            row.id));
+        VANTAREL_TRY(copy_source_row_between(c, row.id, kMainSchema, kBackupSchema, SourceRowCopy::Replace));
     }
     return {};
 }
 
-// The plain rooms rows of the worlds the world's portals lead to; one already backed up stays as it is.
-Result<void> copy_portal_target_rooms(Connection& c, std::string_view room_id) {
-    return run_bound(c,
-                     "INSERT OR IGNORE INTO {B}.rooms (" + std::string(kRoomColumns) + ") SELECT " +
-                         std::string(kRoomColumns) +
-                         " FROM {M}.rooms WHERE id IN (SELECT portal_target_room_id FROM {M}.plan_segments WHERE "
-                         "room_id = ?1 AND portal_target_room_id IS NOT NULL)",
-                     room_id);
-}
-
-// The record goes first, as it keeps its room; the schema removes faces, artwork, segments, lights and
-// floor lines with their posters and room. Posters are found from their own table, which holds far
-// fewer rows than the room has walls.
+// The record goes first, as it keeps its room; then each table's store removes the snapshot room's rows,
+// posters found from their own table, which holds far fewer rows than the room has walls. The schema
+// removes faces, artwork, segments, lights and floor lines with their posters and room.
 Result<void> delete_world_backup(Connection& c, std::string_view snapshot_room_id) {
-    for (std::string_view text : {
-             "DELETE FROM {B}.vantarel_world_backups WHERE snapshot_room_id = ?1",
-             "DELETE FROM {B}.source_wall_posters WHERE EXISTS (SELECT 1 FROM {B}.plan_segments s WHERE s.id = "
-             "source_wall_posters.segment_id AND s.room_id = ?1)",
-             "DELETE FROM {B}.wall_posters WHERE EXISTS (SELECT 1 FROM {B}.plan_segments s WHERE s.id = "
-             "wall_posters.segment_id AND s.room_id = ?1)",
-             "DELETE FROM {B}.boxes WHERE room_id = ?1",
-             "DELETE FROM {B}.cabinets WHERE room_id = ?1",
-             "DELETE FROM {B}.rooms WHERE id = ?1",
-         })
-        VANTAREL_TRY(run_bound(c, text, snapshot_room_id));
-    return {};
+    VANTAREL_TRY(run_bound(c, "DELETE FROM {B}.vantarel_world_backups WHERE snapshot_room_id = ?1", snapshot_room_id));
+    const WorldRowsIn backups{kBackupSchema, true};
+    VANTAREL_TRY(remove_world_source_wall_posters(c, snapshot_room_id, backups));
+    VANTAREL_TRY(remove_world_wall_posters(c, snapshot_room_id, backups));
+    VANTAREL_TRY(remove_world_boxes(c, snapshot_room_id, backups));
+    VANTAREL_TRY(remove_world_containers(c, snapshot_room_id, backups));
+    return remove_world_row(c, snapshot_room_id, std::nullopt, backups);
 }
 
 Result<void> prune_world_backups(Connection& c, std::string_view room_id) {
@@ -234,12 +199,6 @@ Result<void> prune_world_backups(Connection& c, std::string_view room_id) {
     while (VANTAREL_TRY(step(beyond))) doomed.push_back(beyond.column_text(0));
     for (const std::string& snapshot_room : doomed) VANTAREL_TRY(delete_world_backup(c, snapshot_room));
     return {};
-}
-
-Result<void> delete_orphan_backup_sources(Connection& c) {
-    return sql(c.execute(in_schemas(
-        "DELETE FROM {B}.folder_sources WHERE id NOT IN (SELECT folder_source_id FROM {B}.boxes) AND id NOT IN "
-        "(SELECT folder_source_id FROM {B}.source_wall_posters)")));
 }
 
 Result<void> delete_orphan_backup_rooms(Connection& c) {
@@ -282,14 +241,13 @@ Result<bool> snapshot_in_transaction(Connection& c) {
     // The steps below write rows before the rows they name; both schemas check at the commit.
     VANTAREL_TRY(defer_foreign_keys(c));
     VANTAREL_TRY(copy_snapshot_sources(c, *world));
-    VANTAREL_TRY(copy_portal_target_rooms(c, *world));
+    // The plain rows of the worlds the world's portals lead to; one already backed up stays as it is.
+    VANTAREL_TRY(copy_portal_target_world_rows(c, *world, kMainSchema, kBackupSchema));
 
     const std::string backup_id = util::Uuid::new_v7().to_string();
     const std::string snapshot_room = "backup:" + backup_id;
     const std::int64_t now = now_unix_millis();
-    const auto sort_order =
-        VANTAREL_TRY(sql(c.query_int64(in_schemas("SELECT COALESCE(MAX(sort_order), -1) + 1 FROM {B}.rooms"))))
-            .value_or(0);
+    const std::int64_t sort_order = VANTAREL_TRY(next_world_sort_order(c, kBackupSchema));
 
     RoomCopyRequest copy;
     copy.source_room_id = *world;
@@ -313,7 +271,7 @@ Result<bool> snapshot_in_transaction(Connection& c) {
     VANTAREL_TRY(run(record));
 
     VANTAREL_TRY(prune_world_backups(c, *world));
-    VANTAREL_TRY(delete_orphan_backup_sources(c));
+    VANTAREL_TRY(delete_unshown_source_rows(c, kBackupSchema));
     VANTAREL_TRY(delete_orphan_backup_rooms(c));
     return true;
 }

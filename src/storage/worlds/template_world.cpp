@@ -18,6 +18,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
+#include "storage/floor_plan/plan_lights.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_paths.hpp"
@@ -29,18 +30,8 @@ namespace {
 using records::PlanSegmentKind;
 using records::PlanSegmentOrientation;
 
-// Prepares `sql`, lets `bind` fill its parameters and runs it to the end.
 Result<void> unwrap_sql(Expected<std::monostate, SqlFailure> result) {
     if (!result) return Unexpected(CoreError::database(std::move(result).error()));
-    return {};
-}
-
-template <class Bind>
-Result<void> run_statement(Connection& connection, std::string_view sql, Bind&& bind) {
-    auto statement = connection.prepare(sql);
-    if (!statement) return Unexpected(CoreError::database(std::move(statement).error()));
-    bind(*statement);
-    if (auto done = statement->run(); !done) return Unexpected(CoreError::database(std::move(done).error()));
     return {};
 }
 
@@ -56,10 +47,6 @@ Result<records::TemplatePose> checked_pose(const records::TemplatePose& pose,
     if (!records::template_pose_allowed(pose, d.grid_width, d.grid_depth)) return fail(ErrorKind::InvalidPosition);
     return pose;
 }
-
-constexpr std::string_view kInsertLight =
-    "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at, revision) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1)";
 
 Result<void> insert_room(Connection& c, std::string_view world_id, std::string_view name, std::int64_t sort_order,
                          const records::DefaultWorldDefinition& d, const records::TemplatePose& entry,
@@ -145,10 +132,8 @@ Result<void> insert_elements(Connection& c, std::string_view world_id, const rec
     }
     for (const records::TemplateLight& light : d.lights) {
         const std::string id = derived_id(world_id, ":light:", light.id);
-        VANTAREL_TRY(run_statement(c, kInsertLight, [&](Statement& s) {
-            s.bind(1, id).bind(2, world_id).bind(3, light.grid_x).bind(4, light.grid_z);
-            s.bind(5, now).bind(6, now);
-        }));
+        VANTAREL_TRY(unwrap_sql(insert_plan_light_row(
+            c, records::PlanLightDto{id, std::string(world_id), light.grid_x, light.grid_z, 1}, now)));
     }
     for (const records::TemplateCabinet& cabinet : d.cabinets) {
         const std::string id = derived_id(world_id, ":cabinet:", cabinet.id);

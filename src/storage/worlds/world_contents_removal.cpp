@@ -3,21 +3,15 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/revision_update.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
 #include "storage/sync_state/alias_rows.hpp"
+#include "storage/worlds/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
-
-Result<void> for_world(Connection& c, std::string_view text, std::string_view world_id) {
-    auto statement = VANTAREL_TRY(prepare(c, text));
-    statement.bind(1, world_id);
-    return run(statement);
-}
 
 Result<void> forget_sources(Connection& c, const WorldContentsRemoval& r) {
     // A source that stays keeps its aliases, or a change naming it would make a second source.
@@ -37,13 +31,7 @@ Result<void> remove_world_contents(Connection& c, const WorldContentsRemoval& r)
     VANTAREL_TRY(remove_world_boxes(c, r.world_id));
     VANTAREL_TRY(remove_world_containers(c, r.world_id));
 
-    if (r.revision) {
-        auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM rooms WHERE id = ? AND revision = ?"));
-        remove.bind(1, r.world_id).bind(2, *r.revision);
-        VANTAREL_TRY(run_at_revision(c, remove));
-    } else {
-        VANTAREL_TRY(for_world(c, "DELETE FROM rooms WHERE id = ?", r.world_id));
-    }
+    VANTAREL_TRY(remove_world_row(c, r.world_id, r.revision));
     return forget_sources(c, r);
 }
 

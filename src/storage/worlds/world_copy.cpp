@@ -14,7 +14,7 @@
 #include "storage/posters/poster_face_rows.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
-#include "storage/preferences/secrets.hpp"
+#include "storage/worlds/world_password_check.hpp"
 #include "storage/worlds/world_rows.hpp"
 #include "storage/worlds/world_standard_rows.hpp"
 #include "util/uuid.hpp"
@@ -22,14 +22,10 @@
 namespace vantarel::storage {
 namespace {
 
-// Each table's store copies the source world's rows into the new world: (connection, new world id,
-// source world id, the copy's timestamp).
-using CopyRows = Result<void> (*)(Connection& c, std::string_view to_world, std::string_view from_world,
-                                  std::int64_t now);
-
-// In the order the schema needs: segments before what hangs on them, links before the posters that
-// need them, posters and mounted boxes before their faces and artwork.
-constexpr CopyRows kCopyContent[] = {
+// Each table's store copies the source world's rows into the new world, in the order the schema needs:
+// segments before what hangs on them, links before the posters that need them, posters and mounted boxes
+// before their faces and artwork.
+constexpr CopyWorldRows kCopyContent[] = {
     // Segments; a portal into the source world leads into the copy.
     copy_world_segments,
     copy_world_plan_lights,
@@ -46,17 +42,15 @@ constexpr CopyRows kCopyContent[] = {
 
 Result<void> copy_in_transaction(Connection& c, const std::string& new_id, std::string_view source_id,
                                  std::string_view name, const std::optional<std::string>& password) {
-    auto room = VANTAREL_TRY(prepare(c, "SELECT password_salt, password_hash FROM rooms WHERE id = ?"));
-    room.bind(1, source_id);
-    if (!VANTAREL_TRY(step(room))) return fail(ErrorKind::NotFound);
-    std::optional<std::string_view> offered;
-    if (password) offered = *password;
-    VANTAREL_TRY(verify_world_password(room, offered));
+    VANTAREL_TRY(check_world_password(c, source_id, password));
 
     const std::int64_t sort_order = VANTAREL_TRY(next_world_sort_order(c));
-    const std::int64_t now = now_unix_millis();
-    if (!VANTAREL_TRY(copy_world_row(c, new_id, source_id, name, sort_order, now))) return fail(ErrorKind::NotFound);
-    for (const CopyRows copy_rows : kCopyContent) VANTAREL_TRY(copy_rows(c, new_id, source_id, now));
+    WorldRowsCopy copy;
+    copy.to_world = new_id;
+    copy.from_world = std::string(source_id);
+    copy.now = now_unix_millis();
+    if (!VANTAREL_TRY(copy_world_row(c, copy, name, sort_order))) return fail(ErrorKind::NotFound);
+    for (const CopyWorldRows copy_rows : kCopyContent) VANTAREL_TRY(copy_rows(c, copy));
     return {};
 }
 

@@ -6,16 +6,19 @@
 
 namespace vantarel::storage {
 
+Result<void> check_world_password(Connection& c, std::string_view world_id,
+                                  const std::optional<std::string>& password) {
+    auto room = VANTAREL_TRY(prepare(c, "SELECT password_salt, password_hash FROM rooms WHERE id = ?"));
+    room.bind(1, world_id);
+    if (!VANTAREL_TRY(step(room))) return fail(ErrorKind::NotFound);
+    std::optional<std::string_view> offered;
+    if (password) offered = *password;
+    return verify_world_password(room, offered);
+}
+
 Result<void> check_world_password(DatabasePool& pool, std::string_view world_id,
                                   const std::optional<std::string>& password) {
-    return run_on_pool(pool, [&](Connection& c) -> Result<void> {
-        auto room = VANTAREL_TRY(prepare(c, "SELECT password_salt, password_hash FROM rooms WHERE id = ?"));
-        room.bind(1, world_id);
-        if (!VANTAREL_TRY(step(room))) return fail(ErrorKind::NotFound);
-        std::optional<std::string_view> offered;
-        if (password) offered = *password;
-        return verify_world_password(room, offered);
-    });
+    return run_on_pool(pool, [&](Connection& c) { return check_world_password(c, world_id, password); });
 }
 
 }  // namespace vantarel::storage

@@ -9,6 +9,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/world_rows_copy.hpp"
 
 namespace vantarel::storage {
 
@@ -36,15 +37,24 @@ struct NewWorldRow {
     std::int64_t now = 0;
 };
 
-// The sort order one past the last world's (0 for the first world).
-Result<std::int64_t> next_world_sort_order(Connection& c);
+// The sort order one past the last world's (0 for the first world), in the main or an attached schema.
+Result<std::int64_t> next_world_sort_order(Connection& c, std::string_view schema = "main");
 
 Result<void> insert_world_row(Connection& c, const NewWorldRow& world);
 
-// A copy of world `from_world`'s row as world `to_world`: its shell and arrival pose, the player at the
-// arrival pose, no password, revision 1, created and updated at `now`. False when `from_world` is gone.
-Result<bool> copy_world_row(Connection& c, std::string_view to_world, std::string_view from_world,
-                            std::string_view name, std::int64_t sort_order, std::int64_t now);
+// A copy of the copied world's row as the new world named `name`: its shell and arrival pose, the player
+// at the arrival pose, no password unless the copy keeps it, revision 1, created and updated at the
+// copy's time. False when the copied world is gone.
+Result<bool> copy_world_row(Connection& c, const WorldRowsCopy& copy, std::string_view name, std::int64_t sort_order);
+
+// The rows of the worlds that world `world_id`'s portals lead to, copied as they are from schema `from`
+// to schema `to`; a world `to` has already stays as it is.
+Result<void> copy_portal_target_world_rows(Connection& c, std::string_view world_id, std::string_view from,
+                                           std::string_view to);
+
+// Deletes the world's row; with a revision only at that revision (RevisionConflict otherwise).
+Result<void> remove_world_row(Connection& c, std::string_view world_id, std::optional<std::int64_t> revision,
+                              const WorldRowsIn& in = {});
 
 // How many worlds there are.
 Result<std::int64_t> count_worlds(Connection& c);

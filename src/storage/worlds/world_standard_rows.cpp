@@ -121,20 +121,16 @@ Result<void> remove_entity_standard_identity(Connection& c, std::string_view ide
                                  identity_kind, entity_id);
 }
 
-Result<void> copy_world_standard_links(Connection& c, std::string_view to_world, std::string_view from_world,
-                                       std::int64_t) {
-    Statement copy = VANTAREL_TRY(prepare(
+Result<void> copy_world_standard_links(Connection& c, const WorldRowsCopy& copy) {
+    return run_world_rows_copy(
         c,
-        "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) SELECT ?1, "
-        "l.entity_kind, " VANTAREL_COPIED_SEGMENT_ID(
-            "s") ", l.link_kind, l.target_uri FROM world_standard_links l JOIN "
-                 "plan_segments s ON s.id = l.entity_id WHERE l.entity_kind = 'segment' AND s.room_id = ?2 UNION ALL "
-                 "SELECT ?1, l.entity_kind, " VANTAREL_COPIED_ROW_ID(
-                     "p.id") ", l.link_kind, l.target_uri FROM world_standard_links l JOIN wall_posters p ON "
-                             "p.id = l.entity_id JOIN plan_segments s ON s.id = p.segment_id WHERE l.entity_kind = "
-                             "'wall_poster' AND s.room_id = ?2"));
-    copy.bind(1, to_world).bind(2, from_world);
-    return run(copy);
+        "INSERT INTO {T}.world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) SELECT ?1, "
+        "l.entity_kind, " VANTAREL_COPIED_SEGMENT_ID("s") ", l.link_kind, l.target_uri FROM {S}.world_standard_links "
+        "l JOIN {S}.plan_segments s ON s.id = l.entity_id WHERE l.entity_kind = 'segment' AND s.room_id = ?2 UNION "
+        "ALL SELECT ?1, l.entity_kind, " VANTAREL_COPIED_ROW_ID("p.id") ", l.link_kind, l.target_uri FROM "
+        "{S}.world_standard_links l JOIN {S}.wall_posters p ON p.id = l.entity_id JOIN {S}.plan_segments s ON s.id = "
+        "p.segment_id WHERE l.entity_kind = 'wall_poster' AND s.room_id = ?2",
+        copy, false);
 }
 
 Result<std::optional<std::string>> find_world_by_reference(Connection& c, std::string_view reference) {

@@ -14,6 +14,7 @@
 #include "error/result.hpp"
 #include "rules/package_keys.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/world_rows_copy.hpp"
 
 // The "world_uri" link of the segment or wall poster whose kind is `kind` and whose id is the SQL
 // expression `id`, as the column `world_uri` of a select of that entity's own rows.
@@ -53,10 +54,9 @@ Result<void> write_world_standard_metadata(Connection& c, std::string_view world
 Result<void> remove_entity_world_links(Connection& c, std::string_view entity_kind, std::string_view entity_id);
 Result<void> remove_entity_standard_identity(Connection& c, std::string_view identity_kind, std::string_view entity_id);
 
-// Copies the links of the world `from_world`'s segments and wall posters to their copies in `to_world`,
+// Copies the links of the copied world's segments and wall posters to their copies in the new world,
 // named as the world copy names them.
-Result<void> copy_world_standard_links(Connection& c, std::string_view to_world, std::string_view from_world,
-                                       std::int64_t now);
+Result<void> copy_world_standard_links(Connection& c, const WorldRowsCopy& copy);
 
 // The world a reference names: the world whose "world" identity is `reference`, else the world with that
 // id; none when neither is here.

@@ -1,4 +1,4 @@
-#include "storage/database/workspace_rows_aside.hpp"
+#include "storage/workspace_session/workspace_rows_aside.hpp"
 
 #include <string>
 
@@ -19,18 +19,18 @@ constexpr KeptTable kKept[] = {
     {"workspace_recovery_drafts", "workspace_item_id", "workspace_items"},
 };
 
-std::string kept_name(RowsAside where, std::string_view table) {
-    return std::string(rows_aside_schema(where)) + ".kept_" + std::string(table);
-}
+// Every device-local workspace table, children before the rows they name.
+constexpr std::string_view kWorkspaceTables[] = {
+    "workspace_recovery_drafts",  "workspace_items", "workspace_source_refs", "workspace_sessions",
+    "workspace_session_settings",
+};
 
 }  // namespace
-
-std::string_view rows_aside_schema(RowsAside where) { return where == RowsAside::InDatabase ? "main" : "temp"; }
 
 SqlResult<void> keep_workspace_rows_aside(Connection& connection, RowsAside where) {
     std::string script;
     for (const KeptTable& kept : kKept) {
-        const std::string name = kept_name(where, kept.table);
+        const std::string name = kept_table_name(where, kept.table);
         script += "DROP TABLE IF EXISTS " + name + ";CREATE TABLE " + name + " AS SELECT * FROM main." +
                   std::string(kept.table) + ";";
     }
@@ -42,11 +42,18 @@ SqlResult<void> put_workspace_rows_back(Connection& connection, RowsAside where)
     std::string script;
     for (const KeptTable& kept : kKept) {
         script += "INSERT OR IGNORE INTO main." + std::string(kept.table) + " SELECT preserved.* FROM " +
-                  kept_name(where, kept.table) + " preserved WHERE EXISTS (SELECT 1 FROM main." +
+                  kept_table_name(where, kept.table) + " preserved WHERE EXISTS (SELECT 1 FROM main." +
                   std::string(kept.owner_table) + " WHERE id = preserved." + std::string(kept.owner_column) + ");";
     }
-    for (const KeptTable& kept : kKept) script += "DROP TABLE " + kept_name(where, kept.table) + ";";
+    for (const KeptTable& kept : kKept) script += "DROP TABLE " + kept_table_name(where, kept.table) + ";";
     return connection.execute(script);
+}
+
+SqlResult<void> clear_workspace_rows_in(Connection& connection, std::string_view schema) {
+    for (const std::string_view table : kWorkspaceTables)
+        if (auto done = connection.execute("DELETE FROM " + std::string(schema) + "." + std::string(table)); !done)
+            return done;
+    return {};
 }
 
 }  // namespace vantarel::storage

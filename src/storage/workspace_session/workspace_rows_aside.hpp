@@ -7,20 +7,17 @@
 #include <string_view>
 
 #include "storage/database/database.hpp"
+#include "storage/database/rows_aside.hpp"
 
 namespace vantarel::storage {
-
-// Where the copies wait: on the connection while one transaction replaces the tables, or in the database
-// itself when the replacement commits before the rows can go back, so that a process stopped in between
-// still finds them at its next start.
-enum class RowsAside : std::uint8_t { OnConnection, InDatabase };
-
-// The schema name of the copies: "temp" or "main".
-std::string_view rows_aside_schema(RowsAside where);
 
 SqlResult<void> keep_workspace_rows_aside(Connection& connection, RowsAside where = RowsAside::OnConnection);
 
 // Inserts the kept rows whose owner exists and drops the copies.
 SqlResult<void> put_workspace_rows_back(Connection& connection, RowsAside where = RowsAside::OnConnection);
+
+// Empties this device's workspace tables (with the session settings) in the schema `schema`: an undo
+// image never carries them.
+SqlResult<void> clear_workspace_rows_in(Connection& connection, std::string_view schema);
 
 }  // namespace vantarel::storage
