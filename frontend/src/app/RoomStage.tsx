@@ -48,6 +48,7 @@ export type RoomInteraction = Pick<
   | "remoteDevices"
   | "surfaces"
   | "videoSurfaces"
+  | "posterSurfaces"
   | "onFocusWorkspaceItem"
   | "onMoveWorkspaceItem"
   | "onWorkspaceTransformDragging"

@@ -122,7 +122,9 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks, Surface
   surfaces?: readonly RoomSurface[];
   /** The screens of open local videos, by poster id: the poster's video plays there. */
   videoSurfaces?: ReadonlyMap<string, SurfaceTransform>;
-  /** The last picture of each open program's window, by poster id, shown on its program poster. */
+  /** The screens that show their poster (pictures, SVG posters, programs), by poster id. */
+  posterSurfaces?: ReadonlyMap<string, SurfaceTransform>;
+  /** The last picture of each open program's window, by poster id, shown on its program's screen. */
   appPortalPreviews?: ReadonlyMap<string, string>;
 }
 
@@ -486,6 +488,7 @@ function RoomContent(
         roomId={floorPlan.roomId || room.id}
         programPreviews={props.appPortalPreviews}
         videoSurfaces={props.videoSurfaces}
+        posterSurfaces={props.posterSurfaces}
       />
       <SpatialSurfaces
         surfaces={props.surfaces ?? NO_SURFACES}
