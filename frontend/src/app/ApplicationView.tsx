@@ -1003,7 +1003,7 @@ export function ApplicationView({
     onRecoveryHandled: openItems.dropDraft,
     onClose: (item: WorkspaceItemDto) => void openItems.closeItem(item),
   };
-  // The screen of an open program item shows its window's last picture.
+  // A program poster shows its window's last picture while its program item is open.
   const portalPreviews = programPortal.previews;
   const openItemList = openItems.state.items;
   const appPortalPreviews = useMemo(() => {

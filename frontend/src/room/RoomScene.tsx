@@ -122,9 +122,9 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks, Surface
   surfaces?: readonly RoomSurface[];
   /** The screens of open local videos, by poster id: the poster's video plays there. */
   videoSurfaces?: ReadonlyMap<string, SurfaceTransform>;
-  /** The screens that show their poster (pictures, SVG posters, programs), by poster id. */
+  /** The screens that show their poster (pictures, SVG posters), by poster id. */
   posterSurfaces?: ReadonlyMap<string, SurfaceTransform>;
-  /** The last picture of each open program's window, by poster id, shown on its program's screen. */
+  /** The last picture of each open program's window, by poster id, shown on its program poster. */
   appPortalPreviews?: ReadonlyMap<string, string>;
 }
 

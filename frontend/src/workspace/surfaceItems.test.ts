@@ -45,7 +45,6 @@ describe("what stands on a screen", () => {
     [item({ itemKind: "local_video" }), "local_video", null],
     [item({ itemKind: "image", objectId: "display-poster" }), "poster", null],
     [item({ itemKind: "svg", objectId: "source-poster" }), "poster", null],
-    [item({ itemKind: "native_app", objectId: "program-poster" }), "poster", null],
   ])("%#: %s", (it, content, wheel) => {
     expect(surfaceContent(it, posters)).toBe(content);
     expect(surfaceWheelTarget(it, surfaceContent(it, posters))).toBe(wheel);
@@ -63,9 +62,11 @@ describe("what stands on a screen", () => {
       item({ id: "e", itemKind: "image" }),
       item({ id: "f", lifecycleStatus: "minimized" }),
       item({ id: "g" }),
-      item({ id: "h", itemKind: "native_app", transform: placed }),
+      item({ id: "h", itemKind: "image", transform: placed }),
+      item({ id: "i", itemKind: "native_app", transform: placed }),
+      item({ id: "j", itemKind: "native_app" }),
     ];
-    const rendered = new Set(["a", "b", "c", "d", "e", "f", "h"]);
+    const rendered = new Set(["a", "b", "c", "d", "e", "f", "h", "i", "j"]);
     expect(roomSurfaceItems(items, rendered).map((i) => i.id)).toEqual(["a", "h"]);
     expect(itemsToPlace(items, rendered).map((i) => i.id)).toEqual(["b", "e"]);
   });

@@ -1,7 +1,8 @@
 // Wall posters: a frame and a face where each drawn poster hangs; both carry the poster for picking, so
 // that a double-click on one launches it. The face shows the source poster's prepared media (a Markdown
-// page, an image or a PDF's first page), else the painted poster with its picture or stored artwork. The
-// screen of a poster's open item shows the poster too, a program's screen its window's last picture.
+// page, an image or a PDF's first page), else the painted poster with its picture or stored artwork; a
+// program poster shows its window's last picture while its item is open. The screen of a poster's open
+// item shows the poster too.
 
 import { useEffect, useMemo, useState } from "react";
 import * as THREE from "three";
@@ -179,24 +180,21 @@ function usePosterTexture(poster: RoomPoster, layout: PosterLayout, media: Poste
 }
 
 /** The poster at a screen's size on the screen of its open item: behind a local video the painted
- *  poster; on the screen of a picture, an SVG poster or a program the poster texture, a program's with
- *  its window's last picture. */
+ *  poster, on the screen of a picture or an SVG poster the poster texture. */
 function SurfaceFace({
   poster,
   surface,
   media,
-  preview,
 }: {
   poster: RoomPoster;
   surface: SurfaceTransform;
   media: PosterMedia | null;
-  preview: string | null;
 }) {
   const layout = useMemo(
     () => ({ x: 0, y: 0, z: 0, rotationY: 0, width: surface.width, height: surface.height }) as PosterLayout,
     [surface.width, surface.height],
   );
-  const { texture, alphaTested } = usePosterTexture(poster, layout, media, preview);
+  const { texture, alphaTested } = usePosterTexture(poster, layout, media, null);
   return (
     <group position={[surface.x, surface.y, surface.z]} rotation={[0, surface.rotationY, 0]}>
       <mesh raycast={() => null}>
@@ -232,7 +230,7 @@ function Poster({
   preview: string | null;
 }) {
   const media = usePosterMedia(poster, localMediaEnabled);
-  const { texture, alphaTested } = usePosterTexture(poster, layout, media, null);
+  const { texture, alphaTested } = usePosterTexture(poster, layout, media, preview);
   const video = media?.kind === "video" && isLocalSourceAddress(media.mediaUrl) ? media : null;
   const frame = frameLook(poster.frame, poster.accentColor);
   const framed = !hasSourceMedia(poster);
@@ -279,10 +277,8 @@ function Poster({
   return (
     <>
       {face}
-      {video && videoSurface ? (
-        <SurfaceFace poster={poster} surface={videoSurface} media={null} preview={null} />
-      ) : null}
-      {posterSurface ? <SurfaceFace poster={poster} surface={posterSurface} media={media} preview={preview} /> : null}
+      {video && videoSurface ? <SurfaceFace poster={poster} surface={videoSurface} media={null} /> : null}
+      {posterSurface ? <SurfaceFace poster={poster} surface={posterSurface} media={media} /> : null}
       {video ? (
         <group position={[place.x, place.y, place.z]} rotation={[0, place.rotationY, 0]}>
           <WallVideo
@@ -323,9 +319,9 @@ export function WallPosters({
   roomId: string | null;
   /** Where open local videos stand, by poster id; such a poster's video plays on that screen. */
   videoSurfaces?: ReadonlyMap<string, SurfaceTransform>;
-  /** Where open pictures, SVG posters and programs stand, by poster id: their screens show the poster. */
+  /** Where open pictures and SVG posters stand, by poster id: their screens show the poster. */
   posterSurfaces?: ReadonlyMap<string, SurfaceTransform>;
-  /** Program posters' last window pictures, by poster id, shown on their programs' screens. */
+  /** Program posters' last window pictures, by poster id. */
   programPreviews?: ReadonlyMap<string, string>;
 }) {
   const byId = useMemo(() => new Map(segments.map((s) => [s.id, s])), [segments]);
