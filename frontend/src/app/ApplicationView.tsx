@@ -222,10 +222,10 @@ export function ApplicationView({
       managedDispatch({ type: "open", boxId, entry, initialView: view === "properties" ? "properties" : "menu" });
       if (view === "rename") managedDispatch({ type: "showView", view: "rename" });
     },
-    beforeBoxOpens: () => {
+    beforeBoxOpens: (folder) => {
       dispatch({ type: "carryComplete" });
       dispatch({ type: "closeOverlay" });
-      store.getState().clearNotice();
+      if (folder) store.getState().clearNotice();
     },
     player: () => teleportsRef.current.pose.current,
     resumeLook: () => dispatch({ type: "resumeLook" }),

@@ -40,8 +40,9 @@ export interface OpenItemsOptions {
   /** The managed entry selection and card of the opened box, kept by the view. */
   managedSelection?: OpenedBoxOptions["managedSelection"];
   onManagedEntryView?: OpenedBoxOptions["onManagedEntryView"];
-  /** Before a box opens: carried objects, the context overlay and the store notice are cleared. */
-  beforeBoxOpens?(): void;
+  /** Before a box opens: carried objects and the context overlay are cleared, for a folder box also the
+   *  store notice. */
+  beforeBoxOpens?(folder: boolean): void;
   /** Where the player stands (metres from the room's centre), for taking a box out of its container. */
   player?(): { x: number; z: number } | null;
   /** Takes the pointer look back after an item closed. */
@@ -378,7 +379,7 @@ export function useOpenItems({
       if (!shown) return;
       if (box.sourceKind === "file") {
         s.selectBox(box.id);
-        viewHooks.current.beforeBoxOpens?.();
+        viewHooks.current.beforeBoxOpens?.(false);
         if (isPdfName(box.name))
           return openPdfDocument(
             () => client.prepareSourcePdf({ id: box.id }),
@@ -398,7 +399,7 @@ export function useOpenItems({
         return;
       }
       s.selectBox(box.id);
-      viewHooks.current.beforeBoxOpens?.();
+      viewHooks.current.beforeBoxOpens?.(true);
       const standing = await moveOutOfContainer(box);
       if (!standing) return;
       const view = await opened.openFolderBox(
