@@ -215,6 +215,49 @@ describe("launching a poster", () => {
   });
 });
 
+describe("videos beyond the render budget", () => {
+  it("a fourth local video stays paused while the three used last may play", async () => {
+    const elements = ["v1", "v2", "v3", "v4"].map((posterId) => {
+      const element = {
+        paused: false,
+        muted: true,
+        volume: 0,
+        currentTime: 0,
+        play: vi.fn(async () => undefined),
+        pause: vi.fn(function (this: { paused: boolean }) {
+          this.paused = true;
+        }),
+      } as unknown as WallVideoElement;
+      wallVideoManager.register(posterId, element, null);
+      return element;
+    });
+    const videos = [1, 2, 3, 4].map((n) =>
+      item({
+        id: `item-${n}`,
+        itemKind: "local_video",
+        objectId: `v${n}`,
+        title: `Clip ${n}`,
+        lastUsedAt: 10 - n,
+        viewerState: { kind: "local_video", positionSeconds: 0, volume: 1, muted: true, paused: true },
+      }),
+    );
+    bridge.answer("load_workspace_session", { ok: { worldId: "w1", activeItemId: null, items: videos, revision: 1 } });
+    // The restored items put their videos back paused; the user has started all four since.
+    const { view } = setup([]);
+    await settle();
+    expect([...view().state.pausedVideoItemIds]).toEqual(["item-4"]);
+    for (const element of elements) {
+      (element as { paused: boolean }).paused = false;
+      vi.mocked(element.pause).mockClear();
+    }
+    // Focusing the fourth lets it play and pauses the least recently used of the others instead.
+    act(() => view().controller.focusItem("item-4"));
+    expect([...view().state.pausedVideoItemIds]).toEqual(["item-3"]);
+    expect(elements.map((element) => vi.mocked(element.pause).mock.calls.length)).toEqual([0, 0, 1, 0]);
+    for (const [n, element] of elements.entries()) wallVideoManager.unregister(`v${n + 1}`, element);
+  });
+});
+
 describe("closing an item", () => {
   it("pauses a local video's wall video first and takes the look back once closed", async () => {
     const element = {
