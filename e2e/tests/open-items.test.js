@@ -307,6 +307,52 @@ describe("opening a box", () => {
     await waitFor(async () => (await focusMark().count()) === 0, 5000, "the box to close");
     assert.deepEqual(pageErrors, []);
   });
+
+  it("a box standing in a cabinet is first taken out beside it, then opens", async () => {
+    const b = await bootstrap();
+    const box = b.boxes.find((candidate) => candidate.name === FOLDER_BOX);
+    // A cabinet on the first free stretch of floor, the box on its lowest shelf.
+    let cabinet = null;
+    for (let z = 2; z < b.room.gridDepth - 6 && !cabinet; z += 3)
+      for (let x = 3; x < b.room.gridWidth - 8 && !cabinet; x += 2)
+        cabinet = await program
+          .ipc("add_storage_container", { roomId: b.room.id, kind: "cabinet", gridX: x, gridZ: z })
+          .catch(() => null);
+    assert.ok(cabinet, "a cabinet found a free place");
+    const shelved = await program.ipc("move_box", {
+      id: box.id,
+      gridX: cabinet.gridX,
+      gridY: 0,
+      gridZ: cabinet.gridZ,
+      rotationQuarterTurns: 0,
+      revision: box.revision,
+    });
+    await standBefore(shelved);
+    await page.reload();
+    await openTheWorld();
+    await selectBox(FOLDER_BOX);
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await focusMark().count()) === 1, 8000, "the box to open");
+    const moved = (await bootstrap()).boxes.find((candidate) => candidate.id === box.id);
+    // On the floor beside the cabinet, in line with its shelf, one or two cells away from it.
+    const beside = [2, 1].flatMap((gap) => [
+      [cabinet.gridX - gap - 1, cabinet.gridZ],
+      [cabinet.gridX + 4 + gap, cabinet.gridZ],
+      [cabinet.gridX, cabinet.gridZ - gap - 1],
+      [cabinet.gridX, cabinet.gridZ + 1 + gap],
+    ]);
+    assert.equal(moved.gridY, 0);
+    assert.ok(
+      beside.some(([x, z]) => moved.gridX === x && moved.gridZ === z),
+      `the box stands beside the cabinet, at ${moved.gridX}, ${moved.gridZ}`,
+    );
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "box-taken-out-of-cabinet.png"), await page.screenshot());
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await focusMark().count()) === 0, 5000, "the box to close");
+    await program.ipc("remove_cabinet", { id: cabinet.id, revision: cabinet.revision });
+    assert.deepEqual(pageErrors, []);
+  });
 });
 
 describe("reading a PDF", () => {
@@ -413,19 +459,27 @@ describe("a terminal poster", () => {
     await waitFor(async () => (await page.locator(".vt-terminal-2d-layer").count()) === 0, 5000, "the 2D layer to go");
     await page.locator(".vt-surface-page .vt-terminal").waitFor({ timeout: 5000 });
     assert.match(await rows.innerText(), /^vt-42\s*$/m);
-    // The figures are taken in 2D, where the widget draws flat.
-    await terminal.locator("button", { hasText: /^Open in 2D$/ }).click();
-    await lifted.waitFor({ timeout: 5000 });
-    await terminal.locator(".xterm-helper-textarea").focus();
 
-    // Figures: output throughput into the widget, and keystroke to echo through the loopback host.
+    // Figures: output throughput into the widget on its screen and in 2D, and keystroke to echo through
+    // the loopback host. The command is typed fast: its keys reach the shell in the order typed.
     const big = join(process.env.HOME, "eight-mib.txt");
     writeFileSync(big, `${"0123456789abcdef".repeat(4)}\n`.repeat((8 * 1024 * 1024) / 65));
-    await page.keyboard.type(`clear; cat '${big}'; echo done-$((1+1))\n`);
-    const started = Date.now();
-    await waitFor(async () => /^done-2\s*$/m.test(await rows.innerText()), 120000, "the file's end");
-    const seconds = (Date.now() - started) / 1000;
-    console.log(`terminal output into the widget: ${(8 / seconds).toFixed(2)} MB/s (8 MiB in ${seconds.toFixed(2)} s)`);
+    const catThrough = async (where) => {
+      await terminal.locator(".xterm-helper-textarea").focus();
+      await page.keyboard.type(`clear; cat '${big}'; echo done-$((${where.length}+1))\n`);
+      const started = Date.now();
+      const done = new RegExp(`^done-${where.length + 1}\\s*$`, "m");
+      await waitFor(async () => done.test(await rows.innerText()), 120000, `the file's end ${where}`);
+      const seconds = (Date.now() - started) / 1000;
+      console.log(
+        `terminal output into the widget ${where}: ${(8 / seconds).toFixed(2)} MB/s (8 MiB in ${seconds.toFixed(2)} s)`,
+      );
+    };
+    await catThrough("on its screen");
+    writeFileSync(join(artifacts, "terminal-output-screen.png"), await page.screenshot());
+    await terminal.locator("button", { hasText: /^Open in 2D$/ }).click();
+    await lifted.waitFor({ timeout: 5000 });
+    await catThrough("in 2D");
     await page.keyboard.type("clear\n");
     await page.waitForTimeout(500);
     const lastLine = () =>
@@ -510,9 +564,19 @@ describe("a display poster", () => {
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Close");
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
     writeFileSync(join(artifacts, "poster-viewer.png"), await page.screenshot());
+    // Its open item also stands in the room as a screen showing the poster, with its move handle.
+    await waitFor(
+      async () => (await program.ipc("load_workspace_session", { worldId: b.room.id })).items[0]?.transform,
+      10000,
+      "the poster's screen",
+    );
+    await page
+      .locator(".vt-surface-page [data-surface-move-handle]", { hasText: "Move Summer plans" })
+      .waitFor({ state: "attached", timeout: 5000 });
     await page.keyboard.press("Escape");
     await waitFor(async () => (await viewer.count()) === 0, 5000, "the viewer to close");
     assert.equal(await openItemsButton().innerText(), "Open items (0)");
+    assert.equal(await page.locator(".vt-surface-page").count(), 0);
     assert.deepEqual(pageErrors, []);
   });
 });

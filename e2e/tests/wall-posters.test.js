@@ -1,11 +1,22 @@
 // Posters on the walls, tried as a user would: a YouTube poster opens the privacy-enhanced player, which
 // closes with Escape; the "Import help" box hung on a wall shows its guide as a painted page and a
 // double-click reads it in the wall document viewer; with posters switched off no poster media is asked
-// for; a picture file hung on the wall registers its media while drawn and shows the picture; a video
-// file hung on the wall plays on its poster when double-clicked.
+// for; a picture file hung on the wall registers its media while drawn, shows the picture and opens with
+// its default program on a double-click; a video file hung on the wall plays on its poster when
+// double-clicked.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  realpathSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
@@ -16,6 +27,7 @@ import { artifacts, entriesNamed, hangPoster, openWorld, screenPoint, stepBack, 
 let program;
 let browser;
 let page;
+let stubs;
 const pageErrors = [];
 // The media commands the page sent, with what the core answered.
 const mediaCalls = [];
@@ -28,7 +40,11 @@ const released = (mediaId) =>
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  program = await startProgram({ args: ["--test-hooks"] });
+  // The desktop's opener, as this test sees it: it writes down what it was asked to open.
+  stubs = mkdtempSync(join(tmpdir(), "vantarel-e2e-opener-"));
+  writeFileSync(join(stubs, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> "${join(stubs, "opened.txt")}"\n`);
+  chmodSync(join(stubs, "xdg-open"), 0o755);
+  program = await startProgram({ args: ["--test-hooks"], env: { PATH: `${stubs}:${process.env.PATH}` } });
   browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("pageerror", (error) => pageErrors.push(error.message));
@@ -44,6 +60,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await program?.stop();
+  if (stubs) rmSync(stubs, { recursive: true, force: true });
 });
 
 // The player four metres before the middle of `cells` wall cells from `wall`, facing it, on the next open.
@@ -256,6 +273,33 @@ describe("a picture file on the wall", () => {
     await waitFor(yellowAt, 10000, "the picture on the poster's face");
     writeFileSync(join(artifacts, "wall-picture-poster.png"), await page.screenshot());
     assert.deepEqual(released(mediaId), []);
+    assert.deepEqual(pageErrors, []);
+  });
+
+  it("opens with its default program on a double-click", async () => {
+    const b = await bootstrap();
+    const poster = b.floorPlan.wallPosters.find((candidate) => candidate.sourceBox?.name === "wall-picture.png");
+    const wall = b.floorPlan.segments.find((segment) => segment.id === poster.segmentId);
+    const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
+    const at = screenPoint(
+      { x: wall.gridX + 0.5 - b.room.gridWidth / 2, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
+      pose,
+      b.preferences?.fieldOfView ?? 72,
+    );
+    await page.mouse.dblclick(at.x, at.y);
+    const opened = await waitFor(
+      () => existsSync(join(stubs, "opened.txt")) && readFileSync(join(stubs, "opened.txt"), "utf8"),
+      10000,
+      "the opener's call",
+    );
+    const [file] = entriesNamed(join(program.home, "documents"), "wall-picture.png");
+    assert.ok([file, realpathSync(file)].includes(opened.trim()), `the opener was given ${opened.trim()}`);
+    // A picture opens nothing inside the room.
+    const session = await program.ipc("load_workspace_session", { worldId: b.room.id });
+    assert.deepEqual(
+      session.items.filter((item) => item.objectId === poster.id),
+      [],
+    );
     assert.deepEqual(pageErrors, []);
   });
 });

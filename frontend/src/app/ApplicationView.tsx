@@ -66,6 +66,7 @@ import { searchItems, type SearchItem } from "../search/searchRules";
 import { posterPlace } from "../search/searchTargets";
 import { boxApproachSpot, posterApproachSpot } from "../room/approachSpots";
 import type { PosterOnWall } from "../room/posterLayout";
+import { writeUnsavedDrafts } from "../readers/unsavedDrafts";
 
 const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
@@ -253,6 +254,13 @@ export function ApplicationView({
       managedDispatch({ type: "open", boxId, entry, initialView: view === "properties" ? "properties" : "menu" });
       if (view === "rename") managedDispatch({ type: "showView", view: "rename" });
     },
+    beforeBoxOpens: (folder) => {
+      dispatch({ type: "carryComplete" });
+      dispatch({ type: "closeOverlay" });
+      if (folder) store.getState().clearNotice();
+    },
+    player: () => teleportsRef.current.pose.current,
+    resumeLook: () => dispatch({ type: "resumeLook" }),
   });
   const workspace = openItems.controller;
   // In a managed box the selection follows the folder focus: an entry alone, or nothing on the box.
@@ -392,6 +400,7 @@ export function ApplicationView({
     return installCloseFlush({
       listen: (event, handler) => host.listen(event, handler),
       flushPose: () => entry.flushPose(),
+      flushItems: () => Promise.all([writeUnsavedDrafts(), workspaceRef.current.controller.flush()]),
       flushWorkspace: () => entry.flushWorkspace(),
       closeWindow,
       report: (origin, context, failure) => report(origin, context, failure),
@@ -1161,6 +1170,20 @@ export function ApplicationView({
     return shown;
   }, [portalPreviews, openItemList]);
 
+  /** A poster launched from the wall or from quick search: a program docks, an internet world with an
+   *  address is entered, everything else opens as an item or through the core. */
+  const launchPosterNow = useCallback(
+    (posterId: string) => {
+      const poster = store.getState().floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
+      const internetAddress = (poster as { internetTargetUrl?: string | null } | undefined)?.internetTargetUrl;
+      if (poster?.kind === "program") void programPortalRef.current?.launch(posterId);
+      else if (poster?.kind === "internet_world" && internetAddress)
+        void internetRef.current?.enterInternetWorld(internetAddress, "poster");
+      else void workspaceRef.current.launchPoster(posterId);
+    },
+    [store],
+  );
+
   const interaction: RoomInteraction = {
     appPortalPreviews,
     surfaces: surfaceItems.map((item) => ({
@@ -1171,6 +1194,11 @@ export function ApplicationView({
     })),
     videoSurfaces: new Map(
       surfaceItems.filter((item) => item.itemKind === "local_video").map((item) => [item.objectId, item.transform]),
+    ),
+    posterSurfaces: new Map(
+      surfaceItems
+        .filter((item) => surfaceContent(item, shownPosters) === "poster")
+        .map((item) => [item.objectId, item.transform]),
     ),
     onFocusWorkspaceItem: (itemId) => workspace.focusItem(itemId),
     onMoveWorkspaceItem: (itemId, gridX, gridZ, turns) =>
@@ -1235,14 +1263,7 @@ export function ApplicationView({
     sourceRelations: view.relationsShown ? view.relations : [],
     onExternalDropPlacement: (dropId, placement, boxId) => void placeDrop(dropId, placement, boxId),
     unpacked: shownUnpacked,
-    onLaunchPoster: (posterId) => {
-      const poster = state.floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
-      const internetAddress = (poster as { internetTargetUrl?: string | null } | undefined)?.internetTargetUrl;
-      if (poster?.kind === "program") void programPortal.launch(posterId);
-      else if (poster?.kind === "internet_world" && internetAddress)
-        void internet.enterInternetWorld(internetAddress, "poster");
-      else void openItems.launchPoster(posterId);
-    },
+    onLaunchPoster: (posterId) => launchPosterNow(posterId),
     onOpen: (boxId) => {
       const box = boxOf(boxId);
       if (box) void workspaceRef.current.openBox(box);
@@ -1362,15 +1383,6 @@ export function ApplicationView({
     dispatch({ type: "carryComplete" });
     managedDispatch({ type: "close" });
   }, []);
-
-  const launchPosterNow = useCallback(
-    (posterId: string) => {
-      const poster = store.getState().floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
-      if (poster?.kind === "program") void programPortalRef.current?.launch(posterId);
-      else void workspaceRef.current.launchPoster(posterId);
-    },
-    [store],
-  );
 
   const activateSearchResult = useCallback(
     (result: SearchItem) => {
@@ -1550,6 +1562,7 @@ export function ApplicationView({
                 workspace.updateViewerState(item.id, { ...now, scrollRatio: ratio });
               workspace.presentItem(item.id, "overlay");
             }}
+            onResumeLook={() => dispatch({ type: "resumeLook" })}
             onOpenPdfDefaultProgram={(item) =>
               void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch((failure) => {
                 void store.getState().refreshSourceStatuses();

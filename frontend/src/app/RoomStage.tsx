@@ -50,6 +50,7 @@ export type RoomInteraction = Pick<
   | "remoteDevices"
   | "surfaces"
   | "videoSurfaces"
+  | "posterSurfaces"
   | "onFocusWorkspaceItem"
   | "onMoveWorkspaceItem"
   | "onWorkspaceTransformDragging"

@@ -19,6 +19,10 @@ function host(overrides: Partial<CloseFlushDeps> = {}) {
       order.push("pose");
       return Promise.resolve();
     }),
+    flushItems: vi.fn(() => {
+      order.push("items");
+      return Promise.resolve();
+    }),
     flushWorkspace: vi.fn(() => {
       order.push("workspace");
       return Promise.resolve();
@@ -45,7 +49,7 @@ describe("close flush", () => {
     await settle();
     request();
     await settle();
-    expect(order).toEqual(["pose", "workspace", "close"]);
+    expect(order).toEqual(["pose", "items", "workspace", "close"]);
     expect(unlisten).toHaveBeenCalledOnce();
     request();
     await settle(3000);
@@ -65,6 +69,18 @@ describe("close flush", () => {
     expect(deps.closeWindow).toHaveBeenCalledTimes(atOnce ? 1 : 0);
     await settle(2);
     expect(deps.closeWindow).toHaveBeenCalledOnce();
+  });
+
+  it("publishes the session once the items' saves are done, or after a second when they hang", async () => {
+    const hanging = host({ flushItems: () => new Promise<never>(() => undefined) });
+    installCloseFlush(hanging.deps);
+    await settle();
+    hanging.request();
+    await settle(999);
+    expect(hanging.deps.flushWorkspace).not.toHaveBeenCalled();
+    await settle(2);
+    expect(hanging.deps.flushWorkspace).toHaveBeenCalledOnce();
+    expect(hanging.deps.closeWindow).toHaveBeenCalledOnce();
   });
 
   it("lets a core without the close command pass quietly and reports other failures", async () => {

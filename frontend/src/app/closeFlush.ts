@@ -1,7 +1,8 @@
 // Closing the main window in order: the host announces the user's first close request instead of
-// closing; the view saves the last pose and publishes the shown world's session (each step given at
-// most a second, a failing step counting as done), then asks the core to close the window. Later
-// requests are not intercepted: the core destroys the window itself.
+// closing; the view saves the last pose, the open items and the drafts of unsaved documents, then
+// publishes the shown world's session (each step given at most a second, a failing step counting as
+// done), then asks the core to close the window. Later requests are not intercepted: the core destroys
+// the window itself.
 
 import { isCommandError } from "../client";
 
@@ -13,7 +14,9 @@ export interface CloseFlushDeps {
   listen(event: string, handler: () => void): Promise<() => Promise<void>>;
   /** The pending pose saves. */
   flushPose(): Promise<unknown>;
-  /** The open items' saves, then the session publication of the shown world. */
+  /** The open items' saves and the recovery drafts of documents with unsaved edits. */
+  flushItems(): Promise<unknown>;
+  /** The session publication of the shown world (after the items' saves, so that it holds them). */
   flushWorkspace(): Promise<unknown>;
   closeWindow(): Promise<unknown>;
   report(origin: string, context: string, failure: unknown): void;
@@ -59,7 +62,9 @@ export function installCloseFlush(deps: CloseFlushDeps): () => void {
     const timer = deps.setTimeout ?? ((callback: () => void, ms: number) => globalThis.setTimeout(callback, ms));
     void Promise.all([
       bounded(deps.flushPose, CLOSE_STEP_LIMIT_MS, timer),
-      bounded(deps.flushWorkspace, CLOSE_STEP_LIMIT_MS, timer),
+      bounded(deps.flushItems, CLOSE_STEP_LIMIT_MS, timer).then(() =>
+        bounded(deps.flushWorkspace, CLOSE_STEP_LIMIT_MS, timer),
+      ),
     ]).then(() =>
       deps.closeWindow().catch((failure: unknown) => {
         // A core that cannot close the window yet says so; anything else is worth a diagnostic.

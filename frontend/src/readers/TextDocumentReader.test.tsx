@@ -208,4 +208,31 @@ describe("recovery drafts", () => {
     expect(saved).not.toHaveBeenCalled();
     vi.useRealTimers();
   });
+
+  it("the window's close flush writes an unsaved draft at once and waits for it; a clean one writes nothing", async () => {
+    const { client } = await import("../client");
+    const { writeUnsavedDrafts } = await import("./unsavedDrafts");
+    let finish: (value: unknown) => void = () => undefined;
+    const saved = vi
+      .spyOn(client, "saveWorkspaceRecoveryDraft")
+      .mockImplementation(() => new Promise((resolve) => (finish = resolve)) as never);
+    show({ document: markdown("old"), workspaceItemId: "i1" });
+    await writeUnsavedDrafts();
+    expect(saved).not.toHaveBeenCalled();
+    act(() => button("Edit").click());
+    type(container.querySelector("textarea")!, "typed just now");
+    let done = false;
+    const flushed = writeUnsavedDrafts().then(() => (done = true));
+    expect(saved).toHaveBeenCalledWith({ workspaceItemId: "i1", editSessionId: "s1", content: "typed just now" });
+    await Promise.resolve();
+    expect(done).toBe(false);
+    finish({});
+    await flushed;
+    expect(done).toBe(true);
+    // Once the reader has gone it writes nothing more.
+    act(() => root.render(<></>));
+    saved.mockClear();
+    await writeUnsavedDrafts();
+    expect(saved).not.toHaveBeenCalled();
+  });
 });

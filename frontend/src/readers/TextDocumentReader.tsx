@@ -28,6 +28,7 @@ import {
   TEXT_ZOOM,
 } from "./documentRules";
 import { useSpatialWheel } from "./useSpatialWheel";
+import { registerDraftWriter } from "./unsavedDrafts";
 import "./readers.css";
 
 export {
@@ -205,18 +206,24 @@ export default function TextDocumentReader({
     return () => clearTimeout(timer);
   }, [dirty, edited, workspaceItemId, document.editSessionId]);
 
-  // Closing the window writes the draft at once instead of after the delay.
+  // Closing the window writes the draft at once instead of after the delay: the close flush waits for
+  // it, and a plain browser's page hide starts it.
   const latest = useRef({ dirty, edited, editSessionId: document.editSessionId });
   latest.current = { dirty, edited, editSessionId: document.editSessionId };
   useEffect(() => {
     if (!workspaceItemId) return;
-    const writeNow = () => {
+    const writeNow = async () => {
       const { dirty: unsaved, edited: text, editSessionId } = latest.current;
       if (!unsaved || !editSessionId || text.length > RECOVERY_DRAFT_LIMIT) return;
-      void client.saveWorkspaceRecoveryDraft({ workspaceItemId, editSessionId, content: text }).catch(() => undefined);
+      await client.saveWorkspaceRecoveryDraft({ workspaceItemId, editSessionId, content: text });
     };
-    window.addEventListener("pagehide", writeNow);
-    return () => window.removeEventListener("pagehide", writeNow);
+    const onPageHide = () => void writeNow().catch(() => undefined);
+    const unregister = registerDraftWriter(writeNow);
+    window.addEventListener("pagehide", onPageHide);
+    return () => {
+      unregister();
+      window.removeEventListener("pagehide", onPageHide);
+    };
   }, [workspaceItemId]);
 
   // The stored position is applied in the next frame; then the reader takes the keyboard.

@@ -11,6 +11,7 @@ import { isLocalSourceAddress, mediaDocumentText, type PosterMedia } from "../ro
 import { nextSvgZoom } from "./documentRules";
 import "./readers.css";
 import { escapeCloses } from "./escapeCloses";
+import { useDocumentLinks } from "./useDocumentLinks";
 
 const TextDocumentReader = lazy(() => import("./TextDocumentReader"));
 const PdfDocumentReader = lazy(() => import("./PdfDocumentReader"));
@@ -73,26 +74,17 @@ export default function WallDocumentViewer({
   onOpen2D,
 }: WallDocumentViewerProps) {
   const wallMounted = wheelTargetId !== null;
-  const { t, message } = useTexts();
+  const { t } = useTexts();
   const prepared = useWallDocument(poster.id, poster.revision);
-  const [linkFailed, setLinkFailed] = useState(false);
+  const { openLink, linkNotice } = useDocumentLinks();
   const [zoom, setZoom] = useState(1);
   const close = useRef<HTMLButtonElement>(null);
   const ratio = scrollRatio ?? poster.documentScrollRatio ?? 0;
   const media = prepared.state === "shown" ? prepared.media : null;
   const text = mediaDocumentText(media);
-  const openLink = (url: string) => {
-    setLinkFailed(false);
-    client.openDocumentLink({ url }).catch(() => setLinkFailed(true));
-  };
   const saveScroll = (scrollRatio: number) =>
     void client.saveWallPosterDocumentScroll({ posterId: poster.id, scrollRatio }).catch(() => undefined);
   const openDefault = () => void client.launchWallPoster({ id: poster.id }).catch(() => undefined);
-  const linkNotice = linkFailed ? (
-    <p className="vt-reader-error" role="alert">
-      {message("Vantarel could not open this http/https link in the default browser.")}
-    </p>
-  ) : null;
   const shownPanel =
     media?.kind === "markdown" && text !== null
       ? "markdown"

@@ -123,6 +123,8 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks, Surface
   surfaces?: readonly RoomSurface[];
   /** The screens of open local videos, by poster id: the poster's video plays there. */
   videoSurfaces?: ReadonlyMap<string, SurfaceTransform>;
+  /** The screens that show their poster (pictures, SVG posters), by poster id. */
+  posterSurfaces?: ReadonlyMap<string, SurfaceTransform>;
   /** The last picture of each open program's window, by poster id, shown on its program poster. */
   appPortalPreviews?: ReadonlyMap<string, string>;
 }
@@ -489,6 +491,7 @@ function RoomContent(
         roomId={floorPlan.roomId || room.id}
         programPreviews={props.appPortalPreviews}
         videoSurfaces={props.videoSurfaces}
+        posterSurfaces={props.posterSurfaces}
       />
       <SpatialSurfaces
         surfaces={props.surfaces ?? NO_SURFACES}

@@ -145,6 +145,12 @@ export class WallVideoManager {
     return "paused";
   }
 
+  /** Pauses a playing video (its item closes, or the render budget keeps it paused). */
+  pause(id: string): void {
+    const entry = this.videos.get(id);
+    if (entry && !entry.element.paused) this.pauseEntry(id, entry);
+  }
+
   setVolume(id: string, volume: number): void {
     const entry = this.videos.get(id);
     if (!entry) return;

@@ -35,8 +35,9 @@ export type SoundCue =
   | "fileOpen"
   | "folderOpen"
   | "zoom"
-  // The internet world viewer's cues.
+  // Opening and closing a folder box, a refused place (also the internet world viewer's).
   | "boxOpen"
+  | "boxClose"
   | "collision"
   | "doorOpen";
 

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 
 import type { TerminalEvent } from "../client/records";
 import {
+  TERMINAL_WRITE_LIMIT,
   TerminalControllerTable,
   TerminalSessionController,
   type TerminalSessionPort,
@@ -143,6 +144,56 @@ describe("the channel and input", () => {
     expect(writes).toHaveLength(1);
     send({ kind: "failed", error: { code: "io", message: "The shell failed.", retryable: true } });
     expect(controller.snapshot).toMatchObject({ status: "failed", error: { message: "The shell failed." } });
+  });
+
+  it("sends input in the order it was typed, one write at a time, joined while a write runs", async () => {
+    const widget = fakeWidget(80, 24);
+    const fake = fakePort();
+    // Writes and resizes finish only when the test lets them, in any order the core might take.
+    const finishing: (() => void)[] = [];
+    const sent: string[] = [];
+    fake.port.writeTerminal = (_sessionId, data) =>
+      new Promise<void>((resolve) => {
+        sent.push(`write ${new TextDecoder().decode(data)}`);
+        finishing.push(resolve);
+      });
+    fake.port.resizeTerminal = ({ cols, rows }) =>
+      new Promise<void>((resolve) => {
+        sent.push(`resize ${cols}x${rows}`);
+        finishing.push(resolve);
+      });
+    const controller = new TerminalSessionController("p", widget, fake.port);
+    await controller.connect(false);
+    for (const key of ["c", "a", "t", " ", "/", "t", "m", "p"]) widget.type(key);
+    widget.resized(90, 30);
+    widget.resized(100, 40);
+    widget.resized(110, 44);
+    expect(sent).toEqual(["write c", "resize 90x30"]);
+    while (finishing.length > 0) {
+      finishing.shift()!();
+      await Promise.resolve();
+      await Promise.resolve();
+    }
+    expect(sent).toEqual(["write c", "resize 90x30", "write at /tmp", "resize 110x44"]);
+
+    // A paste larger than one write goes in pieces of the core's limit, still in order.
+    sent.length = 0;
+    widget.type("x".repeat(TERMINAL_WRITE_LIMIT + 10));
+    widget.type("y");
+    expect(sent.map((call) => call.length - "write ".length)).toEqual([TERMINAL_WRITE_LIMIT]);
+    finishing.shift()!();
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(sent[1]).toBe(`write ${"x".repeat(10)}y`);
+    // A failed write drops what waited and shows the failure; later typing is not sent.
+    fake.port.writeTerminal = () => Promise.reject({ code: "io", message: "The shell failed.", retryable: true });
+    finishing.shift()!();
+    await Promise.resolve();
+    widget.type("after");
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(controller.snapshot).toMatchObject({ status: "failed", error: { message: "The shell failed." } });
+    expect(sent).toHaveLength(2);
   });
 
   it("Stop keeps stopped even when the exit arrives first; Restart afterwards opens with the confirmation", async () => {

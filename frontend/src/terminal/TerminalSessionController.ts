@@ -44,6 +44,8 @@ export interface TerminalSessionPort {
 
 export const TERMINAL_SESSIONS_ENDED_EVENT = "vantarel:terminal-sessions-ended";
 const STOPPED_RESPONDING = "The PowerShell terminal stopped responding.";
+/** The most input the core takes in one write. */
+export const TERMINAL_WRITE_LIMIT = 65536;
 
 export function terminalError(failure: unknown): CommandError {
   return isCommandError(failure) && typeof (failure as CommandError).retryable === "boolean"
@@ -53,6 +55,23 @@ export function terminalError(failure: unknown): CommandError {
 
 const encoder = new TextEncoder();
 
+/** Takes up to `limit` bytes off the front of the queued pieces, joined. */
+function takeBytes(queue: Uint8Array[], limit: number): Uint8Array {
+  let total = 0;
+  for (const piece of queue) total += piece.length;
+  const out = new Uint8Array(Math.min(total, limit));
+  let filled = 0;
+  while (filled < out.length) {
+    const piece = queue[0]!;
+    const part = Math.min(piece.length, out.length - filled);
+    out.set(piece.subarray(0, part), filled);
+    filled += part;
+    if (part === piece.length) queue.shift();
+    else queue[0] = piece.subarray(part);
+  }
+  return out;
+}
+
 export class TerminalSessionController {
   private snapshotValue: TerminalSnapshot = { status: "connecting", shell: null, error: null };
   private readonly listeners = new Set<() => void>();
@@ -61,6 +80,12 @@ export class TerminalSessionController {
   private host: HTMLElement | null = null;
   private opened = false;
   private fontSize = 14;
+  // Calls to the core may overtake each other, so input is sent one write at a time, in the order it was
+  // typed: what arrives during a write waits, joined, for the next. Sizes likewise, the latest winning.
+  private input: Uint8Array[] = [];
+  private writing = false;
+  private wantedSize: { cols: number; rows: number } | null = null;
+  private resizing = false;
 
   constructor(
     readonly posterId: string,
@@ -68,13 +93,61 @@ export class TerminalSessionController {
     private readonly port: TerminalSessionPort,
   ) {
     widget.onData((text) => {
-      if (this.sessionId === null || this.snapshotValue.status !== "running") return;
-      this.port.writeTerminal(this.sessionId, encoder.encode(text)).catch((failure) => this.fail(failure));
+      if (!this.running()) return;
+      this.input.push(encoder.encode(text));
+      this.sendInput();
     });
-    widget.onResize(({ cols, rows }) => {
-      if (this.sessionId === null || this.snapshotValue.status !== "running") return;
-      this.port.resizeTerminal({ sessionId: this.sessionId, cols, rows }).catch((failure) => this.fail(failure));
+    widget.onResize((size) => {
+      if (!this.running()) return;
+      this.wantedSize = size;
+      this.sendSize();
     });
+  }
+
+  private running(): boolean {
+    return this.sessionId !== null && this.snapshotValue.status === "running";
+  }
+
+  /** Sends the waiting input, at most the core's limit per write, one write at a time. */
+  private sendInput() {
+    if (this.writing || this.input.length === 0) return;
+    const sessionId = this.sessionId;
+    if (sessionId === null || !this.running()) {
+      this.input = [];
+      return;
+    }
+    const bytes = takeBytes(this.input, TERMINAL_WRITE_LIMIT);
+    this.writing = true;
+    this.port.writeTerminal(sessionId, bytes).then(
+      () => {
+        this.writing = false;
+        this.sendInput();
+      },
+      (failure) => {
+        this.writing = false;
+        this.input = [];
+        this.fail(failure);
+      },
+    );
+  }
+
+  private sendSize() {
+    const size = this.wantedSize;
+    const sessionId = this.sessionId;
+    if (this.resizing || size === null || sessionId === null || !this.running()) return;
+    this.wantedSize = null;
+    this.resizing = true;
+    this.port.resizeTerminal({ sessionId, ...size }).then(
+      () => {
+        this.resizing = false;
+        this.sendSize();
+      },
+      (failure) => {
+        this.resizing = false;
+        this.wantedSize = null;
+        this.fail(failure);
+      },
+    );
   }
 
   get snapshot(): TerminalSnapshot {

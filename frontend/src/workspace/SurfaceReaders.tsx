@@ -5,6 +5,7 @@ import { lazy, Suspense, useCallback, useEffect, useRef } from "react";
 
 import { useTexts } from "../app/texts";
 import { client, INTERFACE_EVENTS } from "../client";
+import { useDocumentLinks } from "../readers/useDocumentLinks";
 import { overlayLayout } from "../room/spatialSurfaces";
 import { surfaceOverlayLayer } from "../room/surfaceOverlays";
 import type { ViewedPoster } from "../readers/PosterViewer";
@@ -26,6 +27,8 @@ export interface SurfaceReadersProps extends Omit<WorkspaceReadersProps, "state"
   terminalInputItemId: string | null;
   onOpenWallDocument2D(item: WorkspaceItemDto, ratio: number): void;
   onOpenPdfDefaultProgram(item: WorkspaceItemDto): void;
+  /** Takes the pointer look back (a video player on a screen closed). */
+  onResumeLook?(): void;
 }
 
 /** The page of one screen: registered with the layer while mounted, so that the room places it. */
@@ -132,6 +135,7 @@ function SurfaceContentView({
     (ViewedPoster & { websiteUrl?: string | null; documentScrollRatio?: number | null }) | undefined;
   const close = () => onClose(item);
   const viewer = item.viewerState;
+  const { openLink, linkNotice } = useDocumentLinks();
 
   switch (content) {
     case "wall_document":
@@ -153,43 +157,49 @@ function SurfaceContentView({
       if (!document) return <p className="vt-reader">{message("Preparing text document…")}</p>;
       const textState = viewer.kind === "text" ? viewer : null;
       return (
-        <Suspense fallback={<p className="vt-reader">{message("Preparing text document…")}</p>}>
-          <TextDocumentReader
-            document={document}
-            initialViewerState={textState}
-            workspaceItemId={item.id}
-            recoveryDraft={drafts.get(item.id) ?? null}
-            onRecoveryHandled={() => onRecoveryHandled(item.id)}
-            keyboardFocused={focused}
-            spatialWheelTargetId={wheelTargetId}
-            wallMounted
-            {...textReaderCallbacks(controller, item.id)}
-            onOpenLink={(url) => void client.openDocumentLink({ url }).catch(() => undefined)}
-            onClose={close}
-          />
-        </Suspense>
+        <div className="vt-surface-document">
+          <Suspense fallback={<p className="vt-reader">{message("Preparing text document…")}</p>}>
+            <TextDocumentReader
+              document={document}
+              initialViewerState={textState}
+              workspaceItemId={item.id}
+              recoveryDraft={drafts.get(item.id) ?? null}
+              onRecoveryHandled={() => onRecoveryHandled(item.id)}
+              keyboardFocused={focused}
+              spatialWheelTargetId={wheelTargetId}
+              wallMounted
+              {...textReaderCallbacks(controller, item.id)}
+              onOpenLink={openLink}
+              onClose={close}
+            />
+          </Suspense>
+          {linkNotice}
+        </div>
       );
     }
     case "pdf": {
       if (!prepared) return <p className="vt-reader">{message("Preparing all PDF pages…")}</p>;
       const pdfState = viewer.kind === "pdf" ? viewer : null;
       return (
-        <Suspense fallback={<p className="vt-reader">{message("Preparing all PDF pages…")}</p>}>
-          <PdfDocumentReader
-            source={prepared.mediaUrl}
-            name={prepared.name || item.title}
-            initialScrollRatio={pdfState?.scrollRatio ?? 0}
-            initialZoomPercent={pdfState?.zoomPercent ?? 100}
-            keyboardFocused={focused}
-            spatialWheelTargetId={wheelTargetId}
-            wallMounted
-            wallPageWidth={layout.pdfPageWidth}
-            onViewerStateChange={pdfViewerStateChange(controller, item.id)}
-            onOpenLink={(url) => void client.openDocumentLink({ url }).catch(() => undefined)}
-            onOpenDefaultProgram={() => props.onOpenPdfDefaultProgram(item)}
-            onClose={close}
-          />
-        </Suspense>
+        <div className="vt-surface-document">
+          <Suspense fallback={<p className="vt-reader">{message("Preparing all PDF pages…")}</p>}>
+            <PdfDocumentReader
+              source={prepared.mediaUrl}
+              name={prepared.name || item.title}
+              initialScrollRatio={pdfState?.scrollRatio ?? 0}
+              initialZoomPercent={pdfState?.zoomPercent ?? 100}
+              keyboardFocused={focused}
+              spatialWheelTargetId={wheelTargetId}
+              wallMounted
+              wallPageWidth={layout.pdfPageWidth}
+              onViewerStateChange={pdfViewerStateChange(controller, item.id)}
+              onOpenLink={openLink}
+              onOpenDefaultProgram={() => props.onOpenPdfDefaultProgram(item)}
+              onClose={close}
+            />
+          </Suspense>
+          {linkNotice}
+        </div>
       );
     }
     case "terminal": {
@@ -219,7 +229,10 @@ function SurfaceContentView({
           <YouTubePlayer
             poster={poster}
             onOpenOnYouTube={(id) => void client.launchWallPoster({ id }).catch(() => undefined)}
-            onClose={() => controller.minimizeItem(item.id)}
+            onClose={() => {
+              controller.minimizeItem(item.id);
+              props.onResumeLook?.();
+            }}
           />
         </Suspense>
       );

@@ -10,7 +10,7 @@ import type { WorkspaceSessionController, WorkspaceSessionState } from "./Worksp
 import { client } from "../client";
 import type { ViewedPoster } from "../readers/PosterViewer";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
-import { standsOnScreen } from "./surfaceItems";
+import { readsOnScreen } from "./surfaceItems";
 import { pdfViewerStateChange, terminalReaderCallbacks, textReaderCallbacks } from "./readerCallbacks";
 
 const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
@@ -48,11 +48,11 @@ export function shownReaderItem(state: WorkspaceSessionState): WorkspaceItemDto 
 }
 
 /** The focused item whose reader shows over the room: one presented as an overlay, or a poster shown in
- *  the poster overlay. Items on screens in the room show there instead. */
+ *  the poster overlay. Readers on screens in the room show there instead. */
 export function overlayReaderItem(state: WorkspaceSessionState): WorkspaceItemDto | null {
   const item = shownReaderItem(state);
   if (!item) return null;
-  return item.presentationMode === "overlay" || !standsOnScreen(item) ? item : null;
+  return item.presentationMode === "overlay" || !readsOnScreen(item) ? item : null;
 }
 
 export function WorkspaceReaders({

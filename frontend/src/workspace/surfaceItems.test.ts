@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 
-import { itemsToPlace, placeNewScreen, roomSurfaceItems, surfaceContent, surfaceWheelTarget } from "./surfaceItems";
+import {
+  itemsToPlace,
+  placeNewScreen,
+  readsOnScreen,
+  roomSurfaceItems,
+  surfaceContent,
+  surfaceWheelTarget,
+} from "./surfaceItems";
 import type { WorkspaceItemDto } from "./types";
 
 const item = (over: Partial<WorkspaceItemDto>): WorkspaceItemDto =>
@@ -36,9 +43,13 @@ describe("what stands on a screen", () => {
     [item({ itemKind: "terminal", objectId: "terminal-poster" }), "terminal", null],
     [item({ itemKind: "youtube" }), "youtube", null],
     [item({ itemKind: "local_video" }), "local_video", null],
+    [item({ itemKind: "image", objectId: "display-poster" }), "poster", null],
+    [item({ itemKind: "svg", objectId: "source-poster" }), "poster", null],
   ])("%#: %s", (it, content, wheel) => {
     expect(surfaceContent(it, posters)).toBe(content);
     expect(surfaceWheelTarget(it, surfaceContent(it, posters))).toBe(wheel);
+    // A screen that shows the poster leaves its reader (if any) to the overlay.
+    expect(readsOnScreen(it)).toBe(content !== "poster");
   });
 
   const placed = { x: 0, y: 1.775, z: 0, rotationX: 0, rotationY: 0, rotationZ: 0, width: 4.9, height: 3.55 };
@@ -51,10 +62,13 @@ describe("what stands on a screen", () => {
       item({ id: "e", itemKind: "image" }),
       item({ id: "f", lifecycleStatus: "minimized" }),
       item({ id: "g" }),
+      item({ id: "h", itemKind: "image", transform: placed }),
+      item({ id: "i", itemKind: "native_app", transform: placed }),
+      item({ id: "j", itemKind: "native_app" }),
     ];
-    const rendered = new Set(["a", "b", "c", "d", "e", "f"]);
-    expect(roomSurfaceItems(items, rendered).map((i) => i.id)).toEqual(["a"]);
-    expect(itemsToPlace(items, rendered).map((i) => i.id)).toEqual(["b"]);
+    const rendered = new Set(["a", "b", "c", "d", "e", "f", "h", "i", "j"]);
+    expect(roomSurfaceItems(items, rendered).map((i) => i.id)).toEqual(["a", "h"]);
+    expect(itemsToPlace(items, rendered).map((i) => i.id)).toEqual(["b", "e"]);
   });
 
   it("keeps a new screen off the screens already standing", () => {

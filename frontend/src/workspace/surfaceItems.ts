@@ -51,12 +51,18 @@ export function surfaceContent(item: WorkspaceItemDto, posters: readonly Surface
   }
 }
 
-/** Kinds whose content stands on a screen in the room; pictures and SVG posters open in the poster
- *  overlay instead. */
-const SCREEN_KINDS: ReadonlySet<string> = new Set(["text", "pdf", "terminal", "youtube", "local_video"]);
+type ScreenItem = Pick<WorkspaceItemDto, "itemKind" | "presentationMode" | "lifecycleStatus">;
 
-export const standsOnScreen = (item: Pick<WorkspaceItemDto, "itemKind" | "presentationMode" | "lifecycleStatus">) =>
-  SCREEN_KINDS.has(item.itemKind) && isSpatialItem(item);
+/** Every spatial item but a folder or a program has a screen in the room. A program's last window
+ *  picture shows on its poster instead: a screen placed before the player, who stands before that poster
+ *  while the program is docked, would hide the poster whose launch resumes the program. */
+export const standsOnScreen = (item: ScreenItem) => isSpatialItem(item) && item.itemKind !== "native_app";
+
+/** Kinds whose reader or player is laid onto the screen; the screen of a picture or an SVG poster shows
+ *  the poster, which opens in the poster overlay as well. */
+const SCREEN_READERS: ReadonlySet<string> = new Set(["text", "pdf", "terminal", "youtube", "local_video"]);
+
+export const readsOnScreen = (item: ScreenItem) => SCREEN_READERS.has(item.itemKind) && isSpatialItem(item);
 
 /** The items the room draws as screens: spatial, placed, and within the render budget. */
 export function roomSurfaceItems(

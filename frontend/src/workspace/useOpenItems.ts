@@ -22,7 +22,7 @@ import { youtubeVideoId } from "../room/posterPainter";
 import { wallVideoManager } from "../room/WallVideoManager";
 import { useOpenedBox, type OpenedBoxOptions } from "./useOpenedBox";
 import { say } from "../app/say";
-import { supportsOthers } from "../room/placement";
+import { containerOf, freePlaceBeside, supportsOthers } from "../room/placement";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
 import { useWorkspaceSession } from "./useWorkspaceSession";
 import { WorkspaceSessionController, type WorkspaceSessionPort } from "./WorkspaceSessionController";
@@ -40,7 +40,18 @@ export interface OpenItemsOptions {
   /** The managed entry selection and card of the opened box, kept by the view. */
   managedSelection?: OpenedBoxOptions["managedSelection"];
   onManagedEntryView?: OpenedBoxOptions["onManagedEntryView"];
+  /** Before a box opens: carried objects and the context overlay are cleared, for a folder box also the
+   *  store notice. */
+  beforeBoxOpens?(folder: boolean): void;
+  /** Where the player stands (metres from the room's centre), for taking a box out of its container. */
+  player?(): { x: number; z: number } | null;
+  /** Takes the pointer look back after an item closed. */
+  resumeLook?(): void;
 }
+
+const NO_FLOOR_OUTSIDE_CONTAINER = "There is no clear floor space outside this storage container to open the box.";
+const WORLD_LINK_ONLY =
+  "This world link is preserved, but its world is not available locally and no online HTTPS location is known yet.";
 
 const messageOf = (failure: unknown, fallback: string) =>
   isCommandError(failure) && failure.message ? failure.message : fallback;
@@ -57,9 +68,14 @@ export function useOpenItems({
   onActivated,
   managedSelection,
   onManagedEntryView,
+  beforeBoxOpens,
+  player,
+  resumeLook,
 }: OpenItemsOptions) {
   const notifyRef = useRef(notify);
   notifyRef.current = notify;
+  const viewHooks = useRef({ beforeBoxOpens, player, resumeLook });
+  viewHooks.current = { beforeBoxOpens, player, resumeLook };
   const activatedRef = useRef(onActivated);
   activatedRef.current = onActivated;
   const controller = useMemo(
@@ -89,6 +105,13 @@ export function useOpenItems({
       wallVideoManager.restore(item.objectId, { positionSeconds, volume, muted, paused: true });
     }
   }, [state.items]);
+  // Videos beyond the render budget stay paused.
+  useEffect(() => {
+    for (const id of state.pausedVideoItemIds) {
+      const item = state.items.get(id);
+      if (item) wallVideoManager.pause(item.objectId);
+    }
+  }, [state.pausedVideoItemIds, state.items]);
   // A playing video reports its position several times a second; each report would restart the item's
   // save delay, so the state would reach the core only once the video stopped. Position alone is passed
   // on at most every VIDEO_POSITION_EVERY_MS; any other change at once.
@@ -307,6 +330,46 @@ export function useOpenItems({
     onManagedEntryView,
   });
 
+  /** A box standing in a cabinet or organizer box goes to the floor beside it first: the free place
+   *  nearest the player. Null when there is none or the move failed. */
+  const moveOutOfContainer = useCallback(
+    async (box: BoxDto): Promise<BoxDto | null> => {
+      const s = store.getState();
+      const containers = s.floorPlan?.cabinets ?? [];
+      const container = containerOf(box, containers);
+      if (!container || !s.room || !s.floorPlan) return box;
+      const at = viewHooks.current.player?.() ?? { x: s.room.playerX, z: s.room.playerZ };
+      const reference = {
+        gridX: Math.round(at.x + s.room.gridWidth / 2),
+        gridZ: Math.round(at.z + s.room.gridDepth / 2),
+      };
+      const world = {
+        gridWidth: s.room.gridWidth,
+        gridDepth: s.room.gridDepth,
+        boxes: s.boxes,
+        containers,
+        segments: s.floorPlan.segments,
+      };
+      const place = freePlaceBeside(container, box, world, reference);
+      if (!place) {
+        playCue("collision");
+        notifyRef.current(NO_FLOOR_OUTSIDE_CONTAINER);
+        return null;
+      }
+      const moved = await s.moveBox(
+        box.id,
+        place.gridX,
+        place.gridY,
+        place.gridZ,
+        place.rotationQuarterTurns,
+        box.revision,
+      );
+      if (!moved) return null;
+      return store.getState().boxes.find((candidate) => candidate.id === box.id) ?? null;
+    },
+    [store, playCue],
+  );
+
   /** Enter on a box or its menu's open: a file as a document, a folder as its folder view in the room.
    *  Forced (quick search), an already opened folder box stays open. */
   const openBox = useCallback(
@@ -314,37 +377,44 @@ export function useOpenItems({
       const s = store.getState();
       const shown = s.room?.id;
       if (!shown) return;
-      s.selectBox(box.id);
-      if (box.sourceKind === "file" && isPdfName(box.name)) {
-        return openPdfDocument(
-          () => client.prepareSourcePdf({ id: box.id }),
-          { objectId: box.id, sourceRef: null, title: box.name },
-          () => client.openSource({ id: box.id }),
-        );
-      }
       if (box.sourceKind === "file") {
+        s.selectBox(box.id);
+        viewHooks.current.beforeBoxOpens?.(false);
+        if (isPdfName(box.name))
+          return openPdfDocument(
+            () => client.prepareSourcePdf({ id: box.id }),
+            { objectId: box.id, sourceRef: null, title: box.name },
+            () => client.openSource({ id: box.id }),
+          );
         return openDocument(
           () => client.readSourceDocument({ id: box.id }),
           { objectId: box.id, sourceRef: null, title: box.name },
           () => client.openSource({ id: box.id }),
         );
       }
-      if (opened.item?.objectId !== box.id && supportsOthers(box, s.boxes, s.floorPlan?.cabinets ?? [])) {
-        playCue("error");
+      if (opened.item?.objectId === box.id) return opened.openFolderBox(box, () => Promise.resolve(null), force);
+      if (supportsOthers(box, s.boxes, s.floorPlan?.cabinets ?? [])) {
+        playCue("collision");
         notifyRef.current("This box cannot be opened while another box is stacked on top.");
         return;
       }
-      await opened.openFolderBox(
-        box,
+      s.selectBox(box.id);
+      viewHooks.current.beforeBoxOpens?.(true);
+      const standing = await moveOutOfContainer(box);
+      if (!standing) return;
+      const view = await opened.openFolderBox(
+        standing,
         (target) => controller.openItem(folderItemInput({ worldId: shown, objectId: target.id, title: target.name })),
         force,
       );
+      if (view) void store.getState().acknowledgeManagedNewItems(standing.id);
     },
-    [controller, store, playCue, openDocument, openPdfDocument, opened],
+    [controller, store, playCue, openDocument, openPdfDocument, opened, moveOutOfContainer],
   );
 
   /** A double-clicked poster: terminals, display posters, YouTube videos and source documents open as
-   *  items; the core launches the rest (a plain website poster opens in the browser). */
+   *  items; the core launches the rest (a plain website poster opens in the browser, a source without a
+   *  document or video opens with its default program). */
   const launchPoster = useCallback(
     async (posterId: string) => {
       const s = store.getState();
@@ -373,13 +443,16 @@ export function useOpenItems({
         }
         return;
       }
-      if (poster.kind === "website") {
-        try {
-          await client.launchWallPoster({ id: poster.id });
-        } catch (failure) {
-          playCue("error");
-          notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
-        }
+      // An internet world with an address is entered by the view; one with only a world link stays here.
+      if (poster.kind === "internet_world") {
+        notifyRef.current(WORLD_LINK_ONLY);
+        return;
+      }
+      try {
+        await client.launchWallPoster({ id: poster.id });
+      } catch (failure) {
+        playCue("error");
+        notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
       }
     },
     [controller, store, playCue],
@@ -387,9 +460,11 @@ export function useOpenItems({
 
   const closeItem = useCallback(
     async (item: WorkspaceItemDto) => {
+      if (item.itemKind === "local_video") wallVideoManager.pause(item.objectId);
       if (await controller.closeItem(item.id)) {
         setDocument(item.id, null);
         setPrepared(item.id, null);
+        viewHooks.current.resumeLook?.();
       }
     },
     [controller, setDocument, setPrepared],

@@ -134,21 +134,29 @@ export function useOpenedBox({
     if (!item) return;
     sequence.current += 1;
     if (await controller.closeItem(item.id)) {
-      playCue("interface");
+      playCue("boxClose");
       setContent(item.id, null);
       setFocus(BOX_FOCUS);
     }
   }, [controller, item, playCue, setContent]);
 
   /** A folder box: the opened one closes (unless forced to stay open), another one opens with its top
-   *  folder. */
+   *  folder. Resolves the page shown when a box opened. */
   const openFolderBox = useCallback(
-    async (box: BoxDto, openItem: (box: BoxDto) => Promise<WorkspaceItemDto | null>, force = false) => {
-      if (item && item.objectId === box.id) return force ? undefined : closeOpenedBox();
+    async (
+      box: BoxDto,
+      openItem: (box: BoxDto) => Promise<WorkspaceItemDto | null>,
+      force = false,
+    ): Promise<FolderViewDto | null> => {
+      if (item && item.objectId === box.id) {
+        if (!force) await closeOpenedBox();
+        return null;
+      }
       const created = await openItem(box);
-      if (!created) return;
+      if (!created) return null;
       const view = await loadPage(created, null, 0);
-      if (view) playCue("folderOpen");
+      if (view) playCue("boxOpen");
+      return view;
     },
     [item, closeOpenedBox, loadPage, playCue],
   );

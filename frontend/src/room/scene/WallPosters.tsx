@@ -1,6 +1,8 @@
 // Wall posters: a frame and a face where each drawn poster hangs; both carry the poster for picking, so
 // that a double-click on one launches it. The face shows the source poster's prepared media (a Markdown
-// page, an image or a PDF's first page), else the painted poster with its picture or stored artwork.
+// page, an image or a PDF's first page), else the painted poster with its picture or stored artwork; a
+// program poster shows its window's last picture while its item is open. The screen of a poster's open
+// item shows the poster too.
 
 import { useEffect, useMemo, useState } from "react";
 import * as THREE from "three";
@@ -177,18 +179,32 @@ function usePosterTexture(poster: RoomPoster, layout: PosterLayout, media: Poste
   return { texture, alphaTested };
 }
 
-/** A local video's screen: the poster painted at the screen's size, behind the video. */
-function VideoSurfaceFace({ poster, surface }: { poster: RoomPoster; surface: SurfaceTransform }) {
+/** The poster at a screen's size on the screen of its open item: behind a local video the painted
+ *  poster, on the screen of a picture or an SVG poster the poster texture. */
+function SurfaceFace({
+  poster,
+  surface,
+  media,
+}: {
+  poster: RoomPoster;
+  surface: SurfaceTransform;
+  media: PosterMedia | null;
+}) {
   const layout = useMemo(
     () => ({ x: 0, y: 0, z: 0, rotationY: 0, width: surface.width, height: surface.height }) as PosterLayout,
     [surface.width, surface.height],
   );
-  const { texture } = usePosterTexture(poster, layout, null, null);
+  const { texture, alphaTested } = usePosterTexture(poster, layout, media, null);
   return (
     <group position={[surface.x, surface.y, surface.z]} rotation={[0, surface.rotationY, 0]}>
       <mesh raycast={() => null}>
         <planeGeometry args={[surface.width, surface.height]} />
-        <meshBasicMaterial map={texture} toneMapped={false} />
+        <meshBasicMaterial
+          key={alphaTested ? "alpha" : "solid"}
+          map={texture}
+          toneMapped={false}
+          alphaTest={alphaTested ? 0.01 : 0}
+        />
       </mesh>
     </group>
   );
@@ -201,6 +217,7 @@ function Poster({
   transparent,
   roomId,
   videoSurface,
+  posterSurface,
   preview,
 }: {
   poster: RoomPoster;
@@ -209,6 +226,7 @@ function Poster({
   transparent: boolean;
   roomId: string | null;
   videoSurface: SurfaceTransform | null;
+  posterSurface: SurfaceTransform | null;
   preview: string | null;
 }) {
   const media = usePosterMedia(poster, localMediaEnabled);
@@ -259,7 +277,8 @@ function Poster({
   return (
     <>
       {face}
-      {video && videoSurface ? <VideoSurfaceFace poster={poster} surface={videoSurface} /> : null}
+      {video && videoSurface ? <SurfaceFace poster={poster} surface={videoSurface} media={null} /> : null}
+      {posterSurface ? <SurfaceFace poster={poster} surface={posterSurface} media={media} /> : null}
       {video ? (
         <group position={[place.x, place.y, place.z]} rotation={[0, place.rotationY, 0]}>
           <WallVideo
@@ -285,6 +304,7 @@ export function WallPosters({
   transparent,
   roomId,
   videoSurfaces,
+  posterSurfaces,
   programPreviews,
 }: {
   /** The posters to draw (the room culls the rest). */
@@ -299,6 +319,8 @@ export function WallPosters({
   roomId: string | null;
   /** Where open local videos stand, by poster id; such a poster's video plays on that screen. */
   videoSurfaces?: ReadonlyMap<string, SurfaceTransform>;
+  /** Where open pictures and SVG posters stand, by poster id: their screens show the poster. */
+  posterSurfaces?: ReadonlyMap<string, SurfaceTransform>;
   /** Program posters' last window pictures, by poster id. */
   programPreviews?: ReadonlyMap<string, string>;
 }) {
@@ -322,6 +344,7 @@ export function WallPosters({
           transparent={transparent}
           roomId={roomId}
           videoSurface={videoSurfaces?.get(poster.id) ?? null}
+          posterSurface={posterSurfaces?.get(poster.id) ?? null}
           preview={programPreviews?.get(poster.id) ?? null}
         />
       ))}
