@@ -62,7 +62,7 @@ protected:
     std::uint32_t publish() {
         auto published = publish_local_changes(*pool, workspace);
         EXPECT_TRUE(published) << (published ? "" : published.error().log_text());
-        return published ? *published : 0;
+        return published ? published->published : 0;
     }
 };
 
@@ -300,8 +300,10 @@ TEST_F(Publication, AnotherEnvelopeUnderTheSameNameBlocksEveryCycle) {
     ASSERT_TRUE(write_workspace_document(workspace.managed_root, kDevice, name, other, kChangeFileCap));
     for (int cycle = 0; cycle < 2; ++cycle) {
         auto published = publish_local_changes(*pool, workspace);
-        ASSERT_FALSE(published);
-        EXPECT_EQ(published.error().kind(), ErrorKind::PortableWorkspaceSequenceConflict);
+        ASSERT_TRUE(published) << published.error().log_text();
+        EXPECT_TRUE(published->sequence_conflict);
+        EXPECT_EQ(published->published, 0u);
+        EXPECT_FALSE(published->drained);
     }
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "1");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "12");

@@ -106,7 +106,7 @@ TEST_F(PosterAssets, TheStoreFolderIsFlushedOnceForAnEnvelopeBeforeItIsPending) 
     }
     platform::ScopedFileFault counted(
         platform::FileFault{platform::FileStep::FlushFolder, 0, "sha256", 0, false, [] {}});
-    ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(0), 1u);
+    ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(PublicationOutcome{}).published, 1u);
     EXPECT_EQ(counted.steps(), 1u);
     EXPECT_TRUE(fs::is_regular_file(store_file(image)));
     EXPECT_TRUE(fs::is_regular_file(store_file(second)));
@@ -135,7 +135,7 @@ TEST_F(PosterAssets, AFileThatReadsBackOtherwiseNeverEntersTheStore) {
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
     EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "0");
 
-    ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(0), 1u);
+    ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(PublicationOutcome{}).published, 1u);
     std::ifstream in(store_file(image), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), image);
 }
