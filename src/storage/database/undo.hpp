@@ -36,7 +36,6 @@ public:
     UndoGuard(UndoGuard&&) noexcept = default;
     UndoGuard& operator=(UndoGuard&&) noexcept = default;
 
-
     // The ways a change that took effect ends its bracket; each releases the gate. Call only after the
     // change's own transaction has committed. A change that failed, or changed nothing, drops the guard
     // instead, which keeps the slot unchanged.
