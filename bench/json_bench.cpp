@@ -303,7 +303,9 @@ void BM_Ours_IndentedWrite(benchmark::State& state) {
     const Document& doc = parsed();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string out = to_indented(doc.root(), ExponentForm::Signed);
+        IndentedWriter writer(ExponentForm::Signed);
+        write_value(writer, doc.root());
+        std::string out = writer.take();
         bytes = out.size();
         benchmark::DoNotOptimize(out);
     }

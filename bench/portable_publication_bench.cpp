@@ -176,9 +176,9 @@ void BM_PublishTenThousandOutboxRows(benchmark::State& state) {
         system += process_system_seconds() - system_start;
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
-        if (!published || *published != 20)
+        if (!published || published->published != 20)
             state.SkipWithError(
-                ("published " + (published ? std::to_string(*published) : published.error().log_text())).c_str());
+                ("published " + (published ? std::to_string(published->published) : published.error().log_text())).c_str());
         state.ResumeTiming();
     }
     seconds_per_run["publish"] = total / static_cast<double>(state.iterations());

@@ -94,7 +94,7 @@ void BM_ConvertPublicPage(benchmark::State& state) {
     const std::string& page = bench_page();
     const ProcessorTime timed{state};
     for (auto _ : state) {
-        auto converted = convert_public_page(page, kPageUrl, {});
+        auto converted = convert_public_page(PageDocument::parse(page), kPageUrl, {});
         benchmark::DoNotOptimize(converted);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));

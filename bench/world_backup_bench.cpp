@@ -31,12 +31,13 @@ constexpr int kSegments = 39'920;
 constexpr int kArtworkMib = 80;
 
 fs::path scratch_dir() { return vantarel::bench::scratch_dir("vantarel-world-backup-bench"); }
+fs::path database_file() { return scratch_dir() / "vantarel.sqlite3"; }
 
 // The world, made once: boxes of one source, walls, and 80 posters each with a 1 MiB image.
 LocalState& bench_state() {
     static LocalState state = [] {
         LocalState s;
-        const fs::path file = scratch_dir() / "vantarel.sqlite3";
+        const fs::path file = database_file();
         auto pool = open_database_pool_raw(file, ConnectionProfile::local());
         must(pool, "open");
         must((*pool)->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }), "migrate");
@@ -65,9 +66,9 @@ bool snapshot(LocalState& state) {
 }
 
 void BM_SqliteBackupCommand(benchmark::State& st) {
-    LocalState& state = bench_state();
+    bench_state();  // makes the database
     const fs::path copy = scratch_dir() / "copy.sqlite3";
-    const std::string command = "sqlite3 '" + state.database->path().string() + "' \".backup '" + copy.string() + "'\"";
+    const std::string command = "sqlite3 '" + database_file().string() + "' \".backup '" + copy.string() + "'\"";
     for (auto _ : st) {
         st.PauseTiming();
         fs::remove(copy);

@@ -6,7 +6,6 @@
 // start-up maintenance) and when that maintenance has finished.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,20 +27,16 @@ public:
     // The interface received a world state without an identifier: open the gate, keep the last world.
     void open();
 
+    // The background tasks wait for these by parking on their clocks, which a test's clock can move.
     bool delivered() const;
     std::optional<std::string> last_world() const;
-    // Waits until the gate has opened; false when `wait` passed first.
-    bool wait_delivered(std::chrono::milliseconds wait) const;
-    void wait_delivered() const;
 
     // Set once by the deferred maintenance, whether it succeeded or not.
     void finish_maintenance();
     bool maintenance_finished() const;
-    void wait_maintenance_finished() const;
 
 private:
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
     std::optional<std::string> last_world_;
     bool delivered_ = false;
     bool maintenance_finished_ = false;

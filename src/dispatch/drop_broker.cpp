@@ -119,9 +119,11 @@ std::shared_ptr<ChannelSender> ExternalDropBroker::subscriber() const {
     return channel_;
 }
 
+#if VANTAREL_TEST_HOOKS
 std::size_t ExternalDropBroker::pending_count() const {
     std::lock_guard lock(mutex_);
     return pending_.size();
 }
+#endif
 
 }  // namespace vantarel::dispatch

@@ -61,6 +61,8 @@ public:
     void mark_unavailable();
 
     std::shared_ptr<ChannelSender> subscriber() const;
+
+    // For tests (that nothing is kept); defined only in builds with VANTAREL_TEST_HOOKS.
     std::size_t pending_count() const;
 
 private:

@@ -26,7 +26,6 @@ public:
     static ArgumentPayload json(const Value& arguments) { return ArgumentPayload(arguments); }
     static ArgumentPayload bytes(std::span<const std::uint8_t> raw) { return ArgumentPayload(raw); }
 
-    bool is_bytes() const { return std::holds_alternative<std::span<const std::uint8_t>>(content_); }
     const Value* json_value() const { return std::get_if<Value>(&content_); }
 
 private:

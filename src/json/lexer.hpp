@@ -138,6 +138,8 @@ bool valid_utf8(std::string_view s);
 // Pointer forms of the texts of number.hpp, for the writers: each writes at p, which must have room for
 // kMaxNumberText bytes (numbers) or escaped_size(s) bytes (strings), and returns the end of what it wrote.
 inline constexpr std::size_t kMaxNumberText = 40;
+// Shortest digits that read back to `v` (finite), positional for decimal exponents -5..15 with ".0" for
+// whole numbers, scientific otherwise. Zero is "0.0", negative zero "-0.0".
 char* write_float(char* p, double v, ExponentForm form);
 char* write_ecmascript(char* p, double v);
 std::size_t escaped_size(std::string_view s);

@@ -288,11 +288,6 @@ char* write_escaped(char* p, std::string_view s) {
 
 }  // namespace detail
 
-void append_float(std::string& out, double v, ExponentForm form) {
-    char buf[detail::kMaxNumberText];
-    out.append(buf, detail::write_float(buf, v, form));
-}
-
 void append_ecmascript_number(std::string& out, double v) {
     char buf[detail::kMaxNumberText];
     out.append(buf, detail::write_ecmascript(buf, v));

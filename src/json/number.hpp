@@ -13,10 +13,6 @@ enum class ExponentForm : std::uint8_t {
     Signed,  // 1e+16, 2.5e-6        (package documents)
 };
 
-// Shortest digits that read back to `v` (finite), positional for decimal exponents -5..15 with ".0" for
-// whole numbers, scientific otherwise. Zero is "0.0", negative zero "-0.0".
-void append_float(std::string& out, double v, ExponentForm form);
-
 // RFC 8785 / ECMAScript Number-to-String of a finite double: 1, 1.5, 1e+21, 1.5e-7, "0" for both zeros.
 void append_ecmascript_number(std::string& out, double v);
 

@@ -599,10 +599,9 @@ Expected<std::string, std::string> CanonicalWriter::finish() {
 
 namespace {
 
-// An estimate of the text of a tree (exact for everything but numbers and escapes), so that the output
-// buffer is allocated once instead of being copied as it doubles. `indented`: with line breaks and two
-// spaces per level.
-std::size_t estimate_size(const Value& v, std::size_t depth, bool indented) {
+// An estimate of the compact text of a tree (exact for everything but numbers and escapes), so that the
+// output buffer is allocated once instead of being copied as it doubles.
+std::size_t estimate_size(const Value& v) {
     switch (v.kind()) {
     case Kind::Null: return 4;
     case Kind::Bool: return 5;
@@ -612,14 +611,12 @@ std::size_t estimate_size(const Value& v, std::size_t depth, bool indented) {
     case Kind::String: return v.size() + 2;
     case Kind::Array:
     case Kind::Object: {
-        // brackets, a separator per entry; indented: a line break and indentation per entry and the close
-        const std::size_t per_entry = indented ? 2 + 2 * (depth + 1) : 1;
-        std::size_t n = 2 + v.size() * per_entry + (indented ? 1 + 2 * depth : 0);
+        // brackets and a separator per entry
+        std::size_t n = 2 + v.size();
         if (v.kind() == Kind::Array) {
-            for (const Value& e : v.as_array()) n += estimate_size(e, depth + 1, indented);
+            for (const Value& e : v.as_array()) n += estimate_size(e);
         } else {
-            for (const Member& m : v.as_object())
-                n += m.name.size() + (indented ? 4 : 3) + estimate_size(m.value, depth + 1, indented);
+            for (const Member& m : v.as_object()) n += m.name.size() + 3 + estimate_size(m.value);
         }
         return n;
     }
@@ -683,15 +680,8 @@ void compact_value(detail::OutBuffer& out, const Value& v) {
 
 std::string to_compact(const Value& v) {
     CompactWriter w;
-    if (v.kind() == Kind::Array || v.kind() == Kind::Object) w.reserve(estimate_size(v, 0, false));
+    if (v.kind() == Kind::Array || v.kind() == Kind::Object) w.reserve(estimate_size(v));
     compact_value(w.buffer(), v);
-    return w.take();
-}
-
-std::string to_indented(const Value& v, ExponentForm form) {
-    IndentedWriter w(form);
-    if (v.kind() == Kind::Array || v.kind() == Kind::Object) w.reserve(estimate_size(v, 0, true));
-    write_value(w, v);
     return w.take();
 }
 
@@ -783,7 +773,7 @@ TreeWrite canonical_value(detail::OutBuffer& out, const Value& v, std::vector<co
 
 Expected<std::string, std::string> to_canonical(const Value& v) {
     CompactWriter w;
-    if (v.kind() == Kind::Array || v.kind() == Kind::Object) w.reserve(estimate_size(v, 0, false));
+    if (v.kind() == Kind::Array || v.kind() == Kind::Object) w.reserve(estimate_size(v));
     std::vector<const Member*> order;
     switch (canonical_value(w.buffer(), v, order)) {
     case TreeWrite::Ok: return w.take();

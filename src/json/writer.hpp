@@ -54,7 +54,7 @@ private:
 
 }  // namespace detail
 
-// No whitespace anywhere; floats as append_float(Plain); non-finite floats as null.
+// No whitespace anywhere; floats in the plain layout (detail::write_float); non-finite floats as null.
 class CompactWriter {
 public:
     CompactWriter() = default;
@@ -128,7 +128,6 @@ public:
 
     const std::string& text() const { return out_.text(); }
     std::string take() { return out_.take(); }
-    void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
 private:
     void separate();
@@ -226,7 +225,6 @@ void write_value(W& w, const Value& v) {
 }
 
 std::string to_compact(const Value& v);
-std::string to_indented(const Value& v, ExponentForm form);
 Expected<std::string, std::string> to_canonical(const Value& v);
 
 }  // namespace vantarel::json

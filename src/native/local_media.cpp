@@ -64,10 +64,12 @@ std::optional<util::LocalAccessHold> LocalMediaRegistry::try_access() const {
     return gate_->try_shared();
 }
 
+#if VANTAREL_TEST_HOOKS
 std::size_t LocalMediaRegistry::registration_count() const {
     std::lock_guard lock(mutex_);
     return entries_.size();
 }
+#endif
 
 void LocalMediaRegistry::purge_expired(steady_clock::time_point now) {
     for (auto it = entries_.begin(); it != entries_.end();) {

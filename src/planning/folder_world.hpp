@@ -5,7 +5,6 @@
 // only; the writing step adds identifiers and stores it.
 
 #include <cstdint>
-#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -126,10 +125,6 @@ std::optional<PlannedFolderWorld> search_world_size(const ScannedFolderTree& tre
 
 Result<PlannedFolderWorld> plan_folder_world(const ScannedFolderTree& tree, std::int64_t now);
 Result<PlannedFolderWorld> plan_folder_world(const ScannedFolderTree& tree, std::int64_t now, PlanningCache& cache);
-
-// Runs the planner on a thread of its own so that the caller's event loop stays free; the tree is moved
-// into the task.
-std::future<Result<PlannedFolderWorld>> plan_folder_world_async(ScannedFolderTree tree, std::int64_t now);
 
 // FolderWorldTooLarge unless, from the arrival cell, every room door, every cabinet access cell and a
 // neighbour of every loose box can be reached on foot.

@@ -208,8 +208,4 @@ Result<PlannedFolderWorld> plan_folder_world(const ScannedFolderTree& tree, std:
     }
 }
 
-std::future<Result<PlannedFolderWorld>> plan_folder_world_async(ScannedFolderTree tree, std::int64_t now) {
-    return std::async(std::launch::async, [tree = std::move(tree), now] { return plan_folder_world(tree, now); });
-}
-
 }  // namespace vantarel::planning

@@ -41,15 +41,4 @@ std::strong_ordering compare_lowered_naturally(std::string_view a, std::string_v
     return a.compare(b) <=> 0;
 }
 
-std::strong_ordering compare_names_naturally(std::string_view a, std::string_view b) {
-    return compare_lowered_naturally(util::lowercase_full(a), util::lowercase_full(b));
-}
-
-bool folder_entry_order(const ListingEntry& a, const ListingEntry& b) {
-    if (a.is_folder != b.is_folder) return a.is_folder;
-    return compare_names_naturally(a.name, b.name) < 0;
-}
-
-bool lowercase_name_order(std::string_view a, std::string_view b) { return util::compare_lowercased(a, b) < 0; }
-
 }  // namespace vantarel::planning

@@ -11,22 +11,8 @@
 
 namespace vantarel::planning {
 
-// Natural comparison of two names already passed through util::lowercase_full.
+// Natural comparison of two names already passed through util::lowercase_full: the sorts lower-case
+// each name once and compare the lowered keys.
 std::strong_ordering compare_lowered_naturally(std::string_view a, std::string_view b);
-
-std::strong_ordering compare_names_naturally(std::string_view a, std::string_view b);
-
-// A directory entry as the orders see it: its name bytes and whether it is a real folder (a symbolic
-// link to a folder is not).
-struct ListingEntry {
-    std::string name;
-    bool is_folder = false;
-};
-
-// Folders first, then compare_names_naturally; the first comes first only when strictly less.
-bool folder_entry_order(const ListingEntry& a, const ListingEntry& b);
-
-// Lower-cased names byte by byte; a prefix comes first.
-bool lowercase_name_order(std::string_view a, std::string_view b);
 
 }  // namespace vantarel::planning

@@ -38,8 +38,6 @@ public:
     StagedFile& operator=(const StagedFile&) = delete;
     ~StagedFile();
 
-    const std::string& temporary_name() const { return temporary_; }
-
     // Renames the file to the target name, replacing a file there unless `replace` is false (then
     // AlreadyExists and the folder stays as it was), and flushes the folder.
     Expected<void, IoError> put_in_place(bool replace);

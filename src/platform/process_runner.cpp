@@ -14,17 +14,13 @@ namespace vantarel::platform {
 
 namespace {
 
-int wait_for(pid_t pid) {
+void reap(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
 }
 
-Expected<pid_t, IoError> spawn(const std::vector<std::string>& argv, bool quiet) {
+Expected<pid_t, IoError> spawn(const std::vector<std::string>& argv) {
     if (argv.empty() || argv.front().empty()) {
         return Unexpected(IoError::custom(IoKind::InvalidInput, "no program to start"));
     }
@@ -41,10 +37,6 @@ Expected<pid_t, IoError> spawn(const std::vector<std::string>& argv, bool quiet)
     posix_spawn_file_actions_t actions;
     if (int rc = ::posix_spawn_file_actions_init(&actions); rc != 0) return Unexpected(IoError::from_errno(rc));
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (quiet) {
-        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
     posix_spawnattr_t attributes;
     if (const int rc = init_default_signal_attributes(attributes); rc != 0) {
         ::posix_spawn_file_actions_destroy(&actions);
@@ -75,16 +67,9 @@ int init_default_signal_attributes(posix_spawnattr_t& attributes, short more_fla
 }
 
 Expected<void, IoError> SpawnProcessRunner::launch(const std::vector<std::string>& argv) {
-    pid_t pid = VANTAREL_TRY(spawn(argv, false));
-    std::thread([pid] { wait_for(pid); }).detach();
+    pid_t pid = VANTAREL_TRY(spawn(argv));
+    std::thread([pid] { reap(pid); }).detach();
     return {};
-}
-
-Expected<int, IoError> SpawnProcessRunner::run(const std::vector<std::string>& argv) {
-    pid_t pid = VANTAREL_TRY(spawn(argv, true));
-    int status = wait_for(pid);
-    if (status < 0) return Unexpected(IoError::last_os_error());
-    return status;
 }
 
 }  // namespace vantarel::platform

@@ -17,9 +17,6 @@ public:
     virtual ~ProcessRunner() = default;
     // Starts argv[0] with the arguments and does not wait; the child is reaped in the background.
     virtual Expected<void, IoError> launch(const std::vector<std::string>& argv) = 0;
-    // Runs argv[0] to its end with no input and its output discarded; answers its exit status
-    // (128 + the signal number when a signal ended it).
-    virtual Expected<int, IoError> run(const std::vector<std::string>& argv) = 0;
 };
 
 // Initialises spawn attributes under which the child starts with the default signal mask and
@@ -27,11 +24,10 @@ public:
 // `more_flags`. Answers 0, after which the caller destroys them, or the error number of the failure.
 int init_default_signal_attributes(posix_spawnattr_t& attributes, short more_flags = 0);
 
-// posix_spawnp with standard input (and for run() the outputs) on /dev/null.
+// posix_spawnp with standard input on /dev/null.
 class SpawnProcessRunner final : public ProcessRunner {
 public:
     Expected<void, IoError> launch(const std::vector<std::string>& argv) override;
-    Expected<int, IoError> run(const std::vector<std::string>& argv) override;
 };
 
 }  // namespace vantarel::platform

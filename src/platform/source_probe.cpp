@@ -92,11 +92,4 @@ SourceProbeResult probe_source_status(const SourceProbeRequest& request) {
     return result;
 }
 
-std::vector<SourceProbeResult> probe_source_statuses(std::vector<SourceProbeRequest> requests) {
-    std::vector<SourceProbeResult> results;
-    results.reserve(requests.size());
-    for (const auto& request : requests) results.push_back(probe_source_status(request));
-    return results;
-}
-
 }  // namespace vantarel::platform

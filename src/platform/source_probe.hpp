@@ -39,8 +39,4 @@ struct SourceProbeResult {
 // different identity → missing; anything else → offline. Both identity columns empty count as a match.
 SourceProbeResult probe_source_status(const SourceProbeRequest& request);
 
-// One result per request, in request order, also when some probes fail. Touches the file system: run it
-// on the blocking pool.
-std::vector<SourceProbeResult> probe_source_statuses(std::vector<SourceProbeRequest> requests);
-
 }  // namespace vantarel::platform

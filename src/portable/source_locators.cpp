@@ -152,14 +152,14 @@ bool is_transient_editor_file_name(std::string_view name) {
 Result<ws::PortableRelativePath> encode_workspace_relative_path(const fs::path& root, const fs::path& path) {
     const auto names = components_below(root, path);
     if (!names) return fail(ErrorKind::ManagedRootMismatch);
+    // Only names every peer decodes are published: a file name such as "a\b", which Linux allows, would
+    // be refused by every device that reads it.
     for (const std::string& name : *names)
-        if (name == "." || name == ".." || !util::is_valid_utf8(name)) return fail(ErrorKind::InvalidManagedName);
+        if (!util::is_valid_utf8(name) || !ws::is_plain_component(name)) return fail(ErrorKind::InvalidManagedName);
     if (names->size() > ws::kMaxRelativePathComponents) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-    ws::PortableRelativePath encoded;
-    encoded.encoding = std::string(ws::kWindowsUtf16leHex);
-    for (const std::string& name : *names)
-        encoded.components.push_back(util::hex_lower(util::ByteView(util::encode_utf16le(name))));
-    return encoded;
+    auto encoded = ws::encode_relative_path(*names);
+    if (!encoded) return fail(ErrorKind::PortableWorkspaceLimitExceeded);  // a name past the digit cap
+    return std::move(encoded).value();
 }
 
 Result<std::optional<PortableSourceIdentity>> derive_portable_source_id(std::string_view workspace_id,

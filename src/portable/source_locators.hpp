@@ -48,7 +48,8 @@ bool is_transient_editor_file_name(std::string_view name);
 
 // The components of `path` below `root` (compared exactly), each as the hexadecimal of its UTF-16LE
 // bytes; the root itself is the empty list. ManagedRootMismatch outside the root, InvalidManagedName for
-// a "." or ".." component or a name that is not UTF-8, PortableWorkspaceLimitExceeded past 64 components.
+// a name that is not UTF-8 or not a plain name (".", "..", one holding a backslash),
+// PortableWorkspaceLimitExceeded past 64 components.
 Result<records::workspace::PortableRelativePath> encode_workspace_relative_path(const std::filesystem::path& root,
                                                                                 const std::filesystem::path& path);
 

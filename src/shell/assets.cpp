@@ -77,7 +77,7 @@ bool is_script(std::string_view path) { return path.ends_with(".js") || path.end
 
 }  // namespace
 
-std::string content_security_policy_for(std::span<const PackedAsset> table, bool development) {
+std::string content_security_policy_for(std::span<const PackedAsset> table) {
     // Both schemes of local and internet-session media, in the form each host reaches them.
     constexpr std::string_view kMedia =
         " vantarel-media: http://vantarel-media.localhost vantarel-source: http://vantarel-source.localhost";
@@ -103,12 +103,9 @@ std::string content_security_policy_for(std::span<const PackedAsset> table, bool
     policy += "font-src 'self'; ";
     // pdf.js fetches the ranges of an internet world's PDF from the media scheme.
     policy += "connect-src 'self' ipc: http://ipc.localhost" + std::string(kMedia);
-    if (development) policy += " http://localhost:1420 ws://localhost:1420";
     return policy;
 }
 
-std::string content_security_policy() { return content_security_policy_for(embedded_asset_table(), false); }
-
-std::string development_content_security_policy() { return content_security_policy_for(embedded_asset_table(), true); }
+std::string content_security_policy() { return content_security_policy_for(embedded_asset_table()); }
 
 }  // namespace vantarel::shell

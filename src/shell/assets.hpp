@@ -37,9 +37,7 @@ std::string_view mime_type_for(std::string_view path);
 
 // The web view's policy, with the digest of every script of the embedded table in `script-src`.
 std::string content_security_policy();
-// The same while the interface is served by its development server, which `connect-src` also allows.
-std::string development_content_security_policy();
 // The policy over the scripts of `table`.
-std::string content_security_policy_for(std::span<const PackedAsset> table, bool development);
+std::string content_security_policy_for(std::span<const PackedAsset> table);
 
 }  // namespace vantarel::shell

@@ -32,13 +32,6 @@ std::optional<LocalAccessHold> LocalAccessGate::try_shared() {
     return LocalAccessHold(shared_from_this(), false);
 }
 
-LocalAccessHold LocalAccessGate::shared() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !exclusive_held_ && writers_waiting_ == 0 && shared_ < kMaxSharedHolders; });
-    ++shared_;
-    return LocalAccessHold(shared_from_this(), false);
-}
-
 LocalAccessHold LocalAccessGate::exclusive() {
     std::unique_lock lock(mutex_);
     ++writers_waiting_;
@@ -48,24 +41,12 @@ LocalAccessHold LocalAccessGate::exclusive() {
     return LocalAccessHold(shared_from_this(), true);
 }
 
-std::optional<LocalAccessHold> LocalAccessGate::exclusive_within(std::chrono::milliseconds wait) {
-    std::unique_lock lock(mutex_);
-    ++writers_waiting_;
-    bool free = changed_.wait_for(lock, wait, [&] { return !exclusive_held_ && shared_ == 0; });
-    --writers_waiting_;
-    if (!free) {
-        // Shared waiters held back by this writer may go on.
-        changed_.notify_all();
-        return std::nullopt;
-    }
-    exclusive_held_ = true;
-    return LocalAccessHold(shared_from_this(), true);
-}
-
+#if VANTAREL_TEST_HOOKS
 std::uint32_t LocalAccessGate::shared_holders() const {
     std::lock_guard lock(mutex_);
     return shared_;
 }
+#endif
 
 void LocalAccessGate::release(bool exclusive) {
     {

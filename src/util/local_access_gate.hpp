@@ -3,7 +3,6 @@
 // background work take shared holds; the internet-world load takes the exclusive hold. It prefers the
 // writer: once an exclusive holder waits, no new shared holder is admitted, so a load is never starved.
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -44,13 +43,10 @@ public:
 
     // Shared access without waiting: empty while the gate is held or waited for exclusively, or full.
     std::optional<LocalAccessHold> try_shared();
-    // Shared access, waiting while an exclusive holder holds or waits.
-    LocalAccessHold shared();
     // Exclusive access, waiting until every shared holder has gone; blocks new shared holders meanwhile.
     LocalAccessHold exclusive();
-    // As exclusive(), giving up after `wait`; the gate is left as if never asked.
-    std::optional<LocalAccessHold> exclusive_within(std::chrono::milliseconds wait);
 
+    // For tests (that no hold is left behind); defined only in builds with VANTAREL_TEST_HOOKS.
     std::uint32_t shared_holders() const;
 
 private:

@@ -111,13 +111,10 @@ void EvpDigest::finish(std::uint8_t* out) {
 
 }  // namespace detail
 
-Sha1Digest sha1(ByteView bytes) { return one_shot<HashAlgorithm::Sha1>(bytes); }
 Sha256Digest sha256(ByteView bytes) { return one_shot<HashAlgorithm::Sha256>(bytes); }
 Sha384Digest sha384(ByteView bytes) { return one_shot<HashAlgorithm::Sha384>(bytes); }
 
-std::string sha1_hex(ByteView bytes) { return hex_lower(sha1(bytes)); }
 std::string sha256_hex(ByteView bytes) { return hex_lower(sha256(bytes)); }
-std::string sha384_hex(ByteView bytes) { return hex_lower(sha384(bytes)); }
 
 bool constant_time_equal(ByteView a, ByteView b) {
     if (a.size() != b.size()) return false;

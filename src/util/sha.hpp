@@ -1,6 +1,6 @@
 #pragma once
-// SHA-1, SHA-256 and SHA-384 through OpenSSL's EVP interface, in one shot or incrementally, and a
-// comparison that takes the same time wherever two secrets differ.
+// SHA-1, SHA-256 and SHA-384 through OpenSSL's EVP interface, incrementally or (SHA-256, SHA-384) in one
+// shot, and a comparison that takes the same time wherever two secrets differ.
 //
 // Digests of in-memory data cannot fail short of a broken crypto library; such a failure ends the process
 // through std::terminate (so the installed handler records it) rather than returning a wrong digest.
@@ -79,20 +79,15 @@ using Sha1Hasher = Hasher<HashAlgorithm::Sha1>;
 using Sha256Hasher = Hasher<HashAlgorithm::Sha256>;
 using Sha384Hasher = Hasher<HashAlgorithm::Sha384>;
 
-Sha1Digest sha1(ByteView bytes);
+// One-shot digests (SHA-1 is used incrementally only, for name-based UUIDs).
 Sha256Digest sha256(ByteView bytes);
 Sha384Digest sha384(ByteView bytes);
-inline Sha1Digest sha1(std::string_view bytes) { return sha1(as_bytes(bytes)); }
 inline Sha256Digest sha256(std::string_view bytes) { return sha256(as_bytes(bytes)); }
 inline Sha384Digest sha384(std::string_view bytes) { return sha384(as_bytes(bytes)); }
 
-// The digest as lower-case hexadecimal text (40, 64 and 96 characters).
-std::string sha1_hex(ByteView bytes);
+// The digest as lower-case hexadecimal text (64 characters).
 std::string sha256_hex(ByteView bytes);
-std::string sha384_hex(ByteView bytes);
-inline std::string sha1_hex(std::string_view bytes) { return sha1_hex(as_bytes(bytes)); }
 inline std::string sha256_hex(std::string_view bytes) { return sha256_hex(as_bytes(bytes)); }
-inline std::string sha384_hex(std::string_view bytes) { return sha384_hex(as_bytes(bytes)); }
 
 // True when both hold the same bytes. The time taken depends on the length only, never on where the
 // contents differ (CRYPTO_memcmp); lengths are not secret, so different lengths answer false at once.

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "dispatch/access_gates.hpp"
 #include "dispatch/guards.hpp"
 #include "dispatch_test_support.hpp"
@@ -11,12 +7,9 @@
 namespace vantarel::dispatch::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
 TEST(WorldLoadGate, OpensOnceAndRemembersTheLastWorld) {
     WorldLoadGate gate;
     EXPECT_FALSE(gate.delivered());
-    EXPECT_FALSE(gate.wait_delivered(1ms));
     gate.open();
     EXPECT_TRUE(gate.delivered());
     EXPECT_EQ(gate.last_world(), std::nullopt);  // opening without a world keeps the slot as it was
@@ -25,18 +18,6 @@ TEST(WorldLoadGate, OpensOnceAndRemembersTheLastWorld) {
     EXPECT_EQ(gate.last_world(), "w2");
     gate.open();
     EXPECT_EQ(gate.last_world(), "w2");
-}
-
-TEST(WorldLoadGate, WakesWaitersForDeliveryAndForMaintenance) {
-    WorldLoadGate gate;
-    std::thread waiter([&] {
-        gate.wait_delivered();
-        gate.finish_maintenance();
-    });
-    gate.open("w");
-    gate.wait_maintenance_finished();
-    waiter.join();
-    EXPECT_TRUE(gate.maintenance_finished());
 }
 
 class GuardTest : public DispatchTest {};

@@ -31,7 +31,9 @@ void check_round_trip(const json::Value& value, json::ParseOptions options) {
     fuzz::check(json::equal(again->root(), value), "compact output parses to another value", compact);
     fuzz::check(json::to_compact(again->root()) == compact, "compact output is not stable", compact);
     for (auto form : {json::ExponentForm::Plain, json::ExponentForm::Signed}) {
-        const std::string indented = json::to_indented(value, form);
+        json::IndentedWriter writer(form);
+        json::write_value(writer, value);
+        const std::string indented = writer.take();
         auto read = json::parse(indented, options);
         fuzz::check(read.has_value(), "indented output does not parse", indented);
         fuzz::check(json::equal(read->root(), value), "indented output parses to another value", indented);

@@ -15,20 +15,23 @@
 #include <vector>
 
 #include "json/number.hpp"
+#include "json/writer.hpp"
 
 namespace vantarel::json {
 namespace {
 
+// A float as the writers write it: the compact writer in the plain layout, the indented writer in either.
+std::string written(double v, ExponentForm form) {
+    IndentedWriter w(form);
+    w.floating(v);
+    return w.take();
+}
 std::string plain(double v) {
-    std::string s;
-    append_float(s, v, ExponentForm::Plain);
-    return s;
+    CompactWriter w;
+    w.floating(v);
+    return w.take();
 }
-std::string signed_form(double v) {
-    std::string s;
-    append_float(s, v, ExponentForm::Signed);
-    return s;
-}
+std::string signed_form(double v) { return written(v, ExponentForm::Signed); }
 std::string ecma(double v) {
     std::string s;
     append_ecmascript_number(s, v);
@@ -95,8 +98,7 @@ TEST(Number, FloatLayoutRoundTrips) {
         const double v = std::bit_cast<double>(rng());
         if (!std::isfinite(v)) continue;
         for (const ExponentForm form : {ExponentForm::Plain, ExponentForm::Signed}) {
-            std::string s;
-            append_float(s, v, form);
+            const std::string s = written(v, form);
             EXPECT_EQ(std::strtod(s.c_str(), nullptr), v) << s;
         }
         EXPECT_EQ(std::strtod(ecma(v).c_str(), nullptr), v) << ecma(v);

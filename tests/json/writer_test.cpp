@@ -23,6 +23,13 @@ Document must_parse(std::string_view text) {
     return r ? std::move(*r) : Document();
 }
 
+// A tree in one of the indented layouts, as a record that holds it is written.
+std::string indented(const Value& v, ExponentForm form) {
+    IndentedWriter w(form);
+    write_value(w, v);
+    return w.take();
+}
+
 std::string canonical(std::string_view text) {
     const Document d = must_parse(text);
     auto r = to_canonical(d.root());
@@ -85,7 +92,7 @@ TEST(IndentedWriter, ExactLayout) {
         "{\"format\":\"x\",\"formatVersion\":1,\"list\":[1,2.5,[],{}],\"empty\":{},"
         "\"pose\":{\"x\":12,\"yaw\":0.0,\"z\":-0.0},\"nested\":[[1],{\"a\":null}],\"big\":1e16,\"small\":2.5e-6}");
     // Trees hold members in name order.
-    EXPECT_EQ(to_indented(d.root(), ExponentForm::Signed),
+    EXPECT_EQ(indented(d.root(), ExponentForm::Signed),
               "{\n"
               "  \"big\": 1e+16,\n"
               "  \"empty\": {},\n"
@@ -112,7 +119,7 @@ TEST(IndentedWriter, ExactLayout) {
               "  },\n"
               "  \"small\": 2.5e-6\n"
               "}");
-    EXPECT_EQ(to_indented(d.root(), ExponentForm::Plain).find("\"big\": 1e16,"), 4u);
+    EXPECT_EQ(indented(d.root(), ExponentForm::Plain).find("\"big\": 1e16,"), 4u);
 }
 
 TEST(IndentedWriter, DeclarationOrderAndFloats) {
@@ -153,12 +160,12 @@ TEST(IndentedWriter, DeclarationOrderAndFloats) {
 }
 
 TEST(IndentedWriter, TopLevelValues) {
-    EXPECT_EQ(to_indented(must_parse("[]").root(), ExponentForm::Plain), "[]");
-    EXPECT_EQ(to_indented(must_parse("{}").root(), ExponentForm::Plain), "{}");
-    EXPECT_EQ(to_indented(must_parse("[1]").root(), ExponentForm::Plain), "[\n  1\n]");
-    EXPECT_EQ(to_indented(must_parse("1e30").root(), ExponentForm::Plain), "1e30");
-    EXPECT_EQ(to_indented(must_parse("1e30").root(), ExponentForm::Signed), "1e+30");
-    EXPECT_EQ(to_indented(must_parse("\"s\"").root(), ExponentForm::Plain), "\"s\"");
+    EXPECT_EQ(indented(must_parse("[]").root(), ExponentForm::Plain), "[]");
+    EXPECT_EQ(indented(must_parse("{}").root(), ExponentForm::Plain), "{}");
+    EXPECT_EQ(indented(must_parse("[1]").root(), ExponentForm::Plain), "[\n  1\n]");
+    EXPECT_EQ(indented(must_parse("1e30").root(), ExponentForm::Plain), "1e30");
+    EXPECT_EQ(indented(must_parse("1e30").root(), ExponentForm::Signed), "1e+30");
+    EXPECT_EQ(indented(must_parse("\"s\"").root(), ExponentForm::Plain), "\"s\"");
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -439,8 +446,8 @@ TEST(RoundTrip, CompactAndIndented) {
         const Document d = must_parse(sample);
         for (int form = 0; form < 3; ++form) {
             const std::string text = form == 0   ? to_compact(d.root())
-                                     : form == 1 ? to_indented(d.root(), ExponentForm::Plain)
-                                                 : to_indented(d.root(), ExponentForm::Signed);
+                                     : form == 1 ? indented(d.root(), ExponentForm::Plain)
+                                                 : indented(d.root(), ExponentForm::Signed);
             auto back = parse(text);
             ASSERT_TRUE(back) << text << ": " << back.error().text();
             EXPECT_TRUE(equal(d.root(), back->root())) << sample << " -> " << text;
@@ -454,9 +461,6 @@ TEST(RoundTrip, TreeWriterMatchesTheEventWriter) {
         CompactWriter w;
         write_value(w, d.root());
         EXPECT_EQ(to_compact(d.root()), w.text()) << sample;
-        IndentedWriter i(ExponentForm::Signed);
-        write_value(i, d.root());
-        EXPECT_EQ(to_indented(d.root(), ExponentForm::Signed), i.text()) << sample;
     }
 }
 

@@ -148,9 +148,6 @@ TEST(FolderWorld, SharedCacheAndBackgroundRunGiveTheSamePlan) {
     ASSERT_TRUE(first && again);
     EXPECT_EQ(*first, *fresh);
     EXPECT_EQ(*again, *fresh);
-    auto background = plan_folder_world_async(t, kNow).get();
-    ASSERT_TRUE(background);
-    EXPECT_EQ(*background, *fresh);
 }
 
 TEST(FolderWorld, MirroredRightLaneRoom) {

@@ -8,6 +8,12 @@
 namespace vantarel::planning {
 namespace {
 
+// Two names in the order the folder scan and the planner sort them: each lower-cased once, the lowered
+// keys compared naturally.
+std::strong_ordering compare_names_naturally(std::string_view a, std::string_view b) {
+    return compare_lowered_naturally(util::lowercase_full(a), util::lowercase_full(b));
+}
+
 std::vector<std::string> sorted(std::vector<std::string> names) {
     std::stable_sort(names.begin(), names.end(),
                      [](const std::string& a, const std::string& b) { return compare_names_naturally(a, b) < 0; });
@@ -28,14 +34,6 @@ TEST(NameOrder, NaturalOrder) {
               std::strong_ordering::less);
     EXPECT_EQ(compare_names_naturally("n99999999999999999999999999999", "n100000000000000000000000000000"),
               std::strong_ordering::less);
-}
-
-TEST(NameOrder, FoldersFirstAndLowercaseOrder) {
-    EXPECT_TRUE(folder_entry_order({"b", true}, {"a", false}));
-    EXPECT_FALSE(folder_entry_order({"a", false}, {"b", true})) << "a link to a folder is listed with the files";
-    EXPECT_TRUE(lowercase_name_order("Apple", "banana"));
-    EXPECT_TRUE(lowercase_name_order("ab", "abc"));
-    EXPECT_FALSE(lowercase_name_order("abc", "ab"));
 }
 
 TEST(Colours, PaletteArithmetic) {

@@ -115,22 +115,5 @@ TEST(SourceProbe, UnreadableFolderIsPermissionDenied) {
     EXPECT_EQ(probe_source_status(request).status, SourceStatus::Available);
 }
 
-TEST(SourceProbe, ListKeepsOrderAndGoesOnAfterFailures) {
-    TempDir dir;
-    const fs::path file = dir.path() / "f";
-    testing::write_file(file, "f");
-    auto missing = request_for(file, false);
-    missing.source_id = "second";
-    missing.native_locator = (dir.path() / "nothing").string();
-    auto third = request_for(file, false);
-    third.source_id = "third";
-    const auto results = probe_source_statuses({request_for(file, false), missing, third});
-    ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0].source_id, "source-1");
-    EXPECT_EQ(results[1].source_id, "second");
-    EXPECT_EQ(results[1].status, SourceStatus::Missing);
-    EXPECT_EQ(results[2].status, SourceStatus::Available);
-}
-
 }  // namespace
 }  // namespace vantarel::platform

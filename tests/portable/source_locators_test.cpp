@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+#include <string>
+
 #include "support/hostile_workspace.hpp"
 #include "support/temp_dir.hpp"
 #include "util/hex.hpp"
@@ -95,6 +98,34 @@ TEST(RelativePath, EncodesUtf16leHexBelowTheRoot) {
     auto outside = encode_workspace_relative_path("/w/root", "/w/rooted/x");
     ASSERT_FALSE(outside);
     EXPECT_EQ(outside.error().kind(), ErrorKind::ManagedRootMismatch);
+}
+
+// Nothing is encoded that a peer's decoding would refuse.
+TEST(RelativePath, RefusesWhatPeersWouldRefuse) {
+    std::string deep = "/w/root";
+    for (int i = 0; i < 64; ++i) deep += "/x";
+    const struct {
+        std::string path;
+        std::optional<ErrorKind> error;
+    } cases[] = {
+        {"/w/root/ok/\xFF\xFE", ErrorKind::InvalidManagedName},      // not UTF-8
+        {"/w/root/ok/\xED\xA0\x80", ErrorKind::InvalidManagedName},  // an encoded surrogate is not UTF-8 either
+        {"/w/root/a\\b", ErrorKind::InvalidManagedName},
+        {"/w/root/./x", ErrorKind::InvalidManagedName},
+        {"/w/root/x/..", ErrorKind::InvalidManagedName},
+        {deep, std::nullopt},
+        {deep + "/x", ErrorKind::PortableWorkspaceLimitExceeded},
+        {"/w/root/.../ a /.hidden", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto encoded = encode_workspace_relative_path("/w/root", c.path);
+        if (!c.error) {
+            EXPECT_TRUE(encoded) << c.path;
+            continue;
+        }
+        ASSERT_FALSE(encoded) << c.path;
+        EXPECT_EQ(encoded.error().kind(), *c.error) << c.path;
+    }
 }
 
 TEST(TransientEditorFiles, AreRecognisedExactly) {

@@ -146,16 +146,14 @@ TEST(ContentSecurityPolicy, GoldenTextWithScriptDigestsInTableOrder) {
                                    {"/assets/b.css", "", 0, "BBBB"},
                                    {"/assets/c.mjs", "", 0, "CCCC"},
                                    {"/index.html", "", 0, "DDDD"}};
-    EXPECT_EQ(content_security_policy_for({}, false), kPolicyWithoutScripts);
+    EXPECT_EQ(content_security_policy_for({}), kPolicyWithoutScripts);
     std::string expected = kPolicyWithoutScripts;
     expected.replace(expected.find("script-src 'self'"), 17, "script-src 'self' 'sha256-AAAA' 'sha256-CCCC'");
-    EXPECT_EQ(content_security_policy_for(table, false), expected);
+    EXPECT_EQ(content_security_policy_for(table), expected);
 }
 
-TEST(ContentSecurityPolicy, DevelopmentPolicyAddsOnlyTheDevServerToConnectSrc) {
+TEST(ContentSecurityPolicy, ConnectSrcIsTheLastDirective) {
     std::string production = content_security_policy();
-    std::string development = development_content_security_policy();
-    EXPECT_EQ(development, production + " http://localhost:1420 ws://localhost:1420");
     EXPECT_TRUE(
         production.ends_with("connect-src 'self' ipc: http://ipc.localhost vantarel-media: "
                              "http://vantarel-media.localhost vantarel-source: "

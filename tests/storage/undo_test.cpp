@@ -312,7 +312,6 @@ TEST_F(Undo, TooLargeForAnImageTheChangeRunsAndTheSlotIsCleared) {
     {
         auto guard = begin_undoable_change(gate_, *pool_, "Draw wall", 4096);
         ASSERT_TRUE(guard);
-        EXPECT_FALSE(guard->has_image());
         // Dropped without commit (the change failed): the previous entry stays.
     }
     EXPECT_EQ(slot()->label, "Move object");
@@ -346,9 +345,10 @@ TEST_F(Undo, SecondChangeWaitsAndImagesTheFirstOnesResult) {
     std::move(*first).commit();
     later.join();
     ASSERT_TRUE(second && *second);
-    // Restoring the second change's image keeps the first change.
+    // Undoing the second change keeps the first one.
     exec_ok(*pool_, "UPDATE boxes SET grid_x = 30 WHERE id = 'box-1'");
-    ASSERT_TRUE(restore_undo_snapshot(*pool_, *(**second).image()));
+    std::move(**second).commit();
+    ASSERT_TRUE(undo());
     EXPECT_EQ(one(*pool_, "SELECT grid_x FROM boxes WHERE id = 'box-1'"), "9");
 }
 

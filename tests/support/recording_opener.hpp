@@ -13,7 +13,7 @@ namespace vantarel::platform {
 
 class RecordingOpener final : public Opener {
 public:
-    enum class Action { OpenPath, OpenUrl, Reveal };
+    enum class Action { OpenPath, OpenUrl };
     struct Call {
         Action action;
         std::string target;
@@ -22,7 +22,6 @@ public:
 
     Expected<void, IoError> open_path(const std::filesystem::path& path) override;
     Expected<void, IoError> open_url(const std::string& url) override;
-    Expected<void, IoError> reveal(const std::filesystem::path& path) override;
 
     // Every later call fails with `error` (none: succeed again).
     void fail_with(std::optional<IoError> error);

@@ -33,12 +33,14 @@ constexpr Vector kVectors[] = {
      "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"},
 };
 
-TEST(Sha, OneShotDigestsMatchPublishedVectors) {
+std::string sha1_text(std::string_view input) { return hex_lower(Sha1Hasher().update(input).finish()); }
+
+TEST(Sha, DigestsMatchPublishedVectors) {
     for (const Vector& v : kVectors) {
         SCOPED_TRACE(std::string(v.input));
-        EXPECT_EQ(sha1_hex(v.input), v.sha1);
+        EXPECT_EQ(sha1_text(v.input), v.sha1);
         EXPECT_EQ(sha256_hex(v.input), v.sha256);
-        EXPECT_EQ(sha384_hex(v.input), v.sha384);
+        EXPECT_EQ(hex_lower(sha384(v.input)), v.sha384);
         EXPECT_EQ(hex_lower(sha256(v.input)), v.sha256);
     }
 }
@@ -52,8 +54,8 @@ TEST(Sha, OneShotDigestsOnSeveralThreadsAtOnceStayExact) {
         threads.emplace_back([&] {
             for (int round = 0; round < 200; ++round)
                 for (const Vector& v : kVectors)
-                    if (sha256_hex(v.input) != v.sha256 || sha1_hex(v.input) != v.sha1 ||
-                        sha384_hex(v.input) != v.sha384)
+                    if (sha256_hex(v.input) != v.sha256 || sha1_text(v.input) != v.sha1 ||
+                        hex_lower(sha384(v.input)) != v.sha384)
                         ++wrong;
         });
     for (std::thread& thread : threads) thread.join();

@@ -27,10 +27,12 @@ ProgramWindowPortals::SessionPtr ProgramWindowPortals::take(std::string_view ses
     return session;
 }
 
+#if VANTAREL_TEST_HOOKS
 std::size_t ProgramWindowPortals::session_count() const {
     std::lock_guard lock(mutex_);
     return sessions_.size();
 }
+#endif
 
 Result<ReleasedWindow> ProgramWindowPortals::live_window(Session& session) {
     ReleasedWindow known;

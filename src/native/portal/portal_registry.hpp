@@ -34,6 +34,7 @@ public:
     void close_all_sessions() override;
     void close_world_sessions(std::string_view world_id) override;
 
+    // For tests (that no session is left behind); defined only in builds with VANTAREL_TEST_HOOKS.
     std::size_t session_count() const;
 
 private:

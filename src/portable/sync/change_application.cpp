@@ -91,37 +91,6 @@ bool is_constraint_failure(const CoreError& error) {
     }
 }
 
-// The read and the checks both steps make; none when the file is corrupt (rejected).
-Result<std::optional<CheckedChangeFile>> read_checked(const ActiveWorkspaceLayout& workspace, const fs::path& path,
-                                                      bool log) {
-    std::size_t bytes = 0;
-    auto read = read_envelope_file_bounded(path, kChangeFileCap, &bytes);
-    if (!read) {
-        if (is_corrupt_input(read.error().kind())) {
-            if (log)
-                diagnostics::record_error_message(kIncomingRecordContext,
-                                                  "A corrupt portable workspace record was rejected.",
-                                                  "entity_kind=envelope category=corrupt_json");
-            return std::optional<CheckedChangeFile>();
-        }
-        if (log)
-            diagnostics::record_error_message(kIncomingRecordContext, "A portable workspace record could not be read.",
-                                              "entity_kind=envelope category=application_io");
-        return Unexpected(std::move(read).error());
-    }
-    if (!validate_change_envelope(*read, workspace.workspace_id)) {
-        if (log) log_rejected_workspace_record(*read, std::nullopt, "corrupt_protocol_or_checksum");
-        return std::optional<CheckedChangeFile>();
-    }
-    if (!verify_change_file_location(path, *read)) {
-        if (log) log_rejected_workspace_record(*read, std::nullopt, "corrupt_filename");
-        return std::optional<CheckedChangeFile>();
-    }
-    auto hash = envelope_hash(*read);
-    if (!hash) return std::optional<CheckedChangeFile>();
-    return std::optional<CheckedChangeFile>(CheckedChangeFile{std::move(*read), *hash, bytes});
-}
-
 // The gap rule: every device's changes the sender had taken in must be here, and the sender's own
 // previous sequence.
 bool dependencies_met(const ws::ChangeEnvelope& envelope, const ws::VectorClock& clocks) {
@@ -193,48 +162,17 @@ Result<std::optional<ChangeFileOutcome>> recorded_outcome(storage::Connection& c
     return std::optional<ChangeFileOutcome>();
 }
 
-Result<ChangeFileOutcome> classify_checked(storage::DatabasePool& pool, const CheckedChangeFile& checked) {
-    return storage::run_in_deferred_transaction(pool, [&](storage::Connection& c) -> Result<ChangeFileOutcome> {
-        const std::optional<ChangeFileOutcome> recorded = VANTAREL_TRY(recorded_outcome(c, checked));
-        // Already applied: the application step says so.
-        if (recorded) return *recorded == ChangeFileOutcome::AlreadyApplied ? ChangeFileOutcome::Ready : *recorded;
-        const ws::VectorClock clocks = VANTAREL_TRY(load_device_clocks(c));
-        return dependencies_met(checked.envelope, clocks) ? ChangeFileOutcome::Ready : ChangeFileOutcome::Waiting;
-    });
-}
-
-}  // namespace
-
-Result<ChangeFileOutcome> classify_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
-                                               const fs::path& path) {
-    const std::optional<CheckedChangeFile> checked = VANTAREL_TRY(read_checked(workspace, path, false));
-    if (!checked) return ChangeFileOutcome::Rejected;
-    return classify_checked(pool, *checked);
-}
-
-namespace {
-
-// How the envelope's transaction starts. `AfterClassification`: a classification of its own ran just
-// before, and the lookups here are the application step's, whose conflicts are logged. `Classifying`:
-// the transaction makes the classification's lookups itself, silently as the classification would, and
-// an envelope whose dependencies are not applied yet waits; either way nothing is written before the
-// envelope is known to be ready.
-enum class Admission : std::uint8_t { AfterClassification, Classifying };
-
+// The envelope's transaction makes the classification's lookups first, silently, and an envelope whose
+// dependencies are not applied yet waits; nothing is written before the envelope is known to be ready.
 Result<ChangeFileOutcome> apply_checked(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
-                                        const CheckedChangeFile& checked, Admission admission) {
+                                        const CheckedChangeFile& checked) {
     const ws::ChangeEnvelope& envelope = checked.envelope;
     const ws::EntityMutation* failing_mutation = nullptr;
     auto done = storage::run_in_immediate_transaction(pool, [&](storage::Connection& c) -> Result<ChangeFileOutcome> {
         // An envelope that is not applied ends the transaction with nothing written.
         const std::optional<ChangeFileOutcome> recorded = VANTAREL_TRY(recorded_outcome(c, checked));
-        if (recorded) {
-            if (*recorded == ChangeFileOutcome::InConflict && admission == Admission::AfterClassification)
-                log_rejected_workspace_record(envelope, std::nullopt, "synchronization_conflict");
-            return *recorded;
-        }
-        if (admission == Admission::Classifying && !dependencies_met(envelope, VANTAREL_TRY(load_device_clocks(c))))
-            return ChangeFileOutcome::Waiting;
+        if (recorded) return *recorded;
+        if (!dependencies_met(envelope, VANTAREL_TRY(load_device_clocks(c)))) return ChangeFileOutcome::Waiting;
 
         // Foreign keys are checked statement by statement: the order of kinds writes parents before their
         // children and deletes children first, and deferring them by pragma would make the engine compile
@@ -277,28 +215,31 @@ Result<ChangeFileOutcome> apply_checked(storage::DatabasePool& pool, const Activ
 
 }  // namespace
 
-Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
-                                                const fs::path& path) {
-    const std::optional<CheckedChangeFile> checked = VANTAREL_TRY(read_checked(workspace, path, true));
-    if (!checked) return ChangeFileOutcome::Rejected;
-    return apply_checked(pool, workspace, *checked, Admission::AfterClassification);
-}
-
 Result<std::optional<CheckedChangeFile>> read_change_file(const ActiveWorkspaceLayout& workspace,
                                                           const fs::path& path) {
-    return read_checked(workspace, path, false);
+    std::size_t bytes = 0;
+    auto read = read_envelope_file_bounded(path, kChangeFileCap, &bytes);
+    if (!read) {
+        if (is_corrupt_input(read.error().kind())) return std::optional<CheckedChangeFile>();
+        return Unexpected(std::move(read).error());
+    }
+    if (!validate_change_envelope(*read, workspace.workspace_id) || !verify_change_file_location(path, *read))
+        return std::optional<CheckedChangeFile>();
+    auto hash = envelope_hash(*read);
+    if (!hash) return std::optional<CheckedChangeFile>();
+    return std::optional<CheckedChangeFile>(CheckedChangeFile{std::move(*read), *hash, bytes});
 }
 
 Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                               const fs::path& path) {
-    const std::optional<CheckedChangeFile> checked = VANTAREL_TRY(read_checked(workspace, path, false));
+    const std::optional<CheckedChangeFile> checked = VANTAREL_TRY(read_change_file(workspace, path));
     if (!checked) return ChangeFileOutcome::Rejected;
     return take_in_change_file(pool, workspace, *checked);
 }
 
 Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                               const CheckedChangeFile& file) {
-    return apply_checked(pool, workspace, file, Admission::Classifying);
+    return apply_checked(pool, workspace, file);
 }
 
 #if VANTAREL_TEST_HOOKS

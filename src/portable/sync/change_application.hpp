@@ -19,15 +19,6 @@ namespace vantarel::portable::sync {
 
 enum class ChangeFileOutcome : std::uint8_t { Ready, Applied, AlreadyApplied, Rejected, InConflict, Waiting };
 
-// Failures other than the outcomes (a read error, a database error) are errors: the cycle ends with them.
-Result<ChangeFileOutcome> classify_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
-                                               const std::filesystem::path& path);
-
-// Called right after classify_change_file answered Ready for the same path; it reads the file again, so a
-// file that changed in between is judged (and logged) as it is now.
-Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
-                                                const std::filesystem::path& path);
-
 // A change file read and checked once: its envelope, the digest its integrity text names and the size of
 // the file.
 struct CheckedChangeFile {
@@ -37,13 +28,15 @@ struct CheckedChangeFile {
 };
 
 // The read and checks of the classification: none when the file is corrupt (rejected), the read's
-// failure otherwise. Logs nothing.
+// failure otherwise. Logs nothing: the classification rejects silently, and a cycle reads each file once
+// for its classification and its application together.
 Result<std::optional<CheckedChangeFile>> read_change_file(const ActiveWorkspaceLayout& workspace,
                                                           const std::filesystem::path& path);
 
 // Both steps on one read of the file, in one transaction: its classification and, when that is Ready, its
 // application. The classification's lookups come first and write nothing; only a ready envelope raises
-// the outbox suppression and writes. Its outcome is never Ready.
+// the outbox suppression and writes. Its outcome is never Ready. Failures other than the outcomes (a read
+// error, a database error) are errors: the cycle ends with them.
 Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                               const std::filesystem::path& path);
 // The same on a file read_change_file has read already.

@@ -320,15 +320,24 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
     });
 }
 
-Result<std::uint32_t> publish_local_changes(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
-    std::uint32_t published = 0;
+Result<PublicationOutcome> publish_local_changes(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    PublicationOutcome out;
     for (int round = 0; round < kMaxEnvelopesPerCycle; ++round) {
         const auto pending = VANTAREL_TRY(build_change_publication(pool, workspace));
-        if (!pending) break;
-        VANTAREL_TRY(publish_pending_publication(pool, workspace, *pending));
-        ++published;
+        if (!pending) {
+            out.drained = true;
+            return out;
+        }
+        auto published = publish_pending_publication(pool, workspace, *pending);
+        if (!published) {
+            if (published.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict)
+                return Unexpected(std::move(published).error());
+            out.sequence_conflict = true;
+            return out;
+        }
+        ++out.published;
     }
-    return published;
+    return out;
 }
 
 #if VANTAREL_TEST_HOOKS

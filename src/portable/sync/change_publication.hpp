@@ -41,8 +41,17 @@ Result<std::optional<PendingPublication>> build_change_publication(storage::Data
 Result<void> publish_pending_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                          const PendingPublication& pending);
 
-// Builds and publishes until the outbox is empty, at most 256 envelopes; the number finalised.
-Result<std::uint32_t> publish_local_changes(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace);
+// What one publication did.
+struct PublicationOutcome {
+    std::uint32_t published = 0;     // envelopes finalised
+    bool drained = false;            // nothing was left to publish
+    bool sequence_conflict = false;  // a different envelope holds the pending one's name
+};
+
+// Builds and publishes until the outbox is empty, at most 256 envelopes. A different envelope under the
+// pending one's name stops the publication there and is reported in the outcome, not as a failure: the
+// synchronisation goes on applying other devices' changes and asks for attention.
+Result<PublicationOutcome> publish_local_changes(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace);
 
 // ---- for tests; defined only in builds with VANTAREL_TEST_HOOKS ----------------------------------------
 

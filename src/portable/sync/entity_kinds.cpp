@@ -179,12 +179,6 @@ std::optional<std::string_view> entity_kind_table_name(std::string_view kind) {
     return info->table;
 }
 
-std::optional<std::string_view> world_standard_identity_kind(std::string_view kind) {
-    const EntityKindInfo* info = find_entity_kind(kind);
-    if (info == nullptr) return std::nullopt;
-    return info->identity_kind;
-}
-
 bool is_portable_column(std::string_view kind, std::string_view column) {
     if (column == "revision" || column == "created_at" || column == "updated_at" || column == "storage_scope" ||
         column == "local_world_id")

@@ -29,7 +29,6 @@ using storage::quoted_identifier;
 // The twelve kinds, matched exactly (byte for byte); none for any other text.
 const EntityKindInfo* find_entity_kind(std::string_view kind);
 std::optional<std::string_view> entity_kind_table_name(std::string_view kind);
-std::optional<std::string_view> world_standard_identity_kind(std::string_view kind);
 
 // Whether a column of the kind's table travels between devices.
 bool is_portable_column(std::string_view kind, std::string_view column);

@@ -39,11 +39,4 @@ const EntityVersion& keep_winning_version(const EntityVersion& best, const Entit
     return candidate.key > best.key ? candidate : best;
 }
 
-const EntityVersion* choose_winning_version(std::span<const EntityVersion> versions) {
-    if (versions.empty()) return nullptr;
-    const EntityVersion* best = &versions.front();
-    for (const EntityVersion& candidate : versions.subspan(1)) best = &keep_winning_version(*best, candidate);
-    return best;
-}
-
 }  // namespace vantarel::portable::sync

@@ -4,7 +4,6 @@
 // operation id) when neither has seen the other.
 
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "error/result.hpp"
@@ -42,8 +41,5 @@ bool incoming_version_wins(const std::optional<EntityVersion>& stored, const Ent
 // One step of choosing a winner among several versions: the candidate replaces the best when it has
 // seen it, or, when neither has seen the other, when its key is strictly greater.
 const EntityVersion& keep_winning_version(const EntityVersion& best, const EntityVersion& candidate);
-
-// The winner of a list folded from its first version; none for an empty list.
-const EntityVersion* choose_winning_version(std::span<const EntityVersion> versions);
 
 }  // namespace vantarel::portable::sync

@@ -24,35 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using records::WorkspaceSyncState;
 
-struct PublicationResult {
-    std::uint64_t published = 0;
-    bool drained = false;
-    bool conflict = false;  // a different envelope holds the name of the pending one
-};
-
-Result<PublicationResult> publish(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
-    PublicationResult out;
-    for (int i = 0; i < kMaxEnvelopesPerCycle; ++i) {
-        std::optional<PendingPublication> pending = VANTAREL_TRY(build_change_publication(pool, workspace));
-        if (!pending) {
-            out.drained = true;
-            return out;
-        }
-        auto published = publish_pending_publication(pool, workspace, *pending);
-        if (!published) {
-            // Another envelope under this device's number: publication stops, application goes on, and
-            // the status asks for attention.
-            if (published.error().kind() == ErrorKind::PortableWorkspaceSequenceConflict) {
-                out.conflict = true;
-                return out;
-            }
-            return Unexpected(std::move(published).error());
-        }
-        ++out.published;
-    }
-    return out;
-}
-
 // (device, sequence, operation id) of every applied envelope.
 Result<std::set<std::tuple<std::string, std::uint64_t, std::string>>> applied_names(storage::DatabasePool& pool) {
     std::set<std::tuple<std::string, std::uint64_t, std::string>> out;
@@ -169,7 +140,7 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
         return fail(ErrorKind::WorkspaceIdentityMismatch);
     }
     VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::PublishingChanges, std::nullopt));
-    const PublicationResult publication = VANTAREL_TRY(publish(pool, workspace));
+    const PublicationOutcome publication = VANTAREL_TRY(publish_local_changes(pool, workspace));
 
     VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::ApplyingChanges, std::nullopt));
     ChangeFileSelection selection = VANTAREL_TRY(select_change_files(pool, workspace));
@@ -177,7 +148,7 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     std::uint64_t applied = 0;
     std::uint64_t skipped = selection.applied_unread;
     bool rejected_seen = false;
-    bool conflict_seen = publication.conflict;
+    bool conflict_seen = publication.sequence_conflict;
     std::vector<PassFile> waiting;
     for (;;) {
         bool progress = false;

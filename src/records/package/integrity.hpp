@@ -24,8 +24,6 @@ struct IntegrityFileBlueprint {
     // The entry as a value tree: the root digest is computed over the array of these. Fails only for a
     // text that is not UTF-8.
     Expected<json::Tree, std::string> to_json_value() const;
-    // The list back from such an array (anything but an array fails "a sequence").
-    static Expected<std::vector<IntegrityFileBlueprint>, std::string> list_from_json_value(const json::Value& v);
 
     friend bool operator==(const IntegrityFileBlueprint&, const IntegrityFileBlueprint&) = default;
 };

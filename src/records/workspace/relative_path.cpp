@@ -1,6 +1,5 @@
 #include "records/workspace/relative_path.hpp"
 
-#include "json/parse.hpp"
 #include "util/hex.hpp"
 #include "util/unicode.hpp"
 
@@ -53,12 +52,6 @@ Expected<std::vector<std::string>, std::string> decode_relative_path(const Porta
     names.reserve(path.components.size());
     for (const std::string& hex : path.components) names.push_back(VANTAREL_TRY(decode_component(hex)));
     return names;
-}
-
-json::Tree relative_path_tree(const PortableRelativePath& path) {
-    // The compact text of a record of two strings always parses.
-    auto doc = json::parse(json::to_compact(path));
-    return json::Tree(std::move(doc).value());
 }
 
 }  // namespace vantarel::records::workspace

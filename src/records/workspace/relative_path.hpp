@@ -41,7 +41,4 @@ Expected<PortableRelativePath, std::string> encode_relative_path(const std::vect
 // digits), a lone surrogate, and a name that is not plain.
 Expected<std::vector<std::string>, std::string> decode_relative_path(const PortableRelativePath& path);
 
-// The path as a JSON value tree, for a payload's `binding.relativePath`.
-json::Tree relative_path_tree(const PortableRelativePath& path);
-
 }  // namespace vantarel::records::workspace

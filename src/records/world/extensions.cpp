@@ -15,11 +15,6 @@ Expected<T, std::string> read_strict(const json::Value& v) {
 
 }  // namespace
 
-Expected<json::Tree, std::string> video_settings_to_json_value(const WallPosterVideoSettings& settings) {
-    if (!std::isfinite(settings.volume)) return Unexpected(std::string("invalid float value"));
-    return package::package_json_tree(settings);
-}
-
 Expected<json::Tree, std::string> WallMediaExtension::to_json_value() const {
     for (const auto& [key, settings] : videos)
         if (!std::isfinite(settings.volume)) return Unexpected(std::string("invalid float value"));

@@ -13,11 +13,8 @@
 
 namespace vantarel::records::world {
 
-// One video's settings as a passive value. Writing fails "invalid float value" for a volume that is not
-// finite: written as null, it could not be read back.
-Expected<json::Tree, std::string> video_settings_to_json_value(const WallPosterVideoSettings& settings);
-
-// The video settings of mounted video sources, by the key of the source object.
+// The video settings of mounted video sources, by the key of the source object. Writing fails "invalid
+// float value" for a volume that is not finite: written as null, it could not be read back.
 struct WallMediaExtension {
     std::map<std::string, WallPosterVideoSettings> videos;
 

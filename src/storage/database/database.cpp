@@ -607,8 +607,6 @@ void DatabasePool::acquire_async(std::function<void(SqlResult<Lease>)> done) {
     done(Unexpected(closed_failure()));
 }
 
-const std::filesystem::path& DatabasePool::path() const { return state_->path; }
-
 SqlResult<PoolHandle> open_database_pool_raw(const std::filesystem::path& path, const ConnectionProfile& profile) {
     auto state = std::make_shared<detail::PoolState>();
     state->path = path;

@@ -299,8 +299,6 @@ public:
         });
     }
 
-    const std::filesystem::path& path() const;
-
 private:
     // The one compiled body of `run`: `work` is called exactly once, with the connection or the failure.
     void run_and_wait(PoolWork work);

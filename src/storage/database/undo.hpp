@@ -36,10 +36,6 @@ public:
     UndoGuard(UndoGuard&&) noexcept = default;
     UndoGuard& operator=(UndoGuard&&) noexcept = default;
 
-    const std::string& label() const { return label_; }
-    bool has_image() const { return image_.has_value(); }
-    const std::optional<UndoImage>& image() const { return image_; }
-
     // The ways a change that took effect ends its bracket; each releases the gate. Call only after the
     // change's own transaction has committed. A change that failed, or changed nothing, drops the guard
     // instead, which keeps the slot unchanged.

@@ -43,45 +43,9 @@ int column_index(const Statement& row, std::string_view name) {
     return -1;
 }
 
-// Argon2id with the version named, not left to the library's default.
-int derive_argon2id(util::ByteView secret, util::ByteView salt, util::ByteView key, util::ByteView associated_data,
-                    std::uint32_t passes, std::uint32_t memory_kib, std::uint32_t lanes, std::uint8_t* out,
-                    std::size_t length) {
-    argon2_context context{};
-    context.out = out;
-    context.outlen = static_cast<std::uint32_t>(length);
-    context.pwd = const_cast<std::uint8_t*>(secret.data());  // read only; the struct is not const-correct
-    context.pwdlen = static_cast<std::uint32_t>(secret.size());
-    context.salt = const_cast<std::uint8_t*>(salt.data());
-    context.saltlen = static_cast<std::uint32_t>(salt.size());
-    context.secret = key.empty() ? nullptr : const_cast<std::uint8_t*>(key.data());
-    context.secretlen = static_cast<std::uint32_t>(key.size());
-    context.ad = associated_data.empty() ? nullptr : const_cast<std::uint8_t*>(associated_data.data());
-    context.adlen = static_cast<std::uint32_t>(associated_data.size());
-    context.t_cost = passes;
-    context.m_cost = memory_kib;
-    context.lanes = lanes;
-    context.threads = lanes;
-    context.version = ARGON2_VERSION_13;
-    context.flags = ARGON2_DEFAULT_FLAGS;
-    return argon2_ctx(&context, Argon2_id);
-}
-
 }  // namespace
 
 namespace detail {
-
-Result<std::vector<std::uint8_t>> argon2id_raw(const Argon2Input& input, std::uint32_t passes, std::uint32_t memory_kib,
-                                               std::uint32_t lanes, std::size_t length) {
-    std::vector<std::uint8_t> out(length);
-    const int status = derive_argon2id(input.secret, input.salt, input.key, input.associated_data, passes, memory_kib,
-                                       lanes, out.data(), out.size());
-    if (status != ARGON2_OK) {
-        OPENSSL_cleanse(out.data(), out.size());
-        return Unexpected(crypto());
-    }
-    return out;
-}
 
 Result<std::vector<std::uint8_t>> aes256gcm_seal(util::ByteView plaintext, util::ByteView key, util::ByteView nonce,
                                                  util::ByteView associated_data) {
@@ -111,9 +75,24 @@ Result<std::vector<std::uint8_t>> aes256gcm_seal(util::ByteView plaintext, util:
 
 Result<SecretKey> argon2id_hash(std::string_view secret, util::ByteView salt) {
     SecretKey key{};
-    const int status = derive_argon2id(util::as_bytes(secret), salt, {}, {}, kArgon2Passes, kArgon2MemoryKib,
-                                       kArgon2Lanes, key.data(), key.size());
-    if (status != ARGON2_OK) return Unexpected(crypto());
+    // The context form, so that the version is named rather than left to the library's default.
+    argon2_context context{};
+    context.out = key.data();
+    context.outlen = static_cast<std::uint32_t>(key.size());
+    context.pwd = const_cast<std::uint8_t*>(util::as_bytes(secret).data());  // read only; not const-correct
+    context.pwdlen = static_cast<std::uint32_t>(secret.size());
+    context.salt = const_cast<std::uint8_t*>(salt.data());
+    context.saltlen = static_cast<std::uint32_t>(salt.size());
+    context.t_cost = kArgon2Passes;
+    context.m_cost = kArgon2MemoryKib;
+    context.lanes = kArgon2Lanes;
+    context.threads = kArgon2Lanes;
+    context.version = ARGON2_VERSION_13;
+    context.flags = ARGON2_DEFAULT_FLAGS;
+    if (argon2_ctx(&context, Argon2_id) != ARGON2_OK) {
+        OPENSSL_cleanse(key.data(), key.size());
+        return Unexpected(crypto());
+    }
     return key;
 }
 

@@ -91,16 +91,6 @@ namespace detail {
 // The cipher with a given nonce, so that known-answer vectors can be checked.
 Result<std::vector<std::uint8_t>> aes256gcm_seal(util::ByteView plaintext, util::ByteView key, util::ByteView nonce,
                                                  util::ByteView associated_data);
-// Argon2id (version 0x13) with every input and cost explicit, for the published vectors (which use
-// other parameters, a key and associated data). The stored secrets use neither key nor data.
-struct Argon2Input {
-    util::ByteView secret;
-    util::ByteView salt;
-    util::ByteView key;
-    util::ByteView associated_data;
-};
-Result<std::vector<std::uint8_t>> argon2id_raw(const Argon2Input& input, std::uint32_t passes, std::uint32_t memory_kib,
-                                               std::uint32_t lanes, std::size_t length);
 }  // namespace detail
 
 }  // namespace vantarel::storage

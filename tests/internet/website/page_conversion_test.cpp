@@ -15,7 +15,7 @@ namespace {
 const url::Url kPageUrl = url::parse("https://www.www.example.org/dir/page.html?q=1").value();
 
 ConvertedPage convert(std::string_view html, std::span<const FetchedStyleSheet> sheets = {}) {
-    return convert_public_page(html, kPageUrl, sheets);
+    return convert_public_page(PageDocument::parse(html), kPageUrl, sheets);
 }
 
 std::vector<std::string> section_titles(const ConvertedPage& page) {
@@ -89,7 +89,7 @@ TEST(PageConversion, Titles) {
     for (const auto& c : cases) EXPECT_EQ(convert(c.html).title, c.expected) << c.html;
 
     const url::Url bare = url::parse("https://www./").value();
-    EXPECT_EQ(convert_public_page("", bare, {}).title, "Website");
+    EXPECT_EQ(convert_public_page(PageDocument::parse(""), bare, {}).title, "Website");
 }
 
 TEST(PageConversion, Descriptions) {
@@ -363,16 +363,17 @@ TEST(PageMediaCandidates, TheTwentyFifthIsDroppedEvenAsTheOnlyIcon) {
 }
 
 TEST(PageStyleSheetUrls, ListsAtMostFourDistinctSheets) {
-    const auto listed = page_stylesheet_urls(
+    const auto listed = page_stylesheet_urls(PageDocument::parse(
         "<base href='/sub/'><link rel=Stylesheet href='a.css'><link rel=stylesheet href='/sub/a.css'>"
         "<link rel='alternate stylesheet' href='http://cdn.example.net/b.css'><link rel=stylesheet-x href='x.css'>"
         "<link rel=icon href='i.css'><link rel=stylesheet href='https://192.168.1.1/p.css'>"
-        "<link rel=stylesheet href='c.css'><link rel=stylesheet href='d.css'><link rel=stylesheet href='e.css'>",
+        "<link rel=stylesheet href='c.css'><link rel=stylesheet href='d.css'><link rel=stylesheet href='e.css'>"),
         kPageUrl);
     EXPECT_EQ(listed, (std::vector<std::string>{
                           "https://www.www.example.org/sub/a.css", "https://cdn.example.net/b.css",
                           "https://www.www.example.org/sub/c.css", "https://www.www.example.org/sub/d.css"}));
-    EXPECT_EQ(page_stylesheet_urls("<base href='https://10.1.1.1/'><link rel=stylesheet href='s.css'>", kPageUrl),
+    EXPECT_EQ(page_stylesheet_urls(PageDocument::parse("<base href='https://10.1.1.1/'><link rel=stylesheet href='s.css'>"),
+                                   kPageUrl),
               std::vector<std::string>{"https://www.www.example.org/dir/s.css"});
 }
 

@@ -66,9 +66,9 @@ TEST(PageReaderProgram, AnswersWhatTheDirectConversionGives) {
     std::vector<std::string> asked;
     const auto read = read_page(reader(), kFixturePage, {sheet}, nullptr, &asked);
     EXPECT_EQ(asked, std::vector<std::string>{"https://www.example.org/site.css"});
-    EXPECT_EQ(page_stylesheet_urls(kFixturePage, kPageUrl), asked);
+    EXPECT_EQ(page_stylesheet_urls(PageDocument::parse(kFixturePage), kPageUrl), asked);
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(*read, convert_public_page(kFixturePage, kPageUrl, std::span(&sheet, 1)));
+    EXPECT_EQ(*read, convert_public_page(PageDocument::parse(kFixturePage), kPageUrl, std::span(&sheet, 1)));
     EXPECT_EQ(read->title, "Fixture & page");
     EXPECT_EQ(read->palette, (ElementPalette{"#FFFFFF", "#222222", "#00AA77"}));
     EXPECT_EQ(read->footer_text, "Copyright the fixture");
@@ -266,7 +266,7 @@ TEST(PageReaderProgram, SheetsThatArriveLateStillCount) {
         nullptr);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->palette, (ElementPalette{"#FFFFFF", "#222222", "#00AA77"}));
-    EXPECT_EQ(*read, convert_public_page(kFixturePage, kPageUrl, std::span(&sheet, 1)));
+    EXPECT_EQ(*read, convert_public_page(PageDocument::parse(kFixturePage), kPageUrl, std::span(&sheet, 1)));
 }
 
 // The pages measured to defeat the tree builder, each about 1 MiB.

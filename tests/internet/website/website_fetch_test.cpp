@@ -131,7 +131,8 @@ TEST_F(WebsiteFetch, TheProgramReadsThePageWithTheSheetItLinks) {
     ASSERT_TRUE(world) << world.error().debug_form();
     EXPECT_EQ(requests_for("/site.css"), 1u);
     const FetchedStyleSheet sheet{at("/site.css"), css};
-    const auto direct = convert_public_page(kStyledPage, *url::parse(at("/page")), std::span(&sheet, 1));
+    const auto direct =
+        convert_public_page(PageDocument::parse(kStyledPage), *url::parse(at("/page")), std::span(&sheet, 1));
     EXPECT_EQ(direct.palette.background, "#102030");
     ASSERT_FALSE(direct.sections.empty());
     const auto& posters = world->view.floor_plan.wall_posters;

@@ -62,7 +62,7 @@ protected:
     std::uint32_t publish() {
         auto published = publish_local_changes(*pool, workspace);
         EXPECT_TRUE(published) << (published ? "" : published.error().log_text());
-        return published ? *published : 0;
+        return published ? published->published : 0;
     }
 };
 
@@ -126,20 +126,36 @@ TEST_F(Publication, TheWorldIsPublishedAsOneValidEnvelopeAndItsBookkeepingSettle
               std::vector<std::string>{std::string(kBox) + "|" + kRoom + "|automatic|wide|3|4|2|1"});
 }
 
+// A source below the workspace folder travels as its path relative to the folder, unless a peer could not
+// decode that path: then it travels as external, as one outside the folder does.
 TEST_F(Publication, ASourceBelowTheWorkspaceFolderPublishesItsRelativePath) {
-    exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
-    const std::string locator = (workspace.managed_root / "Projects" / "Alpha").string();
-    exec_ok(*pool,
-            "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
-            "updated_at, managed) VALUES ('cccccccc-0000-4000-8000-000000000003', 'linux', CAST('" +
-                locator + "' AS BLOB), randomblob(32), 'Alpha', 1, 1, 1)");
-    ASSERT_EQ(publish(), 1u);
-    const ws::ChangeEnvelope envelope = file_envelope(own_files()[0]);
-    ASSERT_EQ(envelope.mutations.size(), 1u);
-    // "Projects" and "Alpha" as the hexadecimal of their UTF-16LE bytes.
-    EXPECT_EQ(
-        json::to_canonical(*envelope.mutations[0].payload->value().find("binding")).value(),
-        R"({"kind":"workspace_relative","relativePath":{"components":["500072006f006a006500630074007300","41006c00700068006100"],"encoding":"windows-utf16le-hex"}})");
+    const struct {
+        const char* id;
+        std::vector<std::string> names;
+        const char* binding;
+    } cases[] = {
+        // "Projects" and "Alpha" as the hexadecimal of their UTF-16LE bytes.
+        {"cccccccc-0000-4000-8000-000000000003",
+         {"Projects", "Alpha"},
+         R"({"kind":"workspace_relative","relativePath":{"components":["500072006f006a006500630074007300","41006c00700068006100"],"encoding":"windows-utf16le-hex"}})"},
+        {"cccccccc-0000-4000-8000-000000000004", {"Projects", "a\\b"}, R"({"kind":"external"})"},
+    };
+    for (const auto& c : cases) {
+        exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
+        fs::path location = workspace.managed_root;
+        for (const std::string& name : c.names) location /= name;
+        exec_ok(*pool,
+                "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
+                "updated_at, managed) VALUES ('" +
+                    std::string(c.id) + "', 'linux', CAST('" + location.string() +
+                    "' AS BLOB), randomblob(32), 'Alpha', 1, 1, 1)");
+        const std::size_t before = fs::exists(own_folder()) ? own_files().size() : 0;
+        ASSERT_EQ(publish(), 1u) << c.names.back();
+        const ws::ChangeEnvelope envelope = file_envelope(own_files()[before]);
+        ASSERT_EQ(envelope.mutations.size(), 1u) << c.names.back();
+        EXPECT_EQ(json::to_canonical(*envelope.mutations[0].payload->value().find("binding")).value(), c.binding)
+            << c.names.back();
+    }
 }
 
 TEST_F(Publication, AThousandRowsGoIntoTwoEnvelopesInQueueOrder) {
@@ -300,8 +316,10 @@ TEST_F(Publication, AnotherEnvelopeUnderTheSameNameBlocksEveryCycle) {
     ASSERT_TRUE(write_workspace_document(workspace.managed_root, kDevice, name, other, kChangeFileCap));
     for (int cycle = 0; cycle < 2; ++cycle) {
         auto published = publish_local_changes(*pool, workspace);
-        ASSERT_FALSE(published);
-        EXPECT_EQ(published.error().kind(), ErrorKind::PortableWorkspaceSequenceConflict);
+        ASSERT_TRUE(published) << published.error().log_text();
+        EXPECT_TRUE(published->sequence_conflict);
+        EXPECT_EQ(published->published, 0u);
+        EXPECT_FALSE(published->drained);
     }
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "1");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "12");

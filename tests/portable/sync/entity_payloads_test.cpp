@@ -240,8 +240,30 @@ TEST(EntityKinds, KindsAreMatchedExactly) {
     EXPECT_EQ(entity_kind_table_name("light"), std::optional<std::string_view>("plan_lights"));
     for (const char* text : {"Room", "room ", "lights", "", "box_placement"})
         EXPECT_FALSE(entity_kind_table_name(text)) << text;
-    EXPECT_EQ(world_standard_identity_kind("cabinet"), std::optional<std::string_view>("storage_container"));
-    EXPECT_FALSE(world_standard_identity_kind("preferences"));
+}
+
+// The kind of each entity's world-standard identity row: rooms are worlds, boxes source objects, cabinets
+// storage containers; segments, lights, floor lines and wall posters keep their own kind; the rest have none.
+TEST(EntityKinds, WorldStandardIdentityKinds) {
+    const std::vector<std::pair<const char*, std::optional<std::string_view>>> cases{
+        {"room", "world"},
+        {"box", "source_object"},
+        {"cabinet", "storage_container"},
+        {"segment", "segment"},
+        {"light", "light"},
+        {"floor_line", "floor_line"},
+        {"wall_poster", "wall_poster"},
+        {"source", std::nullopt},
+        {"preferences", std::nullopt},
+        {"source_wall_poster", std::nullopt},
+        {"poster_asset", std::nullopt},
+        {"incoming", std::nullopt},
+    };
+    for (const auto& [kind, identity] : cases) {
+        const EntityKindInfo* info = find_entity_kind(kind);
+        ASSERT_NE(info, nullptr) << kind;
+        EXPECT_EQ(info->identity_kind, identity) << kind;
+    }
 }
 
 TEST(EntityKinds, ColumnsAddedLaterTravelUnlessHeldBack) {

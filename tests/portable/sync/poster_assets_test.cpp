@@ -107,7 +107,7 @@ TEST_F(PosterAssets, TheStoreFolderIsFlushedOnceForAnEnvelopeBeforeItIsPending) 
     }
     platform::ScopedFileFault counted(
         platform::FileFault{platform::FileStep::FlushFolder, 0, "sha256", 0, false, [] {}});
-    ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(0), 1u);
+    ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(PublicationOutcome{}).published, 1u);
     EXPECT_EQ(counted.steps(), 1u);
     EXPECT_TRUE(fs::is_regular_file(store_file(image)));
     EXPECT_TRUE(fs::is_regular_file(store_file(second)));
@@ -144,7 +144,7 @@ TEST_F(PosterAssets, AFileThatReadsBackOtherwiseNeverEntersTheStore) {
                 left[0].size() == std::string("asset-.partial").size() + 36)
         << left[0];
 
-    ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(0), 1u);
+    ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(PublicationOutcome{}).published, 1u);
     std::ifstream in(store_file(image), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), image);
 }

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "portable/sync/alias_versions.hpp"
 #include "portable/sync/change_application.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/change_publication.hpp"
@@ -766,10 +767,10 @@ TEST_F(RejectionLog, AnEntityThatCannotBeAppliedIsLoggedAndTheCycleGoesOn) {
     EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
 }
 
-// A file that classified ready and then changed before its application (another device's sync client
-// rewriting it): the application reads it again and logs why it is refused; classification itself is
-// silent. Nothing of the file is applied.
-TEST_F(RejectionLog, AFileThatChangedAfterClassificationIsLoggedByTheApplication) {
+// A file that is corrupt, misnamed, or claims a sequence another operation took is skipped without a log
+// record: the cycle reads each file once for its classification and application, and the classification
+// rejects silently. Nothing of the file is applied, and the status says why.
+TEST_F(RejectionLog, ACorruptOrConflictingFileIsSkippedSilently) {
     constexpr const char* kDeviceC = "c0000000-0000-4000-8000-00000000000c";
     const fs::path c_folder = root.path() / ".vantarel" / "changes" / kDeviceC;
     ws::ChangeEnvelope sent = first;
@@ -786,9 +787,8 @@ TEST_F(RejectionLog, AFileThatChangedAfterClassificationIsLoggedByTheApplication
     struct Case {
         const char* what;
         std::function<fs::path()> plant;
-        std::string details;  // of the one record, exactly
-        std::string message;
-        ChangeFileOutcome outcome;
+        records::WorkspaceSyncState status;
+        const char* code;
     };
     const std::vector<Case> cases{
         {"no envelope at all",
@@ -797,19 +797,15 @@ TEST_F(RejectionLog, AFileThatChangedAfterClassificationIsLoggedByTheApplication
              std::ofstream(c_folder / c_name) << R"({"format":"vantarel.workspace-change"})";
              return c_folder / c_name;
          },
-         "entity_kind=envelope category=corrupt_json", "A corrupt portable workspace record was rejected.",
-         ChangeFileOutcome::Rejected},
+         records::WorkspaceSyncState::WorkspaceMetadataIsInvalid, "invalid_change"},
         {"protocol 2", [&] { return write_sealed(other_protocol, c_folder / c_name); },
-         details(kDeviceC, 1, sent.operation_id, "envelope", "corrupt_protocol_or_checksum"), std::string(kNotApplied),
-         ChangeFileOutcome::Rejected},
+         records::WorkspaceSyncState::WorkspaceMetadataIsInvalid, "invalid_change"},
         {"named for another sequence",
          [&] { return write_sealed(sent, c_folder / change_file_name(2, sent.operation_id)); },
-         details(kDeviceC, 1, sent.operation_id, "envelope", "corrupt_filename"), std::string(kNotApplied),
-         ChangeFileOutcome::Rejected},
+         records::WorkspaceSyncState::WorkspaceMetadataIsInvalid, "invalid_change"},
         {"a sequence another operation took",
          [&] { return write_sealed(taken_sequence, a_folder() / change_file_name(1, taken_sequence.operation_id)); },
-         details(kDeviceA, 1, taken_sequence.operation_id, "envelope", "synchronization_conflict"),
-         std::string(kNotApplied), ChangeFileOutcome::InConflict},
+         records::WorkspaceSyncState::ConflictRequiresAttention, "sequence_conflict"},
     };
     const std::string applied_before =
         one(*b.pool, "SELECT group_concat(operation_id) FROM portable_applied_operations");
@@ -817,19 +813,11 @@ TEST_F(RejectionLog, AFileThatChangedAfterClassificationIsLoggedByTheApplication
         fs::remove_all(c_folder);
         const fs::path file = c.plant();
         const LogWatch log;
-        auto classified = classify_change_file(*b.pool, b.workspace, file);
-        ASSERT_TRUE(classified) << c.what;
-        EXPECT_EQ(*classified, c.outcome) << c.what;
-        EXPECT_TRUE(log.with_context(kIncomingRecord).empty()) << c.what << ": classification logs nothing";
-
-        auto applied = apply_change_envelope(*b.pool, b.workspace, file);
-        ASSERT_TRUE(applied) << c.what << ": " << applied.error().log_text();
-        EXPECT_EQ(*applied, c.outcome) << c.what;
-        const std::vector<LogRecord> records = log.with_context(kIncomingRecord);
-        ASSERT_EQ(records.size(), 1u) << c.what;
-        EXPECT_EQ(records[0].level, "ERROR") << c.what;
-        EXPECT_EQ(records[0].message, c.message) << c.what;
-        EXPECT_EQ(records[0].details, c.details) << c.what;
+        const auto on_b = b.cycle();
+        EXPECT_EQ(on_b.applied_operations, 0u) << c.what;
+        EXPECT_EQ(on_b.workspace.status, c.status) << c.what;
+        EXPECT_EQ(one(*b.pool, "SELECT last_error_code FROM portable_sync_status"), c.code) << c.what;
+        EXPECT_TRUE(log.with_context(kIncomingRecord).empty()) << c.what << ": the classification logs nothing";
         EXPECT_EQ(one(*b.pool, "SELECT group_concat(operation_id) FROM portable_applied_operations"), applied_before)
             << c.what;
         fs::remove(file);
@@ -930,14 +918,25 @@ TEST(MergeRule, DecidesByClocksThenKeys) {
     }
 }
 
+// The alias folds choose one winner among an entity's alias versions.
 TEST(MergeRule, TheWinnerOfSeveralVersionsIsTheEarliestWithTheGreatestKey) {
+    const auto winner = [](std::vector<EntityVersion> versions) {
+        std::vector<AliasVersion> aliases;
+        for (EntityVersion& v : versions) aliases.push_back(AliasVersion{std::move(v), std::nullopt, true});
+        const std::optional<AliasVersion> won = choose_winning_alias_version(std::move(aliases));
+        return won ? std::optional<EntityVersion>(won->version) : std::nullopt;
+    };
     const std::vector<EntityVersion> concurrent = {version(2, "A", "1", {{"A", 1}}), version(5, "B", "1", {{"B", 1}}),
                                                    version(5, "B", "1", {{"C", 1}}), version(3, "C", "1", {{"D", 1}})};
-    EXPECT_EQ(choose_winning_version(concurrent), &concurrent[1]);
+    const auto among_concurrent = winner(concurrent);
+    ASSERT_TRUE(among_concurrent);
+    EXPECT_EQ(among_concurrent->clock, concurrent[1].clock) << "of two equal keys the earlier wins";
     // A version that has seen the best replaces it whatever its key.
     const std::vector<EntityVersion> ordered = {version(9, "A", "1", {{"A", 1}}), version(1, "A", "2", {{"A", 2}})};
-    EXPECT_EQ(choose_winning_version(ordered), &ordered[1]);
-    EXPECT_EQ(choose_winning_version({}), nullptr);
+    const auto among_ordered = winner(ordered);
+    ASSERT_TRUE(among_ordered);
+    EXPECT_EQ(among_ordered->key, ordered[1].key);
+    EXPECT_FALSE(winner({}));
 }
 
 TEST(MergeRule, StoredVersionsAreReadStrictly) {

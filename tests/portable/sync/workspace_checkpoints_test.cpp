@@ -78,7 +78,7 @@ protected:
     fs::path plant(ws::WorkspaceCheckpoint checkpoint, bool reseal = true) {
         if (reseal) checkpoint.integrity_sha256 = *ws::integrity_sha256(checkpoint);
         const fs::path path =
-            folder(checkpoint.device_id) / checkpoint_file_name(checkpoint.sequence, checkpoint.checkpoint_id);
+            folder(checkpoint.device_id) / change_file_name(checkpoint.sequence, checkpoint.checkpoint_id);
         fs::create_directories(path.parent_path());
         write_bytes(path, *ws::to_indented_finite(checkpoint));
         return path;
@@ -208,7 +208,7 @@ TEST_F(Checkpoints, TamperedMisnamedOrIncompleteCheckpointsArePassedOver) {
         {"named with another sequence",
          [&] {
              const fs::path right = plant(good);
-             const fs::path wrong = right.parent_path() / checkpoint_file_name(9, good.checkpoint_id);
+             const fs::path wrong = right.parent_path() / change_file_name(9, good.checkpoint_id);
              fs::rename(right, wrong);
              return wrong;
          }},

@@ -189,12 +189,17 @@ TEST(Integrity, Refusals) {
     });
 }
 
+// The list back from its tree, as the strict record reader reads it inside a snapshot.
+Expected<std::vector<IntegrityFileBlueprint>, std::string> files_of(const json::Value& v) {
+    return json::read_value<std::vector<IntegrityFileBlueprint>>(v, json::ReadMode::Strict);
+}
+
 TEST(Integrity, FileEntriesConvertToATreeAndBack) {
     const std::vector<IntegrityFileBlueprint> files{{"chunks/a.json", "application/json", 18446744073709551615u, "aa"},
                                                     {"assets/b", "image/png", 7, "bb"}};
     auto tree = integrity_files_to_json_value(files);
     ASSERT_TRUE(tree) << tree.error();
-    auto back = IntegrityFileBlueprint::list_from_json_value(tree->value());
+    auto back = files_of(tree->value());
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, files);
 
@@ -205,10 +210,10 @@ TEST(Integrity, FileEntriesConvertToATreeAndBack) {
 
     auto empty = json::parse("[]");
     ASSERT_TRUE(empty);
-    auto none = IntegrityFileBlueprint::list_from_json_value(empty->root());
+    auto none = files_of(empty->root());
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
-    auto null = IntegrityFileBlueprint::list_from_json_value(json::Value::null());
+    auto null = files_of(json::Value::null());
     ASSERT_FALSE(null);
     EXPECT_EQ(null.error(), "invalid type: null, expected a sequence");
 }

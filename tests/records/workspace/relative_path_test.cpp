@@ -94,11 +94,5 @@ TEST(PortableRelativePath, RecordReadingChecksShapeOnly) {
     EXPECT_FALSE(read(R"(["windows-utf16le-hex"])").has_value());
 }
 
-TEST(PortableRelativePath, AsAValueTreeComponentsComeFirst) {
-    const json::Tree t = relative_path_tree(path_of({"4100"}));
-    EXPECT_EQ(json::to_compact(t.value()), R"({"components":["4100"],"encoding":"windows-utf16le-hex"})");
-    EXPECT_EQ(json::read_value<PortableRelativePath>(t.value(), json::ReadMode::Strict).value(), path_of({"4100"}));
-}
-
 }  // namespace
 }  // namespace vantarel::records::workspace

@@ -954,7 +954,7 @@ TEST(Extensions, AVolumeThatIsNotFiniteCannotBecomeAValue) {
     EXPECT_EQ(value.error(), "invalid float value");
     const WallPosterVideoSettings endless{std::numeric_limits<double>::infinity(), false, false,
                                           WallPosterVideoAspectRatio::Source};
-    EXPECT_FALSE(video_settings_to_json_value(endless));
+    EXPECT_FALSE((WallMediaExtension{{{"k", endless}}}.to_json_value()));
 }
 
 TEST(Extensions, Refusals) {

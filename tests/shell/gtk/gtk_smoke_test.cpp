@@ -190,7 +190,7 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
     std::vector<PackedAsset> page;
     for (const PackedFile& f : *packed) page.push_back(PackedAsset{f.path, f.compressed, f.size, f.sha256_base64});
     app.assets = asset_lookup(page);
-    app.content_security_policy = content_security_policy_for(page, false);
+    app.content_security_policy = content_security_policy_for(page);
     app.setup = [&](dispatch::Host& h, platform::Dialogs&) {
         host = &h;
         ++setups;

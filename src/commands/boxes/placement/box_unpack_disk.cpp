@@ -24,10 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if VANTAREL_TEST_HOOKS
 UnpackInterruption& interruption() {
     static UnpackInterruption hook;
     return hook;
 }
+#endif
 
 void count_one(std::uint64_t& count) {
     if (count < std::numeric_limits<std::uint64_t>::max()) ++count;
@@ -37,10 +39,16 @@ CoreError io_error(int errno_value) { return CoreError::io(IoError::from_errno(e
 
 }  // namespace
 
+#if VANTAREL_TEST_HOOKS
 void set_unpack_interruption(UnpackInterruption hook) { interruption() = std::move(hook); }
+#endif
 
 Result<void> unpack_checkpoint(std::string_view step) {
+#if VANTAREL_TEST_HOOKS
     if (const auto& hook = interruption()) return hook(step);
+#else
+    (void)step;
+#endif
     return {};
 }
 

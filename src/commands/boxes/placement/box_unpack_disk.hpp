@@ -61,11 +61,13 @@ Result<void> restore_unpacked_folder(UnpackDiskPlan& plan);
 
 // --- Interruptions -----------------------------------------------------------------------------------
 
-// Called between the steps of an unpack ("moved", "before_folder_removal", "before_commit") so that a
-// test can stop it there as a crash or a failing disk would; a failure it answers ends the unpack as
-// the step's own failure would. Unset in the running program.
+// Passed between the steps of an unpack ("moved", "before_folder_removal", "before_commit"); in builds
+// with VANTAREL_TEST_HOOKS a test can stop it there as a crash or a failing disk would, and a failure it
+// answers ends the unpack as the step's own failure would. Nothing in other builds.
+Result<void> unpack_checkpoint(std::string_view step);
+
+// ---- for tests; defined only in builds with VANTAREL_TEST_HOOKS ----------------------------------------
 using UnpackInterruption = std::function<Result<void>(std::string_view step)>;
 void set_unpack_interruption(UnpackInterruption interruption);
-Result<void> unpack_checkpoint(std::string_view step);
 
 }  // namespace vantarel::commands::placement

@@ -45,15 +45,6 @@ std::optional<std::string> page_description(const PageDocument& document) {
 
 }  // namespace
 
-ConvertedPage convert_public_page(std::string_view page_bytes, const url::Url& page_url,
-                                  std::span<const FetchedStyleSheet> sheets) {
-    return convert_public_page(PageDocument::parse(util::utf8_lossy(page_bytes)), page_url, sheets);
-}
-
-std::vector<std::string> page_stylesheet_urls(std::string_view page_bytes, const url::Url& page_url) {
-    return page_stylesheet_urls(PageDocument::parse(util::utf8_lossy(page_bytes)), page_url);
-}
-
 ConvertedPage convert_public_page(PageDocument document, const url::Url& page_url,
                                   std::span<const FetchedStyleSheet> sheets) {
     const url::Url base_url = page_base_url(document, page_url);

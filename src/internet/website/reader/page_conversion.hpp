@@ -13,16 +13,12 @@
 
 namespace vantarel::internet::website {
 
-// Never fails: whatever the bytes hold gives a complete record of the page's content or of fallbacks.
-ConvertedPage convert_public_page(std::string_view page_bytes, const url::Url& page_url,
-                                  std::span<const FetchedStyleSheet> sheets);
-
-// At most four distinct style sheet addresses the page links, in document order.
-std::vector<std::string> page_stylesheet_urls(std::string_view page_bytes, const url::Url& page_url);
-
-// The same two over a page parsed once, as the page-reading program asks both of one page. The
-// conversion takes the document, as it removes the page's inert elements from it.
+// The style sheets a page links, at most four distinct addresses in document order. Asked of a page
+// parsed once (PageDocument::parse), before its conversion.
 std::vector<std::string> page_stylesheet_urls(const PageDocument& document, const url::Url& page_url);
+
+// Never fails: whatever the page holds gives a complete record of its content or of fallbacks. Takes the
+// document, as it removes the page's inert elements from it.
 ConvertedPage convert_public_page(PageDocument document, const url::Url& page_url,
                                   std::span<const FetchedStyleSheet> sheets);
 

@@ -59,7 +59,9 @@ PageDocument::Owner::~Owner() {
     if (output) gumbo_destroy_output(&kGumboDefaultOptions, static_cast<GumboOutput*>(output));
 }
 
-PageDocument PageDocument::parse(std::string_view text) {
+PageDocument PageDocument::parse(std::string_view bytes) {
+    if (!util::is_valid_utf8(bytes)) return parse(util::utf8_lossy(bytes));
+    std::string_view text = bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     GumboOptions options = kGumboDefaultOptions;
     // Unbounded error lists exhaust memory on pages of many unclosed elements.

@@ -36,9 +36,9 @@ struct PageAttribute {
 
 class PageDocument {
 public:
-    // Parses well-formed UTF-8 text as a whole HTML document, scripting off; a leading byte order
-    // mark is dropped.
-    static PageDocument parse(std::string_view text);
+    // Parses a page's bytes as a whole HTML document, scripting off: bytes that are not UTF-8 are
+    // replaced first, and a leading byte order mark is dropped.
+    static PageDocument parse(std::string_view bytes);
 
     std::size_t size() const { return nodes_.size(); }
     const PageNode& node(NodeId id) const { return nodes_[id]; }

@@ -118,6 +118,11 @@ Result<void> record_checkpoint(storage::DatabasePool& pool, const ws::WorkspaceC
     });
 }
 
+// {sequence, 20 digits}-{checkpointId}.json: the form of a change file's name.
+std::string checkpoint_file_name(std::uint64_t sequence, std::string_view checkpoint_id) {
+    return change_file_name(sequence, checkpoint_id);
+}
+
 // A checkpoint file as it lies in a device folder: read, verified, named and placed as its content says,
 // its clock no further than the devices' change files reach, and every asset it names in the store.
 Result<ws::WorkspaceCheckpoint> read_candidate(const ActiveWorkspaceLayout& workspace, const fs::path& file,
@@ -141,10 +146,6 @@ Result<ws::WorkspaceCheckpoint> read_candidate(const ActiveWorkspaceLayout& work
 }
 
 }  // namespace
-
-std::string checkpoint_file_name(std::uint64_t sequence, std::string_view checkpoint_id) {
-    return change_file_name(sequence, checkpoint_id);
-}
 
 ClockSum checkpoint_clock_sum(const ws::VectorClock& clock) {
     ClockSum sum = 0;

@@ -22,9 +22,6 @@ inline constexpr std::size_t kMaxCheckpointFilesRead = 2048;
 inline constexpr std::int64_t kCheckpointInterval = 100;
 inline constexpr std::size_t kCheckpointFilesKept = 2;
 
-// {sequence, 20 digits}-{checkpointId}.json
-std::string checkpoint_file_name(std::uint64_t sequence, std::string_view checkpoint_id);
-
 // Writes a checkpoint when forced or when the local sequence has grown by 100 since this device's last
 // one, records it in portable_checkpoint_status, and then removes this device's older checkpoint files
 // but the newest two.

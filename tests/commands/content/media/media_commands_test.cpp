@@ -112,8 +112,7 @@ TEST_F(MediaCommandsTest, SourcePdfRefusals) {
 
 TEST_F(MediaCommandsTest, EveryPreparationStopsWhileTheGateIsHeldExclusively) {
     const auto box = box_for(write("a.pdf", "%PDF-1.7"), records::SourceKind::File);
-    auto exclusive = states.local_access->exclusive_within(std::chrono::milliseconds(1000));
-    ASSERT_TRUE(exclusive);
+    const util::LocalAccessHold exclusive = states.local_access->exclusive();
     for (const auto& [command, args] :
          std::vector<std::pair<std::string, std::string>>{{"prepare_source_pdf", R"({"id":")" + box.box_id + R"("})"},
                                                           {"prepare_folder_pdf", R"({"boxId":"b","fileId":"f"})"},

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "commands/worlds/switching/switch_test_support.hpp"
+#include "commands/managed/managed_command.hpp"
 #include "dispatch/blocking_pool.hpp"
-#include "dispatch/undoable_change.hpp"
 #include "platform/file_faults.hpp"
 #include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_moves.hpp"
@@ -37,12 +37,11 @@ protected:
     // What a managed command does: under the bracket it changes the disk, then the data, and hands over
     // the record of the disk effect with its answer.
     void record_change(const std::function<ManagedDiskChange(const fs::path& root)>& disk_step) {
-        auto done = dispatch::run_undoable_change(
-            *state, kLabel, [&](const storage::LocalState& s) -> Result<dispatch::ChangeOutcome<int>> {
-                ManagedDiskChange change = disk_step(*s.managed_root);
-                exec("UPDATE rooms SET name = 'After the change' WHERE id = '" + home + "'");
-                return dispatch::changed_on_disk(0, std::move(change));
-            });
+        auto done = run_managed_change(*state, kLabel, [&](const storage::LocalState& s) -> Result<ManagedOutcome<int>> {
+            ManagedDiskChange change = disk_step(*s.managed_root);
+            exec("UPDATE rooms SET name = 'After the change' WHERE id = '" + home + "'");
+            return committed(0, std::move(change));
+        });
         ASSERT_TRUE(done) << done.error().log_text();
         ASSERT_EQ(undo_label(), kLabel);
     }

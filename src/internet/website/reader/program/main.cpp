@@ -16,7 +16,6 @@
 #include "internet/website/page_reading.hpp"
 #include "internet/website/reader/page_conversion.hpp"
 #include "json/codec.hpp"
-#include "util/unicode.hpp"
 
 namespace {
 
@@ -84,7 +83,7 @@ void* serve(void* result) {
     if (!request) return nullptr;
     auto page_url = url::parse(request->page_url);
     if (!page_url) return nullptr;
-    PageDocument document = PageDocument::parse(util::utf8_lossy(request->page));
+    PageDocument document = PageDocument::parse(request->page);
     if (!write_output(json::to_compact(PageStyleSheetUrls{page_stylesheet_urls(document, *page_url)}))) return nullptr;
     if (!read_line(pending, total, line)) return nullptr;
     const auto sheets = json::read_text<PageStyleSheets>(line);
