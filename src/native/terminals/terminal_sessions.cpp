@@ -66,12 +66,10 @@ std::size_t TerminalSessions::running_count_locked() const {
     return running;
 }
 
-#if VANTAREL_TEST_HOOKS
 std::size_t TerminalSessions::running_count() const {
     std::lock_guard lock(mutex_);
     return running_count_locked();
 }
-#endif
 
 Result<records::TerminalSessionDto> TerminalSessions::start_session(std::string_view poster_id,
                                                                     std::string_view world_id, std::uint16_t cols,

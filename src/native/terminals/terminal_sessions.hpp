@@ -52,7 +52,7 @@ public:
     void stop_all_sessions() override;
     void stop_world_sessions(std::string_view world_id) override;
 
-    // For tests: sessions that have a running shell. Defined only in builds with VANTAREL_TEST_HOOKS.
+    // Sessions that have a running shell (restart checks the running-terminal limit with it).
     std::size_t running_count() const;
 
     // For the session threads.
