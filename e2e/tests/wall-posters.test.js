@@ -218,7 +218,7 @@ describe("a YouTube poster", () => {
       [[minimised.id, "open"]],
     );
     // Its Close minimises it again; the item stays.
-    await page.keyboard.press("Escape");
+    await player.locator("button", { hasText: /^Close$/ }).click();
     await waitFor(async () => (await player.count()) === 0, 5000, "the player to close again");
     await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", 5000, "the minimised item");
     assert.equal(await button.innerText(), "Open items (1)");
@@ -273,8 +273,8 @@ function writePeerPosterChange(posterId, edit) {
 describe("an internet-world poster another device linked to a world only", () => {
   it("says on a double-click that the world is not available, and opens nothing", async () => {
     const b = await bootstrap();
-    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-14"));
-    assert.ok(wall, "the room has an inner north wall");
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-18") && s.kind === "wall");
+    assert.ok(wall, "the room has an inner north wall there");
     const poster = await hangPoster(program, wall, {
       kind: "internet_world",
       title: "Orchard",
