@@ -6,11 +6,13 @@
 // double-clicked.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { createHash, randomUUID } from "node:crypto";
 import {
   chmodSync,
   existsSync,
   mkdirSync,
   mkdtempSync,
+  readdirSync,
   readFileSync,
   realpathSync,
   rmSync,
@@ -22,7 +24,16 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { decodePng, encodePng, pictureVariety } from "../support/png.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, entriesNamed, hangPoster, openWorld, screenPoint, stepBack, waitFor } from "../support/room.js";
+import {
+  artifacts,
+  entriesNamed,
+  hangPoster,
+  openWorld,
+  screenPoint,
+  stepBack,
+  waitFor,
+  workspaceFolder,
+} from "../support/room.js";
 
 let program;
 let browser;
@@ -47,6 +58,16 @@ before(async () => {
   program = await startProgram({ args: ["--test-hooks"], env: { PATH: `${stubs}:${process.env.PATH}` } });
   browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  // The wall videos are elements outside the document: keep each one the page makes, to read its state.
+  await page.addInitScript(() => {
+    window.__wallVideos = [];
+    const make = Document.prototype.createElement;
+    Document.prototype.createElement = function (name, options) {
+      const element = make.call(this, name, options);
+      if (String(name).toLowerCase() === "video") window.__wallVideos.push(element);
+      return element;
+    };
+  });
   page.on("pageerror", (error) => pageErrors.push(error.message));
   page.on("response", async (response) => {
     const command = /\/ipc\/(prepare_wall_poster_media|release_wall_poster_media)(\?|$)/.exec(response.url())?.[1];
@@ -171,6 +192,127 @@ describe("a YouTube poster", () => {
     writeFileSync(join(artifacts, "youtube-player.png"), await page.screenshot());
     await page.keyboard.press("Escape");
     await waitFor(async () => (await player.count()) === 0, 5000, "the player to close");
+    // Closing the player minimises its item, which Open items keeps; the poster opens it again.
+    const worldId = b.room.id;
+    const items = async () => (await program.ipc("load_workspace_session", { worldId })).items;
+    await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", 5000, "the minimised item");
+    const [minimised] = await items();
+    assert.equal(minimised.itemKind, "youtube");
+    await page.evaluate(() => document.exitPointerLock());
+    const button = page.locator(".vt-open-items-button");
+    assert.equal(await button.innerText(), "Open items (1)");
+    await button.click();
+    const list = page.locator('[role=dialog][aria-label="Open items"]');
+    const row = list.locator(".vt-open-item", { hasText: "Launch talk" });
+    await row.waitFor({ timeout: 5000 });
+    assert.match(await row.innerText(), /Paused/);
+    assert.equal(await row.locator("button", { hasText: /^Resume$/ }).count(), 1);
+    writeFileSync(join(artifacts, "youtube-minimised.png"), await page.screenshot());
+    await list.locator("button", { hasText: /^Done$/ }).click();
+    await page.evaluate(() => document.exitPointerLock());
+    await page.mouse.dblclick(at.x, at.y);
+    await player.waitFor({ timeout: 10000 });
+    const reopened = await items();
+    assert.deepEqual(
+      reopened.map((item) => [item.id, item.lifecycleStatus]),
+      [[minimised.id, "open"]],
+    );
+    // Its Close minimises it again; the item stays.
+    await player.locator("button", { hasText: /^Close$/ }).click();
+    await waitFor(async () => (await player.count()) === 0, 5000, "the player to close again");
+    await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", 5000, "the minimised item");
+    assert.equal(await button.innerText(), "Open items (1)");
+    await page.evaluate(() => document.exitPointerLock());
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+// Another device's change, as its synchronisation writes one into the shared workspace folder: the poster
+// `posterId` as this device last published it, changed by `edit(payload)`, with that device's clocks
+// after this one's.
+function writePeerPosterChange(posterId, edit) {
+  const canonical = (value) =>
+    Array.isArray(value)
+      ? `[${value.map(canonical).join(",")}]`
+      : value && typeof value === "object"
+        ? `{${Object.keys(value)
+            .sort()
+            .map((key) => `${JSON.stringify(key)}:${canonical(value[key])}`)
+            .join(",")}}`
+        : JSON.stringify(value);
+  const changes = join(workspaceFolder(program.documentsDir), ".vantarel", "changes");
+  const published = readdirSync(changes)
+    .flatMap((device) =>
+      readdirSync(join(changes, device)).map((name) => JSON.parse(readFileSync(join(changes, device, name), "utf8"))),
+    )
+    .filter((envelope) => envelope.mutations.some((mutation) => mutation.entityId === posterId))
+    .sort((a, b) => b.lamportClock - a.lamportClock)[0];
+  assert.ok(published, "this device published the poster");
+  const mutation = structuredClone(published.mutations.find((candidate) => candidate.entityId === posterId));
+  edit(mutation.payload);
+  const device = randomUUID();
+  const envelope = {
+    ...published,
+    operationId: randomUUID(),
+    deviceId: device,
+    sequence: 1,
+    lamportClock: published.lamportClock + 1,
+    vectorClock: { ...published.vectorClock, [device]: 1 },
+    createdAt: new Date().toISOString(),
+    mutations: [mutation],
+    integritySha256: "",
+  };
+  envelope.integritySha256 = createHash("sha256").update(canonical(envelope)).digest("hex");
+  mkdirSync(join(changes, device), { recursive: true });
+  writeFileSync(
+    join(changes, device, `00000000000000000001-${envelope.operationId}.json`),
+    JSON.stringify(envelope, null, 2),
+  );
+}
+
+describe("an internet-world poster another device linked to a world only", () => {
+  it("says on a double-click that the world is not available, and opens nothing", async () => {
+    const b = await bootstrap();
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-18") && s.kind === "wall");
+    assert.ok(wall, "the room has an inner north wall there");
+    const poster = await hangPoster(program, wall, {
+      kind: "internet_world",
+      title: "Orchard",
+      internetTargetUrl: "https://worlds.example.org/orchard/",
+    });
+    await program.ipc("synchronize_portable_workspace");
+    // The other device keeps the poster's stable world link and drops its address.
+    writePeerPosterChange(poster.id, (payload) => {
+      payload.internet_target_url = null;
+      payload.worldUri = `urn:uuid:${randomUUID()}`;
+    });
+    const synchronised = await program.ipc("synchronize_portable_workspace");
+    assert.ok(synchronised.appliedOperations >= 1, JSON.stringify(synchronised));
+    const linked = (await bootstrap()).floorPlan.wallPosters.find((candidate) => candidate.id === poster.id);
+    assert.equal(linked.internetTargetUrl, null);
+    assert.match(linked.worldUri, /^urn:uuid:/);
+
+    const { pose, b: shown } = await standBefore(wall);
+    await reopen();
+    const at = screenPoint(
+      { x: pose.x, y: 2.7, z: wall.gridZ - shown.room.gridDepth / 2 },
+      pose,
+      shown.preferences?.fieldOfView ?? 72,
+    );
+    await page.mouse.dblclick(at.x, at.y);
+    await page
+      .getByText(
+        "This world link is preserved, but its world is not available locally and no online HTTPS location is known yet.",
+      )
+      .waitFor({ timeout: 10000 });
+    writeFileSync(join(artifacts, "world-link-only-poster.png"), await page.screenshot());
+    assert.equal(await page.locator(".vt-internet-viewer").count(), 0);
+    const session = await program.ipc("load_workspace_session", { worldId: shown.room.id });
+    assert.deepEqual(
+      session.items.filter((item) => item.objectId === poster.id),
+      [],
+    );
+    await page.evaluate(() => document.exitPointerLock());
     assert.deepEqual(pageErrors, []);
   });
 });
@@ -362,6 +504,36 @@ describe("a video file on the wall", () => {
     );
     await page.waitForTimeout(800);
     writeFileSync(join(artifacts, "wall-video-playing.png"), await page.screenshot());
+    assert.deepEqual(pageErrors, []);
+  });
+
+  it("closed in Open items, its video stops and the look comes back once the list is left", async () => {
+    // The one video element of the poster plays; it goes back to the poster's face when its item closes.
+    const videos = () =>
+      page.evaluate(() => window.__wallVideos.filter((video) => video.currentSrc).map((video) => video.paused));
+    assert.deepEqual(await videos(), [false]);
+    await page.evaluate(() => document.exitPointerLock());
+    await page.locator(".vt-open-items-button").click();
+    const list = page.locator('[role=dialog][aria-label="Open items"]');
+    const row = list.locator(".vt-open-item", { hasText: "wall-clip.webm" });
+    await row.waitFor({ timeout: 5000 });
+    await row.locator("button", { hasText: /^Close$/ }).click();
+    await waitFor(async () => (await row.count()) === 0, 5000, "the item to close");
+    assert.deepEqual(await videos(), [true], "the same video element, paused");
+    // The list keeps the pointer while it shows; leaving it gives the look back.
+    assert.equal(await page.evaluate(() => document.pointerLockElement), null);
+    await list.locator("button", { hasText: /^Done$/ }).click();
+    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 5000, "the look to come back");
+    await page.waitForTimeout(800);
+    assert.deepEqual(await videos(), [true], "still paused on the poster's face");
+    writeFileSync(join(artifacts, "wall-video-closed.png"), await page.screenshot());
+    const worldId = (await bootstrap()).room.id;
+    const session = await program.ipc("load_workspace_session", { worldId });
+    assert.deepEqual(
+      session.items.filter((item) => item.itemKind === "local_video"),
+      [],
+    );
+    await page.evaluate(() => document.exitPointerLock());
     assert.deepEqual(pageErrors, []);
   });
 });

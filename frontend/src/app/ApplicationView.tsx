@@ -48,7 +48,6 @@ import { WorldPasswordDialog } from "./WorldPasswordDialog";
 import type { WorldEntry } from "./worldEntry";
 import { useOpenItems } from "../workspace/useOpenItems";
 import { OpenItemsButton } from "../workspace/OpenItemsButton";
-import { OpenItemsSwitcher } from "../workspace/OpenItemsSwitcher";
 import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
 import { SurfaceReaders } from "../workspace/SurfaceReaders";
 import type { WorkspaceItemDto } from "../workspace/types";
@@ -76,6 +75,7 @@ const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 const RoomDialogSlot = lazy(() => import("../dialogs/RoomDialogSlot"));
 const InternetWorldViewer = lazy(() => import("../internet/InternetWorldViewer"));
 const QuickSearch = lazy(() => import("../search/QuickSearch"));
+const OpenItemsSwitcher = lazy(() => import("../workspace/OpenItemsSwitcher"));
 
 export const NOTICE_DURATION_MS = 3500;
 export const LOCAL_NOTICE_DURATION_MS = 4200;
@@ -1649,7 +1649,11 @@ export function ApplicationView({
                 />
               </Suspense>
             )}
-            {openItems.state.switcherOpen && <OpenItemsSwitcher state={openItems.state} controller={workspace} />}
+            {openItems.state.switcherOpen && (
+              <Suspense fallback={null}>
+                <OpenItemsSwitcher state={openItems.state} controller={workspace} onClose={readerInputs.onClose} />
+              </Suspense>
+            )}
             {view.dialog?.kind === "help" && (
               <Suspense fallback={<LoadingScreen />}>
                 <HelpPage compact={view.dialog.compact} onClose={() => dispatch({ type: "closeDialog" })} />

@@ -4,14 +4,18 @@ import { useTexts } from "../app/texts";
 import { DISPLAY_STATUS_LABEL, listStatus } from "./renderBudget";
 import { byRecentUse } from "./switcherOrder";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
+import type { WorkspaceItemDto } from "./types";
 import "./workspace.css";
 
 export interface OpenItemsSwitcherProps {
   state: WorkspaceSessionState;
   controller: WorkspaceSessionController;
+  /** Closes an item as the view closes it (a wall video paused, prepared media released, the look given
+   *  back once the list is left). */
+  onClose(item: WorkspaceItemDto): void;
 }
 
-export function OpenItemsSwitcher({ state, controller }: OpenItemsSwitcherProps) {
+export default function OpenItemsSwitcher({ state, controller, onClose }: OpenItemsSwitcherProps) {
   const { message } = useTexts();
   const rows = byRecentUse([...state.items.values()]);
   return (
@@ -65,7 +69,7 @@ export function OpenItemsSwitcher({ state, controller }: OpenItemsSwitcherProps)
                       </button>
                     </>
                   )}
-                  <button type="button" onClick={() => void controller.closeItem(item.id)}>
+                  <button type="button" onClick={() => onClose(item)}>
                     {message("Close")}
                   </button>
                 </li>

@@ -292,4 +292,57 @@ describe("closing an item", () => {
     expect(log.looks).toBe(1);
     wallVideoManager.unregister("p1", element);
   });
+
+  it("closed from Open items, gives the look back once the list is left, not over the list", async () => {
+    const text = item({
+      itemKind: "text",
+      objectId: "b1",
+      title: "Notes.md",
+      contentType: "text/markdown",
+      viewerState: {
+        kind: "text",
+        viewMode: "preview",
+        scrollRatio: 0,
+        zoomPercent: 100,
+        selectionStart: null,
+        selectionEnd: null,
+        dirty: false,
+      },
+    });
+    bridge.answer("load_workspace_session", {
+      ok: { worldId: "w1", activeItemId: "item-1", items: [text], revision: 1 },
+    });
+    const { view, log, calls } = setup([]);
+    await settle();
+    act(() => view().controller.openSwitcher());
+    await act(() => view().closeItem(view().state.items.get("item-1")!));
+    expect(calls("close_workspace_item")).toHaveLength(1);
+    expect(log.looks).toBe(0);
+    act(() => view().controller.closeSwitcher());
+    expect(log.looks).toBe(1);
+    // Leaving the list again, with nothing closed from it, leaves the pointer as it is.
+    act(() => view().controller.openSwitcher());
+    act(() => view().controller.closeSwitcher());
+    expect(log.looks).toBe(1);
+  });
+
+  it("the opened box's item closes the box: its pages are voided and its cue plays", async () => {
+    const folder = item({
+      itemKind: "expanded_folder",
+      objectId: "b1",
+      title: "Documents",
+      viewerState: { kind: "expanded_folder", page: 0, directoryRef: null, layoutJson: null },
+    });
+    bridge.answer("load_workspace_session", {
+      ok: { worldId: "w1", activeItemId: "item-1", items: [folder], revision: 1 },
+    });
+    bridge.answer("get_folder_view", { ok: folderPage });
+    const { view, log, calls } = setup([box({ id: "b1" })]);
+    await settle();
+    expect(view().opened.unpacked).not.toBeNull();
+    await act(() => view().closeItem(view().state.items.get("item-1")!));
+    expect(calls("close_workspace_item").map((c) => c.args)).toEqual([{ itemId: "item-1", expectedRevision: 1 }]);
+    expect(log.cues).toContain("boxClose");
+    expect(view().opened.unpacked).toBeNull();
+  });
 });

@@ -458,21 +458,35 @@ export function useOpenItems({
     [controller, store, playCue],
   );
 
+  // An item closed from Open items gives the look back once the list is left: the list keeps the room
+  // while it shows.
+  const lookAfterList = useRef(false);
   const closeItem = useCallback(
     async (item: WorkspaceItemDto) => {
+      // The opened box closes as its box does (pending pages voided, its cue, the folder focus cleared).
+      if (item.itemKind === "expanded_folder" && opened.item?.id === item.id) return opened.closeOpenedBox();
       if (item.itemKind === "local_video") wallVideoManager.pause(item.objectId);
       if (await controller.closeItem(item.id)) {
         setDocument(item.id, null);
         setPrepared(item.id, null);
-        viewHooks.current.resumeLook?.();
+        if (controller.state.switcherOpen) lookAfterList.current = true;
+        else viewHooks.current.resumeLook?.();
       }
     },
-    [controller, setDocument, setPrepared],
+    [controller, opened, setDocument, setPrepared],
   );
+  const listOpen = state.switcherOpen;
+  const overlayItemShown = overlayReaderItem(state) !== null;
+  useEffect(() => {
+    if (listOpen || !lookAfterList.current) return;
+    lookAfterList.current = false;
+    // Leaving the list for a reader over the room keeps the pointer free for that reader.
+    if (!overlayItemShown) viewHooks.current.resumeLook?.();
+  }, [listOpen, overlayItemShown]);
 
   const readerShown = shownReaderItem(state) !== null;
   // Only a reader over the room takes the room's controls; readers on screens leave them to the walker.
-  const overlayShown = overlayReaderItem(state) !== null;
+  const overlayShown = overlayItemShown;
   return {
     controller,
     state,
