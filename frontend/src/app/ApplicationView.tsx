@@ -19,17 +19,18 @@ import { exitLookMode } from "../room/lookMode";
 import { contentsOf, isLooseBox, supportsOthers } from "../room/placement";
 import type { BoxDto, CommandError, StorageContainerDto } from "../store/records";
 import { nextBoxSize, turnHue } from "./boxKeys";
-import { InteractionOverlay, organizeAllowed, type OverlayActions, type RealProperties } from "./InteractionOverlay";
+import type { OverlayActions, RealProperties } from "./InteractionOverlay";
 import { overlayKeyAction, type OverlayKeyAction, type OverlayKeyTarget } from "./overlayKeys";
 import { IDLE_ROOM, keyAction, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
 import { ProgramWindowBar } from "./ProgramWindowBar";
 import { posterMoveInput } from "./posterMove";
-import { ManagedEntryOverlay, type ManagedEntryActions, type ManagedFolderRef } from "./ManagedEntryOverlay";
+import type { ManagedEntryActions, ManagedFolderRef } from "./ManagedEntryOverlay";
 import { initialManagedEntryState, managedEntryReducer, type ManagedEntry } from "./managedEntryState";
 import type { RoomInteraction } from "./RoomStage";
 import {
   cleanupSelectionNotice,
   initialViewState,
+  organizeAllowed,
   openPanelKey,
   viewReducer,
   type ContextOverlay,
@@ -76,6 +77,9 @@ const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 const RoomDialogSlot = lazy(() => import("../dialogs/RoomDialogSlot"));
 const InternetWorldViewer = lazy(() => import("../internet/InternetWorldViewer"));
 const QuickSearch = lazy(() => import("../search/QuickSearch"));
+// The cards over the room load with the room, not with the picker.
+const InteractionOverlay = lazy(() => import("./InteractionOverlay"));
+const ManagedEntryOverlay = lazy(() => import("./ManagedEntryOverlay"));
 
 export const NOTICE_DURATION_MS = 3500;
 export const LOCAL_NOTICE_DURATION_MS = 4200;
@@ -1588,28 +1592,32 @@ export function ApplicationView({
             <div className="vt-status" aria-live="polite" title={crosshairName ?? undefined}>
               {crosshairName ?? ""}
             </div>
-            <InteractionOverlay
-              overlay={
-                view.panel === "quickSearch" || view.panel === "floorPlan" || managed.target !== null
-                  ? null
-                  : view.overlay
-              }
-              boxes={state.boxes}
-              containers={containers}
-              cleanupIds={view.cleanupIds}
-              openedBoxId={shownFolder?.boxId ?? null}
-              busy={state.busyId !== null}
-              actions={overlayActions}
-            />
-            {managed.target && shownFolder && view.panel !== "quickSearch" && view.panel !== "floorPlan" && (
-              <ManagedEntryOverlay
-                target={managed.target}
-                selection={managed.selection}
-                folders={shownFolder.folders}
+            <Suspense fallback={null}>
+              <InteractionOverlay
+                overlay={
+                  view.panel === "quickSearch" || view.panel === "floorPlan" || managed.target !== null
+                    ? null
+                    : view.overlay
+                }
+                boxes={state.boxes}
+                containers={containers}
+                cleanupIds={view.cleanupIds}
+                openedBoxId={shownFolder?.boxId ?? null}
                 busy={state.busyId !== null}
-                actions={managedActions}
-                onView={(next) => managedDispatch({ type: "showView", view: next })}
+                actions={overlayActions}
               />
+            </Suspense>
+            {managed.target && shownFolder && view.panel !== "quickSearch" && view.panel !== "floorPlan" && (
+              <Suspense fallback={null}>
+                <ManagedEntryOverlay
+                  target={managed.target}
+                  selection={managed.selection}
+                  folders={shownFolder.folders}
+                  busy={state.busyId !== null}
+                  actions={managedActions}
+                  onView={(next) => managedDispatch({ type: "showView", view: next })}
+                />
+              </Suspense>
             )}
             {openItems.opened.unpacked && (
               <p className="vt-visually-hidden" aria-live="polite" data-folder-focus={openItems.opened.focus.kind}>

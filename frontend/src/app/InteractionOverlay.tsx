@@ -21,7 +21,7 @@ import { formatDateTime, formatNumber } from "../client";
 import { say } from "./say";
 import { supportsOthers, isLooseBox, contentsOf } from "../room/placement";
 import type { BoxDto, StorageContainerDto } from "../store/records";
-import { CLEANUP_LIMIT, type ContextOverlay, type Placement } from "./viewState";
+import { organizeAllowed, type ContextOverlay, type Placement } from "./viewState";
 
 export const BOX_SIZES = ["normal", "wide", "deep", "high", "large"] as const;
 const SIZE_LABELS: Record<string, string> = {
@@ -578,12 +578,6 @@ function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean; action
   );
 }
 
-/** Whether the selection may go into a new organizer box or cabinet. */
-export function organizeAllowed(kind: "box" | "cabinet", selected: readonly BoxDto[]): boolean {
-  if (selected.length === 0 || selected.length > CLEANUP_LIMIT) return false;
-  return kind === "box" || selected.every((box) => box.size === "normal");
-}
-
 function CleanupBar({
   selected,
   busy,
@@ -663,3 +657,5 @@ export function InteractionOverlay({
     />
   );
 }
+
+export default InteractionOverlay;
