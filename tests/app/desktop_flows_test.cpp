@@ -359,6 +359,11 @@ return true;
 constexpr const char* kBarDocked =
     "const bar = document.querySelector('.vt-program-bar');"
     "return bar !== null && [...bar.querySelectorAll('button')].every((b) => !b.disabled);";
+// How many boxes and containers the world holds.
+constexpr const char* kPlacedObjects = R"JS(
+const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;
+return String(b.boxes.length + (b.floorPlan.cabinets ?? []).length);
+)JS";
 
 // Double-clicks the middle of the room, where the poster hangs.
 void double_click_middle(DesktopProgram& program) {
@@ -446,6 +451,18 @@ TEST(DesktopWindow, AnXtermProgramPosterDocksBelowTheBarWReturnsItAndLaunchingAg
     expect_at(terminals[0], *area, origin);
     program.screenshot("program-portal-docked.png");
     const Window docked = terminals[0].id;
+
+    // B, K, F and N wait while the program is docked: nothing is placed and the window stays docked.
+    XSetInputFocus(program.display(), program.window(), RevertToParent, CurrentTime);
+    const std::string placed = program.run(kPlacedObjects);
+    for (const KeySym key : {XK_b, XK_k, XK_f, XK_n}) {
+        program.key(key);
+        DesktopProgram::pause(300ms);
+    }
+    DesktopProgram::pause(1500ms);
+    EXPECT_EQ(program.run(kPlacedObjects), placed) << "a key placed something in front of the docked program";
+    EXPECT_EQ(program.run(kBarDocked), "true") << "the program left its dock";
+    program.screenshot("program-portal-keys-wait.png");
 
     // W walks away: the program goes back to the world, its window out of sight, the bar gone.
     XSetInputFocus(program.display(), program.window(), RevertToParent, CurrentTime);

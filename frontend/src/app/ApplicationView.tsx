@@ -16,23 +16,23 @@ import { arrivalPose } from "../store/arrival";
 import { shownRoomSegments, walkableIn } from "./roomBinding";
 import { isEditableTarget } from "../room/geometry";
 import { exitLookMode } from "../room/lookMode";
-import { contentsOf, isLooseBox, supportsOthers } from "../room/placement";
+import { isLooseBox, supportsOthers } from "../room/placement";
 import type { BoxDto, CommandError, StorageContainerDto } from "../store/records";
 import { nextBoxSize, turnHue } from "./boxKeys";
-import { InteractionOverlay, organizeAllowed, type OverlayActions, type RealProperties } from "./InteractionOverlay";
-import { overlayKeyAction, type OverlayKeyAction, type OverlayKeyTarget } from "./overlayKeys";
-import { IDLE_ROOM, keyAction, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
+import type { OverlayActions, RealProperties } from "./menuItems";
+import { overlayKeyItem } from "./overlayKeys";
+import { IDLE_ROOM, keyAction, keyInputOf, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
 import { ProgramWindowBar } from "./ProgramWindowBar";
 import { posterMoveInput } from "./posterMove";
-import { ManagedEntryOverlay, type ManagedEntryActions, type ManagedFolderRef } from "./ManagedEntryOverlay";
+import type { ManagedEntryActions, ManagedFolderRef } from "./ManagedEntryOverlay";
 import { initialManagedEntryState, managedEntryReducer, type ManagedEntry } from "./managedEntryState";
 import type { RoomInteraction } from "./RoomStage";
 import {
   cleanupSelectionNotice,
   initialViewState,
+  organizeAllowed,
   openPanelKey,
   viewReducer,
-  type ContextOverlay,
   type ViewState,
 } from "./viewState";
 import { connectCoreEvents, type CoreEventSource, type WorkspaceSyncEvent } from "../store/coreEvents";
@@ -47,6 +47,9 @@ import { TextsContext, type Texts } from "./texts";
 import { WorldPasswordDialog } from "./WorldPasswordDialog";
 import type { WorldEntry } from "./worldEntry";
 import { useOpenItems } from "../workspace/useOpenItems";
+import { overlayReaderItem } from "../workspace/WorkspaceReaders";
+import type { SurfacePoster } from "../workspace/surfaceItems";
+import { interactionOverlayShown, isPosterOverlay, roomCover } from "./roomCover";
 import { OpenItemsButton } from "../workspace/OpenItemsButton";
 import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
 import { SurfaceReaders } from "../workspace/SurfaceReaders";
@@ -76,6 +79,9 @@ const RoomDialogSlot = lazy(() => import("../dialogs/RoomDialogSlot"));
 const InternetWorldViewer = lazy(() => import("../internet/InternetWorldViewer"));
 const QuickSearch = lazy(() => import("../search/QuickSearch"));
 const OpenItemsSwitcher = lazy(() => import("../workspace/OpenItemsSwitcher"));
+// The cards over the room load with the room, not with the picker.
+const InteractionOverlay = lazy(() => import("./InteractionOverlay"));
+const ManagedEntryOverlay = lazy(() => import("./ManagedEntryOverlay"));
 
 export const NOTICE_DURATION_MS = 3500;
 export const LOCAL_NOTICE_DURATION_MS = 4200;
@@ -89,30 +95,6 @@ const asError = (failure: unknown, fallback: string): CommandError =>
 
 const containersOf = (plan: { cabinets?: StorageContainerDto[] | null } | null): StorageContainerDto[] =>
   plan?.cabinets ?? [];
-
-/** What an open card is about, as its keys need it. */
-function overlayKeyTarget(
-  overlay: ContextOverlay,
-  s: { boxes: readonly BoxDto[]; floorPlan: { cabinets?: StorageContainerDto[] | null } | null; busyId: string | null },
-): OverlayKeyTarget {
-  const containers = containersOf(s.floorPlan);
-  const target: OverlayKeyTarget = { overlay, busy: s.busyId !== null };
-  if (overlay.kind === "menu" && overlay.target === "cabinet") {
-    const container = containers.find((c) => c.id === overlay.cabinetId);
-    target.containerContents = container ? contentsOf(container, s.boxes).length : 0;
-  } else if ("boxId" in overlay) {
-    const box = s.boxes.find((b) => b.id === overlay.boxId);
-    if (box)
-      target.box = {
-        managed: box.managed,
-        sourceKind: box.sourceKind,
-        name: box.name,
-        available: box.status === "available",
-        carriesOthers: supportsOthers(box, s.boxes, containers),
-      };
-  }
-  return target;
-}
 
 /** What the folder view of an opened managed box shows now, and what it does for the card. */
 export interface ShownManagedFolder {
@@ -317,6 +299,13 @@ export function ApplicationView({
   });
   programPortalRef.current = programPortal;
   const workspaceRef = useRef(openItems);
+  // A poster (or a wall document read flat) over the room: the interaction overlay steps aside for it.
+  const posterOverlay = isPosterOverlay(
+    overlayReaderItem(openItems.state),
+    (state.floorPlan?.wallPosters ?? []) as unknown as readonly SurfacePoster[],
+  );
+  const posterOverlayRef = useRef(posterOverlay);
+  posterOverlayRef.current = posterOverlay;
   // The folder an opened managed box shows now; the managed-entry card acts in it.
   const openedBox = openItems.opened;
   const shownFolder = useMemo<ShownManagedFolder | null>(() => {
@@ -333,6 +322,8 @@ export function ApplicationView({
     };
   }, [openedBox.unpacked, openedBox.folderView, openedBox.reloadPage, openedBox.closeOpenedBox, openedBox.openEntry]);
   workspaceRef.current = openItems;
+  const shownFolderRef = useRef(shownFolder);
+  shownFolderRef.current = shownFolder;
 
   const internet = useInternetTransition({
     pauseRecording: () => entry.pauseForInternet(),
@@ -884,51 +875,6 @@ export function ApplicationView({
     [store, selectAllLoose, toggleRelations, removeContainer, boxKey, playCue],
   );
 
-  // A menu's key caps do what its items do.
-  const runOverlayKey = useCallback(
-    (action: OverlayKeyAction, overlay: ContextOverlay) => {
-      const s = store.getState();
-      const a = overlayActions;
-      if (action.type === "floor") {
-        if (overlay.kind !== "menu" || overlay.target !== "floor") return;
-        const at = overlay.placement;
-        if (action.action === "managedFolder" || action.action === "managedFile")
-          return a.addManaged(at, action.action === "managedFolder" ? "directory" : "file");
-        return a.addContainer(at, action.action === "organizerBox" ? "box" : "cabinet");
-      }
-      if (action.type === "removeContainer") {
-        if (overlay.kind !== "menu" || overlay.target !== "cabinet") return;
-        const container = containersOf(s.floorPlan).find((c) => c.id === overlay.cabinetId);
-        return container ? a.removeCabinet(container) : undefined;
-      }
-      const box = boxOf("boxId" in overlay ? overlay.boxId : null);
-      if (!box) return;
-      switch (action.action) {
-        case "inspect":
-          return a.inspect(box);
-        case "rename":
-          return a.openRename(box);
-        case "copy":
-          return a.copy(box);
-        case "zip":
-          return a.zip(box);
-        case "extractZip":
-          return a.extractZip(box);
-        case "unpack":
-          return a.unpack(box);
-        case "open":
-          return a.openBox(box);
-        case "explorer":
-          return a.explorer(box);
-        case "remove":
-          return a.remove(box);
-      }
-    },
-    // boxOf reads the store each time.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [store, overlayActions],
-  );
-
   // The view's keys act before the room's (capture phase) and stop the event when they act.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -984,38 +930,35 @@ export function ApplicationView({
         selectedCabinet: v.selectedCabinetId !== null,
         inspectorOpen: v.overlay?.kind === "inspector",
       };
-      const action = keyAction(flags, {
-        code: event.code,
-        ctrl: event.ctrlKey,
-        meta: event.metaKey,
-        alt: event.altKey,
-        shift: event.shiftKey,
-        repeat: event.repeat,
-        inTextField: isEditableTarget(event.target),
+      const key = keyInputOf(event);
+      const action = keyAction(flags, key);
+      // The card and the clean-up bar have keys only while the interaction overlay shows.
+      const overlayShown = interactionOverlayShown({
+        quickSearch: flags.openPanel === "quickSearch",
+        floorPlanEditor: flags.openPanel === "floorPlan",
+        managedEntry: flags.managedEntryTarget,
+        posterOverlay: posterOverlayRef.current,
       });
       if (!action) {
+        if (!overlayShown) return;
         // An open card closes with Escape; the clean-up bar's keys work while no card is open.
         if (event.code === "Escape" && !event.repeat && v.overlay) {
           event.preventDefault();
           dispatch({ type: "closeOverlay" });
-        } else if (v.overlay && flags.openPanel !== "quickSearch" && flags.openPanel !== "floorPlan") {
-          const overlayAction = overlayKeyAction(overlayKeyTarget(v.overlay, s), {
-            code: event.code,
-            ctrl: event.ctrlKey,
-            meta: event.metaKey,
-            alt: event.altKey,
-            shift: event.shiftKey,
-            repeat: event.repeat,
-            handled: event.defaultPrevented,
-            inTextField: isEditableTarget(event.target),
-            onButton: event.target instanceof HTMLButtonElement,
-          });
-          if (overlayAction && !flags.managedEntryTarget) {
+        } else if (v.overlay) {
+          const world = {
+            boxes: s.boxes,
+            containers: containersOf(s.floorPlan),
+            cleanupIds: v.cleanupIds,
+            openedBoxId: shownFolderRef.current?.boxId ?? null,
+          };
+          const item = overlayKeyItem(v.overlay, world, s.busyId !== null, key);
+          if (item) {
             event.preventDefault();
             event.stopImmediatePropagation();
-            runOverlayKey(overlayAction, v.overlay);
+            item.run(overlayActions);
           }
-        } else if (!v.overlay && v.cleanupIds.length > 0 && !event.repeat && !isEditableTarget(event.target)) {
+        } else if (v.cleanupIds.length > 0 && !key.repeat && !key.inTextField) {
           if (event.code === "KeyB" || event.code === "KeyK") {
             event.preventDefault();
             event.stopImmediatePropagation();
@@ -1030,7 +973,7 @@ export function ApplicationView({
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
-  }, [store, runKey, organize, runOverlayKey]);
+  }, [store, runKey, organize, overlayActions]);
 
   // The drop channel lives as long as the view (a plain page without a host has none).
   useEffect(() => {
@@ -1528,7 +1471,18 @@ export function ApplicationView({
           floorPlan={state.floorPlan}
           preferences={state.preferences}
           teleportRequest={teleport}
-          overlayOpen={passwordWorldId !== null || takesOver}
+          {...roomCover({
+            card: view.overlay !== null,
+            dialogOrPanel:
+              view.dialog !== null ||
+              view.panel !== null ||
+              passwordWorldId !== null ||
+              teleports.pendingUnlock !== null ||
+              openItems.state.switcherOpen,
+            managedEntry: managed.target !== null,
+            reader: openItems.overlayShown,
+            programPortal: programPortal.portal,
+          })}
           interaction={interaction}
           busyId={state.busyId}
           onPlayerPoseChange={(pose) => {
@@ -1588,28 +1542,35 @@ export function ApplicationView({
             <div className="vt-status" aria-live="polite" title={crosshairName ?? undefined}>
               {crosshairName ?? ""}
             </div>
-            <InteractionOverlay
-              overlay={
-                view.panel === "quickSearch" || view.panel === "floorPlan" || managed.target !== null
-                  ? null
-                  : view.overlay
-              }
-              boxes={state.boxes}
-              containers={containers}
-              cleanupIds={view.cleanupIds}
-              openedBoxId={shownFolder?.boxId ?? null}
-              busy={state.busyId !== null}
-              actions={overlayActions}
-            />
+            <Suspense fallback={null}>
+              {interactionOverlayShown({
+                quickSearch: view.panel === "quickSearch",
+                floorPlanEditor: view.panel === "floorPlan",
+                managedEntry: managed.target !== null,
+                posterOverlay,
+              }) && (
+                <InteractionOverlay
+                  overlay={view.overlay}
+                  boxes={state.boxes}
+                  containers={containers}
+                  cleanupIds={view.cleanupIds}
+                  openedBoxId={shownFolder?.boxId ?? null}
+                  busy={state.busyId !== null}
+                  actions={overlayActions}
+                />
+              )}
+            </Suspense>
             {managed.target && shownFolder && view.panel !== "quickSearch" && view.panel !== "floorPlan" && (
-              <ManagedEntryOverlay
-                target={managed.target}
-                selection={managed.selection}
-                folders={shownFolder.folders}
-                busy={state.busyId !== null}
-                actions={managedActions}
-                onView={(next) => managedDispatch({ type: "showView", view: next })}
-              />
+              <Suspense fallback={null}>
+                <ManagedEntryOverlay
+                  target={managed.target}
+                  selection={managed.selection}
+                  folders={shownFolder.folders}
+                  busy={state.busyId !== null}
+                  actions={managedActions}
+                  onView={(next) => managedDispatch({ type: "showView", view: next })}
+                />
+              </Suspense>
             )}
             {openItems.opened.unpacked && (
               <p className="vt-visually-hidden" aria-live="polite" data-folder-focus={openItems.opened.focus.kind}>

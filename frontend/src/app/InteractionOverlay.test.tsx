@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { box } from "../store/testSupport";
 import type { BoxDto } from "../store/records";
-import { InteractionOverlay, organizeAllowed, type OverlayActions } from "./InteractionOverlay";
+import { InteractionOverlay, type OverlayActions } from "./InteractionOverlay";
+import { organizeAllowed } from "./viewState";
 import type { ContextOverlay } from "./viewState";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

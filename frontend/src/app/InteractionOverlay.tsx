@@ -19,9 +19,21 @@ import { useEffect, useState, type FormEvent, type ReactNode } from "react";
 
 import { formatDateTime, formatNumber } from "../client";
 import { say } from "./say";
-import { supportsOthers, isLooseBox, contentsOf } from "../room/placement";
+import { contentsOf } from "../room/placement";
 import type { BoxDto, StorageContainerDto } from "../store/records";
-import { CLEANUP_LIMIT, type ContextOverlay, type Placement } from "./viewState";
+import {
+  boxMenuItems,
+  containerMenuItems,
+  roomMenuItems,
+  type MenuIcon,
+  type MenuItem,
+  type MenuWorld,
+  type OverlayActions,
+  type RealProperties,
+} from "./menuItems";
+import { organizeAllowed, type ContextOverlay } from "./viewState";
+
+export type { OverlayActions, RealProperties } from "./menuItems";
 
 export const BOX_SIZES = ["normal", "wide", "deep", "high", "large"] as const;
 const SIZE_LABELS: Record<string, string> = {
@@ -32,52 +44,6 @@ const SIZE_LABELS: Record<string, string> = {
   large: "Large · 2 × 2 × 1",
 };
 
-export interface RealProperties {
-  typeName?: string;
-  extension?: string | null;
-  relativeLocation?: string;
-  sizeBytes?: number;
-  fileCount?: number;
-  folderCount?: number;
-  createdAt?: number | null;
-  modifiedAt?: number | null;
-  accessedAt?: number | null;
-  readOnly?: boolean;
-  hidden?: boolean;
-  name?: string;
-  managedRoot?: boolean;
-}
-
-export interface OverlayActions {
-  close(): void;
-  addFolder(at: Placement): void;
-  addFile(at: Placement): void;
-  addManaged(at: Placement, kind: "directory" | "file"): void;
-  addContainer(at: Placement, kind: "box" | "cabinet"): void;
-  carryBox(box: BoxDto): void;
-  carryCabinet(container: StorageContainerDto): void;
-  removeCabinet(container: StorageContainerDto): void;
-  toggleCleanup(box: BoxDto): void;
-  relink(box: BoxDto): void;
-  duplicate(box: BoxDto): void;
-  copy(box: BoxDto): void;
-  openRename(box: BoxDto): void;
-  zip(box: BoxDto): void;
-  extractZip(box: BoxDto): void;
-  inspect(box: BoxDto): void;
-  openBox(box: BoxDto): void;
-  explorer(box: BoxDto): void;
-  unpack(box: BoxDto): void;
-  remove(box: BoxDto): void;
-  putIntoOpenedBox(box: BoxDto): void;
-  saveProperties(box: BoxDto, name: string, color: string, size: string): Promise<boolean>;
-  showFullPath(box: BoxDto): void;
-  readProperties(box: BoxDto): Promise<RealProperties>;
-  readManagedName(box: BoxDto): Promise<RealProperties>;
-  organize(kind: "box" | "cabinet"): void;
-  clearCleanup(): void;
-}
-
 export interface InteractionOverlayProps {
   overlay: ContextOverlay | null;
   boxes: readonly BoxDto[];
@@ -87,8 +53,6 @@ export interface InteractionOverlayProps {
   busy: boolean;
   actions: OverlayActions;
 }
-
-const isZip = (box: BoxDto) => box.sourceKind === "file" && box.name.toLowerCase().endsWith(".zip");
 
 /** A menu entry: its shortcut's key cap, and the label that names the shortcut to assistive technology. */
 export function Item({
@@ -160,38 +124,42 @@ export function Card({
   );
 }
 
-function RoomMenu({ placement, actions }: { placement: Placement; actions: OverlayActions }) {
+const ICONS: Record<MenuIcon, ReactNode> = {
+  folderOpen: <FolderOpen size={16} />,
+  filePlus: <FilePlus size={16} />,
+  folderPlus: <FolderPlus size={16} />,
+  package: <Package size={16} />,
+  archive: <Archive size={16} />,
+  move: <Move size={16} />,
+  trash: <Trash2 size={16} />,
+  copy: <Copy size={16} />,
+  pencil: <Pencil size={16} />,
+  info: <Info size={16} />,
+  box: <Box size={16} />,
+};
+
+function MenuItems({ items, actions }: { items: readonly MenuItem[]; actions: OverlayActions }) {
+  return (
+    <div role="menu" className="vt-menu">
+      {items.map((item) => (
+        <Item
+          key={item.label}
+          label={item.label}
+          shortcut={item.shortcut?.cap}
+          icon={item.icon && ICONS[item.icon]}
+          disabled={item.disabled}
+          onClick={() => item.run(actions)}
+        />
+      ))}
+    </div>
+  );
+}
+
+function RoomMenu({ items, actions }: { items: readonly MenuItem[]; actions: OverlayActions }) {
   return (
     <Card label={say("Room menu")} compact onClose={actions.close}>
       <p className="vt-eyebrow">{say("Room")}</p>
-      <div role="menu" className="vt-menu">
-        <Item label={say("Add folder")} icon={<FolderOpen size={16} />} onClick={() => actions.addFolder(placement)} />
-        <Item label={say("Add file")} icon={<FilePlus size={16} />} onClick={() => actions.addFile(placement)} />
-        <Item
-          label={say("Add new folder in a Vantarel box")}
-          shortcut="F"
-          icon={<FolderPlus size={16} />}
-          onClick={() => actions.addManaged(placement, "directory")}
-        />
-        <Item
-          label={say("Add new file in a Vantarel box")}
-          shortcut="N"
-          icon={<FilePlus size={16} />}
-          onClick={() => actions.addManaged(placement, "file")}
-        />
-        <Item
-          label={say("Add open 4 × 4 organizer box")}
-          shortcut="B"
-          icon={<Package size={16} />}
-          onClick={() => actions.addContainer(placement, "box")}
-        />
-        <Item
-          label={say("Add open 4 × 4 cabinet")}
-          shortcut="K"
-          icon={<Archive size={16} />}
-          onClick={() => actions.addContainer(placement, "cabinet")}
-        />
-      </div>
+      <MenuItems items={items} actions={actions} />
     </Card>
   );
 }
@@ -211,10 +179,6 @@ function ContainerMenu({
   const heading = organiser
     ? say("{{value0}} {{value1}} stored", { value0: count, value1: say(count === 1 ? "object" : "objects") })
     : say("{{value0}} of 16 slots occupied", { value0: count });
-  const removeLabel =
-    count === 0
-      ? say("Remove empty {{value0}}", { value0: kindLabel })
-      : say(organiser ? "Remove · empty the organizer box first" : "Remove · empty all 16 slots first");
   return (
     <Card label={say("Actions for {{value0}}", { value0: kindLabel })} compact onClose={actions.close}>
       <p className="vt-eyebrow">{say(organiser ? "Open organizer box" : "Open cabinet")}</p>
@@ -226,127 +190,28 @@ function ContainerMenu({
             : "Normal folder boxes and file objects can be placed from either side.",
         )}
       </p>
-      <div role="menu" className="vt-menu">
-        <Item
-          label={say(count > 0 ? "Move and rotate with all contents" : "Move and rotate")}
-          icon={<Move size={16} />}
-          onClick={() => actions.carryCabinet(container)}
-        />
-        <Item
-          label={removeLabel}
-          shortcut="Delete"
-          icon={<Trash2 size={16} />}
-          disabled={count > 0}
-          onClick={() => actions.removeCabinet(container)}
-        />
-      </div>
+      <MenuItems items={containerMenuItems(container, boxes)} actions={actions} />
     </Card>
   );
 }
 
-function BoxMenu({
-  box,
-  boxes,
-  containers,
-  cleanupIds,
-  openedBoxId,
-  actions,
-}: {
-  box: BoxDto;
-  boxes: readonly BoxDto[];
-  containers: readonly StorageContainerDto[];
-  cleanupIds: readonly string[];
-  openedBoxId: string | null;
-  actions: OverlayActions;
-}) {
-  const loaded = supportsOthers(box, boxes, containers);
-  const loose = isLooseBox(box, boxes, containers);
-  const selected = cleanupIds.includes(box.id);
-  const available = box.status === "available";
-  const folder = box.sourceKind !== "file";
-  const opened = openedBoxId ? boxes.find((b) => b.id === openedBoxId) : undefined;
-  const cleanupLabel = selected
-    ? say("Remove from cleanup selection")
-    : loose
-      ? say("Select for cleanup")
-      : say("Select for cleanup · move it to the floor first");
-  const deleteLabel = loaded
-    ? say("Remove the objects above it first")
-    : say(box.managed ? "Delete managed item" : "Remove from Vantarel only");
+function BoxMenu({ box, world, actions }: { box: BoxDto; world: MenuWorld; actions: OverlayActions }) {
+  const { relink, items } = boxMenuItems(box, world);
   return (
     <Card label={say("Actions for {{value0}}", { value0: box.name })} compact onClose={actions.close}>
-      <p className="vt-eyebrow">{say(folder ? "Box" : "File")}</p>
+      <p className="vt-eyebrow">{say(box.sourceKind !== "file" ? "Box" : "File")}</p>
       <h2 className="vt-plain-name">{box.name}</h2>
-      {!available && (
+      {relink && (
         <div className="vt-hint">
           <p>
             {say(
               "Source unavailable. Locate it explicitly or drag the matching file or folder from Explorer onto this ghost.",
             )}
           </p>
-          <Item label={say("Locate on this device…")} onClick={() => actions.relink(box)} />
+          <Item label={relink.label} onClick={() => relink.run(actions)} />
         </div>
       )}
-      <div role="menu" className="vt-menu">
-        <Item label={cleanupLabel} disabled={!selected && !loose} onClick={() => actions.toggleCleanup(box)} />
-        {box.managed && opened?.managed && opened.id !== box.id && (
-          <Item
-            label={say("Put real item in opened box")}
-            disabled={loaded}
-            onClick={() => actions.putIntoOpenedBox(box)}
-          />
-        )}
-        <Item label={say("Place another reference")} icon={<Copy size={16} />} onClick={() => actions.duplicate(box)} />
-        <Item
-          label={say(box.managed ? "Copy real item" : "Copy into Vantarel workspace")}
-          shortcut="C"
-          disabled={!available}
-          onClick={() => actions.copy(box)}
-        />
-        {box.managed && (
-          <Item
-            label={say("Rename real item…")}
-            shortcut="F2"
-            icon={<Pencil size={16} />}
-            onClick={() => actions.openRename(box)}
-          />
-        )}
-        {box.managed && folder && (
-          <Item label={say("Create ZIP from real folder")} shortcut="X" onClick={() => actions.zip(box)} />
-        )}
-        {box.managed && isZip(box) && (
-          <Item label={say("Extract ZIP to managed box")} shortcut="U" onClick={() => actions.extractZip(box)} />
-        )}
-        <Item
-          label={say(loaded ? "Move · remove objects above it" : "Move")}
-          icon={<Move size={16} />}
-          disabled={loaded}
-          onClick={() => actions.carryBox(box)}
-        />
-        <Item label={say("Properties")} shortcut="P" icon={<Info size={16} />} onClick={() => actions.inspect(box)} />
-        <Item
-          label={say("Open or close in Vantarel")}
-          shortcut="Enter"
-          icon={<Box size={16} />}
-          onClick={() => actions.openBox(box)}
-        />
-        <Item label={say("Open in Explorer")} shortcut="E" onClick={() => actions.explorer(box)} />
-        {folder && (
-          <Item
-            label={say(loaded ? "Unpack one layer · remove objects above it" : "Permanently unpack one box layer")}
-            shortcut="U"
-            disabled={loaded}
-            onClick={() => actions.unpack(box)}
-          />
-        )}
-        <Item
-          label={deleteLabel}
-          shortcut="Delete"
-          icon={<Trash2 size={16} />}
-          disabled={loaded}
-          onClick={() => actions.remove(box)}
-        />
-      </div>
+      <MenuItems items={items} actions={actions} />
     </Card>
   );
 }
@@ -578,12 +443,6 @@ function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean; action
   );
 }
 
-/** Whether the selection may go into a new organizer box or cabinet. */
-export function organizeAllowed(kind: "box" | "cabinet", selected: readonly BoxDto[]): boolean {
-  if (selected.length === 0 || selected.length > CLEANUP_LIMIT) return false;
-  return kind === "box" || selected.every((box) => box.size === "normal");
-}
-
 function CleanupBar({
   selected,
   busy,
@@ -643,7 +502,7 @@ export function InteractionOverlay({
     return <CleanupBar selected={selected} busy={busy} actions={actions} />;
   }
   if (overlay.kind === "menu" && overlay.target === "floor")
-    return <RoomMenu placement={overlay.placement} actions={actions} />;
+    return <RoomMenu items={roomMenuItems(overlay.placement)} actions={actions} />;
   if (overlay.kind === "menu" && overlay.target === "cabinet") {
     const container = containers.find((c) => c.id === overlay.cabinetId);
     return container ? <ContainerMenu container={container} boxes={boxes} actions={actions} /> : null;
@@ -652,14 +511,7 @@ export function InteractionOverlay({
   if (!box) return null;
   if (overlay.kind === "inspector") return <PropertiesCard box={box} busy={busy} actions={actions} />;
   if (overlay.kind === "renameManaged") return <RenameCard box={box} busy={busy} actions={actions} />;
-  return (
-    <BoxMenu
-      box={box}
-      boxes={boxes}
-      containers={containers}
-      cleanupIds={cleanupIds}
-      openedBoxId={openedBoxId}
-      actions={actions}
-    />
-  );
+  return <BoxMenu box={box} world={{ boxes, containers, cleanupIds, openedBoxId }} actions={actions} />;
 }
+
+export default InteractionOverlay;

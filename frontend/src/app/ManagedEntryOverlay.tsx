@@ -263,3 +263,5 @@ export function ManagedEntryOverlay({
     </Card>
   );
 }
+
+export default ManagedEntryOverlay;

@@ -65,6 +65,8 @@ export interface RoomStageProps {
   preferences: PreferencesDto | null;
   teleportRequest: { id: number; pose: PlayerPose } | null;
   overlayOpen: boolean;
+  allowMovementWhenOverlayOpen: boolean;
+  allowFieldOfViewZoomWhenOverlayOpen: boolean;
   busyId: string | null;
   onPlayerPoseChange(pose: PlayerPose): void;
 }
@@ -91,6 +93,8 @@ export default function RoomStage(props: RoomStageProps) {
         preferences={preferences}
         teleportRequest={props.teleportRequest}
         overlayOpen={props.overlayOpen}
+        allowMovementWhenOverlayOpen={props.allowMovementWhenOverlayOpen}
+        allowFieldOfViewZoomWhenOverlayOpen={props.allowFieldOfViewZoomWhenOverlayOpen}
         busyId={props.busyId}
         onPlayerPoseChange={props.onPlayerPoseChange}
       />

@@ -8,7 +8,9 @@ const key = (code: string, extra: Partial<KeyInput> = {}): KeyInput => ({
   alt: false,
   shift: false,
   repeat: false,
+  handled: false,
   inTextField: false,
+  onButton: false,
   ...extra,
 });
 
@@ -18,6 +20,7 @@ const panel = (p: string): KeyAction => ({ type: "togglePanel", panel: p as neve
 describe("the key map", () => {
   it.each<[string, ViewFlags, KeyInput, KeyAction | null]>([
     ["F3 in a text field opens quick search", room(), key("F3", { inTextField: true }), panel("quickSearch")],
+    ["F1 that another handler took", room(), key("F1", { handled: true }), null],
     [
       "F3 in quick search's field is left to the field",
       room({ openPanel: "quickSearch" }),

@@ -1,8 +1,10 @@
 // The application view's keyboard map: one table of keys, the conditions under which each acts and
 // the action it asks for. Pure: the view gathers the flags, this module decides.
 
+import { isEditableTarget } from "../room/geometry";
 import type { PanelKey } from "./viewState";
 
+/** A pressed key as the view's key rules and the cards' key rules read it. */
 export interface KeyInput {
   code: string;
   ctrl: boolean;
@@ -10,8 +12,26 @@ export interface KeyInput {
   alt: boolean;
   shift: boolean;
   repeat: boolean;
+  /** Another handler already took the key. */
+  handled: boolean;
   /** The key went to a text field, text area, select or editable element. */
   inTextField: boolean;
+  /** The key went to a focused button (Space and Enter then press it). */
+  onButton: boolean;
+}
+
+export function keyInputOf(event: KeyboardEvent): KeyInput {
+  return {
+    code: event.code,
+    ctrl: event.ctrlKey,
+    meta: event.metaKey,
+    alt: event.altKey,
+    shift: event.shiftKey,
+    repeat: event.repeat,
+    handled: event.defaultPrevented,
+    inTextField: isEditableTarget(event.target),
+    onButton: event.target instanceof HTMLButtonElement,
+  };
 }
 
 /** What the view knows when a key arrives. */
@@ -236,6 +256,7 @@ const KEY_ROWS: readonly KeyRow[] = [
 
 /** The action a key asks for, or null when the key is not the view's. */
 export function keyAction(flags: ViewFlags, key: KeyInput): KeyAction | null {
+  if (key.handled) return null;
   const panel = PANEL_KEYS.find((row) => row.code === key.code);
   if (panel && !key.ctrl && !key.meta && !key.alt) {
     if (!flags.worldShown || !flags.startupDone || flags.programPortal || flags.internetWorld || key.repeat)

@@ -277,6 +277,12 @@ export function viewReducer(state: ViewState, action: ViewAction): ViewState {
 /** The most objects one new organizer box or cabinet takes. */
 export const CLEANUP_LIMIT = 16;
 
+/** Whether the selection may go into a new organizer box or cabinet. */
+export function organizeAllowed(kind: "box" | "cabinet", selected: readonly { size: string }[]): boolean {
+  if (selected.length === 0 || selected.length > CLEANUP_LIMIT) return false;
+  return kind === "box" || selected.every((box) => box.size === "normal");
+}
+
 /** The notice after selecting every loose box (a template and its count). */
 export function cleanupSelectionNotice(count: number): { template: string; count: number } {
   if (count === 0) return { template: "There are no loose floor objects to select for cleanup.", count };

@@ -1,0 +1,54 @@
+// What the layers over the room leave to the room: whether anything covers it (its own keys, picking and
+// menus then wait), what the walker may still do under the cover, and whether the interaction overlay
+// shows at all. Pure: the view says what is open, this module decides.
+
+import { surfaceContent, type SurfacePoster } from "../workspace/surfaceItems";
+import type { WorkspaceItemDto } from "../workspace/types";
+
+export interface RoomCovers {
+  /** A menu, properties or rename card. */
+  card: boolean;
+  /** Any dialog or panel: help, settings, a room dialog, the password or unlock question, quick search,
+   *  the floor-plan editor, the world selector, the open-items list. */
+  dialogOrPanel: boolean;
+  managedEntry: boolean;
+  /** A reader over the room; a poster overlay is one. */
+  reader: boolean;
+  /** The program portal from the moment its poster is entered; ready once the window is docked. */
+  programPortal: { ready: boolean } | null;
+}
+
+export interface RoomCover {
+  overlayOpen: boolean;
+  /** Before a docked program the player may walk away, which hands the program back to the world. */
+  allowMovementWhenOverlayOpen: boolean;
+  /** A menu alone leaves the zoom to the room. */
+  allowFieldOfViewZoomWhenOverlayOpen: boolean;
+}
+
+export function roomCover(c: RoomCovers): RoomCover {
+  const others = c.dialogOrPanel || c.managedEntry || c.reader || c.programPortal !== null;
+  return {
+    overlayOpen: c.card || others,
+    allowMovementWhenOverlayOpen: c.programPortal?.ready === true,
+    allowFieldOfViewZoomWhenOverlayOpen: c.card && !others,
+  };
+}
+
+/** The focused reader over the room shows a wall poster: a poster in the viewer or a wall document read
+ *  flat. */
+export function isPosterOverlay(overlayItem: WorkspaceItemDto | null, posters: readonly SurfacePoster[]): boolean {
+  if (!overlayItem) return false;
+  const content = surfaceContent(overlayItem, posters);
+  return content === "poster" || content === "wall_document";
+}
+
+/** The interaction overlay (its card and the clean-up bar, with their keys) steps aside for these. */
+export function interactionOverlayShown(open: {
+  quickSearch: boolean;
+  floorPlanEditor: boolean;
+  managedEntry: boolean;
+  posterOverlay: boolean;
+}): boolean {
+  return !open.quickSearch && !open.floorPlanEditor && !open.managedEntry && !open.posterOverlay;
+}
