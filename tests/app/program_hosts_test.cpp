@@ -15,7 +15,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,13 +22,14 @@
 
 #include "support/desktop_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_patterns.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const std::regex kServingLine(R"(^Vantarel is serving on http://127\.0\.0\.1:\d+/\?token=[0-9a-f]{64}$)");
+constexpr std::string_view kServingLine = R"(^Vantarel is serving on http://127\.0\.0\.1:\d+/\?token=[0-9a-f]{64}$)";
 
 // One run of the program on private data and Documents folders; ended by SIGTERM when it goes.
 class ProgramRun {
@@ -143,7 +143,7 @@ TEST_F(ProgramHosts, TheLoopbackHostLoadsNoDesktopLibrary) {
     ProgramRun run(program_, home_.path(), {"--serve"}, {});
     const auto line = run.first_line();
     ASSERT_TRUE(line) << run.error_output();
-    EXPECT_TRUE(std::regex_match(*line, kServingLine)) << *line;
+    EXPECT_TRUE(vantarel::testing::matches_pattern(*line, kServingLine)) << *line;
     const std::string maps = run.mapped_objects();
     for (const char* library : kDesktopLibraries) EXPECT_EQ(maps.find(library), std::string::npos) << library;
 }
@@ -152,7 +152,7 @@ TEST_F(ProgramHosts, WithoutADisplayTheProgramServesOnTheLoopbackHost) {
     ProgramRun run(program_, home_.path(), {}, without_display());
     const auto line = run.first_line();
     ASSERT_TRUE(line) << run.error_output();
-    EXPECT_TRUE(std::regex_match(*line, kServingLine)) << *line;
+    EXPECT_TRUE(vantarel::testing::matches_pattern(*line, kServingLine)) << *line;
     EXPECT_EQ(run.error_output(), "");
 }
 
@@ -182,7 +182,7 @@ TEST_F(ProgramHosts, WithoutItsDesktopModuleTheProgramSaysSoAndServes) {
     ProgramRun run(alone / "vantarel", home_.path(), {}, {{"DISPLAY", ":0"}});
     const auto line = run.first_line();
     ASSERT_TRUE(line) << run.error_output();
-    EXPECT_TRUE(std::regex_match(*line, kServingLine)) << *line;
+    EXPECT_TRUE(vantarel::testing::matches_pattern(*line, kServingLine)) << *line;
     const std::string said = run.error_output();
     EXPECT_NE(said.find("Vantarel could not load its desktop host " + (alone / "libvantarel-desktop.so").string()),
               std::string::npos)

@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "support/temp_dir.hpp"
+#include "support/text_patterns.hpp"
 
 namespace {
 
@@ -68,17 +68,17 @@ TEST(ServeEndToEnd, AnswersACallOverHttpAndLogsIt) {
     for (char c; ::read(out[0], &c, 1) == 1 && c != '\n';) line.push_back(c);
     ::close(out[0]);
 
-    std::smatch match;
-    const std::regex address(R"(^Vantarel is serving on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})$)");
-    const bool matched = std::regex_match(line, match, address);
+    const auto match =
+        vantarel::testing::match_groups(line, R"(^Vantarel is serving on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})$)");
+    const bool matched = match.has_value();
     std::string answer;
     std::string link_answer;
     if (matched) {
-        const int port = std::stoi(match[1]);
+        const int port = std::stoi((*match)[1]);
         const std::string body = R"({"origin":"frontend.ipc","context":"end_to_end","message":"hello from the test"})";
         std::ostringstream request;
         request << "POST /ipc/record_frontend_diagnostic HTTP/1.1\r\nHost: 127.0.0.1:" << port
-                << "\r\nOrigin: http://127.0.0.1:" << port << "\r\nX-Vantarel-Token: " << match[2].str()
+                << "\r\nOrigin: http://127.0.0.1:" << port << "\r\nX-Vantarel-Token: " << (*match)[2]
                 << "\r\nContent-Type: application/json\r\nContent-Length: " << body.size()
                 << "\r\nConnection: close\r\n\r\n"
                 << body;
@@ -88,7 +88,7 @@ TEST(ServeEndToEnd, AnswersACallOverHttpAndLogsIt) {
         const std::string link = R"({"url":"file:///etc/passwd"})";
         std::ostringstream link_request;
         link_request << "POST /ipc/open_document_link HTTP/1.1\r\nHost: 127.0.0.1:" << port
-                     << "\r\nOrigin: http://127.0.0.1:" << port << "\r\nX-Vantarel-Token: " << match[2].str()
+                     << "\r\nOrigin: http://127.0.0.1:" << port << "\r\nX-Vantarel-Token: " << (*match)[2]
                      << "\r\nContent-Type: application/json\r\nContent-Length: " << link.size()
                      << "\r\nConnection: close\r\n\r\n"
                      << link;

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
 #include <thread>
 
 #include "diagnostics/service.hpp"
 #include "json/parse.hpp"
 #include "test_support.hpp"
+#include "support/text_patterns.hpp"
 
 namespace vantarel::diagnostics {
 namespace {
@@ -17,10 +17,10 @@ using testing::read_file;
 using testing::read_lines;
 using testing::TempDir;
 
-const std::regex kTimestamp(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z)");
+constexpr std::string_view kTimestamp = R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z)";
 
 // The line with its timestamp replaced, so whole lines can be compared.
-std::string without_timestamp(const std::string& line) { return std::regex_replace(line, kTimestamp, "T"); }
+std::string without_timestamp(const std::string& line) { return vantarel::testing::replace_pattern(line, kTimestamp, "T"); }
 
 std::vector<std::string> keys_of(const std::string& line) {
     auto doc = json::parse(line);

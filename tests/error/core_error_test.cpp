@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "error/core_error.hpp"
 #include "error/error_log.hpp"
 #include "json/codec.hpp"
+#include "support/text_patterns.hpp"
 
 namespace vantarel {
 namespace {
@@ -463,7 +463,7 @@ TEST(CoreErrorKinds, CodesOutsideTheCommonOnesComeOnlyFromTheirKinds) {
     EXPECT_EQ(by_code[ErrorCode::text_document_too_large], std::set<ErrorKind>{ErrorKind::TextDocumentTooLarge});
 }
 
-const std::regex kReference("[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+constexpr std::string_view kReference = "[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
 
 struct DatabaseCase {
     const char* label;
@@ -499,7 +499,7 @@ TEST(CoreErrorDatabase, EngineCodesDecideRetryAndMessage) {
         ASSERT_EQ(record.message.rfind(prefix, 0), 0u) << record.message;
         const std::string rest = record.message.substr(prefix.size());
         ASSERT_EQ(rest.size(), 37u);
-        EXPECT_TRUE(std::regex_match(rest.substr(0, 36), kReference)) << rest;
+        EXPECT_TRUE(vantarel::testing::matches_pattern(rest.substr(0, 36), kReference)) << rest;
         EXPECT_EQ(rest.back(), '.');
     }
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "util/time.hpp"
 
@@ -12,6 +11,7 @@
 #include "storage/backups/backup_database.hpp"
 #include "storage/backups/world_backup_files.hpp"
 #include "storage/startup/bootstrap.hpp"
+#include "support/text_patterns.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -138,11 +138,10 @@ TEST_F(BackupDatabaseTest, UnusableBackupDatabaseIsMovedAsideAndStartUpGoesOn) {
         bool kept = false;
         for (const auto& file : aside) {
             EXPECT_TRUE(
-                std::regex_match(file.filename().string(),
-                                 std::regex(R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]{13}(-wal|-shm)?)")))
+                vantarel::testing::matches_pattern(file.filename().string(),
+                                         R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]{13}(-wal|-shm)?)"))
                 << file;
-            if (std::regex_match(file.filename().string(),
-                                 std::regex(R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]+)")))
+            if (vantarel::testing::matches_pattern(file.filename().string(), R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]+)"))
                 kept = read_text(file) == damaged;
         }
         EXPECT_TRUE(kept) << "the damaged file is kept byte for byte for recovery";
@@ -236,9 +235,9 @@ TEST(WorldBackupFiles, MovingAsideNamesTheCompanionsAfterTheDatabaseAndSkipsTake
         }
         ASSERT_TRUE(moved->has_value());
         const std::string chosen = (*moved)->string();
-        EXPECT_TRUE(std::regex_match((*moved)->filename().string(),
-                                     std::regex(c.leftover ? R"(db-world-backups\.sqlite3\.corrupt-[0-9]+-[0-9]+)"
-                                                           : R"(db-world-backups\.sqlite3\.corrupt-[0-9]+)")))
+        EXPECT_TRUE(vantarel::testing::matches_pattern((*moved)->filename().string(),
+                                             c.leftover ? R"(db-world-backups\.sqlite3\.corrupt-[0-9]+-[0-9]+)"
+                                                        : R"(db-world-backups\.sqlite3\.corrupt-[0-9]+)"))
             << chosen;
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(dir.path())) {

@@ -5,7 +5,9 @@
 #include <deque>
 #include <utility>
 
-#include <boost/beast/core.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/role.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include "shell/http/loopback_server.hpp"
@@ -36,7 +38,10 @@ private:
     void write_next();
     void gone();
 
-    websocket::stream<beast::tcp_stream> ws_;
+    // On the bare socket: the stream's own timer keeps the handshake and idle limits, so Beast's timed
+    // stream (a second timer and composed operation under every read and write) would add only code.
+    // Without permessage-deflate, which the host never offers, so its compressor is not compiled in.
+    websocket::stream<tcp::socket, false> ws_;
     Server& server_;
     beast::flat_buffer incoming_;
     std::deque<std::shared_ptr<const std::string>> queue_;
@@ -47,7 +52,6 @@ private:
 };
 
 void EventSocket::start(bhttp::request<bhttp::string_body> request) {
-    beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.read_message_max(kSocketMessageLimit);
     if (server_.stopping()) return gone();
@@ -97,7 +101,7 @@ void EventSocket::gone() {
         server_.remove_socket(shared_from_this());
     }
     beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    ws_.next_layer().close(ignored);
 }
 
 void EventSocket::close() {
@@ -105,7 +109,7 @@ void EventSocket::close() {
     pending_ = false;
     queue_.clear();
     beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    ws_.next_layer().close(ignored);
 }
 void open_event_socket(tcp::socket&& socket, Server& server, bhttp::request<bhttp::string_body> request) {
     asio::io_context& home = server.event_context();

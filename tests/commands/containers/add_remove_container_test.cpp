@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "container_test_support.hpp"
 #include "dispatch/state_objects.hpp"
+#include "support/text_patterns.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -20,13 +20,10 @@ class AddContainerTest : public ContainerTest {};
 
 TEST_F(AddContainerTest, PlacesAnEmptyUnturnedContainerAtRevisionOne) {
     const std::string reply = answer("add_storage_container", add_args("box", 0, 0));
-    std::smatch match;
-    ASSERT_TRUE(
-        std::regex_match(reply, match,
-                         std::regex(R"re(\{"id":"([0-9a-f-]{36})","roomId":"plain","kind":"box","gridX":0,"gridZ":0,)re"
-                                    R"re("rotationQuarterTurns":0,"revision":1\})re")))
-        << reply;
-    const std::string id = match[1];
+    const auto match = match_groups(reply, R"re(\{"id":"([0-9a-f-]{36})","roomId":"plain","kind":"box","gridX":0,"gridZ":0,)re"
+                                           R"re("rotationQuarterTurns":0,"revision":1\})re");
+    ASSERT_TRUE(match) << reply;
+    const std::string id = (*match)[1];
     EXPECT_EQ(id[14], '7');  // time-ordered
     EXPECT_EQ(one("SELECT kind || ' ' || grid_x || ',' || grid_z || ' r' || rotation_quarter_turns || ' v' || revision "
                   "|| ' ' || (created_at = updated_at) FROM cabinets WHERE id = '" +

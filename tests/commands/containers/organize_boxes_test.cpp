@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "container_test_support.hpp"
+#include "support/text_patterns.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -26,7 +26,7 @@ std::vector<std::pair<std::string, int>> at_revision_one(const std::vector<std::
 
 // The answer with the new container's id blanked out, so two runs can be compared.
 std::string without_container_id(const std::string& reply) {
-    return std::regex_replace(reply, std::regex(R"("container":\{"id":"[0-9a-f-]{36}")"), R"("container":{"id":"")");
+    return replace_pattern(reply, R"("container":\{"id":"[0-9a-f-]{36}")", R"("container":{"id":"")");
 }
 
 class OrganizeBoxesTest : public ContainerTest {

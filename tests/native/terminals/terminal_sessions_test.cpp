@@ -13,7 +13,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 
 #include "native/terminals/terminal_sessions.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_patterns.hpp"
 
 namespace vantarel::native {
 namespace {
@@ -148,13 +148,13 @@ protected:
                          const std::string& mark) {
         const std::size_t from = recorder.messages().size();
         type(session, command);
-        const std::regex printed(mark + "=([0-9]+)=");
+        const std::string printed = mark + "=([0-9]+)=";
         std::string digits;
         EXPECT_TRUE(recorder.wait_for([&] {
             const std::string out = recorder.output(from);
-            std::smatch found;
-            if (!std::regex_search(out, found, printed)) return false;
-            digits = found[1].str();
+            const auto found = vantarel::testing::search_groups(out, printed);
+            if (!found) return false;
+            digits = (*found)[1];
             return true;
         })) << recorder.output(from);
         return digits.empty() ? -1 : static_cast<pid_t>(std::stoi(digits));

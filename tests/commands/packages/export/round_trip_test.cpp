@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 
 #include "commands/packages/export/export_test_support.hpp"
 #include "json/writer.hpp"
@@ -14,6 +13,7 @@
 #include "records/world/manifest.hpp"
 #include "storage/worlds/world_standard_rows.hpp"
 #include "storage/worlds/world_view.hpp"
+#include "support/text_patterns.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -197,9 +197,8 @@ records::BootstrapDto world_view(storage::DatabasePool& pool, const std::string&
     EXPECT_TRUE(view) << view.error().log_text();
     if (!view) return {};
     keys[room] = world_key;
-    static const std::regex revision(R"("revision":[0-9]+)");
     const std::string text =
-        std::regex_replace(map_ids(json::to_compact(*view), keys, room), revision, R"("revision":0)");
+        vantarel::testing::replace_pattern(map_ids(json::to_compact(*view), keys, room), R"("revision":[0-9]+)", R"("revision":0)");
     auto mapped = json::parse(text);
     EXPECT_TRUE(mapped);
     if (!mapped) return {};

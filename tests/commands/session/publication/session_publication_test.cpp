@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "support/migrated_database.hpp"
 #include "support/workspace_session_support.hpp"
 #include "util/time.hpp"
+#include "support/text_patterns.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -258,7 +258,7 @@ TEST_F(SessionPublicationTest, OtherDevicesSnapshotsAreCheckedBeforeAnythingChan
     const std::string future = util::format_rfc3339_millis(util::now_unix_millis() + 600'000);
     const std::vector<Case> cases = {
         {"saved ten minutes ahead",
-         std::regex_replace(valid, std::regex("\"savedAt\": \"[^\"]*\""), "\"savedAt\": \"" + future + "\""),
+         replace_pattern(valid, "\"savedAt\": \"[^\"]*\"", "\"savedAt\": \"" + future + "\""),
          ErrorKind::InvalidWorkspaceMetadata},
         {"another device's id inside", own, ErrorKind::InvalidWorkspaceMetadata},
         {"another world inside",
@@ -285,7 +285,7 @@ TEST_F(SessionPublicationTest, OtherDevicesSnapshotsAreCheckedBeforeAnythingChan
 
     // One item whose viewer state lacks a member is dropped; the rest resumes.
     std::ofstream(target, std::ios::binary | std::ios::trunc)
-        << std::regex_replace(valid, std::regex("\"selectionEnd\": null,\\s*"), "");
+        << replace_pattern(valid, "\"selectionEnd\": null,\\s*", "");
     auto resumed = ok("resume_portable_workspace_session", resume_args(ref_of(kDeviceC)));
     EXPECT_EQ(kinds_and_status(resumed), std::vector<std::string>{"pdf open"});
 
