@@ -151,7 +151,6 @@ export function ApplicationView({
   viewRef.current = view;
   const passwordRef = useRef<string | null>(null);
   passwordRef.current = passwordWorldId;
-  const [crosshairName, setCrosshairName] = useState<string | null>(null);
   // The floor plan's zoom lives as long as the view, not only while the editor is open.
   const [planZoom, setPlanZoom] = useState(1);
   const [managed, managedDispatch] = useReducer(managedEntryReducer, initialManagedEntryState);
@@ -1201,7 +1200,6 @@ export function ApplicationView({
     onRestoreSourcePoster: (posterId, gridX, gridY, gridZ, revision) =>
       void store.getState().restoreSourceWallPoster(posterId, gridX, gridY, gridZ, revision),
     onCarryComplete: () => dispatch({ type: "carryComplete" }),
-    onCrosshairTargetChange: setCrosshairName,
     externalDropRequest: dropsBlocked ? null : view.dropRequest,
     sourceRelations: view.relationsShown ? view.relations : [],
     onExternalDropPlacement: (dropId, placement, boxId) => void placeDrop(dropId, placement, boxId),
@@ -1539,9 +1537,6 @@ export function ApplicationView({
         )}
         {state.room && state.floorPlan && !state.loading && (
           <>
-            <div className="vt-status" aria-live="polite" title={crosshairName ?? undefined}>
-              {crosshairName ?? ""}
-            </div>
             <Suspense fallback={null}>
               {interactionOverlayShown({
                 quickSearch: view.panel === "quickSearch",

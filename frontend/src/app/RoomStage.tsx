@@ -1,5 +1,7 @@
-// The room full-window with the crosshair over it; loaded on demand, with the 3D engine.
+// The room full-window with the crosshair and the name of what it rests on over it; loaded on demand, with
+// the 3D engine.
 
+import { useMemo, useSyncExternalStore } from "react";
 import { DEFAULT_GRAPHICS } from "../room/graphicsPresets";
 import type { RoomPreferences, RoomSceneProps, RoomWorldView } from "../room";
 import { RoomScene } from "../room/RoomScene";
@@ -28,7 +30,6 @@ export type RoomInteraction = Pick<
   | "onMoveWallPoster"
   | "onRestoreSourcePoster"
   | "onCarryComplete"
-  | "onCrosshairTargetChange"
   | "externalDropRequest"
   | "sourceRelations"
   | "onExternalDropPlacement"
@@ -82,7 +83,36 @@ const DEFAULT_PREFERENCES: Omit<RoomPreferences, "graphics"> = {
   longitude: 4.9041,
 };
 
+/** The name under the crosshair, kept apart from the view's state: it changes several times a second while
+ *  the player looks across boxes, and only the status line should draw again then, not the room. */
+function crosshairNameSource() {
+  let name: string | null = null;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => name,
+    set: (next: string | null) => {
+      if (next === name) return;
+      name = next;
+      for (const listener of listeners) listener();
+    },
+    subscribe: (listener: () => void) => {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+  };
+}
+
+function CrosshairStatus({ source }: { source: ReturnType<typeof crosshairNameSource> }) {
+  const name = useSyncExternalStore(source.subscribe, source.get);
+  return (
+    <div className="vt-status" aria-live="polite" title={name ?? undefined}>
+      {name ?? ""}
+    </div>
+  );
+}
+
 export default function RoomStage(props: RoomStageProps) {
+  const crosshair = useMemo(crosshairNameSource, []);
   const world: RoomWorldView = { room: props.room, boxes: props.boxes, floorPlan: props.floorPlan };
   const preferences: RoomPreferences = { ...DEFAULT_PREFERENCES, graphics: DEFAULT_GRAPHICS, ...props.preferences };
   return (
@@ -97,8 +127,10 @@ export default function RoomStage(props: RoomStageProps) {
         allowFieldOfViewZoomWhenOverlayOpen={props.allowFieldOfViewZoomWhenOverlayOpen}
         busyId={props.busyId}
         onPlayerPoseChange={props.onPlayerPoseChange}
+        onCrosshairTargetChange={crosshair.set}
       />
       <div className="vt-crosshair" aria-hidden="true" />
+      <CrosshairStatus source={crosshair} />
     </>
   );
 }
