@@ -573,9 +573,36 @@ describe("a display poster", () => {
     await page
       .locator(".vt-surface-page [data-surface-move-handle]", { hasText: "Move Summer plans" })
       .waitFor({ state: "attached", timeout: 5000 });
+    // Escape minimises the poster: out of sight, its item stays in Open items.
     await page.keyboard.press("Escape");
+    await waitFor(async () => (await viewer.count()) === 0, 5000, "the viewer to go out of sight");
+    await waitFor(
+      async () =>
+        (await program.ipc("load_workspace_session", { worldId: b.room.id })).items[0]?.lifecycleStatus ===
+        "minimized",
+      5000,
+      "the poster's item to be minimised",
+    );
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    assert.equal(await page.locator(".vt-surface-page").count(), 0);
+    writeFileSync(join(artifacts, "poster-minimised.png"), await page.screenshot());
+
+    // Ctrl+Tab chooses it in the list and Enter brings it back over the room.
+    await page.keyboard.press("Control+Tab");
+    const list = page.locator('[role=dialog][aria-label="Open items"]');
+    await list.waitFor({ timeout: 5000 });
+    assert.match(await list.locator(".vt-open-item.vt-selected").innerText(), /Summer plans/);
+    writeFileSync(join(artifacts, "poster-minimised-list.png"), await page.screenshot());
+    await page.keyboard.press("Enter");
+    await viewer.waitFor({ timeout: 10000 });
+    assert.equal(await viewer.locator("h2").innerText(), "Summer plans");
+    assert.equal(await list.count(), 0);
+    writeFileSync(join(artifacts, "poster-back.png"), await page.screenshot());
+
+    // Close ends it.
+    await viewer.locator("button", { hasText: /^Close$/ }).click();
     await waitFor(async () => (await viewer.count()) === 0, 5000, "the viewer to close");
-    assert.equal(await openItemsButton().innerText(), "Open items (0)");
+    await waitFor(async () => (await openItemsButton().innerText()) === "Open items (0)", 5000, "no open items");
     assert.equal(await page.locator(".vt-surface-page").count(), 0);
     assert.deepEqual(pageErrors, []);
   });

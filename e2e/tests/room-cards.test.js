@@ -145,7 +145,7 @@ describe("a card under a poster shown over the room", () => {
       await page.screenshot(),
     );
 
-    // Escape is the poster's: it closes, and the menu is back where it was.
+    // Escape minimises the poster, and the menu is back where it was.
     await page.keyboard.press("Escape");
     await waitFor(
       async () => (await viewer().count()) === 0,

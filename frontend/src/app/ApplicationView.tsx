@@ -49,7 +49,7 @@ import type { WorldEntry } from "./worldEntry";
 import { useOpenItems } from "../workspace/useOpenItems";
 import { overlayReaderItem } from "../workspace/WorkspaceReaders";
 import type { SurfacePoster } from "../workspace/surfaceItems";
-import { interactionOverlayShown, isPosterOverlay, roomCover } from "./roomCover";
+import { activeVideoItem, interactionOverlayShown, openItemKeyFlags, roomCover } from "./roomCover";
 import { OpenItemsButton } from "../workspace/OpenItemsButton";
 import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
 import { SurfaceReaders } from "../workspace/SurfaceReaders";
@@ -298,13 +298,16 @@ export function ApplicationView({
   });
   programPortalRef.current = programPortal;
   const workspaceRef = useRef(openItems);
-  // A poster (or a wall document read flat) over the room: the interaction overlay steps aside for it.
-  const posterOverlay = isPosterOverlay(
+  // What the open items hold off from the room's keys; a poster (or a wall document read flat) over the
+  // room also makes the interaction overlay step aside.
+  const itemKeyFlags = openItemKeyFlags(
+    openItems.state,
     overlayReaderItem(openItems.state),
     (state.floorPlan?.wallPosters ?? []) as unknown as readonly SurfacePoster[],
   );
-  const posterOverlayRef = useRef(posterOverlay);
-  posterOverlayRef.current = posterOverlay;
+  const posterOverlay = itemKeyFlags.posterOverlay;
+  const itemKeyFlagsRef = useRef(itemKeyFlags);
+  itemKeyFlagsRef.current = itemKeyFlags;
   // The folder an opened managed box shows now; the managed-entry card acts in it.
   const openedBox = openItems.opened;
   const shownFolder = useMemo<ShownManagedFolder | null>(() => {
@@ -866,8 +869,20 @@ export function ApplicationView({
           return boxKey(action.action);
         case "closeManagedEntry":
           return managedDispatch({ type: "back" });
+        case "minimisePoster": {
+          // Minimised, the poster stays in Open items and comes back from there.
+          const controller = workspaceRef.current.controller;
+          const focused = controller.focusedItem;
+          if (focused) controller.minimizeItem(focused.id);
+          return dispatch({ type: "resumeLook" });
+        }
+        case "minimiseVideo": {
+          const controller = workspaceRef.current.controller;
+          const video = activeVideoItem(controller.getState());
+          if (video) controller.minimizeItem(video.id);
+          return dispatch({ type: "resumeLook" });
+        }
         default:
-          // Teleports, posters, videos and managed entries come with their own views.
           return;
       }
     },
@@ -893,7 +908,8 @@ export function ApplicationView({
         v.dialog === null &&
         v.panel === null &&
         passwordRef.current === null &&
-        !workspaceRef.current.readerShown;
+        !workspaceRef.current.readerShown &&
+        !itemKeyFlagsRef.current.videoPlayer;
       if (roomOnly && !isEditableTarget(event.target) && workspaceRef.current.opened.handleKey(event)) {
         event.preventDefault();
         event.stopImmediatePropagation();
@@ -919,6 +935,7 @@ export function ApplicationView({
         programPortal: (programPortalRef.current?.portal ?? null) !== null,
         otherDialog: otherDialog || workspaceRef.current.controller.state.switcherOpen,
         documentReader: workspaceRef.current.readerShown,
+        ...itemKeyFlagsRef.current,
         openedBox: workspaceRef.current.opened.unpacked !== null,
         openedBoxLoaded: workspaceRef.current.opened.unpacked?.loading === false,
         folderFocusOnBox: workspaceRef.current.opened.focus.kind === "box",
@@ -936,7 +953,7 @@ export function ApplicationView({
         quickSearch: flags.openPanel === "quickSearch",
         floorPlanEditor: flags.openPanel === "floorPlan",
         managedEntry: flags.managedEntryTarget,
-        posterOverlay: posterOverlayRef.current,
+        posterOverlay: flags.posterOverlay,
       });
       if (!action) {
         if (!overlayShown) return;

@@ -58,6 +58,8 @@ export interface ViewFlags {
   wallDocument: boolean;
   videoPlayer: boolean;
   focusedTerminal: boolean;
+  /** The focused item is a text or PDF document, read over the room or on its wall: Escape is its reader's. */
+  documentKeepsEscape: boolean;
   managedEntryTarget: boolean;
   workspaceActionRunning: boolean;
   carrying: boolean;
@@ -199,7 +201,12 @@ const BOX_KEYS: Readonly<Record<string, BoxKeyAction>> = {
 const KEY_ROWS: readonly KeyRow[] = [
   { codes: ["Escape"], when: (f) => f.managedEntryTarget, action: () => ({ type: "closeManagedEntry" }) },
   { codes: ["Escape"], when: (f) => f.posterOverlay, action: () => ({ type: "minimisePoster" }) },
-  { codes: ["Escape"], when: (f) => f.videoPlayer, action: () => ({ type: "minimiseVideo" }) },
+  {
+    codes: ["Escape"],
+    // A document being read and a terminal taking the keys keep Escape for themselves.
+    when: (f, k) => f.videoPlayer && !f.documentKeepsEscape && !(f.focusedTerminal && k.inTextField),
+    action: () => ({ type: "minimiseVideo" }),
+  },
   { codes: ["Escape"], when: (f) => f.openPanel === "worldSelector", action: () => ({ type: "closeWorldSelector" }) },
   {
     codes: ["KeyZ"],
@@ -297,6 +304,7 @@ export const IDLE_ROOM: ViewFlags = {
   wallDocument: false,
   videoPlayer: false,
   focusedTerminal: false,
+  documentKeepsEscape: false,
   managedEntryTarget: false,
   workspaceActionRunning: false,
   carrying: false,

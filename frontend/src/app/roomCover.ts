@@ -3,7 +3,9 @@
 // shows at all. Pure: the view says what is open, this module decides.
 
 import { surfaceContent, type SurfacePoster } from "../workspace/surfaceItems";
+import type { WorkspaceSessionState } from "../workspace/WorkspaceSessionController";
 import type { WorkspaceItemDto } from "../workspace/types";
+import type { ViewFlags } from "./keyMap";
 
 export interface RoomCovers {
   /** A menu, properties or rename card. */
@@ -51,4 +53,40 @@ export function interactionOverlayShown(open: {
   posterOverlay: boolean;
 }): boolean {
   return !open.quickSearch && !open.floorPlanEditor && !open.managedEntry && !open.posterOverlay;
+}
+
+type ShownItems = Pick<WorkspaceSessionState, "items" | "focusedItemId" | "renderedItemIds">;
+
+/** The YouTube item whose player shows, on its screen or over the room; the focused one first. */
+export function activeVideoItem(shown: ShownItems): WorkspaceItemDto | null {
+  const playing = (item: WorkspaceItemDto | undefined) =>
+    item?.itemKind === "youtube" && item.lifecycleStatus === "open" && shown.renderedItemIds.has(item.id);
+  const focused = shown.focusedItemId ? shown.items.get(shown.focusedItemId) : undefined;
+  if (focused && playing(focused)) return focused;
+  for (const item of shown.items.values()) if (playing(item)) return item;
+  return null;
+}
+
+/** The key flags the open items decide: a poster (or a wall document read flat) over the room, a wall
+ *  document read on its wall, a video player, a focused terminal and a focused document that keeps Escape.
+ *  `overlayItem` is the focused item whose reader shows over the room. */
+export function openItemKeyFlags(
+  shown: ShownItems,
+  overlayItem: WorkspaceItemDto | null,
+  posters: readonly SurfacePoster[],
+): Pick<ViewFlags, "posterOverlay" | "wallDocument" | "videoPlayer" | "focusedTerminal" | "documentKeepsEscape"> {
+  const item = shown.focusedItemId ? shown.items.get(shown.focusedItemId) : undefined;
+  // A minimised item gave its keys back to the room.
+  const focused = item && item.lifecycleStatus !== "minimized" ? item : null;
+  return {
+    posterOverlay: isPosterOverlay(overlayItem, posters),
+    wallDocument:
+      focused !== null &&
+      surfaceContent(focused, posters) === "wall_document" &&
+      focused.lifecycleStatus === "open" &&
+      shown.renderedItemIds.has(focused.id),
+    videoPlayer: activeVideoItem(shown) !== null,
+    focusedTerminal: focused?.itemKind === "terminal",
+    documentKeepsEscape: focused?.itemKind === "text" || focused?.itemKind === "pdf",
+  };
 }
