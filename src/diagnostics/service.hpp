@@ -69,7 +69,6 @@ public:
     const SinkPaths& local_paths() const { return local_; }
     const std::optional<SinkPaths>& portable_paths() const { return portable_; }
     const std::string& device_id() const { return device_id_; }
-    std::uint64_t local_size_limit() const { return local_size_limit_; }
 
 private:
     Expected<void, IoError> write_locked(Level level, std::string_view origin, std::string_view context,

@@ -425,6 +425,11 @@ void install_error_log(ErrorLog* log) {
 
 ErrorLog* installed_error_log() { return g_error_log.load(std::memory_order_acquire); }
 
+#if VANTAREL_TEST_HOOKS
+ScopedErrorLog::ScopedErrorLog(ErrorLog* log) : previous_(g_error_log.exchange(log)) {}
+ScopedErrorLog::~ScopedErrorLog() { g_error_log.store(previous_); }
+#endif
+
 CoreError::CoreError(ErrorKind kind) : kind_(kind) {
     switch (kind) {
     case ErrorKind::Database:

@@ -21,4 +21,20 @@ public:
 void install_error_log(ErrorLog* log);
 ErrorLog* installed_error_log();
 
+// ---- for tests; defined only in builds with VANTAREL_TEST_HOOKS ----------------------------------------
+
+// Puts `log` in place of whichever log is installed (or none) for its lifetime, then puts that one back,
+// so that a test reading what its commands log is not at the mercy of which test of the program
+// installed a log first.
+class ScopedErrorLog {
+public:
+    explicit ScopedErrorLog(ErrorLog* log);
+    ~ScopedErrorLog();
+    ScopedErrorLog(const ScopedErrorLog&) = delete;
+    ScopedErrorLog& operator=(const ScopedErrorLog&) = delete;
+
+private:
+    ErrorLog* previous_;
+};
+
 }  // namespace vantarel

@@ -50,7 +50,6 @@ public:
     void clear();
 
     std::uint64_t total_bytes() const { return total_bytes_; }
-    std::uint64_t next_stamp() const { return next_stamp_; }
 
 private:
     enum class Kind : std::uint8_t { Response, Body };

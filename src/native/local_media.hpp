@@ -69,8 +69,6 @@ public:
     // optional byte range. Never fails; every problem is a status with an empty body.
     platform::SchemeResponse serve(const platform::SchemeRequest& request);
 
-    const MediaSite& site() const { return site_; }
-
     // For tests (that nothing stale is kept); defined only in builds with VANTAREL_TEST_HOOKS.
     std::size_t registration_count() const;
 

@@ -48,7 +48,6 @@ struct Host {
     };
     std::variant<Domain, std::uint32_t, Ipv6Address, Opaque, Empty> value;
 
-    bool is_empty() const { return std::holds_alternative<Empty>(value); }
     // Dotted decimal for IPv4, bracketed shortest form for IPv6, the text otherwise.
     std::string serialize() const;
     friend bool operator==(const Host&, const Host&) = default;
@@ -59,8 +58,6 @@ public:
     // Lower-case, without the ':'.
     std::string_view scheme() const { return scheme_; }
     bool is_special() const;
-    std::string_view username() const { return username_; }
-    std::string_view password() const { return password_; }
     bool has_credentials() const { return !username_.empty() || !password_.empty(); }
     bool has_host() const { return host_.has_value(); }
     const std::optional<Host>& host() const { return host_; }

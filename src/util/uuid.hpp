@@ -52,10 +52,6 @@ public:
     std::string to_string() const;
 
     const Bytes& bytes() const { return bytes_; }
-    // The version nibble (4 high bits of byte 6).
-    unsigned version() const { return bytes_[6] >> 4; }
-    // True for the RFC 9562 variant (bits 10 in the top of byte 8).
-    bool is_rfc_variant() const { return (bytes_[8] & 0xC0) == 0x80; }
 
     friend constexpr bool operator==(const Uuid&, const Uuid&) = default;
     friend constexpr auto operator<=>(const Uuid&, const Uuid&) = default;

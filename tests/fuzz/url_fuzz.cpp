@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "fuzz_check.hpp"
 #include "url/url.hpp"
@@ -21,7 +22,7 @@ void check_parsed(const url::Url& address, std::string_view input) {
     fuzz::check(again->href() == href, "a written address is not stable", href + " -> " + again->href());
     fuzz::check(*again == address, "a written address parses to another address", href);
     fuzz::check(!address.origin().empty(), "an address without an origin", href);
-    if (address.has_host() && !address.host()->is_empty()) {
+    if (address.has_host() && !std::holds_alternative<url::Host::Empty>(address.host()->value)) {
         // The host rules on their own take the written host back.
         auto host = url::parse_host(address.host_str(), !address.is_special());
         fuzz::check(host.has_value() && *host == *address.host(), "a written host does not parse back",

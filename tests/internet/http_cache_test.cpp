@@ -87,24 +87,30 @@ TEST(HttpCache, AResponseAndABodyUnderEqualKeysAreIndependent) {
     EXPECT_EQ(cache.total_bytes(), 5u);
 }
 
-TEST(HttpCache, MissesChangeNothingAndStampsSurviveClear) {
+TEST(HttpCache, MissesChangeNothingAndTheOrderHoldsAfterClear) {
     HttpCache cache;
-    cache.insert_body("a", bytes("a"), 1);
-    const std::uint64_t before = cache.next_stamp();
-    EXPECT_FALSE(cache.get_body("b"));
+    const std::uint64_t half = kBudget / 2;
+    cache.insert_body("a", bytes("a"), half);
+    cache.insert_body("b", bytes("b"), half);
+    // Misses (a response under a body's key among them) leave "a" the least recently used.
+    EXPECT_FALSE(cache.get_body("x"));
     EXPECT_FALSE(cache.get_response("a"));
-    EXPECT_EQ(cache.next_stamp(), before);
-    ASSERT_TRUE(cache.get_body("a"));
-    EXPECT_EQ(cache.next_stamp(), before + 1);
+    cache.insert_body("c", bytes("c"), 1);
+    EXPECT_FALSE(cache.get_body("a"));
+    EXPECT_TRUE(cache.get_body("b"));
 
-    const auto held = cache.get_body("a");
+    const auto held = cache.get_body("b");
     cache.clear();
     EXPECT_EQ(cache.total_bytes(), 0u);
-    EXPECT_FALSE(cache.get_body("a"));
-    EXPECT_EQ(cache.next_stamp(), before + 2);
-    EXPECT_EQ(*held->bytes, std::vector<std::uint8_t>{'a'}) << "a handed-out buffer outlives the cache's copy";
-    cache.insert_body("c", bytes("c"), 1);
-    EXPECT_EQ(cache.next_stamp(), before + 3);
+    EXPECT_FALSE(cache.get_body("b"));
+    EXPECT_EQ(*held->bytes, std::vector<std::uint8_t>{'b'}) << "a handed-out buffer outlives the cache's copy";
+    // Items stored after the clear are ordered as before it: a hit moves one behind the other.
+    cache.insert_body("d", bytes("d"), half);
+    cache.insert_body("e", bytes("e"), half);
+    ASSERT_TRUE(cache.get_body("d"));
+    cache.insert_body("f", bytes("f"), 1);
+    EXPECT_TRUE(cache.get_body("d"));
+    EXPECT_FALSE(cache.get_body("e"));
 }
 
 }  // namespace

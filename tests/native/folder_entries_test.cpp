@@ -63,7 +63,7 @@ TEST(FolderEntryRegistryTest, KeepsIdentifiersAndRefusesOtherBoxesAndKinds) {
     EXPECT_NE(register_folder_entry(registry, "box-b", FolderEntryKind::Directory, "/w/docs"), id);
     EXPECT_NE(register_folder_entry(registry, "box-a", FolderEntryKind::File, "/w/docs"), id);
     ASSERT_TRUE(util::Uuid::parse_canonical(id));
-    EXPECT_EQ(util::Uuid::parse_canonical(id)->version(), 4u);
+    EXPECT_EQ(id[14], '4');  // the version digit
 
     EXPECT_EQ(resolve_folder_entry(registry, "box-a", id, FolderEntryKind::Directory)->path, "/w/docs");
     EXPECT_EQ(resolve_folder_entry(registry, "box-b", id, FolderEntryKind::Directory).error().kind(),

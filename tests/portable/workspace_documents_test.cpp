@@ -4,10 +4,13 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <sstream>
 
 #include "platform/file_faults.hpp"
 #include "records/workspace/manifest.hpp"
+#include "records/workspace/presence.hpp"
 #include "support/hostile_workspace.hpp"
 #include "support/temp_dir.hpp"
 
@@ -202,6 +205,54 @@ TEST(WriteWorkspaceDocument, OverTheCapWritesNothing) {
     EXPECT_EQ(written.error().kind(), ErrorKind::PortableWorkspaceLimitExceeded);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(entries_of(root / ".vantarel/temporary" / std::string(kDevice)).empty());
+}
+
+// What no document may be: larger than the cap the program writes its kind with, or holding a float that
+// would be written as null, which no float member reads back. Neither writer leaves anything behind, and
+// the replacing one keeps the document it would have replaced.
+TEST(WriteWorkspaceDocument, ADocumentOverItsCapOrHoldingANonFiniteFloatIsNeverWritten) {
+    ws::WorkspaceManifest large = sample_manifest();
+    large.workspace_id = std::string(kSmallDocumentCap, 'a');
+    ws::PresenceRecord not_finite;
+    not_finite.yaw = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<Result<void>(const fs::path& root, const fs::path& target)> publish;
+        std::function<Result<void>(const fs::path& target)> replace;
+        ErrorKind published_kind;
+        ErrorKind replaced_kind;
+    };
+    const std::vector<Case> cases = {
+        {"a manifest over the small documents' cap",
+         [&](const fs::path& root, const fs::path& target) {
+             return write_workspace_document(root, kDevice, target, large, kSmallDocumentCap);
+         },
+         [&](const fs::path& target) { return replace_document_file(target, large, kSmallDocumentCap); },
+         ErrorKind::PortableWorkspaceLimitExceeded, ErrorKind::PortableWorkspaceLimitExceeded},
+        {"a presence record whose yaw is not a number",
+         [&](const fs::path& root, const fs::path& target) {
+             return write_workspace_document(root, kDevice, target, not_finite, kSmallDocumentCap);
+         },
+         [&](const fs::path& target) { return replace_document_file(target, not_finite, kSmallDocumentCap); },
+         ErrorKind::InvalidWorkspaceMetadata, ErrorKind::CorruptData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        ASSERT_TRUE(prepare_workspace_metadata_layout(root.path(), kDevice));
+        const fs::path target = root / ".vantarel/document.json";
+        auto published = c.publish(root.path(), target);
+        ASSERT_FALSE(published);
+        EXPECT_EQ(published.error().kind(), c.published_kind);
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_TRUE(entries_of(root / ".vantarel/temporary" / std::string(kDevice)).empty());
+
+        ASSERT_TRUE(replace_document_file(target, sample_manifest(), kSmallDocumentCap));
+        auto replaced = c.replace(target);
+        ASSERT_FALSE(replaced);
+        EXPECT_EQ(replaced.error().kind(), c.replaced_kind);
+        EXPECT_EQ(read_text(target), manifest_text());
+    }
 }
 
 TEST(WriteWorkspaceDocument, AFailedStepNeverLeavesAHalfDocumentUnderTheFinalName) {

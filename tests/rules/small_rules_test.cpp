@@ -129,7 +129,8 @@ TEST(PackageKeys, StoredKeyThenUuidThenNameBasedKey) {
         {"floor_line", "0f8fad5bd9cb469fa16570867728950e", "0f8fad5b-d9cb-469f-a165-70867728950e"},
     };
     for (const auto& c : cases) EXPECT_EQ(stable_entity_key(keys, ns, c.kind, c.id), c.expected) << c.id;
-    EXPECT_EQ(util::Uuid::parse_canonical(name_based)->version(), 5u);
+    ASSERT_TRUE(util::Uuid::parse_canonical(name_based));
+    EXPECT_EQ(name_based[14], '5');  // the version digit
 }
 
 TEST(GeneratedRecords, ExportAndLights) {

@@ -69,7 +69,7 @@ TEST_F(BootstrapTest, FirstStartCreatesTheDefaultWorldAndItsBookkeeping) {
 
     auto run_id = util::Uuid::parse_canonical(state.run_id);
     ASSERT_TRUE(run_id);
-    EXPECT_EQ(run_id->version(), 4u);
+    EXPECT_EQ(state.run_id[14], '4');  // the version digit
     EXPECT_EQ(state.managed_root, fs::canonical(layout.managed_root));
     ASSERT_TRUE(state.workspace_layout);
     EXPECT_EQ(state.workspace_layout->device_id, layout.device_id);
@@ -81,7 +81,7 @@ TEST_F(BootstrapTest, FirstStartCreatesTheDefaultWorldAndItsBookkeeping) {
     const std::string world = one(pool, "SELECT id FROM rooms");
     auto world_id = util::Uuid::parse_canonical(world);
     ASSERT_TRUE(world_id);
-    EXPECT_EQ(world_id->version(), 7u);
+    EXPECT_EQ(world[14], '7');
     EXPECT_EQ(one(pool, "SELECT count(*) || '|' || name || '|' || grid_width || '|' || grid_depth FROM rooms"),
               "1|My room|200|200");
     EXPECT_EQ(one(pool, "SELECT count(*) FROM plan_segments WHERE room_id = '" + world + "'"), "119");

@@ -41,8 +41,6 @@ TEST(DatabasePool, WaitersAreServedInArrivalOrderAndTimeOut) {
     auto held = pool->acquire().get();
     ASSERT_TRUE(held);
 
-    std::vector<int> order;
-    std::mutex order_mutex;
     auto first = pool->acquire();
     auto second = pool->acquire();
     // The holder keeps the connection past the limit: both waiters time out.
@@ -53,26 +51,24 @@ TEST(DatabasePool, WaitersAreServedInArrivalOrderAndTimeOut) {
     EXPECT_FALSE(second.get());
     held->release();
 
+    // Five callers queue behind a holder and get the connection in the order they asked for it: were a
+    // later one served first, it would keep the connection and the earlier one would time out.
     profile.acquire_timeout = std::chrono::seconds(5);
     auto patient = open_pool(dir / "other.sqlite3", profile);
     auto lease = patient->acquire().get();
-    std::vector<std::promise<SqlResult<void>>> answers(5);
-    std::vector<std::future<SqlResult<void>>> runs;
-    for (int i = 0; i < 5; ++i) {
-        runs.push_back(answers[i].get_future());
-        patient->run_async(
-            [&, i](Connection&) -> SqlResult<void> {
-                std::lock_guard lock(order_mutex);
-                order.push_back(i);
-                return {};
-            },
-            [&answers, i](SqlResult<void> result) { answers[i].set_value(std::move(result)); });
-    }
+    ASSERT_TRUE(lease);
+    std::vector<std::future<SqlResult<Lease>>> waiting;
+    for (int i = 0; i < 5; ++i) waiting.push_back(patient->acquire());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(order.empty());  // all wait for the holder
+    for (auto& waiter : waiting) EXPECT_EQ(waiter.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     lease->release();
-    for (auto& run : runs) EXPECT_TRUE(run.get());
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto next = waiting[i].get();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->execute([](Connection& c) { return c.query_int64("SELECT 6 * 7"); }).value(), 42);
+        next->release();
+    }
 }
 
 TEST(DatabasePool, ReleasingMidTransactionRollsBack) {
@@ -90,15 +86,6 @@ TEST(DatabasePool, ReleasingMidTransactionRollsBack) {
                    "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, "
                    "updated_at) VALUES ('b', 'missing', 'missing', '#000000', 0, 0, 1, 1)"),
               std::optional<std::string>("FOREIGN KEY constraint failed"));
-}
-
-TEST(DatabasePool, CallbacksReportWithoutBlockingTheCaller) {
-    TempDir dir;
-    auto pool = open_pool(dir / "db.sqlite3");
-    std::promise<std::int64_t> answer;
-    pool->run_async([](Connection& c) { return c.query_int64("SELECT 6 * 7"); },
-                    [&](SqlResult<std::optional<std::int64_t>> result) { answer.set_value(result ? **result : -1); });
-    EXPECT_EQ(answer.get_future().get(), 42);
 }
 
 // The pool's connection keeps compiled statements for their text. A kept statement must come back as

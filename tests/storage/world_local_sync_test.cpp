@@ -76,7 +76,7 @@ TEST_F(WorldLocalSyncTest, DirectItemsGetASourceAndABoxDeeperItemsOnlyARow) {
                                            "' UNION ALL SELECT id FROM "
                                            "folder_sources WHERE local_world_id = '" +
                                            world + "'"))
-        EXPECT_EQ(util::Uuid::parse_canonical(id)->version(), 5u) << id;
+        EXPECT_TRUE(util::Uuid::parse_canonical(id) && id[14] == '5') << id;  // name-based (version 5)
     EXPECT_EQ(changes.created_box_count, 2u);
     EXPECT_EQ(changes.created_box_ids.size(), 2u);
     EXPECT_TRUE(changes.removed_box_ids.empty());

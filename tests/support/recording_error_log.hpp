@@ -1,6 +1,8 @@
 #pragma once
 // Records what the error mapper writes, in place of the diagnostics module: each entry's context and
-// the detail it carried (empty for an error event). Installed once per test program, on first use.
+// the detail it carried (empty for an error event). A fixture installs it for its own lifetime (a
+// ScopedErrorLog member), so that it records whichever test of the program installed a log first, and
+// the log installed before (the diagnostics module's, or none) comes back after.
 
 #include <string>
 #include <string_view>
@@ -23,12 +25,9 @@ struct RecordingLog final : ErrorLog {
     }
 };
 
+// One for the whole program: a task still running after its fixture may write to it.
 inline RecordingLog& recording_log() {
-    static RecordingLog* log = [] {
-        auto* created = new RecordingLog;
-        install_error_log(created);
-        return created;
-    }();
+    static RecordingLog* log = new RecordingLog;
     return *log;
 }
 

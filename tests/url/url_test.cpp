@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantarel::url {
@@ -249,8 +250,8 @@ TEST(UrlParse, AccessorsGiveThePartsAsParsed) {
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->scheme(), "https");
     EXPECT_TRUE(parsed->is_special());
-    EXPECT_EQ(parsed->username(), "u");
-    EXPECT_EQ(parsed->password(), "p");
+    EXPECT_TRUE(parsed->has_credentials());
+    EXPECT_EQ(parsed->href(), "https://u:p@example.com:8443/a/b?c=d#e");
     EXPECT_EQ(parsed->host_str(), "example.com");
     EXPECT_EQ(parsed->port(), std::optional<std::uint16_t>(8443));
     EXPECT_EQ(parsed->path(), "/a/b");
@@ -269,6 +270,14 @@ TEST(UrlParse, AccessorsGiveThePartsAsParsed) {
     ASSERT_TRUE(empty_query);
     EXPECT_EQ(empty_query->query(), std::optional<std::string>(""));
     EXPECT_EQ(empty_query->fragment(), std::optional<std::string>(""));
+
+    // A user name or a password alone is a credential too (links carrying either are refused).
+    for (const auto& [input, credentials] : std::vector<std::pair<std::string, bool>>{
+             {"https://u@h/", true}, {"https://:p@h/", true}, {"https://@h/", false}, {"https://h/", false}}) {
+        auto address = parse(input);
+        ASSERT_TRUE(address) << input;
+        EXPECT_EQ(address->has_credentials(), credentials) << input;
+    }
 }
 
 TEST(UrlParse, Origins) {

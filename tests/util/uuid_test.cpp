@@ -34,6 +34,11 @@ std::int64_t v7_millis(const Uuid& id) {
     return millis;
 }
 
+// The version digit and whether the variant digit is the RFC 9562 one (8, 9, a or b), read from the
+// canonical text the program writes.
+char version_digit(const Uuid& id) { return id.to_string()[14]; }
+bool rfc_variant(const Uuid& id) { return std::string_view("89ab").find(id.to_string()[19]) != std::string_view::npos; }
+
 unsigned v7_counter(const Uuid& id) { return ((id.bytes()[6] & 0x0Fu) << 8) | id.bytes()[7]; }
 
 TEST(Uuid, Version5MatchesTheRfcExampleAndOtherImplementations) {
@@ -51,8 +56,8 @@ TEST(Uuid, Version4HasItsBitsAndDiffers) {
     for (int i = 0; i < 64; ++i) {
         const auto id = Uuid::new_v4();
         ASSERT_TRUE(id);
-        EXPECT_EQ(id->version(), 4u);
-        EXPECT_TRUE(id->is_rfc_variant());
+        EXPECT_EQ(version_digit(*id), '4');
+        EXPECT_TRUE(rfc_variant(*id));
         seen.insert(*id);
     }
     EXPECT_EQ(seen.size(), 64u);
@@ -62,8 +67,8 @@ TEST(Uuid, Version7CarriesTheMillisecondAndItsBits) {
     const std::int64_t before = now_unix_millis();
     const Uuid id = Uuid::new_v7();
     const std::int64_t after = now_unix_millis();
-    EXPECT_EQ(id.version(), 7u);
-    EXPECT_TRUE(id.is_rfc_variant());
+    EXPECT_EQ(version_digit(id), '7');
+    EXPECT_TRUE(rfc_variant(id));
     EXPECT_GE(v7_millis(id), before);
     EXPECT_LE(v7_millis(id), after + 1);  // +1: a counter overflow may borrow the next millisecond
 
@@ -81,8 +86,8 @@ TEST(Uuid, Version7IsStrictlyIncreasingWhenTheClockRepeatsOrStepsBack) {
     for (std::size_t i = 1; i < ids.size(); ++i) {
         EXPECT_LT(ids[i - 1], ids[i]) << i;
         EXPECT_LT(ids[i - 1].to_string(), ids[i].to_string()) << i;  // text sorts like the bytes
-        EXPECT_EQ(ids[i].version(), 7u);
-        EXPECT_TRUE(ids[i].is_rfc_variant());
+        EXPECT_EQ(version_digit(ids[i]), '7');
+        EXPECT_TRUE(rfc_variant(ids[i]));
     }
     EXPECT_EQ(v7_millis(ids[4]), 1000);  // a clock stepping back reuses the last millisecond
     EXPECT_EQ(v7_millis(ids[6]), 1001);
@@ -125,7 +130,7 @@ TEST(Uuid, Version7IsUniqueAndOrderedPerThreadAcrossThreads) {
 TEST(Uuid, CanonicalTextRoundTrips) {
     const Uuid id = canonical(kCanonical);
     EXPECT_EQ(id.to_string(), kCanonical);
-    EXPECT_EQ(id.version(), 1u);
+    EXPECT_EQ(version_digit(id), '1');
     EXPECT_EQ(id.bytes()[0], 0xf8);
     EXPECT_EQ(id.bytes()[15], 0xf6);
     EXPECT_EQ(Uuid().to_string(), "00000000-0000-0000-0000-000000000000");

@@ -49,7 +49,6 @@ public:
     // earlier write failed.
     Result<void> queue_input(std::span<const std::uint8_t> bytes);
     Result<void> resize(platform::PtySize size);
-    pid_t pid() const { return pid_; }
 
     struct InputQueue {
         std::mutex mutex;

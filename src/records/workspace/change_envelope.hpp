@@ -63,10 +63,6 @@ VANTAREL_JSON_RECORD(ChangeEnvelope, field("format", &Self::format), field("sche
                      field("vectorClock", &Self::vector_clock), field("createdAt", &Self::created_at),
                      field("mutations", &Self::mutations), field("integritySha256", &Self::integrity_sha256));
 
-// Change files are at most 4 MiB.
-template <>
-inline constexpr std::size_t document_byte_limit<ChangeEnvelope> = 4 * 1024 * 1024;
-
 template <class R>
 concept SealedRecord = json::Codable<R> && requires(R r) {
     r.integrity_sha256 = std::string();

@@ -55,10 +55,6 @@ VANTAREL_JSON_RECORD(WorkspaceCheckpoint, field("format", &Self::format), field(
                      field("createdAt", &Self::created_at), field("entities", &Self::entities),
                      field("assetSha256", &Self::asset_sha256), field("integritySha256", &Self::integrity_sha256));
 
-// Checkpoint files are at most 32 MiB.
-template <>
-inline constexpr std::size_t document_byte_limit<WorkspaceCheckpoint> = 32 * 1024 * 1024;
-
 // `assetSha256` for a list of entities: the string member `sha256` of every "poster_asset" payload that
 // is an object holding one, in entity order, nothing sorted or merged.
 std::vector<std::string> checkpoint_asset_digests(const std::vector<CheckpointEntity>& entities);

@@ -68,11 +68,4 @@ VANTAREL_JSON_RECORD(DeviceProfileRecord, field("format", &Self::format), field(
                      field("deviceName", &Self::device_name), field("appVersion", &Self::app_version),
                      field("avatarColor", &Self::avatar_color), field("updatedAt", &Self::updated_at));
 
-template <>
-inline constexpr std::size_t document_byte_limit<DeviceRecord> = 65536;
-template <>
-inline constexpr std::size_t document_byte_limit<WorkspaceDeviceClaim> = 65536;
-template <>
-inline constexpr std::size_t document_byte_limit<DeviceProfileRecord> = 65536;
-
 }  // namespace vantarel::records::workspace

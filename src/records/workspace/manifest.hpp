@@ -70,13 +70,6 @@ VANTAREL_JSON_RECORD(V157MigrationMarker, field("format", &Self::format), field(
                      field("workspaceId", &Self::workspace_id),
                      field("databaseSchemaVersion", &Self::database_schema_version));
 
-template <>
-inline constexpr std::size_t document_byte_limit<WorkspaceManifest> = 65536;
-template <>
-inline constexpr std::size_t document_byte_limit<WorkspaceRegistry> = 65536;
-template <>
-inline constexpr std::size_t document_byte_limit<V157MigrationMarker> = 65536;
-
 // ---- Native workspace roots in the registry ----------------------------------------------------------
 // The registry is local to this installation, so it holds the root as this platform's raw path bytes.
 

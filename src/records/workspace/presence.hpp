@@ -63,9 +63,4 @@ VANTAREL_JSON_RECORD(PresenceRecord, field("format", &Self::format), field("form
                      field("status", &Self::status), field("heartbeatAt", &Self::heartbeat_at),
                      field("sequence", &Self::sequence), field("avatarColor", &Self::avatar_color));
 
-template <>
-inline constexpr std::size_t document_byte_limit<LocalPresenceSettings> = 65536;
-template <>
-inline constexpr std::size_t document_byte_limit<PresenceRecord> = 65536;
-
 }  // namespace vantarel::records::workspace

@@ -95,12 +95,6 @@ VANTAREL_JSON_RECORD(PortableSessionSnapshot, field("format", &Self::format),
                      field("sessionRevision", &Self::session_revision), field("maxOpenItems", &Self::max_open_items),
                      field("activeItemId", &Self::active_item_id), field("items", &Self::items));
 
-// Snapshot files are at most 512 KiB.
-template <>
-inline constexpr std::size_t document_byte_limit<PortableSessionSnapshotWire> = 512 * 1024;
-template <>
-inline constexpr std::size_t document_byte_limit<PortableSessionSnapshot> = 512 * 1024;
-
 // One item of a snapshot as read (strict; its transform and viewer state skip undeclared members).
 Expected<PortableSessionItem, std::string> read_session_item(const json::Tree& element);
 

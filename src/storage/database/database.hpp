@@ -261,8 +261,6 @@ public:
 
     // Waits (in arrival order) for the connection; fails with the pool time-out after the profile's limit.
     std::future<SqlResult<Lease>> acquire();
-    // The same, answering on the worker thread (or, for a time-out, on the pool's timer thread).
-    void acquire_async(std::function<void(SqlResult<Lease>)> done);
 
     // Acquires, runs one piece of work, releases and answers its result.
     template <class F>
@@ -276,30 +274,9 @@ public:
         return std::move(*result);
     }
 
-    template <class F, class Done>
-    void run_async(F&& work, Done&& done) {
-        using R = std::invoke_result_t<F, Connection&>;
-        static_assert(detail::IsSqlResult<R>::value, "database work returns an SqlResult");
-        acquire_async([work = std::forward<F>(work), done = std::forward<Done>(done)](SqlResult<Lease> lease) mutable {
-            if (!lease) {
-                done(R(Unexpected(std::move(lease).error())));
-                return;
-            }
-            // The job carries the lease and lets it go once the work is done.
-            Lease held = std::move(*lease);
-            auto state = held.state_;
-            const auto id = held.id_;
-            Lease::submit_to(state, id,
-                             Lease::make_job([work = std::move(work), done = std::move(done), held = std::move(held)](
-                                                 Connection* connection, const SqlFailure* failure) mutable {
-                                 R result = failure ? R(Unexpected(*failure)) : work(*connection);
-                                 held.release();
-                                 done(std::move(result));
-                             }));
-        });
-    }
-
 private:
+    // `acquire`, answering on the worker thread (or, for a time-out, on the pool's timer thread).
+    void acquire_async(std::function<void(SqlResult<Lease>)> done);
     // The one compiled body of `run`: `work` is called exactly once, with the connection or the failure.
     void run_and_wait(PoolWork work);
     friend SqlResult<std::shared_ptr<DatabasePool>> open_database_pool_raw(const std::filesystem::path&,

@@ -35,6 +35,7 @@ protected:
 
     std::shared_ptr<platform::RecordingOpener> opener = std::make_shared<platform::RecordingOpener>();
     std::shared_ptr<ApplicationServices> app = std::make_shared<ApplicationServices>();
+    ScopedErrorLog logged{&recording_log()};
 };
 
 struct LinkCase {

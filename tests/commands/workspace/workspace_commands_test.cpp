@@ -130,6 +130,7 @@ protected:
     std::shared_ptr<FakePortableWorkspace> portable = std::make_shared<FakePortableWorkspace>();
     int restarts = 0;
     vantarel::testing::TempDir temp;
+    ScopedErrorLog logged{&recording_log()};
 };
 
 std::string picker_arguments(std::string_view mode, std::string_view title) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/outbox.hpp"
 #include "portable/sync/payload_members.hpp"
+#include "portable/sync/sealed_documents.hpp"
 #include "portable/workspace_documents.hpp"
 #include "records/workspace/document.hpp"
 #include "support/image_bytes.hpp"
@@ -323,6 +325,53 @@ TEST_F(Publication, AnotherEnvelopeUnderTheSameNameBlocksEveryCycle) {
     }
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "1");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "12");
+}
+
+// The change file is read back from its temporary before the move and compared with the envelope meant:
+// a file that reads back as another envelope, or as no document at all, never takes the change file's
+// name, and the stored envelope is published once the disk behaves.
+TEST_F(Publication, AChangeFileThatReadsBackOtherwiseIsNeverMovedIntoPlace) {
+    auto pending = build_change_publication(*pool, workspace);
+    ASSERT_TRUE(pending && *pending);
+    ws::ChangeEnvelope other = (*pending)->envelope;
+    other.lamport_clock += 1;
+    const std::string other_file = *ws::to_indented_finite(other);
+    for (const std::string& on_disk : {other_file, std::string("{")}) {
+        SCOPED_TRACE(on_disk.substr(0, 20));
+        const fs::path temporary = device_temporary_dir(workspace.managed_root, kDevice);
+        platform::ScopedFileFault altered(
+            platform::FileFault{platform::FileStep::CloseFile, 0, "", 0, true, [&] {
+                                    for (const auto& entry : fs::directory_iterator(temporary))
+                                        if (entry.is_regular_file())
+                                            std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << on_disk;
+                                }});
+        auto published = publish_local_changes(*pool, workspace);
+        ASSERT_FALSE(published);
+        EXPECT_EQ(published.error().kind(), ErrorKind::InvalidWorkspaceMetadata);
+        EXPECT_EQ(altered.steps(), 1u);
+        EXPECT_TRUE(own_files().empty());
+        EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "1");
+    }
+    ASSERT_EQ(publish(), 1u);
+    const auto files = own_files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(file_envelope(files[0]), (*pending)->envelope);
+}
+
+// A change file larger than the cap every reader holds it to is not written.
+TEST_F(Publication, AnEnvelopeOverTheChangeFileCapIsNeverWritten) {
+    auto pending = build_change_publication(*pool, workspace);
+    ASSERT_TRUE(pending && *pending);
+    ws::ChangeEnvelope large = (*pending)->envelope;
+    large.mutations[0].entity_id = std::string(kChangeFileCap, 'x');
+    const auto seal = seal_record(large);
+    ASSERT_TRUE(seal);
+    const fs::path file = change_file_path(workspace.managed_root, kDevice, large.sequence, large.operation_id);
+    auto written = write_sealed_workspace_document(workspace.managed_root, kDevice, file, large, *seal, kChangeFileCap);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind(), ErrorKind::PortableWorkspaceLimitExceeded);
+    EXPECT_TRUE(own_files().empty());
+    EXPECT_TRUE(fs::is_empty(device_temporary_dir(workspace.managed_root, kDevice)));
 }
 
 // A change folder or asset store that another program replaced by a link to elsewhere is not written

@@ -166,7 +166,7 @@ TEST(ChangeEnvelope, ArrayFormInDeclarationOrder) {
 // Each document is the small envelope's file with one change; every one must be refused.
 TEST(ChangeEnvelope, RefusesMalformedMembers) {
     const std::string good = written(small_envelope());
-    ASSERT_TRUE(read_document<ChangeEnvelope>(good).has_value());
+    ASSERT_TRUE(read_strict_text<ChangeEnvelope>(good).has_value());
     auto with = [&](std::string_view from, std::string_view to) {
         std::string text = good;
         const auto at = text.find(from);
@@ -270,33 +270,11 @@ TEST(ChangeEnvelope, NonFinitePayloadFloatIsRefusedOnWrite) {
     json::Document doc;
     doc.set_root(json::Value::floating(std::numeric_limits<double>::infinity()));
     e.mutations[0].payload = json::Tree(std::move(doc));
-    auto file = write_document(e);
+    auto file = to_indented_finite(e);
     ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(file.error().failure, DocumentFailure::Invalid);
+    EXPECT_EQ(file.error(), kInvalidFloatText);
     EXPECT_FALSE(canonical_bytes(e).has_value());
     EXPECT_FALSE(integrity_sha256(e).has_value());
-}
-
-TEST(ChangeEnvelope, FileCap) {
-    ChangeEnvelope e = small_envelope();
-    e.mutations[0].entity_id = std::string(4 * 1024 * 1024, 'x');
-    auto file = write_document(e);
-    ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(file.error().failure, DocumentFailure::LimitExceeded);
-
-    const std::string oversized = written(small_envelope()) + std::string(4 * 1024 * 1024, ' ');
-    auto read = read_document<ChangeEnvelope>(oversized);
-    ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error().failure, DocumentFailure::LimitExceeded);
-}
-
-TEST(ChangeEnvelope, ReadBackCheckSeesADifferentFile) {
-    const ChangeEnvelope e = small_envelope();
-    ChangeEnvelope other = e;
-    other.lamport_clock = 2;
-    EXPECT_TRUE(verify_read_back(e, written(e)).has_value());
-    EXPECT_FALSE(verify_read_back(e, written(other)).has_value());
-    EXPECT_FALSE(verify_read_back(e, "{").has_value());
 }
 
 TEST(VectorClock, CanonicalTextRoundTrip) {

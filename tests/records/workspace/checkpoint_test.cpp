@@ -96,7 +96,7 @@ TEST(WorkspaceCheckpoint, EmptyListsAreWrittenAsBrackets) {
 
 TEST(WorkspaceCheckpoint, RefusesMalformedDocuments) {
     const std::string good = written(golden_checkpoint());
-    ASSERT_TRUE(read_document<WorkspaceCheckpoint>(good).has_value());
+    ASSERT_TRUE(read_strict_text<WorkspaceCheckpoint>(good).has_value());
     auto with = [&](std::string_view from, std::string_view to) {
         std::string text = good;
         const auto at = text.find(from);

@@ -225,10 +225,9 @@ TEST(PresenceRecord, ReadingRules) {
 TEST(PresenceRecord, NonFinitePositionIsRefusedOnWrite) {
     PresenceRecord p = presence();
     p.yaw = std::numeric_limits<double>::quiet_NaN();
-    auto file = write_document(p);
+    auto file = to_indented_finite(p);
     ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(file.error().failure, DocumentFailure::Invalid);
-    EXPECT_EQ(file.error().detail, "invalid float value");
+    EXPECT_EQ(file.error(), "invalid float value");
 }
 
 }  // namespace

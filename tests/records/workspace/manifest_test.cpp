@@ -99,25 +99,13 @@ TEST(WorkspaceManifest, RefusesMalformedDocuments) {
     }
 }
 
-TEST(WorkspaceManifest, NestingAndSizeCaps) {
+TEST(WorkspaceManifest, Nesting) {
     // 127 levels inside the manifest's own object are refused only as a wrong type; 128 fail the parse.
     auto nested = [](int levels) {
         return R"({"format":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
     };
     EXPECT_EQ(refusal<WorkspaceManifest>(nested(126)), "invalid type: sequence, expected a string");
     EXPECT_NE(refusal<WorkspaceManifest>(nested(127)), "invalid type: sequence, expected a string");
-
-    const std::string padded = std::string(kManifestFile) + std::string(65536 - kManifestFile.size(), ' ');
-    EXPECT_TRUE(read_document<WorkspaceManifest>(padded).has_value());
-    auto over = read_document<WorkspaceManifest>(padded + " ");
-    ASSERT_FALSE(over.has_value());
-    EXPECT_EQ(over.error().failure, DocumentFailure::LimitExceeded);
-
-    WorkspaceManifest large = kManifest;
-    large.workspace_id = std::string(65536, 'a');
-    auto write = write_document(large);
-    ASSERT_FALSE(write.has_value());
-    EXPECT_EQ(write.error().failure, DocumentFailure::LimitExceeded);
 }
 
 TEST(WorkspaceRegistry, FileFormAndRefusals) {

@@ -126,9 +126,9 @@ TEST(SessionSnapshot, AbsentOptionalsAreWrittenAsNull) {
 TEST(SessionSnapshot, NonFiniteTransformIsRefusedOnWrite) {
     PortableSessionSnapshot s = snapshot();
     s.items[0].transform->height = std::numeric_limits<double>::infinity();
-    auto file = write_document(s);
+    auto file = to_indented_finite(s);
     ASSERT_FALSE(file.has_value());
-    EXPECT_EQ(file.error().failure, DocumentFailure::Invalid);
+    EXPECT_EQ(file.error(), kInvalidFloatText);
 }
 
 TEST(SessionSnapshot, ReadingRules) {

@@ -19,26 +19,30 @@ inline json::Tree tree(std::string_view text) {
     return json::Tree(std::move(doc).value());
 }
 
-// The reading failure's text of a document that must be refused as invalid (empty when it was read).
+// Documents are read here as every reader of workspace documents reads them once their file checks
+// passed (strict parse, strict record read) and written in the file form every writer writes; the file
+// checks, byte caps and read-back of the files themselves are tested with the portable module's writers.
+
+// The reading failure's text of a document that must be refused (empty when it was read).
 template <class T>
 std::string refusal(std::string_view text) {
-    auto read = read_document<T>(text);
+    auto read = read_strict_text<T>(text);
     if (read) return {};
-    EXPECT_EQ(read.error().failure, DocumentFailure::Invalid) << text;
-    return read.error().detail;
+    return std::move(read).error();
 }
 
 template <class T>
 T read_ok(std::string_view text) {
-    auto read = read_document<T>(text);
-    EXPECT_TRUE(read.has_value()) << text << "\n" << (read ? std::string() : read.error().detail);
+    auto read = read_strict_text<T>(text);
+    EXPECT_TRUE(read.has_value()) << text << "\n" << (read ? std::string() : read.error());
     return read ? std::move(read).value() : T{};
 }
 
+// The file form.
 template <class T>
 std::string written(const T& record) {
-    auto text = write_document(record);
-    EXPECT_TRUE(text.has_value()) << (text ? std::string() : text.error().detail);
+    auto text = to_indented_finite(record);
+    EXPECT_TRUE(text.has_value()) << (text ? std::string() : text.error());
     return text ? std::move(text).value() : std::string();
 }
 
@@ -49,14 +53,14 @@ std::string canonical(const T& record) {
     return text ? std::move(text).value() : std::string();
 }
 
-// A written document reads back into a record of the same canonical form.
+// A written document reads back into a record of the same canonical form, which is what a published
+// document's read-back check compares, and is written again byte for byte.
 template <class T>
 void expect_round_trip(const T& record) {
     const std::string text = written(record);
     const T back = read_ok<T>(text);
     EXPECT_EQ(canonical(back), canonical(record)) << text;
     EXPECT_EQ(written(back), text);
-    EXPECT_TRUE(verify_read_back(record, text).has_value());
 }
 
 }  // namespace vantarel::records::workspace::testing

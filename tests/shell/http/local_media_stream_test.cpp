@@ -145,7 +145,6 @@ TEST_F(LocalMediaThroughHost, ARangeOfARegisteredFileReachesTheAppPage) {
     std::ofstream(path, std::ios::binary) << "%PDF-56789";
     auto registration = registry->register_source_media(path, "application/pdf");
     ASSERT_TRUE(registration);
-    EXPECT_EQ(registry->site().app_origin, shell->origin());
 
     Headers headers = media_headers(shell->origin());
     headers.emplace_back("Range", "bytes=2-5");

@@ -40,7 +40,7 @@ protected:
         const auto end = json.find('"', start + key.size());
         const std::string id = json.substr(start + key.size(), end - start - key.size());
         auto parsed = util::Uuid::parse_canonical(id);
-        EXPECT_TRUE(parsed && parsed->version() == 7) << id;
+        EXPECT_TRUE(parsed && id[14] == '7') << id;  // a time-ordered identifier (version 7)
         if (id_out) *id_out = id;
         return json.replace(start + key.size(), id.size(), "NEW");
     }
