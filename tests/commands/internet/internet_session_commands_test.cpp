@@ -58,7 +58,8 @@ protected:
     std::string close(std::string_view id) { return R"({"sessionId":")" + std::string(id) + R"("})"; }
     std::string cancel(std::string_view id) { return R"({"requestId":")" + std::string(id) + R"("})"; }
     std::size_t folders() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(data.path() / internet::kInternetSessionsFolder), {}));
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(data.path() / internet::kInternetSessionsFolder), {}));
     }
 
     // A folder whose removal fails, as while a file in it is held open.
