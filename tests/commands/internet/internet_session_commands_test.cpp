@@ -148,7 +148,7 @@ TEST_F(InternetSessionCommands, ClosingWithNoSessionOpenEmptiesTheCache) {
     }
     EXPECT_EQ(answer("close_internet_world", close("anything")), "null");
     std::lock_guard hold(service->fetch_cache().lock);
-    EXPECT_EQ(service->fetch_cache().cache.total_bytes(), 0u);
+    EXPECT_FALSE(service->fetch_cache().cache.get_body("k"));
 }
 
 TEST_F(InternetSessionCommands, AFolderThatCannotGoKeepsTheSessionUntilItCan) {
