@@ -49,8 +49,6 @@ public:
     void remove_body(std::string_view key);
     void clear();
 
-    std::uint64_t total_bytes() const { return total_bytes_; }
-
 private:
     enum class Kind : std::uint8_t { Response, Body };
     struct EntryRef {

@@ -257,7 +257,6 @@ public:
 
     FetchCache& fetch_cache() { return fetch_cache_; }
     const std::shared_ptr<util::LocalAccessGate>& local_access_gate() const { return gate_; }
-    const std::filesystem::path& session_root() const { return session_root_; }
     std::atomic<std::uint64_t>& load_counter() { return loads_; }
 
     // A `vantarel-media` request: GET or HEAD of a picture, document, video or sound of the open session,

@@ -514,15 +514,6 @@ Expected<void, std::string> CanonicalWriter::end_object_key() {
     return {};
 }
 
-Expected<void, std::string> CanonicalWriter::end_object_value() {
-    if (error_) return Unexpected(*error_);
-    if (depth_ == 0) {
-        fail("end_object_value called before begin_object");
-        return Unexpected(*error_);
-    }
-    return enter_member(*frames_[depth_ - 1]);
-}
-
 Expected<void, std::string> CanonicalWriter::end_object_checked() {
     if (error_) return Unexpected(*error_);
     if (depth_ == 0) {

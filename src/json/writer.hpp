@@ -163,15 +163,11 @@ public:
     void key(std::string_view name);
     void end_object();
 
-    bool failed() const { return error_.has_value(); }
     // The canonical bytes, or the failure text ("invalid float value", "end_object called before
     // begin_object", ...).
     Expected<std::string, std::string> finish();
 
-    // The formatter's raw events, for callers that drive it member by member.
-    Expected<void, std::string> begin_object_key();
-    Expected<void, std::string> end_object_key();
-    Expected<void, std::string> end_object_value();
+    // The formatter's checked events: each reports the failure it makes sticky.
     Expected<void, std::string> end_object_checked();
     Expected<void, std::string> write_f64(double f);
     void write_integer(std::int64_t i);
@@ -179,6 +175,9 @@ public:
 
 private:
     struct Frame;
+    // A member name goes to the open object's key buffer, its value to the value buffer.
+    Expected<void, std::string> begin_object_key();
+    Expected<void, std::string> end_object_key();
     std::string& current();
     void fail(std::string message);
     void separate();

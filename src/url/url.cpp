@@ -507,8 +507,6 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
     return std::nullopt;
 }
 
-bool Url::is_special() const { return is_special_scheme(scheme_); }
-
 std::string Url::host_str() const { return host_ ? host_->serialize() : std::string(); }
 
 std::string Url::path() const {
@@ -553,13 +551,6 @@ std::string Url::href() const {
         out += '#';
         out += *fragment_;
     }
-    return out;
-}
-
-std::string Url::origin() const {
-    if (!is_special() || scheme_ == "file" || !host_) return "null";
-    std::string out = scheme_ + "://" + host_->serialize();
-    if (port_) out += ':' + std::to_string(*port_);
     return out;
 }
 

@@ -57,7 +57,6 @@ class Url {
 public:
     // Lower-case, without the ':'.
     std::string_view scheme() const { return scheme_; }
-    bool is_special() const;
     bool has_credentials() const { return !username_.empty() || !password_.empty(); }
     bool has_host() const { return host_.has_value(); }
     const std::optional<Host>& host() const { return host_; }
@@ -73,8 +72,6 @@ public:
     const std::optional<std::string>& fragment() const { return fragment_; }
 
     std::string href() const;
-    // "scheme://host[:port]" for http, https, ws, wss and ftp; "null" for every other (opaque) origin.
-    std::string origin() const;
 
     friend bool operator==(const Url&, const Url&) = default;
 

@@ -254,7 +254,7 @@ TEST(StartupWiring, RegistersAllElevenStateObjects) {
     EXPECT_TRUE(fs::is_directory(dir.path() / "internet-sessions"));
     for (auto& task : {running.tasks.maintenance, running.tasks.world_backup, running.tasks.workspace_sync,
                        running.tasks.managed_sync})
-        if (task) task->request_stop();
+        if (task) clock->stop(*task);
 }
 
 }  // namespace

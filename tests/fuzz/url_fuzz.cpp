@@ -21,10 +21,11 @@ void check_parsed(const url::Url& address, std::string_view input) {
     fuzz::check(again.has_value(), "a written address does not parse", href + " from " + std::string(input));
     fuzz::check(again->href() == href, "a written address is not stable", href + " -> " + again->href());
     fuzz::check(*again == address, "a written address parses to another address", href);
-    fuzz::check(!address.origin().empty(), "an address without an origin", href);
     if (address.has_host() && !std::holds_alternative<url::Host::Empty>(address.host()->value)) {
         // The host rules on their own take the written host back.
-        auto host = url::parse_host(address.host_str(), !address.is_special());
+        // Special schemes are those with a default port, and "file".
+        const bool special = url::default_port(address.scheme()).has_value() || address.scheme() == "file";
+        auto host = url::parse_host(address.host_str(), !special);
         fuzz::check(host.has_value() && *host == *address.host(), "a written host does not parse back",
                     address.host_str());
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "internet/http_cache.hpp"
 
 namespace vantarel::internet {
@@ -24,6 +26,18 @@ WorldDocument response(std::uint64_t length, std::string etag = "\"e\"") {
     return r;
 }
 
+// The cache counts exactly `held` bytes: a probe that fills the rest of the budget evicts nothing
+// (`all_kept` finds every stored item still there), and one byte more evicts something.
+void expect_counted(HttpCache& cache, std::uint64_t held, const std::function<bool(HttpCache&)>& all_kept) {
+    cache.insert_body("probe", bytes("p"), kBudget - held);
+    EXPECT_TRUE(cache.get_body("probe") && all_kept(cache)) << "more than " << held << " bytes counted";
+    if (held == 0) return;
+    cache.insert_body("probe", bytes("p"), kBudget - held + 1);
+    EXPECT_FALSE(cache.get_body("probe") && all_kept(cache)) << "fewer than " << held << " bytes counted";
+}
+
+const auto kNothingElse = [](HttpCache&) { return true; };
+
 TEST(HttpCache, ABodyOfExactlyTheBudgetEvictsEverythingElseAndOneByteMoreIsNotKept) {
     HttpCache cache;
     cache.insert_body("a", bytes("a"), 10);
@@ -32,30 +46,31 @@ TEST(HttpCache, ABodyOfExactlyTheBudgetEvictsEverythingElseAndOneByteMoreIsNotKe
     EXPECT_TRUE(cache.get_body("big"));
     EXPECT_FALSE(cache.get_body("a"));
     EXPECT_FALSE(cache.get_response("https://site.test/"));
-    EXPECT_EQ(cache.total_bytes(), kBudget);
+    expect_counted(cache, kBudget, [](HttpCache& c) { return c.get_body("big").has_value(); });
+    cache.insert_body("big", bytes("x"), kBudget);
 
     cache.insert_body("big", bytes("y"), kBudget + 1);
     EXPECT_FALSE(cache.get_body("big")) << "the old body for the key stays removed";
-    EXPECT_EQ(cache.total_bytes(), 0u);
     cache.insert_response("https://site.test/", response(10));
     cache.insert_response("https://site.test/", response(kBudget + 1));
     EXPECT_FALSE(cache.get_response("https://site.test/"));
-    EXPECT_EQ(cache.total_bytes(), 0u);
+    // Nothing refused or replaced is still counted.
+    cache.remove_body("probe");
+    expect_counted(cache, 0, kNothingElse);
 }
 
 TEST(HttpCache, StoringUnderAStoredKeyReplacesTheItemAndItsSize) {
     HttpCache cache;
     cache.insert_body("k", bytes("old"), 300);
     cache.insert_body("k", bytes("new"), 7);
-    EXPECT_EQ(cache.total_bytes(), 7u);
     const auto body = cache.get_body("k");
     ASSERT_TRUE(body);
     EXPECT_EQ(*body->bytes, std::vector<std::uint8_t>({'n', 'e', 'w'}));
     EXPECT_EQ(body->length, 7u);
     cache.insert_response("u", response(100, "\"1\""));
     cache.insert_response("u", response(40, "\"2\""));
-    EXPECT_EQ(cache.total_bytes(), 47u);
     EXPECT_EQ(cache.get_response("u")->etag, "\"2\"");
+    expect_counted(cache, 47, [](HttpCache& c) { return c.get_body("k") && c.get_response("u"); });
 }
 
 TEST(HttpCache, AHitMovesTheItemBehindAllOthers) {
@@ -82,9 +97,8 @@ TEST(HttpCache, AResponseAndABodyUnderEqualKeysAreIndependent) {
     cache.remove_body("same");
     EXPECT_TRUE(cache.get_response("same"));
     EXPECT_FALSE(cache.get_body("same"));
-    EXPECT_EQ(cache.total_bytes(), 5u);
     cache.remove_body("never stored");
-    EXPECT_EQ(cache.total_bytes(), 5u);
+    expect_counted(cache, 5, [](HttpCache& c) { return c.get_response("same").has_value(); });
 }
 
 TEST(HttpCache, MissesChangeNothingAndTheOrderHoldsAfterClear) {
@@ -101,7 +115,6 @@ TEST(HttpCache, MissesChangeNothingAndTheOrderHoldsAfterClear) {
 
     const auto held = cache.get_body("b");
     cache.clear();
-    EXPECT_EQ(cache.total_bytes(), 0u);
     EXPECT_FALSE(cache.get_body("b"));
     EXPECT_EQ(*held->bytes, std::vector<std::uint8_t>{'b'}) << "a handed-out buffer outlives the cache's copy";
     // Items stored after the clear are ordered as before it: a hit moves one behind the other.

@@ -62,15 +62,16 @@ TEST(SessionFolders, StartUpRemovesOnlyMarkedFoldersADayOld) {
 TEST(SessionFolders, ANewFolderIsPrivateCarriesTheMarkerAndGoesWithItsOwner) {
     testing::TempDir data;
     const auto service = prepare_internet_session_root(data.path(), util::LocalAccessGate::create(), MediaSite{});
+    const fs::path root = data.path() / kInternetSessionsFolder;
     struct stat root_info {};
-    ASSERT_EQ(::stat(service->session_root().c_str(), &root_info), 0);
+    ASSERT_EQ(::stat(root.c_str(), &root_info), 0);
     EXPECT_EQ(root_info.st_mode & 0777, 0700u);
     fs::path path;
     {
         auto folder = service->create_session_folder();
         ASSERT_TRUE(folder);
         path = folder->path();
-        EXPECT_EQ(path.parent_path(), service->session_root());
+        EXPECT_EQ(path.parent_path(), root);
         const std::string name = path.filename().string();
         ASSERT_EQ(name.size(), kInternetSessionPrefix.size() + 6);
         EXPECT_TRUE(name.starts_with(kInternetSessionPrefix));
@@ -85,8 +86,9 @@ TEST(SessionFolders, ANewFolderIsPrivateCarriesTheMarkerAndGoesWithItsOwner) {
 TEST(SessionFolders, AFolderThatCannotBeMadeIsANetworkFailure) {
     testing::TempDir data;
     const auto service = prepare_internet_session_root(data.path(), util::LocalAccessGate::create(), MediaSite{});
-    fs::remove(service->session_root());
-    std::ofstream(service->session_root()) << "not a folder";
+    const fs::path root = data.path() / kInternetSessionsFolder;
+    fs::remove(root);
+    std::ofstream(root) << "not a folder";
     const auto folder = service->create_session_folder();
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error().kind(), ErrorKind::InternetWorldNetwork);

@@ -254,22 +254,6 @@ TEST(CanonicalWriter, SameNameTwiceGivesOneMember) {
     w.end_array();
     w.end_object();
     EXPECT_EQ(*w.finish(), "{\"a\":[\"last\"],\"b\":1}");
-
-    // Through the raw events: the earlier name text is kept with the later value text.
-    CanonicalWriter raw;
-    raw.begin_object();
-    ASSERT_TRUE(raw.begin_object_key());
-    raw.string("a");
-    ASSERT_TRUE(raw.end_object_key());
-    raw.integer(1);
-    ASSERT_TRUE(raw.end_object_value());
-    ASSERT_TRUE(raw.begin_object_key());
-    raw.string("\x61");
-    ASSERT_TRUE(raw.end_object_key());
-    raw.integer(2);
-    ASSERT_TRUE(raw.end_object_value());
-    ASSERT_TRUE(raw.end_object_checked());
-    EXPECT_EQ(*raw.finish(), "{\"a\":2}");
 }
 
 TEST(CanonicalWriter, NestedObjectsAsValuesAndElements) {
@@ -304,28 +288,16 @@ TEST(CanonicalWriter, FailureTexts) {
     {
         CanonicalWriter w;
         w.end_object();
-        EXPECT_TRUE(w.failed());
         auto r = w.finish();
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), "end_object called before begin_object");
     }
     {
+        // A member name with no object open.
         CanonicalWriter w;
-        auto a = w.begin_object_key();
-        ASSERT_FALSE(a);
-        EXPECT_EQ(a.error(), "begin_object_key called before begin_object");
-    }
-    {
-        CanonicalWriter w;
-        auto a = w.end_object_key();
-        ASSERT_FALSE(a);
-        EXPECT_EQ(a.error(), "end_object_key called before begin_object");
-    }
-    {
-        CanonicalWriter w;
-        auto a = w.end_object_value();
-        ASSERT_FALSE(a);
-        EXPECT_EQ(a.error(), "end_object_value called before begin_object");
+        w.key("a");
+        w.integer(1);
+        EXPECT_EQ(w.finish().error(), "begin_object_key called before begin_object");
     }
     {
         CanonicalWriter w;
@@ -344,25 +316,14 @@ TEST(CanonicalWriter, FailureTexts) {
         CanonicalWriter w(NonFinite::WriteNull);
         EXPECT_FALSE(w.write_f64(kInf));
     }
-    {
-        // A key whose text does not read back as a JSON string.
+    // An ill-formed name, plain or with characters that need escaping (read back through the reader).
+    for (const char* name : {"\xff", "\"\xff", "a\n\xc3"}) {
         CanonicalWriter w;
         w.begin_object();
-        ASSERT_TRUE(w.begin_object_key());
-        w.integer(5);
-        ASSERT_TRUE(w.end_object_key());
-        w.integer(1);
-        auto a = w.end_object_value();
-        ASSERT_FALSE(a);
-        EXPECT_EQ(a.error(), "invalid UTF-8 key");
-    }
-    {
-        CanonicalWriter w;
-        w.begin_object();
-        w.key("\xff");
+        w.key(name);
         w.integer(1);
         w.end_object();
-        EXPECT_EQ(w.finish().error(), "invalid UTF-8 key");
+        EXPECT_EQ(w.finish().error(), "invalid UTF-8 key") << name;
     }
 }
 

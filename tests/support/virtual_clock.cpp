@@ -15,17 +15,6 @@ struct VirtualClock::Task final : TaskControl {
 
     explicit Task(std::weak_ptr<VirtualClock> owner) : clock(std::move(owner)) {}
 
-    void request_stop() override {
-        auto owner = clock.lock();
-        if (!owner) return;
-        {
-            std::lock_guard lock(owner->mutex_);
-            stop = true;
-            if (state == State::Sleeping) state = State::Running;
-        }
-        owner->changed_.notify_all();
-    }
-
     bool finished() const override {
         auto owner = clock.lock();
         if (!owner) return true;
@@ -132,10 +121,22 @@ bool VirtualClock::sleep_for(Duration pause) {
     while (now() < until) {
         if (!wait(*task.pause, until)) return false;
     }
-    return !stop_requested();
+    return !stopping();
 }
 
-bool VirtualClock::stop_requested() const {
+void VirtualClock::stop(const TaskControl& control) {
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& task : tasks_) {
+            if (task.get() != &control) continue;
+            task->stop = true;
+            if (task->state == Task::State::Sleeping) task->state = Task::State::Running;
+        }
+    }
+    changed_.notify_all();
+}
+
+bool VirtualClock::stopping() const {
     if (current_task == nullptr) return false;
     std::lock_guard lock(mutex_);
     return current_task->stop;

@@ -31,7 +31,6 @@ public:
     std::shared_ptr<TaskControl> spawn(std::string name, std::function<void()> body) override;
     bool wait(Wakeup& wakeup, std::optional<TimePoint> deadline) override;
     bool sleep_for(Duration pause) override;
-    bool stop_requested() const override;
 
     // Waits (in real time, up to `limit`) until every task waits; false when the limit passed first.
     bool settle(std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -40,6 +39,8 @@ public:
     bool advance(Duration step);
     bool advance_to(TimePoint target);
 
+    // Ends `task` (one this clock spawned) at its next wait; work it has begun is finished first.
+    void stop(const TaskControl& task);
     // Stops every task and waits for their threads.
     void stop_all();
 
@@ -54,6 +55,7 @@ protected:
 
 private:
     VirtualClock() = default;
+    bool stopping() const;  // the calling task has been stopped
     bool settled_locked() const;
     bool settle_locked(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds limit);
 

@@ -249,7 +249,6 @@ TEST(UrlParse, AccessorsGiveThePartsAsParsed) {
     auto parsed = parse("https://u:p@Example.com:8443/a/b?c=d#e");
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->scheme(), "https");
-    EXPECT_TRUE(parsed->is_special());
     EXPECT_TRUE(parsed->has_credentials());
     EXPECT_EQ(parsed->href(), "https://u:p@example.com:8443/a/b?c=d#e");
     EXPECT_EQ(parsed->host_str(), "example.com");
@@ -277,22 +276,6 @@ TEST(UrlParse, AccessorsGiveThePartsAsParsed) {
         auto address = parse(input);
         ASSERT_TRUE(address) << input;
         EXPECT_EQ(address->has_credentials(), credentials) << input;
-    }
-}
-
-TEST(UrlParse, Origins) {
-    const std::vector<HrefCase> cases = {
-        {"https://example.com:8443/x", "https://example.com:8443"},
-        {"HTTP://Example.com:80/x?y", "http://example.com"},
-        {"ws://[::1]:81/", "ws://[::1]:81"},
-        {"file:///x", "null"},
-        {"foo://h/", "null"},
-        {"mailto:a", "null"},
-    };
-    for (const HrefCase& c : cases) {
-        auto parsed = parse(c.input);
-        ASSERT_TRUE(parsed) << c.input;
-        EXPECT_EQ(parsed->origin(), c.expected) << c.input;
     }
 }
 

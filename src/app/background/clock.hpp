@@ -27,12 +27,11 @@ public:
     virtual void notify() = 0;
 };
 
-// A running task as its starter sees it.
+// A running task as its starter sees it. The product's tasks run until the process ends; a clock
+// that can end them (the test clock) makes their waits return false, and each task then returns.
 class TaskControl {
 public:
     virtual ~TaskControl() = default;
-    // Asks the task to end at its next wait; work it has begun (a pass, a scan) is finished first.
-    virtual void request_stop() = 0;
     virtual bool finished() const = 0;
 };
 
@@ -49,14 +48,13 @@ public:
     // The calls below are made by a task on its own thread.
 
     // Returns when `wakeup` was notified (since the last wait on it), when `deadline` has come, or when
-    // the task is asked to stop; false in the last case. Without a deadline only the other two end it.
+    // the clock ends the task; false in the last case. Without a deadline only the other two end it.
     virtual bool wait(Wakeup& wakeup, std::optional<TimePoint> deadline) = 0;
-    // A pause; false when the task was asked to stop meanwhile.
+    // A pause; false when the clock ended the task meanwhile.
     virtual bool sleep_for(Duration pause) = 0;
-    virtual bool stop_requested() const = 0;
 
     // Waits until `attempt` succeeds, trying it again and again: for gates and flags that belong to
-    // other modules and cannot notify a wakeup. Empty when the task was asked to stop first.
+    // other modules and cannot notify a wakeup. Empty when the clock ended the task first.
     template <class T>
     std::optional<T> park(const std::function<std::optional<T>()>& attempt) {
         std::optional<T> outcome;
@@ -70,12 +68,13 @@ public:
     bool park_until_true(const std::function<bool()>& ready) { return park_until(ready); }
 
 protected:
-    // True once `ready` returned true; false when the task was asked to stop first.
+    // True once `ready` returned true; false when the clock ended the task first.
     virtual bool park_until(const std::function<bool()>& ready) = 0;
 };
 
-// Real time: std::chrono::steady_clock, one detached thread per task. Parked tasks try again every
-// 20 ms, so a released gate is noticed within that time.
+// Real time: std::chrono::steady_clock, one detached thread per task, which runs until the process
+// ends (its waits never return false). Parked tasks try again every 20 ms, so a released gate is
+// noticed within that time.
 class SteadyClock final : public Clock, public std::enable_shared_from_this<SteadyClock> {
 public:
     static std::shared_ptr<SteadyClock> create();
@@ -85,7 +84,6 @@ public:
     std::shared_ptr<TaskControl> spawn(std::string name, std::function<void()> body) override;
     bool wait(Wakeup& wakeup, std::optional<TimePoint> deadline) override;
     bool sleep_for(Duration pause) override;
-    bool stop_requested() const override;
 
     static constexpr std::chrono::milliseconds kParkRetry{20};
 

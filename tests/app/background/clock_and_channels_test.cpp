@@ -90,22 +90,29 @@ TEST_F(VirtualClockTest, StopEndsWaitsAndParking) {
     auto parked = clock->spawn("parked", [&] { clock->park_until_true([] { return false; }); });
     settle();
     EXPECT_EQ(clock->running_tasks(), 2u);
-    sleeping->request_stop();
-    parked->request_stop();
+    clock->stop(*sleeping);
+    clock->stop(*parked);
     settle();
     EXPECT_TRUE(sleeping->finished());
     EXPECT_TRUE(parked->finished());
 }
 
-TEST(SteadyClock, StopEndsAWaitWithoutDeadline) {
+TEST(SteadyClock, ANotificationOrTheDeadlineEndsAWait) {
     auto clock = SteadyClock::create();
-    auto wakeup = clock->make_wakeup();
-    std::atomic<bool> returned_stop{false};
-    auto task = clock->spawn("waiter", [&] { returned_stop = !clock->wait(*wakeup, std::nullopt); });
-    task->request_stop();
-    for (int i = 0; i < 500 && !task->finished(); ++i) std::this_thread::sleep_for(2ms);
-    EXPECT_TRUE(task->finished());
-    EXPECT_TRUE(returned_stop.load());
+    auto notified = clock->make_wakeup();
+    auto untouched = clock->make_wakeup();
+    auto woken = std::make_shared<std::atomic<int>>(0);
+    auto waiter = clock->spawn("waiter", [clock, notified, woken] {
+        if (clock->wait(*notified, std::nullopt)) ++*woken;
+    });
+    auto timed = clock->spawn("timed", [clock, untouched, woken] {
+        if (clock->wait(*untouched, clock->now() + 20ms)) ++*woken;
+    });
+    notified->notify();
+    for (int i = 0; i < 500 && !(waiter->finished() && timed->finished()); ++i) std::this_thread::sleep_for(2ms);
+    EXPECT_TRUE(waiter->finished());
+    EXPECT_TRUE(timed->finished());
+    EXPECT_EQ(woken->load(), 2);
 }
 
 TEST(WorkspaceChangeSignal, ReportsNewerVersionsAndClosesWithItsLastSender) {

@@ -274,7 +274,7 @@ TEST_F(ManagedSyncTest, WaitsForTheGateWhileAnInternetWorldIsShown) {
 
 TEST_F(ManagedSyncTest, StopsAtItsNextWait) {
     start_after_first_scan();
-    task->request_stop();
+    clock->stop(*task);
     settle();
     EXPECT_TRUE(task->finished());
 }

@@ -216,7 +216,7 @@ TEST_F(WorkspaceSyncTest, StopsAtItsNextWait) {
     start();
     world_load->finish_maintenance();
     advance(60s);
-    task->request_stop();
+    clock->stop(*task);
     settle();
     EXPECT_TRUE(task->finished());
     advance(5min);

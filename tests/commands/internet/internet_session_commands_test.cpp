@@ -58,7 +58,8 @@ protected:
     std::string close(std::string_view id) { return R"({"sessionId":")" + std::string(id) + R"("})"; }
     std::string cancel(std::string_view id) { return R"({"requestId":")" + std::string(id) + R"("})"; }
     std::size_t folders() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(service->session_root()), {}));
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(data.path() / internet::kInternetSessionsFolder), {}));
     }
 
     // A folder whose removal fails, as while a file in it is held open.
@@ -147,7 +148,7 @@ TEST_F(InternetSessionCommands, ClosingWithNoSessionOpenEmptiesTheCache) {
     }
     EXPECT_EQ(answer("close_internet_world", close("anything")), "null");
     std::lock_guard hold(service->fetch_cache().lock);
-    EXPECT_EQ(service->fetch_cache().cache.total_bytes(), 0u);
+    EXPECT_FALSE(service->fetch_cache().cache.get_body("k"));
 }
 
 TEST_F(InternetSessionCommands, AFolderThatCannotGoKeepsTheSessionUntilItCan) {

@@ -125,7 +125,7 @@ void InternetLoadTest::publish(const std::string& folder, const WorldPackageMani
 }
 
 std::size_t InternetLoadTest::session_folders() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(service->session_root()), {}));
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(session_root()), {}));
 }
 
 fs::path InternetLoadTest::open_folder(std::string_view id) {

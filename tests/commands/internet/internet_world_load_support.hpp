@@ -85,6 +85,8 @@ protected:
         held_folder = std::move(folder);
     }
 
+    // Where the loads' folders stand.
+    fs::path session_root() const { return data.path() / internet::kInternetSessionsFolder; }
     std::size_t session_folders() const;
     fs::path open_folder(std::string_view id);
     static std::string text_of(const json::Value& value, std::string_view key) {

@@ -217,7 +217,7 @@ TEST_F(InternetWorldLoad, ACancelledInstallationStopsWithinABlockAndItsFolderGoe
                               [&] { return error_message("load_internet_world", load_args(site("/big/"), request)); });
     // The installation has begun once the package folder stands in the load's folder.
     const auto unpacking = [&] {
-        for (const auto& folder : fs::directory_iterator(service->session_root()))
+        for (const auto& folder : fs::directory_iterator(session_root()))
             if (fs::exists(folder.path() / "package")) return true;
         return false;
     };
@@ -294,7 +294,7 @@ TEST_F(InternetWorldLoad, HostilePackagesAreRefusedWithNothingOutsideTheirFolder
         EXPECT_EQ(session_folders(), 1u) << path;
         EXPECT_TRUE(fs::exists(open_folder(session))) << path;
     }
-    EXPECT_FALSE(fs::exists(service->session_root() / "escape.txt"));
+    EXPECT_FALSE(fs::exists(session_root() / "escape.txt"));
     EXPECT_FALSE(fs::exists(data.path() / "escape.txt"));
 }
 
