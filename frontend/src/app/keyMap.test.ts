@@ -1,18 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { key } from "./keyInputForTests";
 import { IDLE_ROOM, keyAction, type KeyAction, type KeyInput, type ViewFlags } from "./keyMap";
-
-const key = (code: string, extra: Partial<KeyInput> = {}): KeyInput => ({
-  code,
-  ctrl: false,
-  meta: false,
-  alt: false,
-  shift: false,
-  repeat: false,
-  handled: false,
-  inTextField: false,
-  onButton: false,
-  ...extra,
-});
 
 const room = (extra: Partial<ViewFlags> = {}): ViewFlags => ({ ...IDLE_ROOM, ...extra });
 const panel = (p: string): KeyAction => ({ type: "togglePanel", panel: p as never });

@@ -1,6 +1,7 @@
 // The keys over open items, through the flags the view builds from the open items and the key map.
 
 import { describe, expect, it } from "vitest";
+import { key } from "./keyInputForTests";
 
 import { computeRenderBudget } from "../workspace/renderBudget";
 import { overlayReaderItem, shownReaderItem } from "../workspace/WorkspaceReaders";
@@ -71,19 +72,6 @@ function flagsOver(state: WorkspaceSessionState, extra: Partial<ViewFlags> = {})
     ...extra,
   };
 }
-
-const key = (code: string, extra: Partial<KeyInput> = {}): KeyInput => ({
-  code,
-  ctrl: false,
-  meta: false,
-  alt: false,
-  shift: false,
-  repeat: false,
-  handled: false,
-  inTextField: false,
-  onButton: false,
-  ...extra,
-});
 
 const minimised = (i: WorkspaceItemDto): WorkspaceItemDto => ({ ...i, lifecycleStatus: "minimized" });
 const teleport: KeyAction = { type: "teleportToEntry" };

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { key } from "./keyInputForTests";
 
 import { box } from "../store/testSupport";
 import type { BoxDto, StorageContainerDto } from "../store/records";
@@ -6,19 +7,6 @@ import type { KeyInput } from "./keyMap";
 import type { MenuWorld, OverlayActions } from "./menuItems";
 import { overlayKeyItem } from "./overlayKeys";
 import type { ContextOverlay } from "./viewState";
-
-const key = (code: string, extra: Partial<KeyInput> = {}): KeyInput => ({
-  code,
-  ctrl: false,
-  meta: false,
-  alt: false,
-  shift: false,
-  repeat: false,
-  handled: false,
-  inTextField: false,
-  onButton: false,
-  ...extra,
-});
 
 // Which of the card's actions a key ends in, and with what.
 function pressed(overlay: ContextOverlay, world: Partial<MenuWorld>, input: KeyInput, busy = false) {
