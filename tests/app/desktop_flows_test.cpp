@@ -392,30 +392,11 @@ TEST(DesktopWindow, AnXtermProgramPosterDocksBelowTheBarWReturnsItAndLaunchingAg
     START_DESKTOP(program, "program-portal");
     open_world(program);
 
-    // The poster's program, picked in the file dialog once it is shown: Ctrl+L opens its location field,
-    // the path typed folder by folder as the dialog completes each. A loaded machine can lose keys the
-    // dialog was not ready for, so the path is typed again while the dialog is still open.
+    // The poster's program, picked in the file dialog once it is shown.
     ASSERT_FALSE(program.run(kHangProgramPoster).starts_with("<error")) << program.output();
-    const std::string dialog_title = "Choose a program for this wall poster";
-    const std::string saved =
-        "return window.__programPosterDone ? JSON.stringify(window.__programPosterDone) : null";
-    std::optional<std::string> poster;
-    for (int attempt = 0; attempt < 3 && !poster; ++attempt) {
-        if (!program.focus_window(dialog_title, attempt == 0 ? 20s : 2s)) {
-            ASSERT_GT(attempt, 0) << "no file dialog; the program said:\n" << program.output();
-            poster = program.wait_for(saved, 20s);
-            break;
-        }
-        DesktopProgram::pause(1000ms);
-        program.key(XK_l, false, true);
-        DesktopProgram::pause(300ms);
-        for (const char* part : {"/usr", "/bin", "/xterm"}) {
-            program.type(part);
-            DesktopProgram::pause(400ms);
-        }
-        program.key(XK_Return);
-        poster = program.wait_for(saved, 15s);
-    }
+    const std::optional<std::string> poster = program.choose_in_file_dialog(
+        "Choose a program for this wall poster", "/usr/bin/xterm",
+        "return window.__programPosterDone ? JSON.stringify(window.__programPosterDone) : null");
     ASSERT_TRUE(poster) << "the poster was not saved";
     EXPECT_NE(poster->find("\\\"programLinked\\\":true"), std::string::npos) << *poster;
     XSetInputFocus(program.display(), program.window(), RevertToParent, CurrentTime);

@@ -202,23 +202,11 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
     const auto add = program.button_named(".vt-card[aria-label=\"Room menu\"]", "Add file");
     ASSERT_TRUE(add) << "no room menu";
     program.click(*add);
-    ASSERT_TRUE(program.focus_window("Choose a file for Vantarel", 20s)) << "no file dialog";
-    DesktopProgram::pause(1000ms);
-    program.key(XK_l, false, true);
-    DesktopProgram::pause(300ms);
-    // Folder by folder, as the dialog completes each.
-    for (const auto& part : pdf.relative_path()) {
-        program.type("/" + part.string());
-        DesktopProgram::pause(400ms);
-    }
-    DesktopProgram::pause(300ms);
-    program.screenshot("reading-pdf-dialog.png", program.root_window());
-    program.key(XK_Return);
-    program.focus_main_window();
-    ASSERT_TRUE(
-        program.wait_for("const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
-                         "return b.boxes.some((x) => x.name === 'eight-pages.pdf');",
-                         20s))
+    ASSERT_TRUE(program.choose_in_file_dialog(
+        "Choose a file for Vantarel", pdf,
+        "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
+        "return b.boxes.some((x) => x.name === 'eight-pages.pdf') || null;",
+        [&] { program.screenshot("reading-pdf-dialog.png", program.root_window()); }))
         << "the PDF's box was not added; the program said:\n"
         << program.output();
 

@@ -384,6 +384,37 @@ public:
         XSync(display_, False);
     }
 
+    // Picks `path` in the file dialog of that title, as a user does: Ctrl+L opens its location field, the
+    // path is typed folder by folder as the dialog completes each, Enter. A loaded machine can lose keys the
+    // dialog was not ready for (a lost first "/" leaves a relative path the dialog cannot open), so the path
+    // is typed again while the dialog is still open. `before_enter` runs with the path typed (a screenshot).
+    // The answer of `done` (a page script) once it answers, or none: no dialog, or no answer.
+    template <typename BeforeEnter>
+    std::optional<std::string> choose_in_file_dialog(const std::string& title, const std::filesystem::path& path,
+                                                     const std::string& done, BeforeEnter before_enter) {
+        using namespace std::chrono_literals;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!focus_window(title, attempt == 0 ? 20s : 2s)) return attempt == 0 ? std::nullopt : wait_for(done, 20s);
+            pause(1000ms);
+            key(XK_l, false, true);
+            pause(300ms);
+            for (const auto& part : path.relative_path()) {
+                type("/" + part.string());
+                pause(400ms);
+            }
+            pause(300ms);
+            before_enter();
+            key(XK_Return);
+            focus_main_window();
+            if (auto answer = wait_for(done, 15s)) return answer;
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> choose_in_file_dialog(const std::string& title, const std::filesystem::path& path,
+                                                     const std::string& done) {
+        return choose_in_file_dialog(title, path, done, [] {});
+    }
+
     // Drags `files` from a file manager's window in the screen's lower right corner (clear of the
     // program's window) and drops them at the page point, through the X drag-and-drop protocol.
     XdndOutcome drop_files(const std::vector<std::filesystem::path>& files, PagePoint at) {
