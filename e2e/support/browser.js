@@ -1,6 +1,6 @@
 // Debian's Chromium, headless, with WebGL through SwiftShader, driven by playwright-core.
 import { chromium } from "playwright-core";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -31,11 +31,39 @@ export async function openBrowser() {
   });
   return {
     context,
+    // The browser's processes of one type ("--type=gpu-process", "--type=renderer"): its profile folder
+    // is on every child's command line. For the benches, which count their CPU time.
+    processes(type) {
+      return readdirSync("/proc")
+        .filter((name) => /^\d+$/.test(name))
+        .filter((pid) => {
+          try {
+            const command = readFileSync(`/proc/${pid}/cmdline`, "utf8");
+            return command.includes(type) && command.includes(profile);
+          } catch {
+            return false; // ended while the list was read
+          }
+        });
+    },
     async close() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// User and system time of the processes in milliseconds (the kernel counts in ticks of 10 ms).
+export function cpuMilliseconds(pids) {
+  let total = 0;
+  for (const pid of pids) {
+    try {
+      const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+      total += (Number(fields[11]) + Number(fields[12])) * 10;
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return total;
 }
 
 // The browser's first page, with every console error and uncaught page error it raises collected into `errors`.

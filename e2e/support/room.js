@@ -1,6 +1,6 @@
 // What the tests that walk into the room share: where screenshots go, waiting for a condition, opening
 // the first world from the picker, and finding real items the program made below the Documents folder.
-import { existsSync, mkdirSync, readdirSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { openBrowser } from "./browser.js";
@@ -105,6 +105,23 @@ export function entriesNamed(directory, name, { foldersOnly = false, depth = 4 }
 }
 
 // The folder holding ".vantarel" below `directory`: the workspace folder.
+// The performance tests' large world: a new folder box at (gridX, gridZ) of the first room, filled with
+// `files` small text files in the real folder and unpacked one layer. Answers the room and the world's boxes.
+export async function addUnpackedFolderOfFiles(program, { name, files, gridX, gridZ }) {
+  const { room } = (await program.ipc("get_bootstrap")).bootstrap;
+  const box = await program.ipc("create_managed_folder_box", { name, roomId: room.id, gridX, gridY: 0, gridZ });
+  const [folder] = entriesNamed(program.documentsDir, name, { foldersOnly: true });
+  if (!folder) throw new Error(`the folder "${name}" was not made in the workspace`);
+  for (let i = 0; i < files; i += 1) writeFileSync(join(folder, `file-${String(i).padStart(3, "0")}.txt`), `${i}\n`);
+  const current = (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.id === box.id);
+  const unpacked = await program.ipc("unpack_box_permanently", { id: box.id, revision: current.revision });
+  const { boxes } = (await program.ipc("get_bootstrap")).bootstrap;
+  if (boxes.length < files) {
+    throw new Error(`the world holds ${boxes.length} boxes (${JSON.stringify(unpacked).slice(0, 200)})`);
+  }
+  return { room, boxes };
+}
+
 export function workspaceFolder(directory, depth = 4) {
   if (depth === 0 || !existsSync(directory)) return null;
   if (existsSync(join(directory, ".vantarel"))) return directory;

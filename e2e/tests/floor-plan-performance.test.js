@@ -8,7 +8,7 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, entriesNamed, openWorld } from "../support/room.js";
+import { addUnpackedFolderOfFiles, artifacts, openWorld } from "../support/room.js";
 
 const FILES = 500;
 const WALLS = 2000;
@@ -44,21 +44,9 @@ after(async () => {
 
 describe("floor plan editor performance", () => {
   it("opens on a world of 500 boxes", async () => {
-    const { room } = await bootstrap();
-    const box = await program.ipc("create_managed_folder_box", {
-      name: "Five hundred",
-      roomId: room.id,
-      gridX: 40,
-      gridY: 0,
-      gridZ: 40,
-    });
-    const [folder] = entriesNamed(program.documentsDir, "Five hundred", { foldersOnly: true });
-    assert.ok(folder, "the real folder exists");
-    for (let i = 0; i < FILES; i += 1) writeFileSync(join(folder, `file-${String(i).padStart(3, "0")}.txt`), `${i}\n`);
-    const current = (await bootstrap()).boxes.find((b) => b.id === box.id);
-    await program.ipc("unpack_box_permanently", { id: box.id, revision: current.revision });
-    const boxes = (await bootstrap()).boxes.length;
-    assert.ok(boxes >= FILES, `the world holds ${boxes} boxes`);
+    const boxes = (
+      await addUnpackedFolderOfFiles(program, { name: "Five hundred", files: FILES, gridX: 40, gridZ: 40 })
+    ).boxes.length;
 
     await page.goto(program.url);
     await openWorld(page);

@@ -10,7 +10,7 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, entriesNamed, SETTLE_MS } from "../support/room.js";
+import { addUnpackedFolderOfFiles, artifacts, SETTLE_MS } from "../support/room.js";
 
 const FILES = 500;
 let program;
@@ -206,32 +206,15 @@ describe("interface performance", () => {
   });
 
   it("opens and turns in a world of 500 boxes", async () => {
-    const { room } = (await program.ipc("get_bootstrap")).bootstrap;
     // The folder stands in the open hall, away from the inner room, and the player faces it.
     const gridX = 40;
     const gridZ = 40;
-    const box = await program.ipc("create_managed_folder_box", {
+    const { room, boxes } = await addUnpackedFolderOfFiles(program, {
       name: "Five hundred",
-      roomId: room.id,
+      files: FILES,
       gridX,
-      gridY: 0,
       gridZ,
     });
-    const [folder] = entriesNamed(program.documentsDir, "Five hundred", {
-      foldersOnly: true,
-    });
-    assert.ok(folder, "the real folder exists");
-    for (let i = 0; i < FILES; i += 1) writeFileSync(join(folder, `file-${String(i).padStart(3, "0")}.txt`), `${i}\n`);
-    const current = (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.id === box.id);
-    const unpacked = await program.ipc("unpack_box_permanently", {
-      id: box.id,
-      revision: current.revision,
-    });
-    const boxes = (await program.ipc("get_bootstrap")).bootstrap.boxes;
-    assert.ok(
-      boxes.length >= FILES,
-      `the world holds ${boxes.length} boxes (${JSON.stringify(unpacked).slice(0, 200)})`,
-    );
     const x = gridX - room.gridWidth / 2;
     const z = gridZ - room.gridDepth / 2;
     await program.ipc("save_player_pose", {

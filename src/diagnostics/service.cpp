@@ -140,12 +140,19 @@ public:
 
 }  // namespace
 
+SinkPaths local_sink(const std::filesystem::path& local_data_dir) { return sink_in(local_data_dir / "diagnostics"); }
+
+std::optional<SinkPaths> portable_sink(const PortableLocation& location) {
+    if (!is_plain_component(location.device_id)) return std::nullopt;
+    return sink_in(location.metadata_folder / "device-state" / location.device_id / "diagnostics");
+}
+
 DiagnosticsService::DiagnosticsService(const std::filesystem::path& local_data_dir,
                                        std::optional<PortableLocation> portable)
-    : local_(sink_in(local_data_dir / "diagnostics")) {
-    if (portable && is_plain_component(portable->device_id)) {
-        portable_ = sink_in(portable->metadata_folder / "device-state" / portable->device_id / "diagnostics");
-        device_id_ = std::move(portable->device_id);
+    : local_(local_sink(local_data_dir)) {
+    if (portable) {
+        portable_ = portable_sink(*portable);
+        if (portable_) device_id_ = std::move(portable->device_id);
     }
 }
 

@@ -50,10 +50,15 @@ struct SinkPaths {
     std::filesystem::path previous;
 };
 
+// Where the log of a local data directory is written.
+SinkPaths local_sink(const std::filesystem::path& local_data_dir);
+// Where the portable copy goes; empty when the device identifier is not one plain name component,
+// which would place the copy outside the device's folder.
+std::optional<SinkPaths> portable_sink(const PortableLocation& location);
+
 class DiagnosticsService {
 public:
-    // Computes the paths; touches no file. A device identifier that is not one plain name component
-    // would place the copy outside the device's folder, so it leaves the portable copy out.
+    // Computes the paths (local_sink, portable_sink); touches no file.
     DiagnosticsService(const std::filesystem::path& local_data_dir, std::optional<PortableLocation> portable);
 
     // Writes one record to both sinks; the result is that of the local sink. Texts are written whole.
@@ -65,10 +70,6 @@ public:
     // is held by this thread: for the failure recorder, which may run in any state.
     bool record_if_lock_free(std::string_view origin, std::string_view context, std::string_view message,
                              std::string_view details, std::string_view backtrace);
-
-    const SinkPaths& local_paths() const { return local_; }
-    const std::optional<SinkPaths>& portable_paths() const { return portable_; }
-    const std::string& device_id() const { return device_id_; }
 
 private:
     Expected<void, IoError> write_locked(Level level, std::string_view origin, std::string_view context,

@@ -21,7 +21,6 @@ namespace {
 using namespace storage::testing;
 
 TEST(BackgroundServices, TheBackupTaskSnapshotStoresTheActiveWorldOncePerChange) {
-    startup_log();
     TempDir dir;
     const storage::WorkspaceLayout layout = layout_in(dir);
     place_migrated_databases(layout);
@@ -59,7 +58,6 @@ TEST(BackgroundServices, TheBackupTaskSnapshotStoresTheActiveWorldOncePerChange)
 // Two devices on one workspace folder, each started as the program starts: the second joins a workspace
 // that already holds the first one's changes and shows its world; an edit then travels back.
 TEST(BackgroundServices, TheSynchronisationTaskRunsRealPassesBetweenTwoStartedDevices) {
-    startup_log();
     TempDir dir;
     TempDir other;
     storage::WorkspaceLayout a = layout_in(dir);
@@ -110,7 +108,6 @@ TEST(BackgroundServices, TheSynchronisationTaskRunsRealPassesBetweenTwoStartedDe
 // A database from before portable ids: its start leaves the identity repair to the deferred
 // maintenance, whose steps re-key a folder below the workspace folder and record the repair as done.
 TEST(BackgroundServices, TheDeferredMaintenanceRepairsIdentitiesOfAnExistingDatabaseInSteps) {
-    startup_log();
     TempDir dir;
     storage::WorkspaceLayout layout = layout_in(dir);
     layout.local_data_dir = layout.database_path.parent_path();

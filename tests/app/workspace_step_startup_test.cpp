@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "support/virtual_clock.hpp"
 #include "app/background_services.hpp"
 #include "app/setup_step.hpp"
 #include "app/startup_wiring.hpp"
-#include "support/fake_host.hpp"
 #include "platform/file_faults.hpp"
 #include "platform/known_folders_linux.hpp"
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/startup_test_support.hpp"
+#include "support/fake_host.hpp"
+#include "support/virtual_clock.hpp"
 
 namespace vantarel::app {
 namespace {
@@ -105,8 +105,6 @@ void run_deferred_maintenance(StartupInputs inputs) {
 
 class WorkspaceStepStartup : public ::testing::Test {
 protected:
-    void SetUp() override { storage::testing::startup_log(); }
-
     Device device(const std::string& name, std::optional<fs::path> documents = std::nullopt) {
         return Device{dir / name / "data", documents.value_or(dir / name / "documents")};
     }

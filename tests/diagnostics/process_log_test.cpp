@@ -38,26 +38,31 @@ ParsedLine parse_line(const std::string& line) {
 
 class ProcessLogTest : public ::testing::Test {
 protected:
+    static const testing::TempDir& folder() {
+        static testing::TempDir* dir = new testing::TempDir;  // kept for the whole run, as the log handle is
+        return *dir;
+    }
+    static PortableLocation workspace() { return {folder().path() / "ws" / ".vantarel", "device-1"}; }
     static DiagnosticsService& service() {
-        static testing::TempDir* dir = new testing::TempDir;  // kept for the whole run
         static std::shared_ptr<DiagnosticsService> shared = [] {
-            auto s = std::make_shared<DiagnosticsService>(
-                dir->path() / "data", PortableLocation{dir->path() / "ws" / ".vantarel", "device-1"});
+            auto s = std::make_shared<DiagnosticsService>(folder().path() / "data", workspace());
             set_process_diagnostics(s);
             return s;
         }();
         return *shared;
     }
+    static SinkPaths local_files() { return local_sink(folder().path() / "data"); }
     void SetUp() override {
-        std::filesystem::remove_all(service().local_paths().folder);
-        std::filesystem::remove_all(service().portable_paths()->folder);
+        service();
+        std::filesystem::remove_all(local_files().folder);
+        std::filesystem::remove_all(portable_sink(workspace())->folder);
     }
     std::vector<ParsedLine> local() const {
         std::vector<ParsedLine> out;
-        for (const auto& l : read_lines(service().local_paths().current)) out.push_back(parse_line(l));
+        for (const auto& l : read_lines(local_files().current)) out.push_back(parse_line(l));
         return out;
     }
-    std::vector<std::string> portable_raw() const { return read_lines(service().portable_paths()->current); }
+    std::vector<std::string> portable_raw() const { return read_lines(portable_sink(workspace())->current); }
 };
 
 TEST_F(ProcessLogTest, SecondServiceDoesNotReplaceTheFirst) {

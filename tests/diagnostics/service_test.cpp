@@ -7,8 +7,8 @@
 
 #include "diagnostics/service.hpp"
 #include "json/parse.hpp"
-#include "test_support.hpp"
 #include "support/text_patterns.hpp"
+#include "test_support.hpp"
 
 namespace vantarel::diagnostics {
 namespace {
@@ -20,7 +20,9 @@ using testing::TempDir;
 constexpr std::string_view kTimestamp = R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z)";
 
 // The line with its timestamp replaced, so whole lines can be compared.
-std::string without_timestamp(const std::string& line) { return vantarel::testing::replace_pattern(line, kTimestamp, "T"); }
+std::string without_timestamp(const std::string& line) {
+    return vantarel::testing::replace_pattern(line, kTimestamp, "T");
+}
 
 std::vector<std::string> keys_of(const std::string& line) {
     auto doc = json::parse(line);
@@ -37,16 +39,23 @@ struct ServiceTest : ::testing::Test {
     std::filesystem::path metadata = dir.path() / "workspace" / ".vantarel";
     DiagnosticsService service{data, PortableLocation{metadata, "0190a000-1111-7000-8000-000000000001"}};
 
-    std::filesystem::path local_current() const { return service.local_paths().current; }
-    std::filesystem::path portable_current() const { return service.portable_paths()->current; }
+    // Where the files go: the layout other tools and the next device read.
+    std::filesystem::path local_folder() const { return data / "diagnostics"; }
+    std::filesystem::path local_current() const { return local_folder() / "vantarel-errors.jsonl"; }
+    std::filesystem::path local_previous() const { return local_folder() / "vantarel-errors.previous.jsonl"; }
+    std::filesystem::path portable_folder() const {
+        return metadata / "device-state" / "0190a000-1111-7000-8000-000000000001" / "diagnostics";
+    }
+    std::filesystem::path portable_current() const { return portable_folder() / "vantarel-errors.jsonl"; }
+    std::filesystem::path portable_previous() const { return portable_folder() / "vantarel-errors.previous.jsonl"; }
 };
 
 TEST_F(ServiceTest, PathsFollowTheLayoutAndNothingIsCreatedUpFront) {
-    EXPECT_EQ(local_current(), data / "diagnostics" / "vantarel-errors.jsonl");
-    EXPECT_EQ(service.local_paths().previous, data / "diagnostics" / "vantarel-errors.previous.jsonl");
-    EXPECT_EQ(portable_current(), metadata / "device-state" / "0190a000-1111-7000-8000-000000000001" / "diagnostics" /
-                                      "vantarel-errors.jsonl");
     EXPECT_FALSE(std::filesystem::exists(data));
+    EXPECT_FALSE(std::filesystem::exists(metadata));
+    ASSERT_TRUE(service.record(Level::Info, "core", "a", "m", std::nullopt, std::nullopt));
+    EXPECT_EQ(read_lines(local_current()).size(), 1u);
+    EXPECT_EQ(read_lines(portable_current()).size(), 1u);
 }
 
 TEST_F(ServiceTest, LocalAndPortableLinesHaveTheirMembersInOrder) {
@@ -117,13 +126,13 @@ TEST_F(ServiceTest, LocalFileRotatesOnlyPastFiveMebibytes) {
         SCOPED_TRACE(c.sum_minus_limit);
         const std::uint64_t before = 5'242'880 - line + static_cast<std::uint64_t>(c.sum_minus_limit);
         fill_to(local_current(), before);
-        std::filesystem::remove(service.local_paths().previous);
+        std::filesystem::remove(local_previous());
         ASSERT_TRUE(service.record(Level::Info, "core", "rotation", message, std::nullopt, std::nullopt));
         if (c.rotates) {
-            EXPECT_EQ(std::filesystem::file_size(service.local_paths().previous), before);
+            EXPECT_EQ(std::filesystem::file_size(local_previous()), before);
             EXPECT_EQ(std::filesystem::file_size(local_current()), line);
         } else {
-            EXPECT_FALSE(std::filesystem::exists(service.local_paths().previous));
+            EXPECT_FALSE(std::filesystem::exists(local_previous()));
             EXPECT_EQ(std::filesystem::file_size(local_current()), before + line);
         }
     }
@@ -138,19 +147,19 @@ TEST_F(ServiceTest, PortableFileRotatesPastOneMebibyteWhileTheLocalOneGrows) {
         fill_to(portable_current(), before);
         fill_to(local_current(), before);
         ASSERT_TRUE(service.record(Level::Info, "core", "rotation", message, std::nullopt, std::nullopt));
-        EXPECT_EQ(std::filesystem::exists(service.portable_paths()->previous), c.rotates);
+        EXPECT_EQ(std::filesystem::exists(portable_previous()), c.rotates);
         EXPECT_EQ(std::filesystem::file_size(portable_current()), c.rotates ? line : before + line);
         EXPECT_GT(std::filesystem::file_size(local_current()), before);  // no local rotation
-        EXPECT_FALSE(std::filesystem::exists(service.local_paths().previous));
+        EXPECT_FALSE(std::filesystem::exists(local_previous()));
     }
 }
 
 TEST_F(ServiceTest, RotationReplacesAnOlderPreviousFile) {
-    std::filesystem::create_directories(service.local_paths().folder);
-    { std::ofstream(service.local_paths().previous) << "old generation\n"; }
+    std::filesystem::create_directories(local_folder());
+    { std::ofstream(local_previous()) << "old generation\n"; }
     fill_to(local_current(), 5'242'880);
     ASSERT_TRUE(service.record(Level::Info, "core", "r", "m", std::nullopt, std::nullopt));
-    EXPECT_EQ(std::filesystem::file_size(service.local_paths().previous), 5'242'880u);
+    EXPECT_EQ(std::filesystem::file_size(local_previous()), 5'242'880u);
     EXPECT_EQ(read_lines(local_current()).size(), 1u);
 }
 
@@ -160,7 +169,7 @@ TEST_F(ServiceTest, ALineLongerThanTheLimitIsWrittenAloneIntoAFreshFile) {
     ASSERT_TRUE(service.record(Level::Info, "core", "b", huge, std::nullopt, std::nullopt));
     EXPECT_EQ(read_lines(local_current()).size(), 1u);
     EXPECT_GT(std::filesystem::file_size(local_current()), 5'242'880u);
-    EXPECT_NE(read_file(service.local_paths().previous).find("first"), std::string::npos);
+    EXPECT_NE(read_file(local_previous()).find("first"), std::string::npos);
 }
 
 TEST_F(ServiceTest, DeletedFoldersAreRecreated) {
@@ -175,7 +184,7 @@ TEST_F(ServiceTest, DeletedFoldersAreRecreated) {
 TEST_F(ServiceTest, LocalFolderIsPrivate) {
     ASSERT_TRUE(service.record(Level::Info, "core", "a", "m", std::nullopt, std::nullopt));
     struct stat st {};
-    ASSERT_EQ(::stat(service.local_paths().folder.c_str(), &st), 0);
+    ASSERT_EQ(::stat(local_folder().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(local_current().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u);
@@ -204,7 +213,9 @@ TEST(ServicePortable, DeviceIdThatIsNotOnePlainNameLeavesThePortableCopyOut) {
     TempDir dir;
     for (const char* id : {"", ".", "..", "../../escape", "a/b"}) {
         DiagnosticsService service(dir.path() / "data", PortableLocation{dir.path() / "meta", id});
-        EXPECT_FALSE(service.portable_paths().has_value()) << id;
+        ASSERT_TRUE(service.record(Level::Info, "core", "a", "m", std::nullopt, std::nullopt)) << id;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "meta")) << id;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "escape")) << id;
     }
     DiagnosticsService no_workspace(dir.path() / "data", std::nullopt);
     ASSERT_TRUE(no_workspace.record(Level::Info, "core", "a", "m", std::nullopt, std::nullopt));

@@ -40,7 +40,6 @@ std::vector<std::string> tree_of(const fs::path& folder) {
 class ImportStaging : public ::testing::Test {
 protected:
     void SetUp() override {
-        storage::testing::startup_log();
         root = fs::canonical(dir.path()) / "workspace";
         fs::create_directories(root);
         folders = storage::import_folders_for(root, std::nullopt);

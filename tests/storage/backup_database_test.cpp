@@ -20,8 +20,6 @@ using namespace testing;
 
 class BackupDatabaseTest : public ::testing::Test {
 protected:
-    void SetUp() override { startup_log(); }
-
     Result<BackupDatabaseStartup> prepare() {
         return prepare_backup_database(layout.database_path, layout.metadata_root, layout.device_id);
     }
@@ -137,11 +135,11 @@ TEST_F(BackupDatabaseTest, UnusableBackupDatabaseIsMovedAsideAndStartUpGoesOn) {
         ASSERT_FALSE(aside.empty());
         bool kept = false;
         for (const auto& file : aside) {
-            EXPECT_TRUE(
-                vantarel::testing::matches_pattern(file.filename().string(),
-                                         R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]{13}(-wal|-shm)?)"))
+            EXPECT_TRUE(vantarel::testing::matches_pattern(
+                file.filename().string(), R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]{13}(-wal|-shm)?)"))
                 << file;
-            if (vantarel::testing::matches_pattern(file.filename().string(), R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]+)"))
+            if (vantarel::testing::matches_pattern(file.filename().string(),
+                                                   R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]+)"))
                 kept = read_text(file) == damaged;
         }
         EXPECT_TRUE(kept) << "the damaged file is kept byte for byte for recovery";
@@ -235,9 +233,9 @@ TEST(WorldBackupFiles, MovingAsideNamesTheCompanionsAfterTheDatabaseAndSkipsTake
         }
         ASSERT_TRUE(moved->has_value());
         const std::string chosen = (*moved)->string();
-        EXPECT_TRUE(vantarel::testing::matches_pattern((*moved)->filename().string(),
-                                             c.leftover ? R"(db-world-backups\.sqlite3\.corrupt-[0-9]+-[0-9]+)"
-                                                        : R"(db-world-backups\.sqlite3\.corrupt-[0-9]+)"))
+        EXPECT_TRUE(vantarel::testing::matches_pattern(
+            (*moved)->filename().string(), c.leftover ? R"(db-world-backups\.sqlite3\.corrupt-[0-9]+-[0-9]+)"
+                                                      : R"(db-world-backups\.sqlite3\.corrupt-[0-9]+)"))
             << chosen;
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(dir.path())) {

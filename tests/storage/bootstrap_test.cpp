@@ -41,8 +41,6 @@ std::map<std::string, std::string> dump_tree(const fs::path& root) {
 
 class BootstrapTest : public ::testing::Test {
 protected:
-    void SetUp() override { startup_log(); }
-
     Result<LocalState> start() {
         const bool existed = fs::is_regular_file(layout.database_path);
         return run_storage_startup(layout, existed);

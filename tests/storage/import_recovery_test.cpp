@@ -24,7 +24,6 @@ constexpr std::string_view kOtherDevice = "0190a1b2-c3d4-7e5f-8a9b-ffffffffffff"
 class ImportRecoveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        startup_log();
         pool = fresh_database(dir);
         root = fs::canonical(layout.managed_root);
         staging = layout.metadata_root / "temporary" / "imports" / D;

@@ -1,6 +1,6 @@
 #pragma once
 // Shared helpers of the start-up tests: a workspace laid out in a temporary folder, and the process
-// diagnostics log read back by context.
+// diagnostics log (installed while the test program starts) read back by context.
 
 #include <fstream>
 #include <memory>
@@ -17,6 +17,7 @@
 #include "storage/startup/local_state.hpp"
 #include "storage/startup/workspace_layout.hpp"
 #include "storage_test_support.hpp"
+#include "support/process_log.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage::testing {
@@ -46,15 +47,6 @@ inline void place_migrated_databases(const WorkspaceLayout& layout) {
     ::vantarel::testing::copy_migrated_database(*backup);
 }
 
-// The process log, set up once for this test program unless another test already did.
-inline diagnostics::DiagnosticsService& startup_log() {
-    static TempDir* dir = new TempDir;  // kept for the whole run, as the log handle is
-    if (!diagnostics::process_diagnostics())
-        diagnostics::set_process_diagnostics(
-            std::make_shared<diagnostics::DiagnosticsService>(dir->path() / "log", std::nullopt));
-    return *diagnostics::process_diagnostics();
-}
-
 // The log records written after it was made, read back by their context.
 class LogWatch {
 public:
@@ -72,7 +64,7 @@ public:
 
 private:
     static std::vector<std::string> all() {
-        std::ifstream in(startup_log().local_paths().current);
+        std::ifstream in(::vantarel::testing::process_log_file());
         std::vector<std::string> out;
         for (std::string line; std::getline(in, line);) out.push_back(line);
         return out;
@@ -94,7 +86,6 @@ inline std::string read_text(const std::filesystem::path& path) {
 class StartedStorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        startup_log();
         place_migrated_databases(layout);
         auto started = run_storage_startup(layout, false);
         ASSERT_TRUE(started) << started.error().log_text();

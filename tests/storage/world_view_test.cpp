@@ -15,6 +15,7 @@
 #include "storage/worlds/default_template.hpp"
 #include "storage/worlds/template_world.hpp"
 #include "storage_test_support.hpp"
+#include "support/process_log.hpp"
 #include "support/test_paths.hpp"
 
 namespace vantarel::storage {
@@ -101,17 +102,8 @@ std::vector<std::string> ids(const std::vector<T>& list) {
     return out;
 }
 
-// The process log, set up once for this test program unless another test already did.
-diagnostics::DiagnosticsService& process_log() {
-    static TempDir* dir = new TempDir;  // kept for the whole run, as the log handle is
-    if (!diagnostics::process_diagnostics())
-        diagnostics::set_process_diagnostics(
-            std::make_shared<diagnostics::DiagnosticsService>(dir->path() / "data", std::nullopt));
-    return *diagnostics::process_diagnostics();
-}
-
 std::vector<std::string> log_lines_with(std::string_view text) {
-    std::ifstream in(process_log().local_paths().current);
+    std::ifstream in(::vantarel::testing::process_log_file());
     std::vector<std::string> out;
     for (std::string line; std::getline(in, line);)
         if (line.find(text) != std::string::npos) out.push_back(line);
@@ -210,7 +202,6 @@ TEST_F(WorldViewTest, UnknownRoomIsNotFound) {
 }
 
 TEST_F(WorldViewTest, DamagedNavigationEntryIsLeftOutAndLogged) {
-    process_log();
     const auto logged_before = log_lines_with("world_load.navigation_entry_skipped").size();
     auto view = load("room-a");
     ASSERT_TRUE(view) << view.error().debug_form();

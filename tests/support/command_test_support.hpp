@@ -14,12 +14,12 @@
 #include "commands/command_table.hpp"
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "support/fake_host.hpp"
 #include "dispatch/task_pool.hpp"
 #include "json/parse.hpp"
 #include "storage/database/undo.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "storage/startup_test_support.hpp"
+#include "support/fake_host.hpp"
 
 namespace vantarel::testing {
 
@@ -37,7 +37,6 @@ public:
 class CommandTest : public ::testing::Test {
 protected:
     CommandTest() {
-        storage::testing::startup_log();
         storage::testing::place_migrated_databases(layout);
         auto started = storage::run_storage_startup(layout, false);
         if (!started) throw std::runtime_error("storage start-up failed: " + started.error().log_text());

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,16 +25,21 @@ struct LogRecord {
     std::optional<std::string> details;
 };
 
-// Made on first use and installed for the whole run.
+// The one process-wide log of a test program, in a folder of its own. It is installed while the program
+// starts, before any test runs, so before any set-up step of the program's own: the first log installed
+// stays for the whole process, and a test reads what the code under test wrote.
 inline const std::filesystem::path& process_log_file() {
     static TempDir folder;
-    static std::shared_ptr<diagnostics::DiagnosticsService> service = [] {
-        auto created = std::make_shared<diagnostics::DiagnosticsService>(folder.path(), std::nullopt);
-        diagnostics::set_process_diagnostics(created);
-        return created;
+    static const std::filesystem::path file = [] {
+        auto service = std::make_shared<diagnostics::DiagnosticsService>(folder.path(), std::nullopt);
+        diagnostics::set_process_diagnostics(service);
+        if (diagnostics::process_diagnostics() != service)
+            throw std::logic_error("a diagnostics log was installed before the test program's own");
+        return diagnostics::local_sink(folder.path()).current;
     }();
-    return service->local_paths().current;
+    return file;
 }
+inline const bool kProcessLogInstalledAtStart = (process_log_file(), true);
 
 inline std::vector<LogRecord> read_log() {
     std::ifstream in(process_log_file(), std::ios::binary);

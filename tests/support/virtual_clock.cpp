@@ -13,16 +13,6 @@ constexpr std::chrono::microseconds kParkRetry{200};
 struct VirtualClock::Task final : TaskControl {
     enum class State { Running, Sleeping, Parked, Done };
 
-    explicit Task(std::weak_ptr<VirtualClock> owner) : clock(std::move(owner)) {}
-
-    bool finished() const override {
-        auto owner = clock.lock();
-        if (!owner) return true;
-        std::lock_guard lock(owner->mutex_);
-        return state == State::Done;
-    }
-
-    std::weak_ptr<VirtualClock> clock;
     // Guarded by the clock's mutex.
     State state = State::Running;
     std::optional<TimePoint> deadline;
@@ -75,7 +65,7 @@ TimePoint VirtualClock::now() const {
 std::shared_ptr<Wakeup> VirtualClock::make_wakeup() { return std::make_shared<VirtualWakeup>(weak_from_this()); }
 
 std::shared_ptr<TaskControl> VirtualClock::spawn(std::string, std::function<void()> body) {
-    auto task = std::make_shared<Task>(weak_from_this());
+    auto task = std::make_shared<Task>();
     task->pause = make_wakeup();
     std::lock_guard lock(mutex_);
     tasks_.push_back(task);
@@ -251,6 +241,13 @@ std::size_t VirtualClock::running_tasks() const {
     return static_cast<std::size_t>(std::count_if(tasks_.begin(), tasks_.end(), [](const std::shared_ptr<Task>& task) {
         return task->state != Task::State::Done;
     }));
+}
+
+bool VirtualClock::finished(const TaskControl& control) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& task : tasks_)
+        if (task.get() == &control) return task->state == Task::State::Done;
+    return false;
 }
 
 }  // namespace vantarel::app::background

@@ -46,6 +46,8 @@ public:
 
     // The number of tasks that have not ended.
     std::size_t running_tasks() const;
+    // Whether `task` (one this clock spawned) has ended.
+    bool finished(const TaskControl& task) const;
 
     struct Task;
     struct VirtualWakeup;

@@ -27,12 +27,12 @@ public:
     virtual void notify() = 0;
 };
 
-// A running task as its starter sees it. The product's tasks run until the process ends; a clock
-// that can end them (the test clock) makes their waits return false, and each task then returns.
+// The handle of a running task, by which a clock that can end tasks (the test clock) names one. The
+// product's tasks run until the process ends; a clock that ends one makes its waits return false, and
+// the task then returns.
 class TaskControl {
 public:
     virtual ~TaskControl() = default;
-    virtual bool finished() const = 0;
 };
 
 class Clock {

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -36,15 +35,6 @@ private:
     bool pending_ = false;
 };
 
-class SteadyTask final : public TaskControl {
-public:
-    bool finished() const override { return finished_.load(); }
-    void finish() { finished_.store(true); }
-
-private:
-    std::atomic<bool> finished_{false};
-};
-
 }  // namespace
 
 std::shared_ptr<SteadyClock> SteadyClock::create() { return std::shared_ptr<SteadyClock>(new SteadyClock()); }
@@ -54,13 +44,9 @@ TimePoint SteadyClock::now() const { return std::chrono::steady_clock::now(); }
 std::shared_ptr<Wakeup> SteadyClock::make_wakeup() { return std::make_shared<SteadyWakeup>(); }
 
 std::shared_ptr<TaskControl> SteadyClock::spawn(std::string, std::function<void()> body) {
-    auto task = std::make_shared<SteadyTask>();
-    // The thread keeps the clock and its own control alive; nobody joins it.
-    std::thread([task, self = shared_from_this(), body = std::move(body)] {
-        body();
-        task->finish();
-    }).detach();
-    return task;
+    // The thread keeps the clock alive; nobody joins it.
+    std::thread([self = shared_from_this(), body = std::move(body)] { body(); }).detach();
+    return std::make_shared<TaskControl>();
 }
 
 bool SteadyClock::wait(Wakeup& wakeup, std::optional<TimePoint> deadline) {

@@ -93,8 +93,8 @@ TEST_F(VirtualClockTest, StopEndsWaitsAndParking) {
     clock->stop(*sleeping);
     clock->stop(*parked);
     settle();
-    EXPECT_TRUE(sleeping->finished());
-    EXPECT_TRUE(parked->finished());
+    EXPECT_TRUE(clock->finished(*sleeping));
+    EXPECT_TRUE(clock->finished(*parked));
 }
 
 TEST(SteadyClock, ANotificationOrTheDeadlineEndsAWait) {
@@ -102,16 +102,14 @@ TEST(SteadyClock, ANotificationOrTheDeadlineEndsAWait) {
     auto notified = clock->make_wakeup();
     auto untouched = clock->make_wakeup();
     auto woken = std::make_shared<std::atomic<int>>(0);
-    auto waiter = clock->spawn("waiter", [clock, notified, woken] {
+    clock->spawn("waiter", [clock, notified, woken] {
         if (clock->wait(*notified, std::nullopt)) ++*woken;
     });
-    auto timed = clock->spawn("timed", [clock, untouched, woken] {
+    clock->spawn("timed", [clock, untouched, woken] {
         if (clock->wait(*untouched, clock->now() + 20ms)) ++*woken;
     });
     notified->notify();
-    for (int i = 0; i < 500 && !(waiter->finished() && timed->finished()); ++i) std::this_thread::sleep_for(2ms);
-    EXPECT_TRUE(waiter->finished());
-    EXPECT_TRUE(timed->finished());
+    for (int i = 0; i < 500 && woken->load() < 2; ++i) std::this_thread::sleep_for(2ms);
     EXPECT_EQ(woken->load(), 2);
 }
 

@@ -276,7 +276,7 @@ TEST_F(ManagedSyncTest, StopsAtItsNextWait) {
     start_after_first_scan();
     clock->stop(*task);
     settle();
-    EXPECT_TRUE(task->finished());
+    EXPECT_TRUE(clock->finished(*task));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(WiringTest, StartsAllFourTasksAndReleasesTheSynchronisationAfterMaintenan
     EXPECT_EQ(full_scans.count(), 0u);
     world_load->open("world-1");
     settle();
-    EXPECT_TRUE(tasks.maintenance->finished());
+    EXPECT_TRUE(clock->finished(*tasks.maintenance));
     EXPECT_EQ(clock->running_tasks(), 3u);
     EXPECT_EQ(full_scans.times(), (std::vector<std::int64_t>{0}));
 }

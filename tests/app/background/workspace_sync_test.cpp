@@ -218,7 +218,7 @@ TEST_F(WorkspaceSyncTest, StopsAtItsNextWait) {
     advance(60s);
     clock->stop(*task);
     settle();
-    EXPECT_TRUE(task->finished());
+    EXPECT_TRUE(clock->finished(*task));
     advance(5min);
     EXPECT_EQ(passes.count(), 1u);
 }

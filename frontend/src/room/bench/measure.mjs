@@ -10,30 +10,18 @@
 // cost apart. BENCH_KEYS=KeyS with ?x=0&z=14.5&yaw=0 backs the walker into the south wall: the room is then
 // drawn every frame from one fixed view across it, without the shadow maps being drawn again.
 
-import { createRequire } from 'node:module';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-const require = createRequire(new URL('../../../../e2e/package.json', import.meta.url));
-const { chromium } = require('playwright-core');
+const { openBrowser, cpuMilliseconds } = await import(new URL('../../../../e2e/support/browser.js', import.meta.url));
 
 const address = process.argv[2];
 const seconds = Number(process.argv[3] ?? 5);
 // With BENCH_FRAMES the bench counts that many frames instead of seconds (at most two minutes), so that a
 // slow run still covers the same views: the turn per frame is capped (see WalkerController).
 const frames = Number(process.env.BENCH_FRAMES ?? 0);
-const profile = mkdtempSync(join(tmpdir(), 'room-bench-'));
-const browser = await chromium.launchPersistentContext(profile, {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  viewport: { width: 1280, height: 800 },
-  args: [
-    '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  ],
-});
-const page = browser.pages()[0] ?? (await browser.newPage());
+const browser = await openBrowser();
+const page = browser.context.pages()[0] ?? (await browser.context.newPage());
 const messages = [];
 page.on('console', (m) => messages.push(`${m.type()}: ${m.text()}`));
 page.on('pageerror', (e) => messages.push(`pageerror: ${e.message}`));
@@ -45,7 +33,7 @@ await page.mouse.click(640, 400);
 const keys = (process.env.BENCH_KEYS ?? 'KeyW,PageUp').split(',').filter(Boolean);
 for (const key of keys) await page.keyboard.down(key);
 await page.waitForTimeout(500);
-const gpu = processOf(profile, '--type=gpu-process');
+const gpu = browser.processes('--type=gpu-process');
 const cpuBefore = cpuMilliseconds(gpu);
 const before = await page.evaluate(() => window.__roomBench.count);
 const start = Date.now();
@@ -72,25 +60,3 @@ console.log(
   }),
 );
 await browser.close();
-// Each run's browser profile takes about 16 MB; nothing of it is needed afterwards.
-rmSync(profile, { recursive: true, force: true });
-
-// The process of this browser (its profile folder is in every child's command line) of the given type.
-function processOf(profileFolder, type) {
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (command.includes(type) && command.includes(profileFolder)) return pid;
-    } catch {
-      // The process ended while the list was read.
-    }
-  }
-  return null;
-}
-
-// User and system time of a process in milliseconds (the kernel counts in clock ticks of 10 ms).
-function cpuMilliseconds(pid) {
-  if (!pid) return Number.NaN;
-  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  return (Number(fields[11]) + Number(fields[12])) * 10;
-}

@@ -10,16 +10,13 @@
 // per frame, and with COUNT=1 the page's WebGL draw calls, framebuffer binds and texture uploads.
 // WORLD=500 adds the end-to-end test's 500-box folder and faces it.
 
-import { createRequire } from 'node:module';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import { extname, join, resolve } from 'node:path';
 
 const repository = resolve(import.meta.dirname, '../../../..');
-const require = createRequire(join(repository, 'e2e/package.json'));
-const { chromium } = require('playwright-core');
+const { openBrowser, cpuMilliseconds: cpu } = await import(join(repository, 'e2e/support/browser.js'));
 const { startProgram } = await import(join(repository, 'e2e/support/program.js'));
-const { entriesNamed } = await import(join(repository, 'e2e/support/room.js'));
+const { addUnpackedFolderOfFiles } = await import(join(repository, 'e2e/support/room.js'));
 
 const variants = JSON.parse(process.env.VARIANTS ?? '[{"name":"embedded"}]');
 const rounds = Number(process.env.ROUNDS ?? 4);
@@ -29,16 +26,8 @@ const program = await startProgram({
   args: ['--test-hooks'],
 });
 if (process.env.WORLD === '500') await addFiveHundredBoxes();
-const profile = mkdtempSync(join(tmpdir(), 'room-program-bench-'));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  viewport: { width: 1280, height: 800 },
-  args: [
-    '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  ],
-});
+const browser = await openBrowser();
+const { context } = browser;
 
 const CONTENT_TYPES = { '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.json': 'application/json' };
 // Counts the page's WebGL calls that show what a frame does (draws, render-target switches, uploads).
@@ -76,8 +65,7 @@ for (const [name, list] of results) {
       (name === 'empty canvas' ? '' : `, renderers ${median((m) => m.rendererMs).toFixed(1)} ms per frame`),
   );
 }
-await context.close();
-rmSync(profile, { recursive: true, force: true });
+await browser.close();
 await program.stop();
 
 function report(round, name, measured) {
@@ -136,8 +124,8 @@ async function turning(page, warm) {
   await page.keyboard.down('PageUp');
   await page.waitForTimeout(500);
   if (warm) await page.evaluate(framesFor, 3600);
-  const gpu = processes('--type=gpu-process');
-  const renderers = processes('--type=renderer');
+  const gpu = browser.processes('--type=gpu-process');
+  const renderers = browser.processes('--type=renderer');
   const calls = () => page.evaluate(() => (window.__glCalls ? { ...window.__glCalls } : null));
   const callsBefore = await calls();
   const gpuBefore = cpu(gpu);
@@ -157,7 +145,7 @@ async function turning(page, warm) {
 async function emptyCanvas() {
   const page = await context.newPage();
   await page.setContent('<canvas id="c" width="1280" height="800" style="width:100vw;height:100vh"></canvas>');
-  const gpu = processes('--type=gpu-process');
+  const gpu = browser.processes('--type=gpu-process');
   const before = cpu(gpu);
   const start = Date.now();
   const frames = await page.evaluate((ms) => {
@@ -181,43 +169,10 @@ async function emptyCanvas() {
   return { fps, gpuMs };
 }
 
-// The browser's processes of one type (its profile folder is on every child's command line).
-function processes(type) {
-  return readdirSync('/proc')
-    .filter((name) => /^\d+$/.test(name))
-    .filter((pid) => {
-      try {
-        const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-        return command.includes(type) && command.includes(profile);
-      } catch {
-        return false; // ended while the list was read
-      }
-    });
-}
-
-// User and system time of the processes in milliseconds (the kernel counts in ticks of 10 ms).
-function cpu(pids) {
-  let total = 0;
-  for (const pid of pids) {
-    try {
-      const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-      total += (Number(fields[11]) + Number(fields[12])) * 10;
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return total;
-}
-
 // The end-to-end test's 500-box world: a folder box of 500 files unpacked one layer, the player facing it.
 async function addFiveHundredBoxes() {
-  const { room } = (await program.ipc('get_bootstrap')).bootstrap;
   const gridX = 40;
   const gridZ = 40;
-  const box = await program.ipc('create_managed_folder_box', { name: 'Five hundred', roomId: room.id, gridX, gridY: 0, gridZ });
-  const [folder] = entriesNamed(program.documentsDir, 'Five hundred', { foldersOnly: true });
-  for (let i = 0; i < 500; i += 1) writeFileSync(join(folder, `file-${String(i).padStart(3, '0')}.txt`), `${i}\n`);
-  const current = (await program.ipc('get_bootstrap')).bootstrap.boxes.find((b) => b.id === box.id);
-  await program.ipc('unpack_box_permanently', { id: box.id, revision: current.revision });
+  const { room } = await addUnpackedFolderOfFiles(program, { name: 'Five hundred', files: 500, gridX, gridZ });
   await program.ipc('save_player_pose', { roomId: room.id, x: gridX - room.gridWidth / 2 + 0.5, z: gridZ - room.gridDepth / 2 + 18, yaw: 0 });
 }

@@ -121,7 +121,7 @@ protected:
 
     // The whole diagnostics log as written so far.
     static std::string log_text() {
-        std::ifstream in(storage::testing::startup_log().local_paths().current, std::ios::binary);
+        std::ifstream in(process_log_file(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 };

@@ -21,7 +21,7 @@ protected:
     // The tasks finish writing before the folder goes.
     ~FrontendDiagnosticTest() override { pool.join(); }
     std::string log() const {
-        std::ifstream in(states.diagnostics->local_paths().current, std::ios::binary);
+        std::ifstream in(diagnostics::local_sink(folder_.path()).current, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -70,7 +70,7 @@ TEST_F(FrontendDiagnosticTest, ReportsBesideAnInternetWorldAndWhenTheLogCannotBe
     EXPECT_NE(log().find(R"("context":"c")"), std::string::npos);
 
     // A log that cannot be written (a folder stands where the file goes) does not fail the report.
-    const auto current = states.diagnostics->local_paths().current;
+    const auto current = diagnostics::local_sink(folder_.path()).current;
     std::filesystem::remove(current);
     std::filesystem::create_directories(current / "in-the-way");
     EXPECT_EQ(call("record_frontend_diagnostic", R"({"origin":"o","context":"c","message":"m"})"), resolved("null"));

@@ -117,7 +117,6 @@ TEST_F(ImportCrash, AnEndAtAnyDiskChangeLeavesNothingHalfImported) {
 }
 
 TEST_F(ImportCrash, AnEndWhileAFailedImportCleansUpLeavesItsFolderToTheStartUp) {
-    storage::testing::startup_log();
     struct Case {
         std::string name;
         std::function<void(storage::DatabasePool&)> prepare;
