@@ -88,6 +88,7 @@ public:
     void add(std::string id, Pending pending);
     // Removes and gives the candidate; an identifier used, pushed out or never given is none.
     std::optional<Pending> take(std::string_view id);
+    // For tests (how many wait); defined only in builds with VANTAREL_TEST_HOOKS.
     std::size_t size() const;
 
 private:

@@ -27,9 +27,11 @@ std::optional<WorkspaceSelectionState::Pending> WorkspaceSelectionState::take(st
     return out;
 }
 
+#if VANTAREL_TEST_HOOKS
 std::size_t WorkspaceSelectionState::size() const {
     std::lock_guard candidates(candidates_mutex_);
     return candidates_.size();
 }
+#endif
 
 }  // namespace vantarel::dispatch

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/device_name.hpp"
 #include "platform/durable_files.hpp"
+#include "platform/host_name.hpp"
 #include "portable/canonical_text.hpp"
 #include "portable/workspace_documents.hpp"
 #include "util/hex.hpp"

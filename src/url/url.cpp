@@ -554,18 +554,4 @@ std::string Url::href() const {
     return out;
 }
 
-std::string_view describe(UrlError error) {
-    switch (error) {
-    case UrlError::MissingScheme: return "the address has no scheme";
-    case UrlError::HostMissing: return "the address has no host";
-    case UrlError::InvalidHost: return "the host contains a character that hosts may not contain";
-    case UrlError::InvalidDomain: return "the host is not a valid domain name";
-    case UrlError::InvalidIpv4: return "the host is not a valid IPv4 address";
-    case UrlError::InvalidIpv6: return "the host is not a valid IPv6 address";
-    case UrlError::InvalidPort: return "the port is not a number";
-    case UrlError::PortOutOfRange: return "the port is larger than 65535";
-    }
-    return "the address is not valid";
-}
-
 }  // namespace vantarel::url

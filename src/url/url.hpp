@@ -29,8 +29,6 @@ enum class UrlError : std::uint8_t {
     PortOutOfRange,  // a port above 65535
 };
 
-std::string_view describe(UrlError error);
-
 using Ipv6Address = std::array<std::uint16_t, 8>;
 
 // A parsed host. Domains are in their ASCII form; an empty host occurs only in file addresses.

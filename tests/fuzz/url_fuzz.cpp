@@ -40,19 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input = text.substr(0, line);
 
     auto alone = url::parse(input);
-    if (alone)
-        check_parsed(*alone, input);
-    else
-        fuzz::check(!url::describe(alone.error()).empty(), "a refusal without a description");
+    if (alone) check_parsed(*alone, input);
 
     if (line != std::string_view::npos) {
         auto base = url::parse(text.substr(line + 1));
         if (base) {
             auto resolved = url::parse(input, &*base);
-            if (resolved)
-                check_parsed(*resolved, input);
-            else
-                fuzz::check(!url::describe(resolved.error()).empty(), "a refusal without a description");
+            if (resolved) check_parsed(*resolved, input);
         }
     }
     (void)url::percent_decode(input);

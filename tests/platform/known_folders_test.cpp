@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/device_name.hpp"
 #include "platform/file_faults.hpp"
+#include "platform/host_name.hpp"
 #include "platform/known_folders_linux.hpp"
 #include "platform_test_support.hpp"
 
@@ -200,27 +200,7 @@ TEST(KnownFolders, DocumentsOverrideAndLocateFailure) {
     }
 }
 
-TEST(DeviceName, OrderOfSources) {
-    struct Case {
-        const char* name;
-        std::map<std::string, std::string> env;
-        std::optional<std::string> host;
-        std::optional<std::string> expected;
-    } const cases[] = {
-        {"COMPUTERNAME first", {{"COMPUTERNAME", "desk"}, {"HOSTNAME", "host"}}, "kernel", "desk"},
-        {"then HOSTNAME", {{"HOSTNAME", "host"}}, "kernel", "host"},
-        {"empty values count as unset", {{"COMPUTERNAME", ""}, {"HOSTNAME", ""}}, "kernel", "kernel"},
-        {"kernel name last", {}, "kernel", "kernel"},
-        {"nothing known", {}, std::nullopt, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto host = c.host;
-        EXPECT_EQ(device_name(table_environment(c.env), [host] { return host; }), c.expected);
-    }
-}
-
-TEST(DeviceName, KernelHostNameIsReadable) {
+TEST(HostName, TheKernelsHostNameIsReadable) {
     auto name = kernel_host_name();
     ASSERT_TRUE(name.has_value());
     EXPECT_FALSE(name->empty());

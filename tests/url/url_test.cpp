@@ -16,7 +16,7 @@ struct HrefCase {
 
 std::string href_of(const std::string& input, const Url* base = nullptr) {
     auto parsed = parse(input, base);
-    if (!parsed) return "failure: " + std::string(describe(parsed.error()));
+    if (!parsed) return "failure: " + std::to_string(static_cast<int>(parsed.error()));
     return parsed->href();
 }
 

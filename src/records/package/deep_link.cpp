@@ -6,8 +6,6 @@ Expected<WorldDeepLinkBlueprint, json::TextError> WorldDeepLinkBlueprint::from_j
     return json::read_text<WorldDeepLinkBlueprint>(text);
 }
 
-std::string WorldDeepLinkBlueprint::serialize() const { return json::to_compact(*this); }
-
 }  // namespace vantarel::records::package
 
 namespace vantarel::records::package {

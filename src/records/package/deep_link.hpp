@@ -22,8 +22,6 @@ struct WorldDeepLinkBlueprint {
     // Reads the compact text stored in the local database, straight from the text (a repeated member is
     // refused here, as no value tree stands in between). The failure carries the line and column.
     static Expected<WorldDeepLinkBlueprint, json::TextError> from_json_text(std::string_view text);
-    // The compact text stored in the local database: members in declared order, absent ones left out.
-    std::string serialize() const;
 
     friend bool operator==(const WorldDeepLinkBlueprint&, const WorldDeepLinkBlueprint&) = default;
 };

@@ -4,8 +4,6 @@
 
 namespace vantarel::records::package {
 
-Expected<json::Tree, std::string> IntegrityFileBlueprint::to_json_value() const { return package_json_tree(*this); }
-
 Expected<json::Tree, std::string> integrity_files_to_json_value(std::span<const IntegrityFileBlueprint> files) {
     return package_json_tree(std::vector<IntegrityFileBlueprint>(files.begin(), files.end()));
 }

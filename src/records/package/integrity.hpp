@@ -21,10 +21,6 @@ struct IntegrityFileBlueprint {
     std::uint64_t size_bytes = 0;
     std::string sha256;
 
-    // The entry as a value tree: the root digest is computed over the array of these. Fails only for a
-    // text that is not UTF-8.
-    Expected<json::Tree, std::string> to_json_value() const;
-
     friend bool operator==(const IntegrityFileBlueprint&, const IntegrityFileBlueprint&) = default;
 };
 

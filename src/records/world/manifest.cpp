@@ -18,10 +18,6 @@ std::optional<package::UnreadableValue> first_unreadable_value(const WorldPackag
     return package::first_unreadable_value(manifest);
 }
 
-std::optional<package::UnreadableValue> first_unreadable_value(const WorldBlueprint& world) {
-    return package::first_unreadable_value(world);
-}
-
 std::optional<package::UnreadableValue> first_unreadable_value(const WorldChunkDocument& chunk) {
     return package::first_unreadable_value(chunk);
 }

@@ -82,7 +82,6 @@ VANTAREL_JSON_RECORD(WorldPackageManifest, field("format", &Self::format),
 // a text that is not UTF-8), with its path from the document's root; none when every value is readable.
 // The export refuses such a package instead of writing a document it cannot read back.
 std::optional<package::UnreadableValue> first_unreadable_value(const WorldPackageManifest& manifest);
-std::optional<package::UnreadableValue> first_unreadable_value(const WorldBlueprint& world);
 std::optional<package::UnreadableValue> first_unreadable_value(const WorldChunkDocument& chunk);
 
 }  // namespace vantarel::records::world

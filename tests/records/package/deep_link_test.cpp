@@ -19,13 +19,13 @@ WorldDeepLinkBlueprint full_link() { return {"w", "https://example.org/world", "
 TEST(DeepLink, OnlyWorldIdReadsAndWritesBackAlone) {
     const auto link = read_record<WorldDeepLinkBlueprint>(R"({"worldId":"w","roomId":null})");
     EXPECT_EQ(link, (WorldDeepLinkBlueprint{"w", {}, {}, {}, {}}));
-    EXPECT_EQ(link.serialize(), R"({"worldId":"w"})");
+    EXPECT_EQ(json::to_compact(link), R"({"worldId":"w"})");
     EXPECT_EQ(canonical(link), R"({"worldId":"w"})");
 }
 
 TEST(DeepLink, CompactTextKeepsDeclaredOrderAndCanonicalSortsByName) {
     EXPECT_EQ(
-        full_link().serialize(),
+        json::to_compact(full_link()),
         R"({"worldId":"w","canonicalUrl":"https://example.org/world","roomId":"r","chunkId":"c","objectId":"o"})");
     EXPECT_EQ(
         canonical(full_link()),
@@ -35,7 +35,7 @@ TEST(DeepLink, CompactTextKeepsDeclaredOrderAndCanonicalSortsByName) {
 TEST(DeepLink, CompactTextReadsBackToTheSameLink) {
     WorldDeepLinkBlueprint link = full_link();
     link.world_id = "tab\tquote\" é";
-    auto read = WorldDeepLinkBlueprint::from_json_text(link.serialize());
+    auto read = WorldDeepLinkBlueprint::from_json_text(json::to_compact(link));
     ASSERT_TRUE(read) << read.error().text();
     EXPECT_EQ(*read, link);
 }

@@ -203,10 +203,11 @@ TEST(Integrity, FileEntriesConvertToATreeAndBack) {
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, files);
 
-    auto one = files[1].to_json_value();
-    ASSERT_TRUE(one) << one.error();
-    EXPECT_EQ(json::to_compact(one->value()),
-              R"({"mediaType":"image/png","sha256":"bb","sizeBytes":7,"uri":"assets/b"})");
+    // The root digest is computed over this array: each entry's members sorted by name.
+    EXPECT_EQ(
+        json::to_compact(tree->value()),
+        R"([{"mediaType":"application/json","sha256":"aa","sizeBytes":18446744073709551615,"uri":"chunks/a.json"},)"
+        R"({"mediaType":"image/png","sha256":"bb","sizeBytes":7,"uri":"assets/b"}])");
 
     auto empty = json::parse("[]");
     ASSERT_TRUE(empty);

@@ -1001,8 +1001,6 @@ TEST(UnreadableValues, AFloatThatIsNotFiniteIsFoundBeforeItIsWritten) {
     EXPECT_EQ(
         first_unreadable_value(manifest),
         (package::UnreadableValue{"world.wallPosters[0].presentation.heightMeters", "a float that is not finite"}));
-    EXPECT_EQ(first_unreadable_value(manifest.world),
-              (package::UnreadableValue{"wallPosters[0].presentation.heightMeters", "a float that is not finite"}));
     // Written anyway, the document cannot be read back: this is why the export asks first.
     EXPECT_EQ(read_document_failure(manifest.to_pretty_json()), "invalid type: null, expected f64");
 
