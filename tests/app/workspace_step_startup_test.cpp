@@ -39,8 +39,8 @@ constexpr std::string_view kMaintenanceContext = "application_start.deferred_mai
 // The ERROR records of the deferred maintenance (its start record shares the context).
 std::vector<std::string> maintenance_failures(const LogWatch& log) {
     std::vector<std::string> out;
-    for (std::string& line : log.with_context(kMaintenanceContext))
-        if (line.find("\"level\":\"ERROR\"") != std::string::npos) out.push_back(std::move(line));
+    for (auto& record : log.with_context(kMaintenanceContext))
+        if (record.level == "ERROR") out.push_back(std::move(record.line));
     return out;
 }
 

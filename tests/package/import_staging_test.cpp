@@ -173,10 +173,10 @@ TEST_F(ImportStaging, AMoveLockedFiveTimesPublishesThroughAVerifiedSibling) {
     EXPECT_TRUE(tree_of(folders.staging_parent()).empty());
     const auto notices = log.with_context("storage.import.publication_fallback");
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find("raw_os_error=Some(" + std::to_string(EBUSY) +
-                              "); correlation_id=" + std::string(kCorrelation)),
+    EXPECT_NE(notices[0].line.find("raw_os_error=Some(" + std::to_string(EBUSY) +
+                                   "); correlation_id=" + std::string(kCorrelation)),
               std::string::npos)
-        << notices[0];
+        << notices[0].line;
 }
 
 TEST_F(ImportStaging, AFailedSiblingCopyLeavesNeitherSiblingNorStaging) {

@@ -131,9 +131,10 @@ TEST_F(ImportRecoveryTest, MatchingEntryThatIsNoFolderIsKeptAndReported) {
     EXPECT_TRUE(fs::is_symlink(link));
     const auto reports = log.with_context("storage.import_recovery.unsafe_entry");
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_NE(reports[0].find("A reserved import recovery entry was retained because it was not a regular directory."),
-              std::string::npos);
-    EXPECT_NE(reports[0].find("correlation_id="), std::string::npos);
+    EXPECT_NE(
+        reports[0].line.find("A reserved import recovery entry was retained because it was not a regular directory."),
+        std::string::npos);
+    EXPECT_NE(reports[0].line.find("correlation_id="), std::string::npos);
 }
 
 TEST_F(ImportRecoveryTest, StagingParentFoldersEndingInPartialAreHandedOver) {
@@ -397,7 +398,7 @@ TEST_F(ImportCleanupTargetTest, APermanentFailureIsNotRetriedAndLeavesTheExactRe
     }
     const auto logged = log.with_context("storage.cleanup");
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("; cleanup=failed"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].line.find("; cleanup=failed"), std::string::npos) << logged[0].line;
     const auto files = record_files();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].filename(), std::string(kCorrelation) + "-staging.json");

@@ -1,6 +1,6 @@
 #pragma once
 // Shared helpers of the start-up tests: a workspace laid out in a temporary folder, and the process
-// diagnostics log (installed while the test program starts) read back by context.
+// diagnostics log (support/process_log.hpp) read back by context.
 
 #include <fstream>
 #include <memory>
@@ -47,30 +47,7 @@ inline void place_migrated_databases(const WorkspaceLayout& layout) {
     ::vantarel::testing::copy_migrated_database(*backup);
 }
 
-// The log records written after it was made, read back by their context.
-class LogWatch {
-public:
-    LogWatch() : skip_(all().size()) {}
-
-    std::vector<std::string> with_context(std::string_view context) const {
-        const auto lines = all();
-        std::vector<std::string> out;
-        const std::string needle = "\"context\":\"" + std::string(context) + "\"";
-        for (std::size_t i = skip_; i < lines.size(); ++i)
-            if (lines[i].find(needle) != std::string::npos) out.push_back(lines[i]);
-        return out;
-    }
-    std::size_t count(std::string_view context) const { return with_context(context).size(); }
-
-private:
-    static std::vector<std::string> all() {
-        std::ifstream in(::vantarel::testing::process_log_file());
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }
-    std::size_t skip_;
-};
+using ::vantarel::testing::LogWatch;
 
 inline void write_text(const std::filesystem::path& path, std::string_view text) {
     std::filesystem::create_directories(path.parent_path());

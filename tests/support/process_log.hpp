@@ -23,6 +23,7 @@ struct LogRecord {
     std::string context;
     std::string message;
     std::optional<std::string> details;
+    std::string line;  // the record as written
 };
 
 // The one process-wide log of a test program, in a folder of its own. It is installed while the program
@@ -54,8 +55,8 @@ inline std::vector<LogRecord> read_log() {
             if (v == nullptr || !v->is_string()) return std::nullopt;
             return std::string(v->as_string());
         };
-        records.push_back(
-            {text("level").value_or(""), text("context").value_or(""), text("message").value_or(""), text("details")});
+        records.push_back({text("level").value_or(""), text("context").value_or(""), text("message").value_or(""),
+                           text("details"), line});
     }
     return records;
 }
@@ -75,6 +76,7 @@ public:
         }
         return out;
     }
+    std::size_t count(std::string_view context) const { return with_context(context).size(); }
 
 private:
     std::size_t start_;

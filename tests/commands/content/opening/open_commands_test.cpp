@@ -7,9 +7,9 @@
 
 #include "commands/content/opening/open_commands.hpp"
 #include "platform/dialogs.hpp"
-#include "support/recording_opener.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "support/command_test_support.hpp"
+#include "support/recording_opener.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -95,7 +95,7 @@ TEST_F(OpenCommandsTest, ADesktopRefusalIsLoggedAndAnsweredByTheSourceKind) {
     EXPECT_EQ(error_message("open_source", args({{"id", folder_box}})), "Windows Explorer could not open the folder.");
     const auto records = log.with_context("open_source");
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_NE(records[0].find("source_error="), std::string::npos) << records[0];
+    EXPECT_NE(records[0].line.find("source_error="), std::string::npos) << records[0].line;
 }
 
 TEST_F(OpenCommandsTest, EveryCommandRefusesAnUnknownBox) {

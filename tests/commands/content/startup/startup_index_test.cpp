@@ -109,9 +109,10 @@ TEST_F(StartupIndexTest, ReadyRecordCountsTheWorlds) {
     ok("get_startup_index");
     const auto ready = log.with_context("application_start.world_index_ready");
     ASSERT_EQ(ready.size(), 1u);
-    EXPECT_NE(ready[0].find("The lightweight world index is ready; no world contents were loaded."), std::string::npos);
-    EXPECT_NE(ready[0].find("; worlds=1"), std::string::npos);
-    EXPECT_NE(ready[0].find("elapsed_ms="), std::string::npos);
+    EXPECT_NE(ready[0].line.find("The lightweight world index is ready; no world contents were loaded."),
+              std::string::npos);
+    EXPECT_NE(ready[0].line.find("; worlds=1"), std::string::npos);
+    EXPECT_NE(ready[0].line.find("elapsed_ms="), std::string::npos);
 }
 
 TEST_F(StartupIndexTest, NoWorldAtAllIsDamage) {

@@ -40,12 +40,13 @@ TEST_F(WorldStateDeliveryTest, DeliversEveryWorldAndTheActiveViewAndOpensTheGate
     EXPECT_EQ(states.world_load->last_world(), id);
     const auto ready = log.with_context("application_start.bootstrap_ready");
     ASSERT_EQ(ready.size(), 1u);
-    EXPECT_NE(
-        ready[0].find("The confirmed world state is ready for the interface; deferred startup maintenance may begin."),
-        std::string::npos);
+    EXPECT_NE(ready[0].line.find(
+                  "The confirmed world state is ready for the interface; deferred startup maintenance may begin."),
+              std::string::npos);
     const auto document = parsed(text);
     const auto& boxes = *document.root().find("bootstrap")->find("boxes");
-    EXPECT_NE(ready[0].find("; boxes=" + std::to_string(boxes.size()) + "; segments="), std::string::npos) << ready[0];
+    EXPECT_NE(ready[0].line.find("; boxes=" + std::to_string(boxes.size()) + "; segments="), std::string::npos)
+        << ready[0].line;
 }
 
 TEST_F(WorldStateDeliveryTest, LockedActiveWorldGivesNullViewAndZeroCounts) {
@@ -57,7 +58,7 @@ TEST_F(WorldStateDeliveryTest, LockedActiveWorldGivesNullViewAndZeroCounts) {
     EXPECT_EQ(delivered.root().find("activeRoomId")->as_string(), world_id());
     const auto ready = log.with_context("application_start.bootstrap_ready");
     ASSERT_EQ(ready.size(), 1u);
-    EXPECT_NE(ready[0].find("; boxes=0; segments=0; cabinets=0"), std::string::npos) << ready[0];
+    EXPECT_NE(ready[0].line.find("; boxes=0; segments=0; cabinets=0"), std::string::npos) << ready[0].line;
 }
 
 TEST_F(WorldStateDeliveryTest, OptionalRecordsAreLeftOutWhenAbsent) {

@@ -719,9 +719,10 @@ TEST_F(ExportTest, AnEntryThatCannotBeInspectedFailsTheExportWithItsStepAndPath)
         // The one log record of the failure names the entry's role and path.
         const auto logged = log.with_context("core_error");
         ASSERT_EQ(logged.size(), 1u) << name;
-        EXPECT_NE(logged[0].find("failed during inspect_source_entry for included source entry"), std::string::npos)
-            << logged[0];
-        EXPECT_NE(logged[0].find("notes.txt"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].line.find("failed during inspect_source_entry for included source entry"),
+                  std::string::npos)
+            << logged[0].line;
+        EXPECT_NE(logged[0].line.find("notes.txt"), std::string::npos) << logged[0].line;
     }
     EXPECT_EQ(names_in(exports), std::vector<std::string>{"kept.vantarel"});
     EXPECT_EQ(read_bytes(exports / "kept.vantarel"), "old content");
@@ -739,7 +740,7 @@ TEST_F(ExportTest, ATemporaryFileThatCannotBeRemovedIsReportedAndTheExportsOwnFa
     EXPECT_EQ(stuck.failures(), 1u);
     const auto records = log.with_context("storage.cleanup");
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_NE(records[0].find("cleanup"), std::string::npos) << records[0];
+    EXPECT_NE(records[0].line.find("cleanup"), std::string::npos) << records[0].line;
     const auto left = names_in(exports);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(left[0].starts_with(".x.vantarel.") && left[0].ends_with(".partial")) << left[0];

@@ -164,8 +164,8 @@ TEST_F(WindowClosingTest, EachFailureIsLoggedOnceUnderItsStepAndTheNextStepStill
     EXPECT_EQ(answer("close_application_window", "{}"), "null");
     EXPECT_EQ(without.count(kPublish), 0u);
     ASSERT_EQ(without.count(kPresence), 1u);
-    EXPECT_NE(without.with_context(kPresence)[0].find("WorkspaceUnavailable"), std::string::npos)
-        << without.with_context(kPresence)[0];
+    EXPECT_NE(without.with_context(kPresence)[0].line.find("WorkspaceUnavailable"), std::string::npos)
+        << without.with_context(kPresence)[0].line;
 }
 
 TEST_F(WindowClosingTest, AStalledStepMeetsTheDeadlineAndTheWindowStillCloses) {
@@ -183,7 +183,7 @@ TEST_F(WindowClosingTest, AStalledStepMeetsTheDeadlineAndTheWindowStillCloses) {
     EXPECT_EQ(answer("close_application_window", "{}"), "null");
     EXPECT_EQ(steps->entries(), std::vector<std::string>{"sync"});
     ASSERT_EQ(log.count(kSync), 1u);
-    EXPECT_NE(log.with_context(kSync)[0].find("deadline_ms=300"), std::string::npos) << log.with_context(kSync)[0];
+    EXPECT_NE(log.with_context(kSync)[0].line.find("deadline_ms=300"), std::string::npos) << log.with_context(kSync)[0].line;
     EXPECT_TRUE(presence_offline());
     EXPECT_EQ(host.destroyed(), 1);
 
