@@ -27,6 +27,7 @@
 #include "records/workspace/manifest.hpp"
 #include "storage/database/migrations.hpp"
 #include "storage/database/sql_result.hpp"
+#include "support/storage_bench_support.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -34,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace ws = vantarel::records::workspace;
 using namespace vantarel;
+using bench::exec;
+using bench::must;
 using storage::Connection;
 
 const std::string kReceiver = "0b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10";
@@ -52,37 +55,19 @@ double process_cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-storage::ConnectionProfile profile() {
-    storage::ConnectionProfile p = storage::ConnectionProfile::local();
-    p.synchronous_full = false;  // WAL with synchronous NORMAL, as measured for the goal
-    return p;
-}
-
-void must(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "set-up failed: %s\n", what);
-        std::exit(1);
-    }
-}
-
-Result<void> exec(storage::DatabasePool& pool, const std::string& sql) {
-    return storage::sql(pool.run([&](Connection& c) { return c.execute(sql); }));
-}
-
 const fs::path& migrated_template() {
     static testing::TempDir dir;
     static const fs::path file = [] {
         const fs::path path = dir / "template.sqlite3";
-        auto pool = storage::open_database_pool(path, profile());
+        auto pool = storage::open_database_pool(path, bench::normal_sync_profile());
         must(pool && storage::run_migrations(**pool), "migrations");
-        must(static_cast<bool>(exec(**pool,
-                                    "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) "
-                                    "VALUES ('" +
-                                        kRoom +
-                                        "', 'Bench', 200, 200, 1, 1);"
-                                        "DELETE FROM portable_workspace_outbox;"
-                                        "PRAGMA wal_checkpoint(TRUNCATE)")),
-             "room");
+        exec(**pool,
+             "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) "
+             "VALUES ('" +
+                 kRoom +
+                 "', 'Bench', 200, 200, 1, 1);"
+                 "DELETE FROM portable_workspace_outbox;"
+                 "PRAGMA wal_checkpoint(TRUNCATE)");
         return path;
     }();
     return file;
@@ -144,7 +129,7 @@ struct Round {
 
     Round() {
         fs::copy_file(migrated_template(), dir / "local.sqlite3");
-        pool = *storage::open_database_pool(dir / "local.sqlite3", profile());
+        pool = *storage::open_database_pool(dir / "local.sqlite3", bench::normal_sync_profile());
         workspace.managed_root = root.path();
         workspace.metadata_root = root.path() / ".vantarel";
         workspace.workspace_id = kWorkspace;

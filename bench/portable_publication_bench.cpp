@@ -26,6 +26,7 @@
 #include "storage/database/migrations.hpp"
 #include "storage/database/sql_result.hpp"
 #include "support/image_bytes.hpp"
+#include "support/storage_bench_support.hpp"
 #include "support/temp_dir.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
@@ -34,6 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vantarel;
+using bench::exec;
+using bench::must;
 using storage::Connection;
 
 const std::string kDevice = "0b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10";
@@ -62,31 +65,14 @@ double process_system_seconds() {
     return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
 }
 
-storage::ConnectionProfile profile() {
-    storage::ConnectionProfile p = storage::ConnectionProfile::local();
-    p.synchronous_full = false;  // WAL with synchronous NORMAL, as measured for the goal
-    return p;
-}
-
-void must(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "set-up failed: %s\n", what);
-        std::exit(1);
-    }
-}
-
-Result<void> exec(storage::DatabasePool& pool, const std::string& sql) {
-    return storage::sql(pool.run([&](Connection& c) { return c.execute(sql); }));
-}
-
 // A migrated database file, made once per process and copied for every round.
 const fs::path& migrated_template() {
     static testing::TempDir dir;
     static const fs::path file = [] {
         const fs::path path = dir / "template.sqlite3";
-        auto pool = storage::open_database_pool(path, profile());
+        auto pool = storage::open_database_pool(path, bench::normal_sync_profile());
         must(pool && storage::run_migrations(**pool), "migrations");
-        must(static_cast<bool>(exec(**pool, "PRAGMA wal_checkpoint(TRUNCATE)")), "checkpoint");
+        exec(**pool, "PRAGMA wal_checkpoint(TRUNCATE)");
         return path;
     }();
     return file;
@@ -120,21 +106,19 @@ void fill_world(storage::DatabasePool& pool) {
         "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
         "SELECT printf('light-%05d', i), '" +
         kRoom + "', i % 100, i / 100, 1, 1 FROM n;\n";
-    must(static_cast<bool>(exec(pool, sql)), "world");
+    exec(pool, sql);
     for (int i = 0; i < 100; ++i) {
         // ~100 KB each, every one a different image.
         const testing::Bytes image = testing::images::png(100 + i, 80, 100'000);
         const util::Sha256Digest digest = util::sha256(util::ByteView(image.data(), image.size()));
         char id[32];
         std::snprintf(id, sizeof id, "poster-%03d", i);
-        must(static_cast<bool>(exec(
-                 pool,
-                 "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, "
-                 "width, height, bytes, created_at, updated_at) VALUES ('asset-" +
-                     std::to_string(i) + "', 'normal', '" + id + "', 'image/png', " + std::to_string(image.size()) +
-                     ", X'" + util::hex_lower(util::ByteView(digest)) + "', " + std::to_string(100 + i) + ", 80, X'" +
-                     util::hex_lower(util::ByteView(image.data(), image.size())) + "', 1, 1)")),
-             "asset");
+        exec(pool,
+             "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, "
+             "width, height, bytes, created_at, updated_at) VALUES ('asset-" +
+                 std::to_string(i) + "', 'normal', '" + id + "', 'image/png', " + std::to_string(image.size()) +
+                 ", X'" + util::hex_lower(util::ByteView(digest)) + "', " + std::to_string(100 + i) + ", 80, X'" +
+                 util::hex_lower(util::ByteView(image.data(), image.size())) + "', 1, 1)");
     }
 }
 
@@ -146,7 +130,7 @@ struct Round {
 
     Round() {
         fs::copy_file(migrated_template(), dir / "local.sqlite3");
-        pool = *storage::open_database_pool(dir / "local.sqlite3", profile());
+        pool = *storage::open_database_pool(dir / "local.sqlite3", bench::normal_sync_profile());
         workspace.managed_root = root.path();
         workspace.metadata_root = root.path() / ".vantarel";
         workspace.workspace_id = kWorkspace;
@@ -166,7 +150,7 @@ void BM_PublishTenThousandOutboxRows(benchmark::State& state) {
         // The set-up's own writes (10 MB of artwork) are moved out of the log before the clock starts,
         // as the inserts start from a copied file with an empty log: otherwise the publication's first
         // commit copies them into the database file.
-        must(static_cast<bool>(exec(*round.pool, "PRAGMA wal_checkpoint(TRUNCATE)")), "set-up checkpoint");
+        exec(*round.pool, "PRAGMA wal_checkpoint(TRUNCATE)");
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const double cpu_start = process_cpu_seconds();
@@ -178,7 +162,8 @@ void BM_PublishTenThousandOutboxRows(benchmark::State& state) {
         state.PauseTiming();
         if (!published || published->published != 20)
             state.SkipWithError(
-                ("published " + (published ? std::to_string(published->published) : published.error().log_text())).c_str());
+                ("published " + (published ? std::to_string(published->published) : published.error().log_text()))
+                    .c_str());
         state.ResumeTiming();
     }
     seconds_per_run["publish"] = total / static_cast<double>(state.iterations());
@@ -228,16 +213,14 @@ void BM_InsertTenThousandVersionRows(benchmark::State& state) {
 
 // A database with `count` live entities, its own clock at 1 and one change file of that number.
 void fill_checkpoint_round(Round& round, int count) {
-    must(static_cast<bool>(
-             exec(*round.pool, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                                   std::to_string(count - 1) +
-                                   ") INSERT INTO portable_entity_versions SELECT 'light', printf('l%06d', i), 1, '" +
-                                   kDevice + "', '" + kWorkspace +
-                                   "', zeroblob(32), '{}', 0, '{\"id\":\"' || printf('l%06d', i) || '\"}', 1 FROM n;"
-                                   "UPDATE portable_sync_status SET local_sequence = 1;"
-                                   "INSERT INTO portable_device_clocks VALUES ('" +
-                                   kDevice + "', 1, 1, 1)")),
-         "entities");
+    exec(*round.pool, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                          std::to_string(count - 1) +
+                          ") INSERT INTO portable_entity_versions SELECT 'light', printf('l%06d', i), 1, '" + kDevice +
+                          "', '" + kWorkspace +
+                          "', zeroblob(32), '{}', 0, '{\"id\":\"' || printf('l%06d', i) || '\"}', 1 FROM n;"
+                          "UPDATE portable_sync_status SET local_sequence = 1;"
+                          "INSERT INTO portable_device_clocks VALUES ('" +
+                          kDevice + "', 1, 1, 1)");
     std::FILE* f = std::fopen(
         (round.workspace.metadata_root / "changes" / kDevice / ("00000000000000000001-" + kWorkspace + ".json"))
             .c_str(),

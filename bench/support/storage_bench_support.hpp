@@ -31,6 +31,13 @@ inline std::filesystem::path scratch_dir(const char* name) {
     return dir.path;
 }
 
+// The local profile with WAL at synchronous NORMAL, as the synchronisation goals were measured.
+inline storage::ConnectionProfile normal_sync_profile() {
+    storage::ConnectionProfile profile = storage::ConnectionProfile::local();
+    profile.synchronous_full = false;
+    return profile;
+}
+
 template <class R>
 void must(const R& done, const char* what) {
     if (!done) {
