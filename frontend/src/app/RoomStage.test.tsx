@@ -1,9 +1,9 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { RoomSceneProps } from "../room";
 import RoomStage from "./RoomStage";
+import { host, root, useTestRoot } from "../testRoot";
 
 // The room itself stands in as a probe that counts how often it is drawn and keeps its latest properties.
 const scene = vi.hoisted(() => ({ renders: 0, props: null as RoomSceneProps | null }));
@@ -15,25 +15,15 @@ vi.mock("../room/RoomScene", () => ({
   },
 }));
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 const room = { id: "room", name: "My room", gridWidth: 200, gridDepth: 200 } as never;
 const floorPlan = { roomId: "room", gridWidth: 200, gridDepth: 200, segments: [], lights: [] } as never;
 
 describe("RoomStage", () => {
-  let host: HTMLDivElement;
-  let root: Root;
   beforeEach(() => {
     scene.renders = 0;
     scene.props = null;
-    host = document.createElement("div");
-    document.body.append(host);
-    root = createRoot(host);
   });
-  afterEach(() => {
-    act(() => root.unmount());
-    host.remove();
-  });
+  useTestRoot();
 
   it("shows the name under the crosshair without drawing the room again", () => {
     act(() =>

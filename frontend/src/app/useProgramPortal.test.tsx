@@ -1,5 +1,4 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { setBridge } from "../client";
@@ -10,16 +9,13 @@ import type { PlayerPose } from "../store/records";
 import { fakeServices, world } from "../store/testSupport";
 import type { WorkspaceSessionController } from "../workspace/WorkspaceSessionController";
 import { useProgramPortal } from "./useProgramPortal";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { root, useTestRoot } from "../testRoot";
 
 const CAPTURE_MISSING =
   "Windows did not provide a usable program image. Vantarel is showing a paused placeholder instead.";
 const PLACEHOLDER = "data:image/png;base64,cGF1c2Vk";
 const PICTURE = "data:image/png;base64,d2luZG93";
 
-let host: HTMLDivElement;
-let root: Root;
 let bridge: FakeBridge;
 // Redocks answer only when the test lets them.
 let redocks: { args: unknown; finish(): void }[];
@@ -37,16 +33,12 @@ beforeEach(() => {
         : base.invoke(command, args),
   } as FakeBridge;
   setBridge(bridge);
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
 });
 afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
   setBridge(undefined);
   vi.useRealTimers();
 });
+useTestRoot();
 
 // A 20 × 20 world with one wall across x = 10 on the line z = 10 and a program poster on its south face.
 function setup(poster: Record<string, unknown> = {}) {

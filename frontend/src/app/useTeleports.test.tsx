@@ -1,5 +1,4 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { createInterfaceStore } from "../store/interfaceStore";
@@ -7,22 +6,15 @@ import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import { box, fakeServices, world } from "../store/testSupport";
 import { useTeleports } from "./useTeleports";
+import { root, useTestRoot } from "../testRoot";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
 beforeEach(() => {
   vi.useFakeTimers();
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
 });
 afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
   vi.useRealTimers();
 });
+useTestRoot();
 
 // A 20 × 20 world with a door across x = 10..12 on the line z = 10, locked from its south side.
 function setup() {

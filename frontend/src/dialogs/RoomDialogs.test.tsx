@@ -1,6 +1,5 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { WorldPasswordDialog } from "../app/WorldPasswordDialog";
 import { createInterfaceStore } from "../store/interfaceStore";
@@ -9,20 +8,9 @@ import type { DoorLockDto, PlanSegmentDto, WallPosterDto } from "../store/record
 import { DoorDialog, LockedDoorDialog } from "./DoorDialogs";
 import PosterStudio, { type PosterStudioActions } from "./PosterStudio";
 import RoomDialogSlot from "./RoomDialogSlot";
+import { host, root, useTestRoot } from "../testRoot";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+useTestRoot();
 
 const $ = <T extends Element = HTMLElement>(selector: string) => host.querySelector<T>(selector)!;
 function type(element: HTMLInputElement | HTMLSelectElement, value: string) {

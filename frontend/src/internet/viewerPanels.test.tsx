@@ -1,6 +1,5 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { translate, translateMessage } from "../client";
 import { TextsContext } from "../app/texts";
@@ -8,20 +7,9 @@ import { preferences } from "../store/testSupport";
 import { ContentViewer } from "./ContentViewer";
 import { OnlineGlobalSettings, type GlobalSetters } from "./OnlineGlobalSettings";
 import type { InternetContent } from "./types";
+import { host, root, useTestRoot } from "../testRoot";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+useTestRoot();
 
 const show = (node: React.ReactNode) =>
   act(() =>

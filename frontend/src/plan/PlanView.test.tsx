@@ -1,13 +1,13 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import type { FloorPlanDto, PlanSegmentDto } from "../store/records";
 import { box, world } from "../store/testSupport";
 import { miniaturePercent } from "./OtherWorlds";
 import { PlanView } from "./PlanView";
+import { host, root, useTestRoot } from "../testRoot";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+useTestRoot();
 
 const segment = (
   id: string,
@@ -41,18 +41,6 @@ const plan = (segments: PlanSegmentDto[]): FloorPlanDto =>
     cabinets: [],
     doorLocks: [],
   }) as unknown as FloorPlanDto;
-
-let host: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
 
 describe("the plan drawing", () => {
   const boxes = [

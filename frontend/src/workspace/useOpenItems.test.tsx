@@ -1,5 +1,4 @@
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { setBridge } from "../client";
@@ -10,26 +9,19 @@ import type { InterfaceStore } from "../store/interfaceState";
 import type { BoxDto } from "../store/records";
 import { box, fakeServices, world } from "../store/testSupport";
 import { useOpenItems } from "./useOpenItems";
+import { root, useTestRoot, remountTestRoot } from "../testRoot";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
 let bridge: FakeBridge;
 beforeEach(() => {
   bridge = fakeBridge();
   bridge.answer("load_workspace_session", { ok: { worldId: "w1", activeItemId: null, items: [], revision: 0 } });
   bridge.answer("load_workspace_recovery_drafts", { ok: [] });
   setBridge(bridge);
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
 });
 afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
   setBridge(undefined);
 });
+useTestRoot();
 
 const item = (over: Record<string, unknown>) => ({
   id: "item-1",
@@ -165,8 +157,7 @@ describe("opening a folder box", () => {
     );
     expect(crowded.log.cues).toEqual(["collision"]);
     expect(crowded.calls("create_workspace_item")).toHaveLength(0);
-    act(() => root.unmount());
-    root = createRoot(host);
+    remountTestRoot();
 
     const under = box({ id: "b1", gridX: 2, gridZ: 2 });
     const stacked = setup([under, box({ id: "top", name: "Top", gridX: 2, gridY: 1, gridZ: 2 })]);
