@@ -5,7 +5,7 @@ import { key } from "./keyInputForTests";
 
 import { computeRenderBudget } from "../workspace/renderBudget";
 import { overlayReaderItem, shownReaderItem } from "../workspace/WorkspaceReaders";
-import type { WorkspaceSessionState } from "../workspace/WorkspaceSessionController";
+import { emptySessionState, type WorkspaceSessionState } from "../workspace/WorkspaceSessionController";
 import type { WorkspaceItemDto } from "../workspace/types";
 import { IDLE_ROOM, keyAction, type KeyAction, type KeyInput, type ViewFlags } from "./keyMap";
 import { activeVideoItem, openItemKeyFlags } from "./roomCover";
@@ -49,17 +49,11 @@ const terminal = item("terminal-item", { objectId: "shell", itemKind: "terminal"
 
 function session(items: WorkspaceItemDto[], focusedItemId: string | null): WorkspaceSessionState {
   return {
+    ...emptySessionState(),
     worldId: "w",
     items: new Map(items.map((i) => [i.id, i])),
     focusedItemId,
     renderedItemIds: computeRenderBudget(items, focusedItemId).rendered,
-    pausedVideoItemIds: new Set(),
-    switcherOpen: false,
-    switcherSelectionId: null,
-    loading: false,
-    limitReached: false,
-    skippedInvalidRecords: 0,
-    terminalInputItemId: null,
   };
 }
 

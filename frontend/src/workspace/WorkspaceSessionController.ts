@@ -70,7 +70,8 @@ export interface WorkspaceSessionState {
   terminalInputItemId: string | null;
 }
 
-const initialState = (): WorkspaceSessionState => ({
+/** The state with no world loaded and nothing open. */
+export const emptySessionState = (): WorkspaceSessionState => ({
   worldId: null,
   items: new Map(),
   focusedItemId: null,
@@ -128,7 +129,7 @@ function updateInputOf(item: WorkspaceItemDto): WorkspaceItemUpdateInput {
 }
 
 export class WorkspaceSessionController {
-  private current: WorkspaceSessionState = initialState();
+  private current: WorkspaceSessionState = emptySessionState();
   private readonly listeners = new Set<() => void>();
   private readonly saves = new Map<string, SaveSlot>();
   private readonly terminals = new Map<string, TerminalHandle>();
@@ -196,7 +197,7 @@ export class WorkspaceSessionController {
       this.forgetSaves();
       this.terminals.clear();
       this.terminalWasRunning.clear();
-      this.set(initialState());
+      this.set(emptySessionState());
       return;
     }
     await this.flush();
@@ -204,7 +205,7 @@ export class WorkspaceSessionController {
     this.forgetSaves();
     this.terminals.clear();
     this.terminalWasRunning.clear();
-    this.set({ ...initialState(), worldId, loading: true });
+    this.set({ ...emptySessionState(), worldId, loading: true });
     let session: WorkspaceSessionDto;
     if (delivered && delivered.worldId === worldId) {
       session = delivered;
