@@ -6,6 +6,7 @@ import { key } from "./keyInputForTests";
 import { computeRenderBudget } from "../workspace/renderBudget";
 import { overlayReaderItem, shownReaderItem } from "../workspace/WorkspaceReaders";
 import { emptySessionState, type WorkspaceSessionState } from "../workspace/WorkspaceSessionController";
+import { item as testItem } from "../workspace/testItems";
 import type { WorkspaceItemDto } from "../workspace/types";
 import { IDLE_ROOM, keyAction, type KeyAction, type KeyInput, type ViewFlags } from "./keyMap";
 import { activeVideoItem, openItemKeyFlags } from "./roomCover";
@@ -17,23 +18,9 @@ const posters = [
   { id: "shell", kind: "terminal" },
 ];
 
+// Items of the workspace tests, named by their id and standing for an object of the same id.
 const item = (id: string, over: Partial<WorkspaceItemDto>): WorkspaceItemDto =>
-  ({
-    id,
-    worldId: "w",
-    objectId: id,
-    itemKind: "text",
-    contentType: "text/plain",
-    title: id,
-    presentationMode: "spatial",
-    lifecycleStatus: "open",
-    pinned: false,
-    lastUsedAt: 1,
-    revision: 1,
-    transform: null,
-    viewerState: { kind: "none" },
-    ...over,
-  }) as WorkspaceItemDto;
+  testItem(id, over.itemKind ?? "text", { worldId: "w", objectId: id, ...over });
 
 const picture = item("poster-item", {
   objectId: "picture",
