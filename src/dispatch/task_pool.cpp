@@ -1,21 +1,111 @@
 #include "dispatch/task_pool.hpp"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
-namespace vantarel::dispatch {
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
 
+namespace vantarel::dispatch {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Threads that run tasks which have not yet held them for `kLongTask`. Most calls are short and come from
+// a few network threads; keeping them on this many threads lets a busy pool go on with threads that are
+// already awake, where waking an idle thread for each call would cost more than the call.
+constexpr std::size_t kShortTaskThreads = 4;
+// A task running this long holds its thread for long work (a key derivation, a wait for the database),
+// and the next task gets a thread of its own.
+constexpr auto kLongTask = std::chrono::milliseconds(1);
+
+}  // namespace
+
+// Tasks wait in a queue of our own in front of Asio's pool. The pool is handed a runner only when a waiting
+// task is not covered by a runner already handed to it, and only while fewer than `kShortTaskThreads`
+// runners are on short tasks; a runner takes tasks until the queue is empty. When that limit holds a task
+// back, a timer looks again after `kLongTask`, by when the tasks ahead of it have ended or count as long.
 struct TaskPool::Threads {
-    explicit Threads(std::size_t count) : pool(count) {}
+    explicit Threads(std::size_t count) : pool(count), running_since(count), recheck(pool) {}
+
+    void post(std::function<void()> task) {
+        std::unique_lock lock(mutex);
+        if (stopped) return;
+        queued.push_back(std::move(task));
+        wake_runners(lock);
+    }
+
+    // Hands the pool as many runners as the queue needs and the limit allows; called with `lock` held,
+    // and releases it.
+    void wake_runners(std::unique_lock<std::mutex>& lock) {
+        const auto now = Clock::now();
+        std::size_t on_short_tasks = runners_not_started;
+        for (const auto& since : running_since)
+            if (since && now - *since < kLongTask) ++on_short_tasks;
+        const std::size_t uncovered = queued.size() > runners_not_started ? queued.size() - runners_not_started : 0;
+        const std::size_t room = kShortTaskThreads > on_short_tasks ? kShortTaskThreads - on_short_tasks : 0;
+        const std::size_t wake = std::min(uncovered, room);
+        runners_not_started += wake;
+        if (uncovered > wake && !recheck_armed) {
+            // Armed under the lock: the timer's handler takes the lock first, so no two threads use it at once.
+            recheck_armed = true;
+            recheck.expires_after(kLongTask);
+            recheck.async_wait([this](const boost::system::error_code&) {
+                std::unique_lock relock(mutex);
+                recheck_armed = false;
+                wake_runners(relock);
+            });
+        }
+        lock.unlock();
+        for (std::size_t i = 0; i < wake; ++i) boost::asio::post(pool, [this] { run_queued(); });
+    }
+
+    void run_queued() {
+        std::unique_lock lock(mutex);
+        --runners_not_started;
+        // Each runner runs on a pool thread of its own, so a free slot is always there.
+        const auto slot = std::find(running_since.begin(), running_since.end(), std::nullopt);
+        while (!queued.empty()) {
+            std::function<void()> task = std::move(queued.front());
+            queued.pop_front();
+            *slot = Clock::now();
+            lock.unlock();
+            task();
+            task = nullptr;  // the task's captures go before the next one is taken
+            lock.lock();
+        }
+        *slot = std::nullopt;
+    }
+
+    void join() {
+        pool.join();
+        std::deque<std::function<void()>> dropped;  // posted as the threads stopped; never run
+        std::lock_guard lock(mutex);
+        stopped = true;
+        dropped.swap(queued);
+    }
+
     boost::asio::thread_pool pool;
+    std::mutex mutex;
+    std::deque<std::function<void()>> queued;
+    std::size_t runners_not_started = 0;                          // handed to the pool, not yet running
+    std::vector<std::optional<Clock::time_point>> running_since;  // per running runner: its task's start
+    boost::asio::steady_timer recheck;
+    bool recheck_armed = false;
+    bool stopped = false;
 };
 
 TaskPool::TaskPool(std::size_t threads) : threads_(std::make_unique<Threads>(threads == 0 ? 1 : threads)) {}
 
 TaskPool::~TaskPool() { join(); }
 
-void TaskPool::post(std::function<void()> task) { boost::asio::post(threads_->pool, std::move(task)); }
+void TaskPool::post(std::function<void()> task) { threads_->post(std::move(task)); }
 
-void TaskPool::join() { threads_->pool.join(); }
+void TaskPool::join() { threads_->join(); }
 
 }  // namespace vantarel::dispatch
