@@ -16,11 +16,11 @@ std::vector<std::string> ids(const std::vector<T>& items) {
     return out;
 }
 
-struct Fixture {
+struct ChunkViewFixture {
     InternetWorldSessionDto session;
     world::SpatialChunkBlueprint one, two;
 
-    Fixture() {
+    ChunkViewFixture() {
         session.session_id = "s";
         session.world_id = "w";
         session.return_portal_id = "portal";
@@ -53,7 +53,7 @@ struct Fixture {
 };
 
 TEST(ChunkView, KeepsWhatTheChosenChunksNameSortedWhereTheRecordSaysSo) {
-    Fixture f;
+    ChunkViewFixture f;
     const InternetWorldSessionDto before = f.session;
     const auto view = build_chunk_view(f.session, {f.one, f.two}, true);
     EXPECT_EQ(ids(view.boxes), (std::vector<std::string>{"a", "ab", "b", "portal", "z"}));
@@ -69,7 +69,7 @@ TEST(ChunkView, KeepsWhatTheChosenChunksNameSortedWhereTheRecordSaysSo) {
 }
 
 TEST(ChunkView, NoChunksLeaveTheRoomAndTheReturnPortal) {
-    Fixture f;
+    ChunkViewFixture f;
     const auto view = build_chunk_view(f.session, {}, true);
     EXPECT_EQ(ids(view.boxes), (std::vector<std::string>{"portal"}));
     EXPECT_TRUE(view.floor_plan.segments.empty());

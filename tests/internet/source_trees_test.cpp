@@ -27,9 +27,9 @@ WorldPackageManifest content(std::vector<std::pair<std::string, std::string>> ob
     return m;
 }
 
-struct Fixture {
+struct SourceTreeFixture {
     InternetWorldSession session;
-    Fixture() {
+    SourceTreeFixture() {
         add(session, "a-root");
         add(session, "a-file", "a-root");
         add(session, "c-root");
@@ -44,7 +44,7 @@ struct Fixture {
 };
 
 TEST(SourceTrees, UnreferencedTreesGoAndReferencedOnesKeepTheirEntries) {
-    Fixture f;
+    SourceTreeFixture f;
     prune_session_source_trees(content({{"o1", "A"}, {"o4", "B"}}), f.session);
     EXPECT_EQ(f.session.source_roots, (std::unordered_map<std::string, std::string>{{"A", "a-root"}}));
     EXPECT_EQ(f.session.object_roots, (std::unordered_map<std::string, std::string>{{"o1", "a-root"}}));
@@ -56,7 +56,7 @@ TEST(SourceTrees, UnreferencedTreesGoAndReferencedOnesKeepTheirEntries) {
 }
 
 TEST(SourceTrees, ContentWithoutObjectsLeavesOnlyEntriesOutsideTheTrees) {
-    Fixture f;
+    SourceTreeFixture f;
     EXPECT_EQ(collect_unreferenced_source_roots(f.session.source_roots, {}).size(), 2u);
     prune_session_source_trees(content({}), f.session);
     EXPECT_TRUE(f.session.source_roots.empty());

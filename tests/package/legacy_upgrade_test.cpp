@@ -14,7 +14,7 @@ using records::world::SourceAvailability;
 using records::world::WorldPackageManifest;
 
 // A version-3 world of every entity kind, keyed by short package keys.
-WorldPackageManifest legacy_package() {
+WorldPackageManifest legacy_manifest() {
     using namespace records::world;
     WorldPackageManifest m;
     m.format = "vantarel.world-package";
@@ -76,9 +76,9 @@ WorldPackageManifest legacy_package() {
 }
 
 TEST(LegacyUpgrade, GivesStableIdentitiesAndTheVersionFourEnvelope) {
-    WorldPackageManifest first = legacy_package();
+    WorldPackageManifest first = legacy_manifest();
     ASSERT_TRUE(upgrade_legacy_world_package(first));
-    WorldPackageManifest second = legacy_package();
+    WorldPackageManifest second = legacy_manifest();
     ASSERT_TRUE(upgrade_legacy_world_package(second));
     EXPECT_EQ(first, second);
 
@@ -116,10 +116,10 @@ TEST(LegacyUpgrade, GivesStableIdentitiesAndTheVersionFourEnvelope) {
 }
 
 TEST(LegacyUpgrade, IdentitiesFollowTheExportTimeAndTheWorldName) {
-    WorldPackageManifest base = legacy_package();
-    WorldPackageManifest later = legacy_package();
+    WorldPackageManifest base = legacy_manifest();
+    WorldPackageManifest later = legacy_manifest();
     later.exported_at_utc_ms += 1;
-    WorldPackageManifest renamed = legacy_package();
+    WorldPackageManifest renamed = legacy_manifest();
     renamed.world.name = "New room";
     for (auto* m : {&base, &later, &renamed}) ASSERT_TRUE(upgrade_legacy_world_package(*m));
     EXPECT_NE(base.world.id, later.world.id);
@@ -136,7 +136,7 @@ TEST(LegacyUpgrade, DanglingReferencesAreRefused) {
         [](auto& m) { m.world.sources.clear(); },
     };
     for (std::size_t i = 0; i < faults.size(); ++i) {
-        WorldPackageManifest m = legacy_package();
+        WorldPackageManifest m = legacy_manifest();
         faults[i](m);
         auto result = upgrade_legacy_world_package(m);
         ASSERT_FALSE(result) << i;

@@ -11,6 +11,10 @@
 namespace vantarel::package {
 namespace {
 
+using testing::kInvalid;
+using testing::kTooLarge;
+using testing::kUnsafe;
+
 using records::package::WorldProfile;
 using records::world::WorldPackageManifest;
 using Mutation = std::function<void(WorldPackageManifest&)>;
@@ -21,7 +25,7 @@ WorldPackageManifest valid_manifest(std::uint32_t version) { return testing::val
 
 std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
-struct Case {
+struct ManifestCase {
     const char* name;
     std::uint32_t version;
     Mutation mutate;
@@ -30,12 +34,9 @@ struct Case {
 };
 
 constexpr ErrorKind kPasses = ErrorKind::InvalidWorldPackage;
-constexpr ErrorKind kInvalid = ErrorKind::InvalidWorldPackageDetail;
-constexpr ErrorKind kUnsafe = ErrorKind::UnsafeWorldPackageDetail;
-constexpr ErrorKind kTooLarge = ErrorKind::WorldPackageTooLargeDetail;
 
-const std::vector<Case>& cases() {
-    static const std::vector<Case> all = {
+const std::vector<ManifestCase>& cases() {
+    static const std::vector<ManifestCase> all = {
         {"valid v4", 4, [](auto&) {}, kPasses, ""},
         {"valid v5", 5, [](auto&) {}, kPasses, ""},
         {"no minReaderVersion", 4, [](auto& m) { m.min_reader_version.reset(); }, kInvalid,
@@ -161,7 +162,7 @@ const std::vector<Case>& cases() {
 }
 
 TEST(ManifestRules, EachRuleGivesItsMessage) {
-    for (const Case& c : cases()) {
+    for (const ManifestCase& c : cases()) {
         WorldPackageManifest manifest = valid_manifest(c.version);
         c.mutate(manifest);
         auto result = validate_package_manifest_rules(manifest);

@@ -6,12 +6,19 @@
 
 #include <array>
 
+#include "error/error_kind.hpp"
 #include "json/parse.hpp"
 #include "json/writer.hpp"
 #include "records/world/manifest.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::package::testing {
+
+// The detail kinds the package checks answer, and a digest that any rule accepts as well formed.
+inline constexpr ErrorKind kInvalid = ErrorKind::InvalidWorldPackageDetail;
+inline constexpr ErrorKind kUnsafe = ErrorKind::UnsafeWorldPackageDetail;
+inline constexpr ErrorKind kTooLarge = ErrorKind::WorldPackageTooLargeDetail;
+inline constexpr const char* kDigest = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 
 inline json::Tree tree(std::string_view text) {
     auto document = json::parse(text);

@@ -55,7 +55,7 @@ TEST(PackageIntegrity, ALayoutOnlySnapshotMayBindNoFiles) {
     EXPECT_TRUE(verify_world_package_integrity(manifest));
 }
 
-struct Case {
+struct IntegrityCase {
     const char* name;
     std::function<void(WorldPackageManifest&)> mutate;
     ErrorKind kind;
@@ -66,7 +66,7 @@ TEST(PackageIntegrity, EachRuleGivesItsMessage) {
     constexpr ErrorKind kInvalid = ErrorKind::InvalidWorldPackageDetail;
     constexpr ErrorKind kTooLarge = ErrorKind::WorldPackageTooLargeDetail;
     const std::string colliding = " has an invalid or colliding declaration";
-    const std::vector<Case> cases = {
+    const std::vector<IntegrityCase> cases = {
         {"absent", [](auto& m) { m.integrity.reset(); }, kInvalid, "formatVersion 5 requires integrity"},
         {"algorithm", [](auto& m) { m.integrity->algorithm = "SHA256"; }, kInvalid,
          "integrity must use sha256 and JCS-RFC8785"},
@@ -153,7 +153,7 @@ TEST(PackageIntegrity, EachRuleGivesItsMessage) {
         {"empty publisher", [](auto& m) { m.integrity->signatures[0].publisher = ""; }, kInvalid,
          "integrity.signatures[0] is not a valid passive Ed25519 signature envelope"},
     };
-    for (const Case& c : cases) {
+    for (const IntegrityCase& c : cases) {
         WorldPackageManifest manifest = fixture();
         c.mutate(manifest);
         auto result = verify_world_package_integrity(manifest);

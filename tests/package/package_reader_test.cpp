@@ -19,14 +19,15 @@
 namespace vantarel::package {
 namespace {
 
+using testing::kInvalid;
+using testing::kTooLarge;
+using testing::kUnsafe;
+
 using records::world::WorldPackageManifest;
 using vantarel::testing::RawZipEntry;
 using vantarel::testing::RawZipWriter;
 using namespace testing::archives;
 
-constexpr ErrorKind kInvalid = ErrorKind::InvalidWorldPackageDetail;
-constexpr ErrorKind kTooLarge = ErrorKind::WorldPackageTooLargeDetail;
-constexpr ErrorKind kUnsafe = ErrorKind::UnsafeWorldPackageDetail;
 constexpr std::uint32_t kLinkMode = 0120777;
 
 std::string outcome(const Result<LoadedWorldPackage>& r) {

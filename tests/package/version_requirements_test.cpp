@@ -12,13 +12,15 @@
 namespace vantarel::package {
 namespace {
 
+using testing::kDigest;
+using testing::kInvalid;
+using testing::kTooLarge;
+
 using records::world::ChunkEntityKind;
 using records::world::SpatialChunkBlueprint;
 using records::world::WorldPackageManifest;
 using Mutation = std::function<void(WorldPackageManifest&)>;
 using Check = Result<void> (*)(const WorldPackageManifest&);
-
-constexpr const char* kDigest = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 
 SpatialChunkBlueprint& chunk0(WorldPackageManifest& m) { return m.world.spatial_chunks->at(0); }
 
@@ -44,7 +46,7 @@ void external(SpatialChunkBlueprint& c) {
     c.size_bytes = 100;
 }
 
-struct Case {
+struct VersionCase {
     const char* name;
     std::uint32_t version;
     Mutation mutate;
@@ -52,8 +54,8 @@ struct Case {
     std::string message;  // empty: passes
 };
 
-void run(Check check, const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void run(Check check, const std::vector<VersionCase>& cases) {
+    for (const VersionCase& c : cases) {
         WorldPackageManifest manifest = testing::valid_chunked(c.version);
         c.mutate(manifest);
         auto result = check(manifest);
@@ -68,9 +70,6 @@ void run(Check check, const std::vector<Case>& cases) {
         }
     }
 }
-
-constexpr ErrorKind kInvalid = ErrorKind::InvalidWorldPackageDetail;
-constexpr ErrorKind kTooLarge = ErrorKind::WorldPackageTooLargeDetail;
 
 TEST(VersionRequirements, EachRuleGivesItsMessage) {
     run(validate_world_version_requirements,

@@ -10,12 +10,15 @@
 namespace vantarel::package {
 namespace {
 
+using testing::kDigest;
+using testing::kInvalid;
+using testing::kTooLarge;
+using testing::kUnsafe;
+
 using records::world::PosterAssetBlueprint;
 using records::world::SourceAvailability;
 using records::world::SourceBlueprint;
 using records::world::WorldPackageManifest;
-
-constexpr const char* kDigest = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
 
 PosterAssetBlueprint asset(std::string key, std::string uri, std::string mime = "image/png") {
     PosterAssetBlueprint a;
@@ -38,7 +41,7 @@ SourceBlueprint source(std::string key, std::string location, std::uint32_t vers
     return s;
 }
 
-struct Case {
+struct LocationCase {
     const char* name;
     std::uint32_t version;
     std::function<void(WorldPackageManifest&)> fill;
@@ -46,17 +49,13 @@ struct Case {
     std::string message;  // empty: passes
 };
 
-constexpr ErrorKind kInvalid = ErrorKind::InvalidWorldPackageDetail;
-constexpr ErrorKind kUnsafe = ErrorKind::UnsafeWorldPackageDetail;
-constexpr ErrorKind kTooLarge = ErrorKind::WorldPackageTooLargeDetail;
-
 void add_assets(WorldPackageManifest& m, std::initializer_list<PosterAssetBlueprint> assets) {
     m.world.poster_assets = std::vector<PosterAssetBlueprint>(assets);
 }
 
 TEST(DeclaredLocations, EachRuleGivesItsMessage) {
     const std::string v5_uri = std::string("assets/sha256-") + kDigest + ".png";
-    const std::vector<Case> cases = {
+    const std::vector<LocationCase> cases = {
         {"upper-case extension", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/cover.PNG")}); }, kInvalid,
          ""},
         {"png as webp", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/cover.PNG", "image/webp")}); },
@@ -232,7 +231,7 @@ TEST(DeclaredLocations, EachRuleGivesItsMessage) {
          },
          kInvalid, "world.sources[0].displayName must be a trimmed name of 1 to 80 characters"},
     };
-    for (const Case& c : cases) {
+    for (const LocationCase& c : cases) {
         WorldPackageManifest manifest = testing::valid_envelope(c.version);
         c.fill(manifest);
         DeclaredLocations declared;

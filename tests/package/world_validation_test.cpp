@@ -11,13 +11,13 @@
 namespace vantarel::package {
 namespace {
 
+using testing::kInvalid;
+using testing::kTooLarge;
+
 using records::world::WorldPackageManifest;
 using testing::valid_legacy_world;
 
-constexpr ErrorKind kInvalid = ErrorKind::InvalidWorldPackageDetail;
-constexpr ErrorKind kTooLarge = ErrorKind::WorldPackageTooLargeDetail;
-
-struct Case {
+struct ValidationCase {
     const char* name;
     std::function<void(WorldPackageManifest&)> mutate;
     std::string message;
@@ -29,8 +29,8 @@ std::string outcome(const Result<void>& r) {
     return r.error().detail() ? *r.error().detail() : std::string(r.error().name());
 }
 
-void expect_cases(const std::vector<Case>& cases, const std::function<WorldPackageManifest()>& base) {
-    for (const Case& c : cases) {
+void expect_cases(const std::vector<ValidationCase>& cases, const std::function<WorldPackageManifest()>& base) {
+    for (const ValidationCase& c : cases) {
         WorldPackageManifest m = base();
         c.mutate(m);
         const auto r = validate_world_blueprint(m);
@@ -74,7 +74,7 @@ TEST(WorldValidation, TheFixtureWorldPasses) {
 
 // One fault per stage, in stage order.
 TEST(WorldValidation, EachStageReportsItsOwnFault) {
-    const std::vector<Case> cases = {
+    const std::vector<ValidationCase> cases = {
         {"1 format", [](auto& m) { m.format += " "; },
          "format must be \"vantarel.world-package\", not \"vantarel.world-package \""},
         {"2 version 0", [](auto& m) { m.format_version = 0; },
@@ -176,7 +176,7 @@ TEST(WorldValidation, TheEarlierStageWinsWhenTwoRulesBreak) {
 }
 
 TEST(WorldValidation, BudgetsHoldAtTheirLimits) {
-    const std::vector<Case> cases = {
+    const std::vector<ValidationCase> cases = {
         {"2000 elements", [](auto& m) { m.world.floor_lines.resize(1990, m.world.floor_lines[0]); },
          "world.floorLines[1].key duplicates \"fl1\""},
         {"14 lights", [](auto& m) { m.world.lights.resize(14, m.world.lights[0]); },
@@ -199,7 +199,7 @@ TEST(WorldValidation, VersionFiveIdentityRulesComeBeforeTheColours) {
         m.world.ceiling_color = "bad";
         return m;
     };
-    const std::vector<Case> cases = {
+    const std::vector<ValidationCase> cases = {
         {"no id", [](auto& m) { m.world.id.reset(); }, "formatVersion 5 requires world.id"},
         {"no room", [](auto& m) { m.world.room_id.reset(); }, "formatVersion 5 requires world.roomId"},
         {"upper-case id",
@@ -237,7 +237,7 @@ TEST(WorldValidation, PlanObjectAndPosterRulesGiveTheirMessages) {
         m.world.segments.push_back(s);
         return m.world.segments.back();
     };
-    const std::vector<Case> cases = {
+    const std::vector<ValidationCase> cases = {
         {"horizontal wall at the far corner", [&](auto& m) { wall_at(m, "e", 31, 32); }, "accepted"},
         {"horizontal wall past the edge", [&](auto& m) { wall_at(m, "e", 32, 32); },
          "world.segments[4] leaves the orientation-specific grid-edge bounds"},

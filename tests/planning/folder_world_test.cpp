@@ -13,7 +13,7 @@ namespace vantarel::planning {
 namespace {
 
 using namespace testing;
-constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr std::int64_t kPlannedAt = 1'700'000'000'000;
 
 // A compact text of a whole plan: any change to a position, colour or count shows up in the diff.
 std::string render(const PlannedFolderWorld& w) {
@@ -46,7 +46,7 @@ std::string render(const PlannedFolderWorld& w) {
 ScannedFolderTree small_tree() {
     ScannedFolderTree t;
     t.world_name = "Small";
-    add_node(t, "notes.txt", true, BoxSize::Normal, FileCategory::Document, kNow - 40LL * 86'400'000);
+    add_node(t, "notes.txt", true, BoxSize::Normal, FileCategory::Document, kPlannedAt - 40LL * 86'400'000);
     t.top_level_files.push_back(0);
     add_room(t, "Photos", 3, {BoxSize::Normal, BoxSize::Wide}, FileCategory::Image);
     return t;
@@ -63,14 +63,14 @@ std::string read_fixture(const std::string& name) {
 // (rows from z = 2, door at row_end - 3 = 7), the hall starts at z = 13 and is 18 deep, the boxes stand
 // next to the door's kept-free block and along the walkway, the colours follow the palette and ages.
 TEST(FolderWorld, GoldenPlanOfASmallTree) {
-    auto plan = plan_folder_world(small_tree(), kNow);
+    auto plan = plan_folder_world(small_tree(), kPlannedAt);
     ASSERT_TRUE(plan) << plan.error().name();
     EXPECT_EQ(render(*plan), read_fixture("small_folder_world.txt"));
 }
 
 TEST(FolderWorld, EmptyTreeGetsTheSmallestWorld) {
     ScannedFolderTree t;
-    auto plan = plan_folder_world(t, kNow);
+    auto plan = plan_folder_world(t, kPlannedAt);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->grid_width, 26);
     EXPECT_EQ(plan->grid_depth, 22) << "hall from z = 2, at least 18 deep";
@@ -83,7 +83,7 @@ TEST(FolderWorld, EmptyTreeGetsTheSmallestWorld) {
 TEST(FolderWorld, OneFolderOfTenThousandFilesStandsInTheHall) {
     ScannedFolderTree t;
     add_room(t, "huge", 10'000);
-    auto plan = plan_folder_world(t, kNow);
+    auto plan = plan_folder_world(t, kPlannedAt);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->room_count, 0u);
     EXPECT_EQ(plan->hall_folder_count, 1u);
@@ -94,13 +94,13 @@ TEST(FolderWorld, OneFolderOfTenThousandFilesStandsInTheHall) {
 TEST(FolderWorld, HallCapacityAndTooManyRooms) {
     ScannedFolderTree full;
     add_top_files(full, 1'249);
-    EXPECT_EQ(plan_folder_world(full, kNow).error().kind(), ErrorKind::FolderWorldTooLarge);
+    EXPECT_EQ(plan_folder_world(full, kPlannedAt).error().kind(), ErrorKind::FolderWorldTooLarge);
 
     // 300 small folders: at most 234 rooms; the ones with the most entries (later first on a tie) go to
     // the hall.
     ScannedFolderTree many;
     for (int i = 0; i < 300; ++i) add_room(many, "f" + std::to_string(i), i % 3);
-    auto plan = plan_folder_world(many, kNow);
+    auto plan = plan_folder_world(many, kPlannedAt);
     ASSERT_TRUE(plan) << plan.error().name();
     EXPECT_EQ(plan->room_count, 234u);
     EXPECT_EQ(plan->hall_folder_count, 66u);
@@ -117,7 +117,7 @@ TEST(FolderWorld, HallCapacityAndTooManyRooms) {
 TEST(FolderWorld, TwoHundredThirtyFourFolders) {
     ScannedFolderTree t;
     for (int i = 0; i < 234; ++i) add_room(t, "folder " + std::to_string(i), 50, {BoxSize::Normal, BoxSize::Wide});
-    auto plan = plan_folder_world(t, kNow);
+    auto plan = plan_folder_world(t, kPlannedAt);
     ASSERT_TRUE(plan) << plan.error().name();
     EXPECT_GT(plan->room_count, 0u);
     EXPECT_EQ(plan->room_count + plan->hall_folder_count, 234u);
@@ -131,7 +131,7 @@ TEST(FolderWorld, DeepTreeIsOnlyTwoLevelsOfBoxes) {
     add_room(t, "level 1", 1);
     t.nodes[t.rooms[0].child_nodes[0]].is_file = false;
     t.nodes[t.rooms[0].child_nodes[0]].size = BoxSize::Large;
-    auto plan = plan_folder_world(t, kNow);
+    auto plan = plan_folder_world(t, kPlannedAt);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->boxes.size(), 1u);
     EXPECT_EQ(plan->boxes[0].size, BoxSize::Large);
@@ -140,11 +140,11 @@ TEST(FolderWorld, DeepTreeIsOnlyTwoLevelsOfBoxes) {
 TEST(FolderWorld, SharedCacheAndBackgroundRunGiveTheSamePlan) {
     ScannedFolderTree t = small_tree();
     for (int i = 0; i < 12; ++i) add_room(t, "r" + std::to_string(i), 5 + i, {BoxSize::Normal, BoxSize::Deep});
-    auto fresh = plan_folder_world(t, kNow);
+    auto fresh = plan_folder_world(t, kPlannedAt);
     ASSERT_TRUE(fresh);
     PlanningCache cache;
-    auto first = plan_folder_world(t, kNow, cache);
-    auto again = plan_folder_world(t, kNow, cache);
+    auto first = plan_folder_world(t, kPlannedAt, cache);
+    auto again = plan_folder_world(t, kPlannedAt, cache);
     ASSERT_TRUE(first && again);
     EXPECT_EQ(*first, *fresh);
     EXPECT_EQ(*again, *fresh);
@@ -153,7 +153,7 @@ TEST(FolderWorld, SharedCacheAndBackgroundRunGiveTheSamePlan) {
 TEST(FolderWorld, MirroredRightLaneRoom) {
     ScannedFolderTree t;
     for (int i = 0; i < 2; ++i) add_room(t, "r" + std::to_string(i), 4);
-    auto plan = plan_folder_world(t, kNow);
+    auto plan = plan_folder_world(t, kPlannedAt);
     ASSERT_TRUE(plan);
     ASSERT_EQ(plan->rooms.size(), 2u);
     ASSERT_EQ(plan->cabinets.size(), 2u);
@@ -164,7 +164,7 @@ TEST(FolderWorld, MirroredRightLaneRoom) {
 }
 
 TEST(Reachability, BlockedArrivalAndWalledDoor) {
-    auto plan = plan_folder_world(small_tree(), kNow);
+    auto plan = plan_folder_world(small_tree(), kPlannedAt);
     ASSERT_TRUE(plan);
     EXPECT_TRUE(check_folder_world_reachable(*plan));
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "portable/device_presence.hpp"
+#include "portable/portable_test_values.hpp"
 #include "portable/session_snapshots.hpp"
 #include "portable/source_locators.hpp"
 #include "util/time.hpp"
@@ -11,7 +12,8 @@
 namespace vantarel::portable {
 namespace {
 
-constexpr std::string_view kWorkspace = "6f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61";
+using testing::kWorkspace;
+
 constexpr std::string_view kWorld = "3e9a1c52-7b4d-4f80-9a1e-5c6d7e8f9a0b";
 
 // Lines printed by tests/portable/golden/portable_refs.py, which derives them with hashlib alone.

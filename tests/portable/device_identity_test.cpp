@@ -13,6 +13,7 @@
 
 #include "platform/file_faults.hpp"
 #include "portable/canonical_text.hpp"
+#include "portable/portable_test_values.hpp"
 #include "portable/workspace_documents.hpp"
 #include "support/hostile_workspace.hpp"
 #include "support/temp_dir.hpp"
@@ -20,20 +21,15 @@
 namespace vantarel::portable {
 namespace {
 
+using testing::kDevice;
+using testing::kWorkspace;
+using testing::read_text;
+
 namespace fs = std::filesystem;
 namespace ws = records::workspace;
 using testing::TempDir;
 
-constexpr std::string_view kWorkspace = "6f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61";
-constexpr std::string_view kDevice = "0b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10";
 constexpr std::string_view kInstallation = "9a8b7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d";
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 ws::WorkspaceManifest manifest() {
     return ws::WorkspaceManifest{std::string(ws::kWorkspaceManifestFormat), 1, std::string(kWorkspace),

@@ -6,15 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "json/parse.hpp"
+#include "portable/portable_test_values.hpp"
 #include "util/hex.hpp"
 
 namespace vantarel::portable {
 namespace {
 
+using testing::kDevice;
+using testing::kWorkspace;
+
 namespace ws = records::workspace;
 
-constexpr std::string_view kWorkspace = "6f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61";
-constexpr std::string_view kDevice = "0b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10";
 constexpr std::string_view kOther = "1b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10";
 
 json::Tree payload(std::string_view text) { return json::Tree(*json::parse(text)); }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "portable/portable_test_values.hpp"
 #include "portable/workspace_documents.hpp"
 #include "support/temp_dir.hpp"
 #include "util/time.hpp"
@@ -16,11 +17,11 @@
 namespace vantarel::portable {
 namespace {
 
+using testing::kDevice;
+using testing::kWorkspace;
+
 namespace ws = records::workspace;
 using ws::WorkspaceItemKind;
-
-constexpr std::string_view kWorkspace = "6f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61";
-constexpr std::string_view kDevice = "0b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10";
 
 ws::PortableSessionItem item(std::string id = "7a000000-0000-4000-8000-000000000001") {
     ws::PortableSessionItem i;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "portable/portable_test_values.hpp"
 #include "support/hostile_workspace.hpp"
 #include "support/temp_dir.hpp"
 #include "util/hex.hpp"
@@ -13,10 +14,10 @@
 namespace vantarel::portable {
 namespace {
 
+using testing::kWorkspace;
+
 namespace fs = std::filesystem;
 using testing::TempDir;
-
-constexpr std::string_view kWorkspace = "6f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61";
 
 // Lines printed by tests/portable/golden/portable_ids.py, which derives them with hashlib alone.
 struct Golden {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/file_faults.hpp"
+#include "portable/portable_test_values.hpp"
 #include "records/workspace/manifest.hpp"
 #include "records/workspace/presence.hpp"
 #include "support/hostile_workspace.hpp"
@@ -17,11 +18,12 @@
 namespace vantarel::portable {
 namespace {
 
+using testing::kDevice;
+using testing::read_text;
+
 namespace fs = std::filesystem;
 namespace ws = records::workspace;
 using testing::TempDir;
-
-constexpr std::string_view kDevice = "0b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10";
 
 ws::WorkspaceManifest sample_manifest() {
     return ws::WorkspaceManifest{std::string(ws::kWorkspaceManifestFormat), 1, "6f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61",
@@ -29,13 +31,6 @@ ws::WorkspaceManifest sample_manifest() {
 }
 
 std::string manifest_text() { return *ws::to_indented_finite(sample_manifest()); }
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::vector<fs::path> entries_of(const fs::path& folder) {
     std::vector<fs::path> found;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/file_faults.hpp"
+#include "portable/portable_test_values.hpp"
 #include "portable/workspace_documents.hpp"
 #include "support/hostile_workspace.hpp"
 #include "support/temp_dir.hpp"
@@ -20,18 +21,12 @@
 namespace vantarel::portable {
 namespace {
 
+using testing::kWorkspace;
+using testing::read_text;
+
 namespace fs = std::filesystem;
 namespace ws = records::workspace;
 using testing::TempDir;
-
-constexpr std::string_view kWorkspace = "6f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61";
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string sqlite_bytes(std::size_t size) {
     std::string bytes("SQLite format 3\0", 16);

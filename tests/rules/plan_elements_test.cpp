@@ -6,7 +6,7 @@
 namespace vantarel::rules {
 namespace {
 
-constexpr RoomSize kRoom{20, 10};
+constexpr RoomSize kPlanRoom{20, 10};
 
 TEST(PlanElements, GridPointsIncludeBothEdgesOfTheGrid) {
     struct Case {
@@ -19,8 +19,8 @@ TEST(PlanElements, GridPointsIncludeBothEdgesOfTheGrid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.point.x) + "," + std::to_string(c.point.z));
-        EXPECT_EQ(grid_point_in_room(c.point, kRoom), c.inside);
-        auto checked = check_light_point(c.point, kRoom);
+        EXPECT_EQ(grid_point_in_room(c.point, kPlanRoom), c.inside);
+        auto checked = check_light_point(c.point, kPlanRoom);
         EXPECT_EQ(checked.has_value(), c.inside);
         if (!checked) {
             EXPECT_EQ(checked.error().kind(), ErrorKind::InvalidPosition);
@@ -37,15 +37,15 @@ TEST(PlanElements, TheFourteenthLightIsTheLast) {
 }
 
 TEST(PlanElements, FloorLinesNeedTwoDistinctEndsOnTheGrid) {
-    EXPECT_TRUE(check_floor_line({0, 0}, {20, 10}, kRoom));
-    EXPECT_TRUE(check_floor_line({20, 10}, {0, 0}, kRoom));
-    EXPECT_TRUE(check_floor_line({3, 3}, {3, 4}, kRoom));
+    EXPECT_TRUE(check_floor_line({0, 0}, {20, 10}, kPlanRoom));
+    EXPECT_TRUE(check_floor_line({20, 10}, {0, 0}, kPlanRoom));
+    EXPECT_TRUE(check_floor_line({3, 3}, {3, 4}, kPlanRoom));
     for (const auto& [start, end] : {std::pair<GridPoint, GridPoint>{{5, 5}, {5, 5}},
                                      {{-1, 0}, {3, 3}},
                                      {{0, 0}, {21, 3}},
                                      {{0, 0}, {3, 11}},
                                      {{0, -1}, {3, 3}}}) {
-        auto checked = check_floor_line(start, end, kRoom);
+        auto checked = check_floor_line(start, end, kPlanRoom);
         ASSERT_FALSE(checked);
         EXPECT_EQ(checked.error().kind(), ErrorKind::InvalidPosition);
     }

@@ -14,7 +14,7 @@ namespace {
 
 using namespace testing;
 
-constexpr const char* kWorld = R"sql(
+constexpr const char* kBoxWorld = R"sql(
 INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('w', 'World', 12, 10, 1, 1);
 INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, status, created_at, updated_at)
 VALUES ('src', 'linux', X'2F61', zeroblob(32), 'Letters', 'available', 1, 1);
@@ -33,7 +33,7 @@ class BoxRowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pool_ = fresh_database(dir_);
-        exec_ok(*pool_, kWorld);
+        exec_ok(*pool_, kBoxWorld);
     }
     // Runs work(Connection&) -> Result<T> on the pool and answers its result.
     template <class F>

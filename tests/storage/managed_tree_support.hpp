@@ -43,7 +43,7 @@ inline Tree tree_of(const std::filesystem::path& folder) {
     return tree;
 }
 
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+inline void write_file(const std::filesystem::path& path, const std::string& bytes = {}) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }

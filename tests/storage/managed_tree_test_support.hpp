@@ -11,16 +11,12 @@
 #include <string>
 
 #include "error/result.hpp"
+#include "storage/managed_tree_support.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::storage::testing {
 
 namespace fs = std::filesystem;
-
-inline void write_file(const fs::path& path, const std::string& content = {}) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 inline std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -18,7 +18,7 @@ using namespace testing;
 using records::PlanSegmentKind;
 
 // One world with one element of each kind, written through SQL as the core stores them.
-constexpr const char* kFixture = R"sql(
+constexpr const char* kDecodingFixture = R"sql(
 INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at, ceiling_color, floor_color,
                    ceiling_style, floor_material, boundary_north_color, boundary_south_color,
                    boundary_west_color, boundary_east_color, password_salt, password_hash,
@@ -79,7 +79,7 @@ protected:
     void SetUp() override {
         pool_ = fresh_database(dir_);
         ASSERT_TRUE(pool_);
-        exec_ok(*pool_, kFixture);
+        exec_ok(*pool_, kDecodingFixture);
     }
     TempDir dir_;
     PoolHandle pool_;
@@ -222,7 +222,7 @@ TEST_F(RowDecodingTest, SegmentKindFollowsTheStoredKindAndWindowFlag) {
     }
 }
 
-struct CorruptCase {
+struct CorruptRowCase {
     const char* name;
     const char* base;          // the query of a good row
     const char* replacements;  // columns that override the good row's
@@ -237,7 +237,7 @@ Result<int> decode_with(DatabasePool& pool, const std::string& sql) {
     return 0;
 }
 
-constexpr auto kWorld = &decode_with<decode_world_row>;
+constexpr auto kWorldDecoder = &decode_with<decode_world_row>;
 constexpr auto kBox = &decode_with<decode_box_row>;
 constexpr auto kContainer = &decode_with<decode_storage_container_row>;
 constexpr auto kLock = &decode_with<decode_door_lock_row>;
@@ -257,21 +257,21 @@ constexpr const char* kSegmentRow =
 TEST_F(RowDecodingTest, CorruptRowsAreRefused) {
     constexpr auto Corrupt = ErrorKind::CorruptData;
     constexpr auto Db = ErrorKind::Database;
-    const CorruptCase cases[] = {
-        {"ceiling style in capitals", kWorldRow, "'Smooth' AS ceiling_style", Corrupt, kWorld},
-        {"unknown floor material", kWorldRow, "'marble' AS floor_material", Corrupt, kWorld},
-        {"floor material with a space", kWorldRow, "'wood ' AS floor_material", Corrupt, kWorld},
-        {"grid width beyond 32 bits", kWorldRow, "4294967296 AS grid_width", Corrupt, kWorld},
-        {"salt without hash", kWorldRow, "X'01' AS password_salt, NULL AS password_hash", Corrupt, kWorld},
-        {"hash without salt", kWorldRow, "NULL AS password_salt, X'01' AS password_hash", Corrupt, kWorld},
-        {"world name NULL", kWorldRow, "NULL AS name", Db, kWorld},
-        {"grid depth as text", kWorldRow, "'30' AS grid_depth", Db, kWorld},
-        {"revision as real", kWorldRow, "4.5 AS revision", Db, kWorld},
-        {"colour as integer", kWorldRow, "7 AS boundary_west_color", Db, kWorld},
-        {"colour as real", kWorldRow, "1.5 AS boundary_west_color", Db, kWorld},
-        {"name as bytes", kWorldRow, "X'41' AS name", Db, kWorld},
-        {"entry pose as text", kWorldRow, "'1.5' AS entry_x", Db, kWorld},
-        {"entry pose NULL", kWorldRow, "NULL AS entry_x", Db, kWorld},
+    const CorruptRowCase cases[] = {
+        {"ceiling style in capitals", kWorldRow, "'Smooth' AS ceiling_style", Corrupt, kWorldDecoder},
+        {"unknown floor material", kWorldRow, "'marble' AS floor_material", Corrupt, kWorldDecoder},
+        {"floor material with a space", kWorldRow, "'wood ' AS floor_material", Corrupt, kWorldDecoder},
+        {"grid width beyond 32 bits", kWorldRow, "4294967296 AS grid_width", Corrupt, kWorldDecoder},
+        {"salt without hash", kWorldRow, "X'01' AS password_salt, NULL AS password_hash", Corrupt, kWorldDecoder},
+        {"hash without salt", kWorldRow, "NULL AS password_salt, X'01' AS password_hash", Corrupt, kWorldDecoder},
+        {"world name NULL", kWorldRow, "NULL AS name", Db, kWorldDecoder},
+        {"grid depth as text", kWorldRow, "'30' AS grid_depth", Db, kWorldDecoder},
+        {"revision as real", kWorldRow, "4.5 AS revision", Db, kWorldDecoder},
+        {"colour as integer", kWorldRow, "7 AS boundary_west_color", Db, kWorldDecoder},
+        {"colour as real", kWorldRow, "1.5 AS boundary_west_color", Db, kWorldDecoder},
+        {"name as bytes", kWorldRow, "X'41' AS name", Db, kWorldDecoder},
+        {"entry pose as text", kWorldRow, "'1.5' AS entry_x", Db, kWorldDecoder},
+        {"entry pose NULL", kWorldRow, "NULL AS entry_x", Db, kWorldDecoder},
         {"box grid x beyond 32 bits", kBoxQuery, "4294967296 AS grid_x", Corrupt, kBox},
         {"box grid z below 32 bits", kBoxQuery, "-2147483649 AS grid_z", Corrupt, kBox},
         {"negative new-item count", kBoxQuery, "-1 AS sync_new_count", Corrupt, kBox},

@@ -11,7 +11,7 @@ using namespace testing;
 
 // Two worlds; in world r1 three adjacent horizontal walls s1..s3 and a vertical one v1 at the same
 // cell as s1; a portable source f1 with a box b1.
-const char* kWorld = R"sql(
+const char* kRulesWorld = R"sql(
 INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES
     ('r1', 'One', 20, 20, 1, 1), ('r2', 'Two', 20, 20, 1, 1);
 INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) VALUES
@@ -33,7 +33,7 @@ class SchemaRules : public ::testing::Test {
 protected:
     void SetUp() override {
         pool_ = fresh_database(dir_);
-        exec_ok(*pool_, kWorld);
+        exec_ok(*pool_, kRulesWorld);
     }
     TempDir dir_;
     PoolHandle pool_;
@@ -98,7 +98,7 @@ TEST_F(SchemaRules, GuardTriggersAbortWithTheirMessages) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         auto pool = fresh_database(dir);
-        exec_ok(*pool, kWorld);
+        exec_ok(*pool, kRulesWorld);
         if (!c.setup.empty()) exec_ok(*pool, c.setup);
         const auto before =
             rows(*pool,

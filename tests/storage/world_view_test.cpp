@@ -30,7 +30,7 @@ constexpr std::string_view kDefaultWorldId = "3f6c2a1e-8b4d-4e7a-9c15-2d7b9e0f4a
 
 // Two worlds besides a damaged third: "room-a" (10 x 12) holds one of every element, "room-b" a wall
 // and a poster of its own that must not leak into room-a's view.
-constexpr const char* kFixture = R"sql(
+constexpr const char* kViewFixture = R"sql(
 INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, boundary_north_color, boundary_south_color,
                    boundary_west_color, boundary_east_color, created_at, updated_at)
 VALUES ('room-a', 'Studio', 1, 10, 12, '#111111', '#222222', '#333333', '#444444', 5, 5),
@@ -120,7 +120,7 @@ protected:
     void SetUp() override {
         pool_ = fresh_database(dir_);
         ASSERT_TRUE(pool_);
-        exec_ok(*pool_, kFixture);
+        exec_ok(*pool_, kViewFixture);
     }
     Result<WorldViewDto> load(std::string_view room, const ManagedSyncSettingsReader& managed = nullptr) {
         return load_world_view(*pool_, room, managed);
@@ -416,7 +416,7 @@ TEST_F(WorldViewTest, OneCorruptRowRefusesTheWholeView) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         auto pool = fresh_database(dir);
-        exec_ok(*pool, kFixture);
+        exec_ok(*pool, kViewFixture);
         if (c.unchecked)
             store_unchecked_in(*pool, c.sql);
         else

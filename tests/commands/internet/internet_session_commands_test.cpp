@@ -20,11 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using internet::InternetWorldSession;
 
-constexpr const char* kMediaBase = "http://vantarel-media.localhost:4321/";
+constexpr const char* kSessionMediaBase = "http://vantarel-media.localhost:4321/";
 constexpr std::string_view kRequest = "7f3b9c2e-1d4a-4e8b-9a6f-2c5d8e1f4a7b";
 const std::string kInvalidContent =
     "This internet-world content item is invalid or no longer belongs to the active object.";
-const std::string kExpired = "This temporary internet-world session is no longer active.";
+const std::string kSessionExpired = "This temporary internet-world session is no longer active.";
 const std::string kCleanup =
     "Vantarel could not remove all temporary internet-world data. Close active media and try leaving again.";
 
@@ -32,7 +32,7 @@ class InternetSessionCommands : public CommandTest {
 protected:
     InternetSessionCommands() {
         service = internet::prepare_internet_session_root(
-            data.path(), states.local_access, internet::MediaSite{kMediaBase, ""}, [this](const fs::path& p) {
+            data.path(), states.local_access, internet::MediaSite{kSessionMediaBase, ""}, [this](const fs::path& p) {
                 std::lock_guard hold(held_lock);
                 return p == held_folder ? EBUSY : storage::remove_tree(p);
             });
@@ -131,7 +131,7 @@ TEST_F(InternetSessionCommands, LeavingGivesLocalAccessBackAndOnlyTheOpenSession
     EXPECT_EQ(folders(), 1u);
     EXPECT_EQ(refusal("list_world_backups", "{}"), kLocalAccessBlocked);
 
-    EXPECT_EQ(error_message("close_internet_world", close("session-0")), kExpired);
+    EXPECT_EQ(error_message("close_internet_world", close("session-0")), kSessionExpired);
     EXPECT_EQ(service->session_slot(), internet::InternetSessionSlot::Open);
 
     EXPECT_EQ(answer("close_internet_world", close("session-1")), "null");

@@ -13,7 +13,7 @@
 namespace vantarel::commands {
 namespace {
 
-constexpr const char* kInvalidPreferences =
+constexpr const char* kInvalidPreferenceValue =
     R"({"code":"validation","message":"Check the brightness, location name, and coordinates.","retryable":false})";
 std::string lighting(const std::string& name, const std::string& brightness = "1", const std::string& latitude = "52",
                      const std::string& longitude = "5", const std::string& mode = "astronomical") {
@@ -103,7 +103,7 @@ TEST_F(PreferenceCommandTest, EachCommandAcceptsItsRangeAndRefusesTheRest) {
             EXPECT_EQ(std::stoll(revision()), std::stoll(revision_before) + 1);
             EXPECT_NE(undo_label(), "Earlier change");
         } else {
-            EXPECT_EQ(reply, (dispatch::Reply{false, kInvalidPreferences}));
+            EXPECT_EQ(reply, (dispatch::Reply{false, kInvalidPreferenceValue}));
             EXPECT_EQ(row(), before);
             EXPECT_EQ(revision(), revision_before);
             EXPECT_EQ(undo_label(), "Earlier change");

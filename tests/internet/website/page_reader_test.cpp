@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const url::Url kPageUrl = url::parse("https://www.example.org/page").value();
+const url::Url kReaderPageUrl = url::parse("https://www.example.org/page").value();
 
 const PageReader& reader() {
     static const PageReader instance{VANTAREL_PAGE_READER};
@@ -41,7 +41,7 @@ Result<ConvertedPage> read_page(const PageReader& program, std::string_view page
                                 std::vector<FetchedStyleSheet> sheets = {}, const std::atomic<bool>* cancel = nullptr,
                                 std::vector<std::string>* asked = nullptr) {
     return program.read_public_page(
-        page, kPageUrl,
+        page, kReaderPageUrl,
         [&](std::span<const std::string> urls) {
             if (asked) asked->assign(urls.begin(), urls.end());
             return sheets;
@@ -66,9 +66,9 @@ TEST(PageReaderProgram, AnswersWhatTheDirectConversionGives) {
     std::vector<std::string> asked;
     const auto read = read_page(reader(), kFixturePage, {sheet}, nullptr, &asked);
     EXPECT_EQ(asked, std::vector<std::string>{"https://www.example.org/site.css"});
-    EXPECT_EQ(page_stylesheet_urls(PageDocument::parse(kFixturePage), kPageUrl), asked);
+    EXPECT_EQ(page_stylesheet_urls(PageDocument::parse(kFixturePage), kReaderPageUrl), asked);
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(*read, convert_public_page(PageDocument::parse(kFixturePage), kPageUrl, std::span(&sheet, 1)));
+    EXPECT_EQ(*read, convert_public_page(PageDocument::parse(kFixturePage), kReaderPageUrl, std::span(&sheet, 1)));
     EXPECT_EQ(read->title, "Fixture & page");
     EXPECT_EQ(read->palette, (ElementPalette{"#FFFFFF", "#222222", "#00AA77"}));
     EXPECT_EQ(read->footer_text, "Copyright the fixture");
@@ -85,7 +85,7 @@ TEST(PageReaderProgram, IllFormedBytesBecomeReplacementCharacters) {
 
 TEST(PageReaderProgram, FailuresGiveTheEmptyPage) {
     testing::TempDir dir;
-    const ConvertedPage empty = empty_converted_page(kPageUrl);
+    const ConvertedPage empty = empty_converted_page(kReaderPageUrl);
     EXPECT_EQ(empty.title, "example.org");
 
     ConvertedPage bad_colour = empty;
@@ -164,7 +164,7 @@ TEST(PageReaderProgram, AProgramPastItsWallTimeIsKilled) {
         const auto read = read_page(stalling, kFixturePage);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name;
         ASSERT_TRUE(read.has_value()) << c.name;
-        EXPECT_EQ(*read, empty_converted_page(kPageUrl)) << c.name;
+        EXPECT_EQ(*read, empty_converted_page(kReaderPageUrl)) << c.name;
         ASSERT_TRUE(std::filesystem::exists(pid_file)) << c.name;
         EXPECT_FALSE(still_running(pid_file)) << c.name;
     }
@@ -172,7 +172,7 @@ TEST(PageReaderProgram, AProgramPastItsWallTimeIsKilled) {
 
 TEST(PageReaderProgram, AProgramThatBreaksOffTheExchangeGivesTheEmptyPage) {
     testing::TempDir dir;
-    ConvertedPage sound = empty_converted_page(kPageUrl);
+    ConvertedPage sound = empty_converted_page(kReaderPageUrl);
     sound.title = "Sound";
     const auto answer = dir / "sound.json";
     std::ofstream(answer) << json::to_compact(sound);
@@ -237,7 +237,7 @@ TEST(PageReaderProgram, CancellationWhileTheProgramWaitsForTheSheetsKillsIt) {
         std::vector<std::string> asked;
         // The load is cancelled while the sheets are being fetched; the fetch ends with what it has.
         const auto read = program->read_public_page(
-            kFixturePage, kPageUrl,
+            kFixturePage, kReaderPageUrl,
             [&](std::span<const std::string> urls) {
                 asked.assign(urls.begin(), urls.end());
                 cancel = true;
@@ -258,7 +258,7 @@ TEST(PageReaderProgram, SheetsThatArriveLateStillCount) {
     const FetchedStyleSheet sheet{"https://www.example.org/site.css", "body{background:#FFFFFF;color:#222222}"};
     const PageReader program(VANTAREL_PAGE_READER, PageReaderLimits{3s});
     const auto read = program.read_public_page(
-        kFixturePage, kPageUrl,
+        kFixturePage, kReaderPageUrl,
         [&](std::span<const std::string>) {
             std::this_thread::sleep_for(3500ms);
             return std::vector<FetchedStyleSheet>{sheet};
@@ -266,7 +266,7 @@ TEST(PageReaderProgram, SheetsThatArriveLateStillCount) {
         nullptr);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->palette, (ElementPalette{"#FFFFFF", "#222222", "#00AA77"}));
-    EXPECT_EQ(*read, convert_public_page(PageDocument::parse(kFixturePage), kPageUrl, std::span(&sheet, 1)));
+    EXPECT_EQ(*read, convert_public_page(PageDocument::parse(kFixturePage), kReaderPageUrl, std::span(&sheet, 1)));
 }
 
 // The pages measured to defeat the tree builder, each about 1 MiB.

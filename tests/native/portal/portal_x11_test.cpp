@@ -19,7 +19,7 @@ namespace {
 using testing::ChildProcess;
 using testing::VirtualDisplay;
 
-constexpr PortalScreenRect kDock{200, 150, 900, 600};
+constexpr PortalScreenRect kX11Dock{200, 150, 900, 600};
 
 template <class Condition>
 bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
@@ -73,25 +73,25 @@ protected:
     }
     Result<PortalOpening> open_fixture(const char* mode) {
         ::setenv("VANTAREL_FIXTURE_MODE", mode, 1);
-        return portals_->open(ProgramPortalTarget{"poster", "world", VANTAREL_PORTAL_FIXTURE_CLIENT}, kDock, 0);
+        return portals_->open(ProgramPortalTarget{"poster", "world", VANTAREL_PORTAL_FIXTURE_CLIENT}, kX11Dock, 0);
     }
     // At the rectangle's corner and of its size; a window manager may round the size down to the
     // program's own size steps (xterm's character cells).
     bool docked(XWindow window, std::optional<std::string> session = std::nullopt) {
         return eventually([&] {
             // The interface redocks its session every 350 ms; so does this wait.
-            if (session) (void)portals_->redock(*session, kDock);
+            if (session) (void)portals_->redock(*session, kX11Dock);
             auto s = observer().state(window);
             last_seen_ = s ? s->first : platform::ScreenRect{};
             // A manager may also keep a client's original border beside it, a pixel off the corner.
             const int corner = GetParam() ? 1 : 0;
-            if (!s || !s->second || std::abs(s->first.x - kDock.x) > corner ||
-                std::abs(s->first.y - kDock.y) > corner) {
+            if (!s || !s->second || std::abs(s->first.x - kX11Dock.x) > corner ||
+                std::abs(s->first.y - kX11Dock.y) > corner) {
                 return false;
             }
             const int slack = GetParam() ? 24 : 0;
-            return s->first.width <= kDock.width && s->first.width >= kDock.width - slack &&
-                   s->first.height <= kDock.height && s->first.height >= kDock.height - slack;
+            return s->first.width <= kX11Dock.width && s->first.width >= kX11Dock.width - slack &&
+                   s->first.height <= kX11Dock.height && s->first.height >= kX11Dock.height - slack;
         });
     }
 
@@ -115,7 +115,7 @@ TEST_P(PortalX11Test, DocksReturnsResumesDetachesAndClosesARealXterm) {
         script << "#!/bin/sh\nexec " << *xterm << " -e /bin/sh -c 'ls -l /usr/bin | head -60; exec sleep 600'\n";
     }
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    auto opened = portals_->open(ProgramPortalTarget{"poster", "world", program.string()}, kDock, 0);
+    auto opened = portals_->open(ProgramPortalTarget{"poster", "world", program.string()}, kX11Dock, 0);
     ASSERT_TRUE(opened) << opened.error().log_text();
     ASSERT_TRUE(opened->session_id);
     const std::string id = *opened->session_id;
@@ -130,11 +130,11 @@ TEST_P(PortalX11Test, DocksReturnsResumesDetachesAndClosesARealXterm) {
     EXPECT_TRUE(preview->value().starts_with("data:image/png;base64,iVBORw0KGgo"));
     EXPECT_TRUE(eventually([&] { return !observer().state(*window)->second; }));
 
-    ASSERT_TRUE(portals_->redock(id, kDock));  // paused: stays hidden
+    ASSERT_TRUE(portals_->redock(id, kX11Dock));  // paused: stays hidden
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(observer().state(*window)->second);
 
-    ASSERT_TRUE(portals_->resume(id, kDock));
+    ASSERT_TRUE(portals_->resume(id, kX11Dock));
     ASSERT_TRUE(docked(*window, id));
 
     auto detached = portals_->detach(id);
@@ -142,12 +142,13 @@ TEST_P(PortalX11Test, DocksReturnsResumesDetachesAndClosesARealXterm) {
     EXPECT_TRUE(detached->has_value());
     EXPECT_TRUE(eventually([&] {
         auto s = observer().state(*window);
-        return s && s->second && s->first != platform::ScreenRect{kDock.x, kDock.y, kDock.width, kDock.height};
+        return s && s->second &&
+               s->first != platform::ScreenRect{kX11Dock.x, kX11Dock.y, kX11Dock.width, kX11Dock.height};
     }));
     EXPECT_EQ(portals_->session_count(), 0u);
 
     // Docked again and closed: the xterm ends.
-    auto again = portals_->open(ProgramPortalTarget{"poster", "world", program.string()}, kDock, 0);
+    auto again = portals_->open(ProgramPortalTarget{"poster", "world", program.string()}, kX11Dock, 0);
     ASSERT_TRUE(again && again->session_id);
     std::optional<XWindow> second;
     ASSERT_TRUE(eventually([&] {
@@ -190,7 +191,8 @@ TEST_P(PortalX11Test, OfTwoWindowsOfEqualAreaTheLastListedIsDocked) {
     auto first = observer().named("first");
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(docked(*second));
-    EXPECT_NE(observer().state(*first)->first, (platform::ScreenRect{kDock.x, kDock.y, kDock.width, kDock.height}));
+    EXPECT_NE(observer().state(*first)->first,
+              (platform::ScreenRect{kX11Dock.x, kX11Dock.y, kX11Dock.width, kX11Dock.height}));
     ASSERT_TRUE(portals_->close_program(*opened->session_id));
 }
 

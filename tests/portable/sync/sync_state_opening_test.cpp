@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 namespace ws = records::workspace;
 using namespace testing;
 
-constexpr const char* kDeviceA = "aaaaaaaa-0000-4000-8000-00000000000a";
-constexpr const char* kDeviceB = "bbbbbbbb-0000-4000-8000-00000000000b";
+constexpr const char* kOpeningDeviceA = "aaaaaaaa-0000-4000-8000-00000000000a";
+constexpr const char* kOpeningDeviceB = "bbbbbbbb-0000-4000-8000-00000000000b";
 constexpr const char* kLocalRoom = "12121212-1212-4212-8212-121212121212";
 
 class Opening : public ::testing::Test {
@@ -34,16 +34,16 @@ protected:
     TempDir root;
     TempDir data_a;
     TempDir data_b;
-    ActiveWorkspaceLayout a = workspace_at(root.path(), kDeviceA);
-    ActiveWorkspaceLayout b = workspace_at(root.path(), kDeviceB);
+    ActiveWorkspaceLayout a = workspace_at(root.path(), kOpeningDeviceA);
+    ActiveWorkspaceLayout b = workspace_at(root.path(), kOpeningDeviceB);
     storage::PoolHandle pool_a;
     storage::PoolHandle pool_b;
 
     void SetUp() override {
         ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
                                        "2026-01-01T00:00:00.000Z", 1};
-        ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), manifest,
-                                             kSmallDocumentCap));
+        ASSERT_TRUE(write_workspace_document(root.path(), kOpeningDeviceA, workspace_manifest_path(root.path()),
+                                             manifest, kSmallDocumentCap));
         a.local_data_dir = data_a.path();
         b.local_data_dir = data_b.path();
         pool_a = fresh_pool(data_a, "local.sqlite3", true);
@@ -103,14 +103,14 @@ protected:
 TEST_F(Opening, TheIdentityRowBindsTheDatabaseToOneWorkspace) {
     ASSERT_TRUE(open(*pool_a, a, false));
     EXPECT_EQ(one(*pool_a, "SELECT workspace_id || '|' || local_device_id FROM portable_workspace_identity"),
-              std::string(kWorkspaceId) + "|" + kDeviceA);
+              std::string(kWorkspaceId) + "|" + kOpeningDeviceA);
     // Another device id on this database replaces the stored one and drops the envelope left pending.
     ASSERT_TRUE(build_change_publication(*pool_a, a));
     EXPECT_EQ(one(*pool_a, "SELECT count(*) FROM portable_pending_publication"), "1");
     ActiveWorkspaceLayout renamed = a;
-    renamed.device_id = kDeviceB;
+    renamed.device_id = kOpeningDeviceB;
     ASSERT_TRUE(open(*pool_a, renamed, true));
-    EXPECT_EQ(one(*pool_a, "SELECT local_device_id FROM portable_workspace_identity"), kDeviceB);
+    EXPECT_EQ(one(*pool_a, "SELECT local_device_id FROM portable_workspace_identity"), kOpeningDeviceB);
     EXPECT_EQ(one(*pool_a, "SELECT count(*) FROM portable_pending_publication"), "0");
     EXPECT_NE(one(*pool_a, "SELECT count(*) FROM portable_workspace_outbox"), "0");
 
@@ -129,8 +129,8 @@ TEST_F(Opening, ANewDatabaseJoiningAFilledWorkspaceIsRebuiltFromItsChanges) {
     // B's own room is gone, A's world is here, and nothing of B's start-up content waits to go out.
     EXPECT_EQ(rows(*pool_b, "SELECT id, name FROM rooms"), std::vector<std::string>{std::string(kRoom) + "|Atelier"});
     EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_outbox"), "0");
-    EXPECT_EQ(one(*pool_b,
-                  "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" + std::string(kDeviceA) + "'"),
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" +
+                               std::string(kOpeningDeviceA) + "'"),
               "1");
     // A later start of the same database keeps what it has.
     exec_ok(*pool_b, std::string("UPDATE rooms SET name = 'Studio' WHERE id = '") + kRoom + "'");
@@ -148,7 +148,7 @@ TEST_F(Opening, ADatabaseWithoutHistoryIsSeededFromTheBestCheckpoint) {
               "5,6");
     EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_outbox"), "0");
     EXPECT_EQ(one(*pool_b, "SELECT highest_sequence FROM portable_device_clocks WHERE device_id = '" +
-                               std::string(kDeviceA) + "'"),
+                               std::string(kOpeningDeviceA) + "'"),
               "1");
     EXPECT_EQ(one(*pool_b, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
     // A's change file is already covered by the checkpoint: the first cycle applies it without changing
@@ -224,8 +224,8 @@ TEST_P(JoiningCrash, TheNextStartFinishesTheFirstPassAndKeepsTheDevicesOwnRows) 
     EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'kept%'"), "0");
     EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_outbox"), "0");
     EXPECT_EQ(one(*pool_b, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
-    EXPECT_EQ(one(*pool_b,
-                  "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" + std::string(kDeviceA) + "'"),
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" +
+                               std::string(kOpeningDeviceA) + "'"),
               "1");
     // Nothing of B's start-up content goes out, and the start after keeps what it has.
     auto cycle = apply_incoming_changes(*pool_b, b);

@@ -1,4 +1,4 @@
-// The embedded template: its documents, the archive built from them, the acceptance rules and the
+// The embedded_template template: its documents, the archive built from them, the acceptance rules and the
 // mapping of its positions to other world sizes.
 
 #include <gtest/gtest.h>
@@ -98,7 +98,7 @@ TEST(TemplateArchive, HoldsTheSixEntriesInOrder) {
     }
 }
 
-AcceptedTemplate embedded() {
+AcceptedTemplate embedded_template() {
     auto accepted =
         accept_default_world_template(slurp("world.json"), slurp("default-settings.json"), embedded_listing());
     EXPECT_TRUE(accepted) << (accepted ? "" : accepted.error().detail);
@@ -106,7 +106,7 @@ AcceptedTemplate embedded() {
 }
 
 TEST(TemplateAcceptance, EmbeddedTemplateIsAcceptedAsDescribed) {
-    const AcceptedTemplate t = embedded();
+    const AcceptedTemplate t = embedded_template();
     const DefaultWorldDefinition& w = t.manifest.world;
     EXPECT_EQ(w.name, "My room");
     EXPECT_EQ(w.ceiling_style, CeilingStyle::Smooth);
@@ -145,7 +145,7 @@ TemplateSegment wall(std::string id, int x, int z, PlanSegmentOrientation o = Pl
 class TemplateRules : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(TemplateRules, PassAndFail) {
-    const AcceptedTemplate base = embedded();
+    const AcceptedTemplate base = embedded_template();
     const auto listing = embedded_listing();
     for (bool failing : {false, true}) {
         DefaultWorldManifest m = base.manifest;
@@ -420,7 +420,7 @@ void expect_sound_room(const MappedTemplateWorld& m, const DefaultWorldManifest&
 }
 
 TEST(TemplateMapping, KeepsTheRoomSoundAtEverySize) {
-    const AcceptedTemplate t = embedded();
+    const AcceptedTemplate t = embedded_template();
     for (int n = kMinWorldCells; n <= kMaxWorldCells; ++n) {
         for (int depth : {n, kMinWorldCells + kMaxWorldCells - n}) {
             auto mapped = map_template_to_size(t.manifest, n, depth);
@@ -431,7 +431,7 @@ TEST(TemplateMapping, KeepsTheRoomSoundAtEverySize) {
 }
 
 TEST(TemplateMapping, IsTheIdentityAtTheTemplatesOwnSize) {
-    const AcceptedTemplate t = embedded();
+    const AcceptedTemplate t = embedded_template();
     auto mapped = map_template_to_size(t.manifest, 200, 200);
     ASSERT_TRUE(mapped);
     EXPECT_EQ(mapped->world, t.manifest.world);
@@ -441,7 +441,7 @@ TEST(TemplateMapping, IsTheIdentityAtTheTemplatesOwnSize) {
 TEST(TemplateMapping, ScalesCoordinatesAndPoses) {
     EXPECT_EQ(scale_grid_coordinate(85, 200, 100), 43);  // (100 × 85 + 100) div 200
     EXPECT_EQ(scale_grid_coordinate(200, 200, 10), 10);
-    const AcceptedTemplate t = embedded();
+    const AcceptedTemplate t = embedded_template();
     auto mapped = map_template_to_size(t.manifest, 100, 50);
     ASSERT_TRUE(mapped);
     EXPECT_DOUBLE_EQ(mapped->world.entry.z, 2.5);

@@ -37,7 +37,7 @@ WorkspaceCheckpoint golden_checkpoint() {
     return c;
 }
 
-constexpr std::string_view kGoldenDigestInput =
+constexpr std::string_view kCheckpointDigestInput =
     R"({"assetSha256":["9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"],)"
     R"("checkpointId":"5c2d8e0a-1b3f-4c5d-9e6f-7a8b9c0d1e2f","createdAt":"2026-02-01T08:30:15.250Z",)"
     R"("deviceId":"a3b4c5d6-e7f8-4901-8234-56789abcdef0","entities":[)"
@@ -50,30 +50,30 @@ constexpr std::string_view kGoldenDigestInput =
     R"("format":"vantarel.workspace-checkpoint","integritySha256":"","protocolVersion":1,"schemaVersion":1,)"
     R"("sequence":5,"vectorClock":{},"workspaceId":"7f1c2a9e-3b4d-4e5f-8a6b-0c1d2e3f4a5b"})";
 
-constexpr std::string_view kGoldenDigest = "83ca11b4039e096adc5adfa3c60a7ca108848f12ed1808b313643544d7694bd9";
+constexpr std::string_view kCheckpointDigest = "83ca11b4039e096adc5adfa3c60a7ca108848f12ed1808b313643544d7694bd9";
 
 TEST(WorkspaceCheckpoint, GoldenCanonicalFormAndDigest) {
     WorkspaceCheckpoint c = golden_checkpoint();
     ASSERT_EQ(c.asset_sha256, std::vector<std::string>{std::string(kAsset)});
-    EXPECT_EQ(canonical(c), kGoldenDigestInput);
-    EXPECT_EQ(integrity_sha256(c).value(), kGoldenDigest);
+    EXPECT_EQ(canonical(c), kCheckpointDigestInput);
+    EXPECT_EQ(integrity_sha256(c).value(), kCheckpointDigest);
 
-    c.integrity_sha256 = std::string(kGoldenDigest);
-    EXPECT_EQ(integrity_sha256(c).value(), kGoldenDigest);
+    c.integrity_sha256 = std::string(kCheckpointDigest);
+    EXPECT_EQ(integrity_sha256(c).value(), kCheckpointDigest);
     c.entities[1].lamport_clock = 4;
-    EXPECT_NE(integrity_sha256(c).value(), kGoldenDigest);
+    EXPECT_NE(integrity_sha256(c).value(), kCheckpointDigest);
 }
 
 TEST(WorkspaceCheckpoint, FileFormRoundTripKeepsNullPayloadAndExactCounters) {
     WorkspaceCheckpoint c = golden_checkpoint();
-    c.integrity_sha256 = std::string(kGoldenDigest);
+    c.integrity_sha256 = std::string(kCheckpointDigest);
     c.vector_clock = {{"b", 2}, {"a", std::numeric_limits<std::uint64_t>::max()}};
     const std::string file = written(c);
     EXPECT_NE(file.find("\"lamportClock\": 9007199254740993"), std::string::npos);
     EXPECT_NE(file.find("\"payload\": null,"), std::string::npos);
     EXPECT_NE(file.find("\"vectorClock\": {\n    \"a\": 18446744073709551615,\n    \"b\": 2\n  },"), std::string::npos);
     EXPECT_TRUE(file.starts_with("{\n  \"format\": \"vantarel.workspace-checkpoint\",\n  \"schemaVersion\": 1,"));
-    EXPECT_TRUE(file.ends_with("\"integritySha256\": \"" + std::string(kGoldenDigest) + "\"\n}"));
+    EXPECT_TRUE(file.ends_with("\"integritySha256\": \"" + std::string(kCheckpointDigest) + "\"\n}"));
     testing::expect_round_trip(c);
 
     const WorkspaceCheckpoint back = read_ok<WorkspaceCheckpoint>(file);

@@ -17,11 +17,11 @@ namespace vantarel::testing {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr std::string_view kInvalidItem = "This workspace item contains invalid or unsupported session state.";
-constexpr std::string_view kNotFound = "This object no longer exists.";
+constexpr std::string_view kInvalidItemMessage = "This workspace item contains invalid or unsupported session state.";
+constexpr std::string_view kNotFoundMessage = "This object no longer exists.";
 constexpr std::string_view kLimit =
     "The open-item limit has been reached. Close an item in Open items before opening another.";
-constexpr std::string_view kConflict = "This item changed in the meantime. Try again.";
+constexpr std::string_view kConflictMessage = "This item changed in the meantime. Try again.";
 
 std::string screen(double x, double z, double rotation_y, double width = 4.9) {
     return "{\"x\":" + json::to_compact(x) + ",\"y\":1.775,\"z\":" + json::to_compact(z) +
@@ -35,9 +35,9 @@ TEST_F(WorkspaceItemsTest, AFreshWorldHasAnEmptySessionAtRevisionOne) {
     EXPECT_EQ(answer("load_workspace_session", "{\"worldId\":\"" + world + "\"}"),
               "{\"worldId\":\"" + world +
                   "\",\"activeItemId\":null,\"items\":[],\"skippedInvalidRecords\":0,\"revision\":1}");
-    EXPECT_EQ(error_message("load_workspace_session", R"({"worldId":"not-a-uuid"})"), kInvalidItem);
+    EXPECT_EQ(error_message("load_workspace_session", R"({"worldId":"not-a-uuid"})"), kInvalidItemMessage);
     EXPECT_EQ(error_message("load_workspace_session", R"({"worldId":"0190aaaa-0000-7000-8000-000000000000"})"),
-              kNotFound);
+              kNotFoundMessage);
 }
 
 TEST_F(WorkspaceItemsTest, OpeningTheSameDocumentAgainReopensIt) {
@@ -87,7 +87,7 @@ TEST_F(WorkspaceItemsTest, AFileOfAFolderBoxHasOneReferenceWhateverViewOpenedIt)
 
     // An image names no file of a box.
     in.kind = "image";
-    EXPECT_EQ(create_refusal(in), kInvalidItem);
+    EXPECT_EQ(create_refusal(in), kInvalidItemMessage);
 }
 
 TEST_F(WorkspaceItemsTest, ALinkOutOfTheBoxFolderIsRefusedAndOneInsideStoresItsTarget) {
@@ -147,7 +147,7 @@ TEST_F(WorkspaceItemsTest, InputRulesAreCheckedBeforeAnythingIsWritten) {
         auto reply = call("create_workspace_item", input_json(c.input));
         EXPECT_EQ(reply.resolved, c.accepted) << c.name << ": " << reply.json;
         if (!c.accepted) {
-            EXPECT_NE(reply.json.find(kInvalidItem), std::string::npos) << c.name << ": " << reply.json;
+            EXPECT_NE(reply.json.find(kInvalidItemMessage), std::string::npos) << c.name << ": " << reply.json;
             EXPECT_EQ(one("SELECT COUNT(*) FROM workspace_items"), "0") << c.name;
         }
     }
@@ -231,7 +231,7 @@ TEST_F(WorkspaceItemsTest, DamagedAndUnreachableItemsDoNotStopALoad) {
     EXPECT_EQ(one("SELECT lifecycle_status FROM workspace_items WHERE id = '" + orphan + "'"), "open");
     EXPECT_EQ(log.with_context("workspace_session.invalid_record").size(), 1u);
     // The damaged row still refuses a direct read.
-    EXPECT_EQ(error_message("read_workspace_text_document", "{\"itemId\":\"" + damaged + "\"}"), kInvalidItem);
+    EXPECT_EQ(error_message("read_workspace_text_document", "{\"itemId\":\"" + damaged + "\"}"), kInvalidItemMessage);
 }
 
 // Items on the same box are judged each by its own kind: what one item's question answered is never taken
