@@ -10,16 +10,16 @@
 namespace vantarel::internet {
 namespace {
 
-using KeySet = std::unordered_set<std::string_view>;
+using KeyViews = std::unordered_set<std::string_view>;
 
 template <class Record>
-KeySet keys_of(const std::vector<Record>& records) {
-    KeySet keys;
+KeyViews keys_of(const std::vector<Record>& records) {
+    KeyViews keys;
     for (const Record& record : records) keys.insert(record.key);
     return keys;
 }
 
-KeySet keys_of(const std::vector<std::string>& listed) { return KeySet(listed.begin(), listed.end()); }
+KeyViews keys_of(const std::vector<std::string>& listed) { return KeyViews(listed.begin(), listed.end()); }
 
 }  // namespace
 
@@ -35,10 +35,10 @@ Result<void> validate_world_chunk_document(const records::world::WorldPackageMan
     if (document.chunk_id != chunk.id) return invalid();
 
     // All twelve key sets first, then compared kind by kind, then the counts.
-    const KeySet found[] = {
+    const KeyViews found[] = {
         keys_of(document.objects), keys_of(document.segments),           keys_of(document.floor_lines),
         keys_of(document.lights),  keys_of(document.storage_containers), keys_of(document.wall_posters)};
-    const KeySet listed[] = {
+    const KeyViews listed[] = {
         keys_of(chunk.object_keys), keys_of(chunk.segment_keys),           keys_of(chunk.floor_line_keys),
         keys_of(chunk.light_keys),  keys_of(chunk.storage_container_keys), keys_of(chunk.wall_poster_keys)};
     for (std::size_t kind = 0; kind < std::size(found); ++kind)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "error/safe_text.hpp"
 #include "storage/posters/wall_media.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
@@ -18,12 +19,6 @@ namespace {
 
 Unexpected<CoreError> io_failure() { return Unexpected(CoreError::io(IoError::last_os_error())); }
 
-std::string ascii_lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The extension of the final component, ASCII lower-cased; none without a dot or when not valid UTF-8.
 std::optional<std::string> extension_of(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
@@ -31,7 +26,7 @@ std::optional<std::string> extension_of(const std::filesystem::path& path) {
     if (dot == std::string::npos || dot == 0) return std::nullopt;
     std::string extension = name.substr(dot + 1);
     if (!util::is_valid_utf8(extension)) return std::nullopt;
-    return ascii_lower(std::move(extension));
+    return safe_text::ascii_lower(extension);
 }
 
 // A file opened for reading that closes itself.

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "error/io_error.hpp"
+#include "error/safe_text.hpp"
 #include "native/display_names.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/managed/managed_paths.hpp"
@@ -25,14 +26,8 @@ Unexpected<CoreError> io_failure(int errno_value) {
     return Unexpected(CoreError::io(IoError::from_errno(errno_value)));
 }
 
-std::string ascii_lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
-
 // The text after the last dot of the final component; none without one.
-std::optional<std::string> extension_of(const fs::path& path) {
+std::optional<std::string> extension_as_written(const fs::path& path) {
     const std::string name = path.filename().string();
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size()) return std::nullopt;
@@ -40,9 +35,9 @@ std::optional<std::string> extension_of(const fs::path& path) {
 }
 
 records::TextDocumentFormat format_of(const fs::path& path) {
-    const auto extension = extension_of(path);
+    const auto extension = extension_as_written(path);
     if (!extension) return records::TextDocumentFormat::Text;
-    const std::string lowered = ascii_lower(*extension);
+    const std::string lowered = safe_text::ascii_lower(*extension);
     if (lowered == "md" || lowered == "mdown" || lowered == "markdown") return records::TextDocumentFormat::Markdown;
     if (lowered == "json") return records::TextDocumentFormat::Json;
     return records::TextDocumentFormat::Text;
@@ -179,10 +174,10 @@ void renew(TextEditSession& session, const TextDocumentFile& file) {
 }  // namespace
 
 bool is_text_document_name(const fs::path& path) {
-    const auto extension = extension_of(path);
+    const auto extension = extension_as_written(path);
     if (!extension || !util::is_valid_utf8(*extension)) return true;
     // Every name reads as text unless it names a well-known binary format.
-    return !storage::is_known_binary_extension(ascii_lower(*extension));
+    return !storage::is_known_binary_extension(safe_text::ascii_lower(*extension));
 }
 
 Result<TextDocumentFile> read_text_document_file(const fs::path& path) {

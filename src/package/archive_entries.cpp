@@ -3,20 +3,14 @@
 
 #include "package/package_resources.hpp"
 #include "rules/image_header.hpp"
+#include "storage/zip/zip_entry_view.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::package {
-namespace {
-
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-}  // namespace
 
 Result<std::string> hash_archive_entry(zip_t* archive, zip_uint64_t index, std::uint64_t size, EntryCopy* copy) {
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, index, 0));
+    storage::ZipFile file(zip_fopen_index(archive, index, 0));
     if (!file) return fail(ErrorKind::CorruptData);
     util::Sha256Hasher hasher;
     std::vector<char> buffer(65536);

@@ -103,10 +103,6 @@ Result<platform::FileHandle> make_folders_beneath(const Import& import, int base
     return current;
 }
 
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
 // The integrity digest of each version-5 file by its archive path; empty below version 5.
 std::map<std::string, std::string, std::less<>> bound_digests(const LoadedWorldPackage& package) {
     std::map<std::string, std::string, std::less<>> digests;
@@ -132,7 +128,7 @@ Result<void> extract_file(const Import& import, zip_t* archive, zip_uint64_t ind
         failure.object_id = archive_name;
         return Unexpected(CoreError(std::move(failure)));
     }
-    std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive, index, 0));
+    storage::ZipFile entry(zip_fopen_index(archive, index, 0));
     if (!entry) return invalid_world_package_detail("ZIP entry " + std::to_string(index) + " is unreadable");
     util::Sha256Hasher hasher;
     std::uint64_t written = 0;

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "package/legacy_upgrade.hpp"
+#include "package/message_places.hpp"
 #include "package/package_errors.hpp"
 #include "package/package_paths.hpp"
 #include "package/package_resources.hpp"
@@ -27,8 +28,6 @@ struct SourceRoot {
 };
 
 std::string entry_at(zip_uint64_t index) { return "ZIP entry " + std::to_string(index); }
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
     for (const auto& name : names) out += (out.empty() ? "" : ", ") + name;

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "package/message_places.hpp"
 #include "package/package_errors.hpp"
 #include "package/world_locations.hpp"
 #include "package/world_objects.hpp"
@@ -15,12 +16,6 @@ using records::BoundaryWallSide;
 using records::PlanSegmentKind;
 using records::PlanSegmentOrientation;
 using records::world::SegmentBlueprint;
-
-std::string at(std::string_view list, std::size_t index) {
-    return "world." + std::string(list) + "[" + std::to_string(index) + "]";
-}
-
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 bool is_hex_color(std::string_view text) { return storage::validate_hex_color(text).has_value(); }
 
@@ -45,11 +40,11 @@ Result<void> check_key(std::string_view list, std::size_t i, const std::string& 
     if (!is_valid_package_key(key)) {
         if (long_message)
             return invalid_world_package_detail(
-                at(list, i) + ".key must contain 1 to 80 ASCII letters, digits, hyphens, or underscores");
-        return invalid_world_package_detail(at(list, i) + ".key is invalid");
+                world_entry_at(list, i) + ".key must contain 1 to 80 ASCII letters, digits, hyphens, or underscores");
+        return invalid_world_package_detail(world_entry_at(list, i) + ".key is invalid");
     }
     if (!keys.insert(key).second)
-        return invalid_world_package_detail(at(list, i) + ".key duplicates " + in_quotes(key));
+        return invalid_world_package_detail(world_entry_at(list, i) + ".key duplicates " + in_quotes(key));
     return {};
 }
 
@@ -124,7 +119,7 @@ Result<void> validate_segments(WorldValidationState& state) {
     std::unordered_set<EdgeKey, EdgeHash> boundary_surfaces;
     for (std::size_t i = 0; i < world.segments.size(); ++i) {
         const SegmentBlueprint& s = world.segments[i];
-        const std::string name = at("segments", i);
+        const std::string name = world_entry_at("segments", i);
         VANTAREL_TRY(check_key("segments", i, s.key, keys, true));
         const bool horizontal = s.orientation == PlanSegmentOrientation::Horizontal;
         const std::int64_t x = s.grid_x, z = s.grid_z, span = s.span;
@@ -183,7 +178,8 @@ Result<void> validate_storage_containers(WorldValidationState& state) {
         container.rotation_quarter_turns = c.rotation_quarter_turns;
         if (!rules::validate_container_placement(container, room, {}, state.plan_segments, state.containers))
             return invalid_world_package_detail(
-                at("storageContainers", i) + " leaves the world, intersects a segment, or overlaps another container");
+                world_entry_at("storageContainers", i) +
+                " leaves the world, intersects a segment, or overlaps another container");
         state.containers.push_back(std::move(container));
     }
     return {};
@@ -201,9 +197,10 @@ Result<void> validate_floor_lines(const WorldValidationState& state) {
         if (!inside(line.start_grid_x, line.start_grid_z) || !inside(line.end_grid_x, line.end_grid_z) ||
             (line.start_grid_x == line.end_grid_x && line.start_grid_z == line.end_grid_z))
             return invalid_world_package_detail(
-                at("floorLines", i) + " must connect two distinct points within the inclusive grid-point bounds");
+                world_entry_at("floorLines", i) +
+                " must connect two distinct points within the inclusive grid-point bounds");
         if (!is_hex_color(line.color))
-            return invalid_world_package_detail(at("floorLines", i) + ".color must be a #RRGGBB color");
+            return invalid_world_package_detail(world_entry_at("floorLines", i) + ".color must be a #RRGGBB color");
     }
     return {};
 }
@@ -216,9 +213,11 @@ Result<void> validate_lights(const WorldValidationState& state) {
         const auto& light = world.lights[i];
         VANTAREL_TRY(check_key("lights", i, light.key, keys));
         if (light.grid_x < 0 || light.grid_x > world.grid_width || light.grid_z < 0 || light.grid_z > world.grid_depth)
-            return invalid_world_package_detail(at("lights", i) + " leaves the inclusive grid-point bounds");
+            return invalid_world_package_detail(world_entry_at("lights", i) +
+                                                " leaves the inclusive grid-point bounds");
         if (!positions.insert(point_key(light.grid_x, light.grid_z)).second)
-            return invalid_world_package_detail(at("lights", i) + " duplicates another ceiling-light position");
+            return invalid_world_package_detail(world_entry_at("lights", i) +
+                                                " duplicates another ceiling-light position");
     }
     return {};
 }
@@ -228,7 +227,7 @@ Result<void> validate_door_locks(const WorldValidationState& state) {
     std::unordered_set<std::string_view> locked_doors;
     for (std::size_t i = 0; i < locks.size(); ++i) {
         const auto& lock = locks[i];
-        const std::string name = at("doorLocks", i);
+        const std::string name = world_entry_at("doorLocks", i);
         const auto door = state.segments_by_key.find(lock.segment_key);
         if (door == state.segments_by_key.end() || door->second->kind != PlanSegmentKind::Door)
             return invalid_world_package_detail(name + ".segmentKey must reference a door");

@@ -8,6 +8,7 @@
 
 #include "package/conformance_levels.hpp"
 #include "package/external_chunks.hpp"
+#include "package/message_places.hpp"
 #include "package/package_errors.hpp"
 #include "package/package_integrity.hpp"
 #include "package/package_paths.hpp"
@@ -25,7 +26,6 @@ using records::world::SourceAvailability;
 using records::world::WorldPackageManifest;
 
 std::string entry_at(zip_uint64_t index) { return "ZIP entry " + std::to_string(index); }
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 std::string resource(std::string_view name) { return "resource " + in_quotes(name); }
 
 bool is_below(std::string_view name, std::string_view folder) {

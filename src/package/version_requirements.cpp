@@ -19,7 +19,7 @@ using records::world::SpatialChunkBlueprint;
 using records::world::WorldBlueprint;
 using records::world::WorldPackageManifest;
 
-std::string at(std::string_view prefix, std::size_t index) {
+std::string indexed_name(std::string_view prefix, std::size_t index) {
     return std::string(prefix) + "[" + std::to_string(index) + "]";
 }
 
@@ -40,12 +40,13 @@ Result<void> validate_chunk_document(const SpatialChunkBlueprint& chunk, std::si
     const bool any_other = chunk.uri || chunk.media_type || chunk.size_bytes;
     const bool all_other = chunk.uri && chunk.media_type && chunk.size_bytes;
     if (chunk.sha256 ? !all_other : any_other)
-        return invalid_world_package_detail(at("world.spatialChunks", i) +
+        return invalid_world_package_detail(indexed_name("world.spatialChunks", i) +
                                             " must declare uri, mediaType, sizeBytes, and sha256 together");
     if (!chunk.sha256) return {};
     VANTAREL_TRY(validate_chunk_resource(*chunk.uri, *chunk.sha256));
     if (*chunk.media_type != kChunkMediaType || *chunk.size_bytes < 1 || *chunk.size_bytes > 8'388'608)
-        return invalid_world_package_detail(at("world.spatialChunks", i) + " has an invalid mediaType or sizeBytes");
+        return invalid_world_package_detail(indexed_name("world.spatialChunks", i) +
+                                            " has an invalid mediaType or sizeBytes");
     return {};
 }
 
@@ -98,8 +99,8 @@ Result<void> validate_world_version_requirements(const WorldPackageManifest& man
     VANTAREL_TRY(require_uuid_keys(world.wall_posters, "world.wallPosters.key"));
     if (world.poster_assets)
         for (std::size_t i = 0; i < world.poster_assets->size(); ++i)
-            VANTAREL_TRY(
-                require_lowercase_canonical_uuid((*world.poster_assets)[i].key, at("world.posterAssets", i) + ".key"));
+            VANTAREL_TRY(require_lowercase_canonical_uuid((*world.poster_assets)[i].key,
+                                                          indexed_name("world.posterAssets", i) + ".key"));
 
     if (!world.spatial_chunks)
         return invalid_world_package_detail("formatVersion 4 or newer requires world.spatialChunks");
@@ -116,35 +117,36 @@ Result<void> validate_world_version_requirements(const WorldPackageManifest& man
     std::unordered_set<std::string_view> chunk_ids;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         const SpatialChunkBlueprint& chunk = chunks[i];
-        VANTAREL_TRY(require_lowercase_canonical_uuid(chunk.id, at("world.spatialChunks", i) + ".id"));
+        VANTAREL_TRY(require_lowercase_canonical_uuid(chunk.id, indexed_name("world.spatialChunks", i) + ".id"));
         if (!chunk_ids.insert(chunk.id).second || !chunk_extent_holds(chunk, world.grid_width, world.grid_depth))
-            return invalid_world_package_detail(at("world.spatialChunks", i) +
+            return invalid_world_package_detail(indexed_name("world.spatialChunks", i) +
                                                 " has a duplicate ID or invalid bounded extent");
         std::size_t listed = 0;
         for (std::size_t list = 0; list < kChunkKeyLists.size(); ++list) {
             for (const std::string& key : chunk.*kChunkKeyLists[list].keys)
                 if (!seen[list].insert(key).second)
-                    return invalid_world_package_detail(at("world.spatialChunks", i) + "." +
+                    return invalid_world_package_detail(indexed_name("world.spatialChunks", i) + "." +
                                                         std::string(kChunkKeyLists[list].member) +
                                                         " duplicates an entity across chunks");
             listed += (chunk.*kChunkKeyLists[list].keys).size();
         }
         if (!v5) continue;
         if (chunk.anchors.size() != listed)
-            return invalid_world_package_detail(at("world.spatialChunks", i) +
+            return invalid_world_package_detail(indexed_name("world.spatialChunks", i) +
                                                 ".anchors must declare every chunk entity exactly once");
         KindKeySet anchored;
         for (const auto& anchor : chunk.anchors) {
-            VANTAREL_TRY(require_lowercase_canonical_uuid(anchor.key, at("world.spatialChunks", i) + ".anchors.key"));
+            VANTAREL_TRY(
+                require_lowercase_canonical_uuid(anchor.key, indexed_name("world.spatialChunks", i) + ".anchors.key"));
             if (!anchor_inside(chunk, anchor) || !anchored.insert({anchor.kind, anchor.key}).second)
-                return invalid_world_package_detail(at("world.spatialChunks", i) +
+                return invalid_world_package_detail(indexed_name("world.spatialChunks", i) +
                                                     " has a duplicate anchor or geometry outside its declared bounds");
         }
         KindKeySet expected;
         for (const ChunkKeyList& list : kChunkKeyLists)
             for (const std::string& key : chunk.*list.keys) expected.insert({list.kind, key});
         if (anchored != expected)
-            return invalid_world_package_detail(at("world.spatialChunks", i) +
+            return invalid_world_package_detail(indexed_name("world.spatialChunks", i) +
                                                 ".anchors and entity key lists disagree");
         VANTAREL_TRY(validate_chunk_document(chunk, i));
     }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "package/loaded_package.hpp"
+#include "package/message_places.hpp"
 #include "package/package_errors.hpp"
 #include "package/package_paths.hpp"
 #include "util/hex.hpp"
@@ -14,10 +15,6 @@ namespace {
 
 using records::world::SourceAvailability;
 using records::world::WorldPackageManifest;
-
-std::string at(std::string_view list, std::size_t index) {
-    return "world." + std::string(list) + "[" + std::to_string(index) + "]";
-}
 
 Result<std::string_view> poster_asset_location(const records::world::PosterAssetBlueprint& asset,
                                                std::uint32_t format_version) {
@@ -92,7 +89,7 @@ Result<void> validate_poster_asset_declarations(const WorldPackageManifest& mani
     const auto& assets = *manifest.world.poster_assets;
     for (std::size_t i = 0; i < assets.size(); ++i) {
         const auto& asset = assets[i];
-        const std::string name = at("posterAssets", i);
+        const std::string name = world_entry_at("posterAssets", i);
         if (!is_valid_package_key(asset.key) || !declared.poster_asset_keys.insert(asset.key).second)
             return invalid_world_package_detail(name + ".key is invalid or duplicated");
         const std::string_view location = VANTAREL_TRY(poster_asset_location(asset, version));
@@ -141,7 +138,7 @@ Result<void> validate_source_declarations(const WorldPackageManifest& manifest, 
     const auto& sources = manifest.world.sources;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const auto& source = sources[i];
-        const std::string name = at("sources", i);
+        const std::string name = world_entry_at("sources", i);
         if (!is_valid_package_key(source.key)) return invalid_world_package_detail(name + ".key is invalid");
         if (!declared.source_keys.insert(source.key).second)
             return invalid_world_package_detail(name + ".key duplicates \"" + source.key + "\"");

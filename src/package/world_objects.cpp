@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "package/extension_pairs.hpp"
+#include "package/message_places.hpp"
 #include "package/package_errors.hpp"
 #include "package/version_requirements.hpp"
 #include "package/world_locations.hpp"
@@ -22,12 +23,6 @@ using records::PlanSegmentOrientation;
 using records::WallPosterKind;
 using records::world::PosterPresentationBlueprint;
 using records::world::SegmentBlueprint;
-
-std::string at(std::string_view list, std::size_t index) {
-    return "world." + std::string(list) + "[" + std::to_string(index) + "]";
-}
-
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string_view side_name(DoorSide side) { return side == DoorSide::Negative ? "negative" : "positive"; }
 
@@ -244,7 +239,7 @@ Result<void> validate_world_objects(WorldValidationState& state) {
     const auto& objects = state.world().objects;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const auto& object = objects[i];
-        const std::string name = at("objects", i);
+        const std::string name = world_entry_at("objects", i);
         if (!is_valid_package_key(object.key)) return invalid_world_package_detail(name + ".key is invalid");
         if (!keys.insert(object.key).second)
             return invalid_world_package_detail(name + ".key duplicates " + in_quotes(object.key));
@@ -316,7 +311,7 @@ Result<void> validate_wall_posters(WorldValidationState& state) {
     const auto& posters = state.world().wall_posters;
     for (std::size_t i = 0; i < posters.size(); ++i) {
         const auto& poster = posters[i];
-        const std::string w = at("wallPosters", i);
+        const std::string w = world_entry_at("wallPosters", i);
         if (!is_valid_package_key(poster.key)) return invalid_world_package_detail(w + ".key is invalid");
         if (!keys.insert(poster.key).second)
             return invalid_world_package_detail(w + ".key duplicates " + in_quotes(poster.key));

@@ -8,6 +8,10 @@
 #include "platform/durable_files.hpp"
 #include "platform/host_name.hpp"
 #include "portable/canonical_text.hpp"
+#include "portable/folder_steps.hpp"
+#include "portable/new_ids.hpp"
+#include "portable/record_times.hpp"
+
 #include "portable/workspace_documents.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
@@ -31,20 +35,6 @@ constexpr std::string_view kFingerprintArchName = "x86_64";
 static_assert(kFingerprintOsName.size() == 7 && kFingerprintArchName.size() == 6);
 
 constexpr int kClaimAttempts = 4;
-
-bool metadata_readable(const fs::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-Result<std::string> new_v4_text() {
-    auto id = util::Uuid::new_v4();
-    if (!id) return fail(ErrorKind::Crypto);
-    return id->to_string();
-}
-
-std::string now_text() { return util::format_rfc3339_millis(util::now_unix_millis()); }
-bool is_rfc3339(std::string_view text) { return util::parse_rfc3339_millis(text).has_value(); }
 
 Result<void> write_device_record_file(const fs::path& file, const ws::DeviceRecord& record) {
     return replace_document_file(file, record, kSmallDocumentCap);

@@ -13,6 +13,9 @@
 
 #include "diagnostics/service.hpp"
 #include "portable/canonical_text.hpp"
+#include "portable/folder_steps.hpp"
+#include "portable/record_times.hpp"
+
 #include "portable/identity_labels.hpp"
 #include "portable/workspace_documents.hpp"
 #include "records/workspace/device.hpp"
@@ -33,11 +36,6 @@ constexpr double kMaxYaw = 1'000;
 constexpr std::array<std::string_view, 8> kAvatarColors = {"#2563EB", "#7C3AED", "#DB2777", "#DC2626",
                                                            "#EA580C", "#0F766E", "#15803D", "#4F46E5"};
 
-bool metadata_readable(const fs::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 bool bounded(double value, double limit) { return std::isfinite(value) && std::fabs(value) <= limit; }
 
 fs::path settings_path(const ActiveWorkspaceLayout& layout) {
@@ -49,8 +47,6 @@ fs::path own_device_folder(const ActiveWorkspaceLayout& layout) {
 fs::path own_presence_path(const ActiveWorkspaceLayout& layout) {
     return own_device_folder(layout) / std::string(kPresenceFileName);
 }
-
-std::string now_text() { return util::format_rfc3339_millis(util::now_unix_millis()); }
 
 ws::LocalPresenceSettings default_settings(std::string_view device_id) {
     ws::LocalPresenceSettings settings;

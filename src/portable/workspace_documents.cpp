@@ -13,6 +13,9 @@
 #include "json/parse.hpp"
 #include "platform/durable_files.hpp"
 #include "portable/canonical_text.hpp"
+#include "portable/folder_steps.hpp"
+#include "portable/new_ids.hpp"
+
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
@@ -25,19 +28,6 @@ Unexpected<CoreError> io_failure(int error) { return Unexpected(CoreError::io(Io
 
 Unexpected<CoreError> io_failure(const std::error_code& error) {
     return Unexpected(CoreError::io(IoError::from_error_code(error)));
-}
-
-Result<void> make_folders(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return io_failure(error);
-    return {};
-}
-
-Result<std::string> new_v4_text() {
-    auto id = util::Uuid::new_v4();
-    if (!id) return fail(ErrorKind::Crypto);
-    return id->to_string();
 }
 
 #if VANTAREL_TEST_HOOKS

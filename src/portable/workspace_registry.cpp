@@ -13,6 +13,10 @@
 #include "platform/durable_files.hpp"
 #include "platform/known_folders.hpp"
 #include "portable/canonical_text.hpp"
+#include "portable/folder_steps.hpp"
+#include "portable/new_ids.hpp"
+#include "portable/record_times.hpp"
+
 #include "portable/source_locators.hpp"
 #include "portable/workspace_documents.hpp"
 #include "util/time.hpp"
@@ -25,17 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace ws = records::workspace;
 
-constexpr std::size_t kDisplayNameLimit = 80;
+constexpr std::size_t kWorkspaceDisplayNameLimit = 80;
 constexpr std::size_t kProviderLimit = 80;
 constexpr std::string_view kFallbackDisplayName = "Vantarel workspace";
 constexpr std::uint64_t kMinDatabaseBytes = 100;
 constexpr std::uint64_t kMaxDatabaseBytes = 16ull * 1024 * 1024 * 1024;
 constexpr std::int64_t kPartialFileMaxAgeSeconds = 3600;
-
-bool metadata_readable(const fs::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 bool is_plain_file(const fs::path& path) {
     struct stat st {};
@@ -43,21 +42,6 @@ bool is_plain_file(const fs::path& path) {
 }
 
 Unexpected<CoreError> last_io_failure() { return Unexpected(CoreError::io(IoError::last_os_error())); }
-
-Result<void> make_folders(const fs::path& folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return Unexpected(CoreError::io(IoError::from_error_code(ec)));
-    return {};
-}
-
-Result<std::string> new_v4_text() {
-    auto id = util::Uuid::new_v4();
-    if (!id) return fail(ErrorKind::Crypto);
-    return id->to_string();
-}
-
-bool is_rfc3339(std::string_view text) { return util::parse_rfc3339_millis(text).has_value(); }
 
 fs::path registry_path(const fs::path& data_dir) { return data_dir / std::string(kRegistryFileName); }
 fs::path database_folder(const fs::path& data_dir, std::string_view workspace_id) {
@@ -249,7 +233,8 @@ Result<void> validate_workspace_registry(const ws::WorkspaceRegistry& registry) 
             if (registry.workspaces[j].workspace_id == entry.workspace_id)
                 return fail(ErrorKind::InvalidWorkspaceMetadata);
         // Provider names are as long as the detection gives them (80), so every registered one reads back.
-        if (entry.platform != ws::kRunningPlatform || util::count_scalars(entry.display_name) > kDisplayNameLimit ||
+        if (entry.platform != ws::kRunningPlatform ||
+            util::count_scalars(entry.display_name) > kWorkspaceDisplayNameLimit ||
             util::count_scalars(entry.provider) > kProviderLimit ||
             entry.root_native_hex.size() > ws::kMaxRootNativeHexLength)
             return fail(ErrorKind::InvalidWorkspaceMetadata);
@@ -319,7 +304,7 @@ std::string workspace_display_name(const fs::path& path) {
     if (name.empty() || name == "/") return std::string(kFallbackDisplayName);
     const std::string lossy = util::utf8_lossy(name);
     const std::string shown =
-        util::replace_control_characters(util::truncate_scalars(lossy, kDisplayNameLimit), "\xEF\xBF\xBD");
+        util::replace_control_characters(util::truncate_scalars(lossy, kWorkspaceDisplayNameLimit), "\xEF\xBF\xBD");
     if (util::trim_white_space(shown).empty()) return std::string(kFallbackDisplayName);
     return shown;
 }

@@ -84,29 +84,6 @@ std::string preprocess(std::string_view input) {
     return util::is_valid_utf8(out) ? out : util::utf8_lossy(out);
 }
 
-enum class State {
-    SchemeStart,
-    Scheme,
-    NoScheme,
-    SpecialRelativeOrAuthority,
-    PathOrAuthority,
-    Relative,
-    RelativeSlash,
-    SpecialAuthoritySlashes,
-    SpecialAuthorityIgnoreSlashes,
-    Authority,
-    Host,
-    Port,
-    File,
-    FileSlash,
-    FileHost,
-    PathStart,
-    Path,
-    OpaquePath,
-    Query,
-    Fragment,
-};
-
 constexpr int kEnd = -1;
 
 }  // namespace
@@ -118,6 +95,29 @@ public:
     Expected<Url, UrlError> run();
 
 private:
+    enum class State {
+        SchemeStart,
+        Scheme,
+        NoScheme,
+        SpecialRelativeOrAuthority,
+        PathOrAuthority,
+        Relative,
+        RelativeSlash,
+        SpecialAuthoritySlashes,
+        SpecialAuthorityIgnoreSlashes,
+        Authority,
+        Host,
+        Port,
+        File,
+        FileSlash,
+        FileHost,
+        PathStart,
+        Path,
+        OpaquePath,
+        Query,
+        Fragment,
+    };
+
     int at(std::ptrdiff_t i) const {
         if (i < 0 || static_cast<std::size_t>(i) >= input_.size()) return kEnd;
         return static_cast<unsigned char>(input_[static_cast<std::size_t>(i)]);

@@ -13,8 +13,8 @@ namespace vantarel::app::background {
 namespace {
 
 constexpr std::string_view kSyncContext = "portable_workspace.background";
-constexpr std::string_view kEmitContext = "portable_workspace.emit";
-constexpr std::string_view kEmitFailure =
+constexpr std::string_view kWorkspaceEmitContext = "portable_workspace.emit";
+constexpr std::string_view kWorkspaceEmitFailure =
     "The workspace synchronization update could not be delivered to the interface.";
 
 // One pass; false when the task was asked to stop before it could begin.
@@ -40,7 +40,7 @@ bool workspace_sync_pass(Clock& clock, const WorkspaceSyncInputs& in) {
     if (in.host->emit(kWorkspaceSyncEvent, json::to_compact(*result))) {
         in.last_status->status = result->workspace;
     } else {
-        diagnostics::record_error_message(kEmitContext, kEmitFailure, emit_failure_details());
+        diagnostics::record_error_message(kWorkspaceEmitContext, kWorkspaceEmitFailure, emit_failure_details());
     }
     return true;
 }

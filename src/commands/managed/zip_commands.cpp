@@ -13,7 +13,7 @@
 namespace vantarel::commands {
 namespace {
 
-constexpr std::string_view kExtractLabel = "Extract ZIP to managed box";
+constexpr std::string_view kExtractZipLabel = "Extract ZIP to managed box";
 constexpr std::string_view kCreateLabel = "Create ZIP from managed folder";
 
 // Any file box may hold an archive, managed or not.
@@ -27,7 +27,7 @@ std::optional<ErrorKind> refuse_non_managed_folder(const storage::BoxSourceRow& 
     return std::nullopt;
 }
 
-const NewItemRules kExtract{.label = kExtractLabel,
+const NewItemRules kExtract{.label = kExtractZipLabel,
                             .refuse_row = &refuse_non_file,
                             .chosen = ChosenItem::CheckedOnDisk,
                             .required_kind = records::SourceKind::File,

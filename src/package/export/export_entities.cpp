@@ -12,8 +12,6 @@ using records::world::PosterPresentationBlueprint;
 using records::world::SegmentBlueprint;
 using records::world::StorageContainerBlueprint;
 
-CoreError corrupt() { return CoreError(ErrorKind::CorruptData); }
-
 std::optional<std::string> find_link(const rules::PackageKeyMap& links, std::string_view kind, std::string_view id) {
     if (auto found = links.find(std::pair<std::string, std::string>(kind, id)); found != links.end())
         return found->second;
@@ -119,7 +117,7 @@ Result<std::vector<DoorLockBlueprint>> map_export_door_locks(const std::vector<r
     out.reserve(locks.size());
     for (const auto& lock : locks) {
         const auto key = segment_keys.find(lock.segment_id);
-        if (key == segment_keys.end()) return Unexpected(corrupt());
+        if (key == segment_keys.end()) return Unexpected(CoreError(ErrorKind::CorruptData));
         out.push_back({key->second, lock.locked_side, lock.question, lock.timeout_seconds, true});
     }
     return out;
@@ -131,7 +129,7 @@ Result<std::vector<std::string>> map_covered_segment_keys(const std::vector<std:
     out.reserve(covered.size());
     for (const auto& id : covered) {
         const auto key = segment_keys.find(id);
-        if (key == segment_keys.end()) return Unexpected(corrupt());
+        if (key == segment_keys.end()) return Unexpected(CoreError(ErrorKind::CorruptData));
         out.push_back(key->second);
     }
     return out;
@@ -154,7 +152,7 @@ Result<PosterPresentationBlueprint> resolve_export_reference(const records::Wall
     p.vertical_center_meters = poster.vertical_center_meters;
     if (poster.asset_id) {
         const auto key = asset_keys.find(*poster.asset_id);
-        if (key == asset_keys.end()) return Unexpected(corrupt());
+        if (key == asset_keys.end()) return Unexpected(CoreError(ErrorKind::CorruptData));
         p.asset_key = key->second;
     }
     return p;
@@ -167,7 +165,7 @@ Result<std::vector<PosterBlueprint>> map_export_wall_posters(const std::vector<r
     for (const auto& poster : posters) {
         if (poster.kind == records::WallPosterKind::Source) continue;
         const auto anchor = segment_keys.find(poster.segment_id);
-        if (anchor == segment_keys.end()) return Unexpected(corrupt());
+        if (anchor == segment_keys.end()) return Unexpected(CoreError(ErrorKind::CorruptData));
         PosterBlueprint b;
         b.key = keys.key("wall_poster", poster.id);
         b.segment_key = anchor->second;

@@ -29,8 +29,6 @@ namespace world = records::world;
 using records::package::ConformanceLevel;
 using records::package::PackageContentMode;
 
-CoreError corrupt() { return CoreError(ErrorKind::CorruptData); }
-
 std::string_view extension_of(std::string_view mime_type) {
     if (mime_type == "image/png") return "png";
     if (mime_type == "image/jpeg") return "jpg";
@@ -51,7 +49,7 @@ Result<Artwork> collect_artwork(const storage::LocalState& state, const records:
     for (const auto& poster : plan.wall_posters) {
         if (!poster.asset_id || artwork.keys.contains(*poster.asset_id)) continue;
         auto row = VANTAREL_TRY(storage::read_export_poster_asset(*state.database, *poster.asset_id));
-        if (!row) return Unexpected(corrupt());
+        if (!row) return Unexpected(CoreError(ErrorKind::CorruptData));
         // Artwork that stays on this device: the poster travels without it.
         if (row->storage_scope == "local_world") {
             artwork.keys.emplace(*poster.asset_id, std::nullopt);
@@ -61,13 +59,13 @@ Result<Artwork> collect_artwork(const storage::LocalState& state, const records:
         const std::size_t byte_count = row->bytes.size();
         std::string bytes(row->bytes.begin(), row->bytes.end());
         auto image = rules::sniff_image_header(std::move(row->bytes));
-        if (!image) return Unexpected(corrupt());
+        if (!image) return Unexpected(CoreError(ErrorKind::CorruptData));
         const bool as_recorded =
             row->poster_owner == (mounted ? "source" : "normal") && row->poster_id == poster.id &&
             row->size_bytes == static_cast<std::int64_t>(byte_count) && row->digest.size() == image->digest.size() &&
             std::equal(row->digest.begin(), row->digest.end(), image->digest.begin()) && row->width == image->width &&
             row->height == image->height && row->mime_type == image->mime_type;
-        if (!as_recorded) return Unexpected(corrupt());
+        if (!as_recorded) return Unexpected(CoreError(ErrorKind::CorruptData));
 
         const std::string key = keys.key("poster_asset", row->id);
         const std::string digest = util::hex_lower(util::ByteView(image->digest.data(), image->digest.size()));
@@ -114,7 +112,7 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
     for (const auto& poster : view.floor_plan.wall_posters) {
         if (poster.kind != records::WallPosterKind::Source || !poster.source_box) continue;
         const auto anchor = segment_keys.find(poster.segment_id);
-        if (anchor == segment_keys.end()) return Unexpected(corrupt());
+        if (anchor == segment_keys.end()) return Unexpected(CoreError(ErrorKind::CorruptData));
         world::MountedSourceBlueprint mounted;
         mounted.segment_key = anchor->second;
         mounted.side = poster.side;
@@ -140,7 +138,8 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
             archive_folder = "content/" + source_key + "/" + row.display_name;
             if (refreshed.insert(row.source_id).second) {
                 const auto checked = VANTAREL_TRY(storage::refresh_source_status(state, row.source_id));
-                if (checked.is_file != (row.source_kind == records::SourceKind::File)) return Unexpected(corrupt());
+                if (checked.is_file != (row.source_kind == records::SourceKind::File))
+                    return Unexpected(CoreError(ErrorKind::CorruptData));
                 if (checked.is_file && is_empty_file_source(checked.path)) {
                     out.empty_file_sources.insert(row.source_id);
                     continue;
@@ -205,14 +204,14 @@ Result<ExportWorldState> collect_export_world_state(const storage::LocalState& s
     keys.identities = VANTAREL_TRY(storage::read_identity_rows(pool, room_id));
     const std::string world_id = derive_world_standard_id(keys.identities, room_id);
     auto world_uuid = util::Uuid::parse_canonical(world_id);
-    if (!world_uuid) return Unexpected(corrupt());
+    if (!world_uuid) return Unexpected(CoreError(ErrorKind::CorruptData));
     keys.world_uuid = *world_uuid;
 
     const auto metadata = VANTAREL_TRY(storage::read_world_standard_metadata(pool, room_id));
     std::optional<records::package::WorldDeepLinkBlueprint> derived_from;
     if (metadata.derived_from_json) {
         auto link = records::package::WorldDeepLinkBlueprint::from_json_text(*metadata.derived_from_json);
-        if (!link) return Unexpected(corrupt());
+        if (!link) return Unexpected(CoreError(ErrorKind::CorruptData));
         derived_from = std::move(*link);
     }
     keys.world_identities = VANTAREL_TRY(storage::read_world_identity_rows(pool));

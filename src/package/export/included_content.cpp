@@ -11,6 +11,7 @@
 #include "error/storage_error.hpp"
 #include "package/loaded_package.hpp"
 #include "package/package_paths.hpp"
+#include "package/world_locations.hpp"
 #include "platform/file_calls.hpp"
 #include "platform/file_handle.hpp"
 #include "util/hex.hpp"
@@ -33,13 +34,6 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
                const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
            });
-}
-
-bool is_package_key(std::string_view key) {
-    if (key.empty() || key.size() > 80) return false;
-    return std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    });
 }
 
 // Takes the name for one entry; a name that another entry already takes on a case-insensitive file system
@@ -201,7 +195,7 @@ Result<void> add_included_source_file(const fs::path& location, std::string_view
 
 Result<void> collect_included_source(const IncludedSourceContent& source, std::vector<IncludedSourceEntry>& entries,
                                      IncludedContentBudget& budget) {
-    if (!is_package_key(source.source_key)) return Unexpected(CoreError(ErrorKind::InvalidWorldPackage));
+    if (!is_valid_package_key(source.source_key)) return Unexpected(CoreError(ErrorKind::InvalidWorldPackage));
     struct stat st {};
     if (::lstat(source.native_path.c_str(), &st) != 0)
         return Unexpected(io("inspect_source_metadata", "included source", source.native_path, errno));

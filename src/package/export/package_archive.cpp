@@ -13,6 +13,7 @@
 #include "error/storage_error.hpp"
 #include "package/loaded_package.hpp"
 #include "package/package_paths.hpp"
+#include "package/world_locations.hpp"
 #include "platform/file_calls.hpp"
 #include "rules/image_header.hpp"
 #include "util/hex.hpp"
@@ -288,16 +289,9 @@ private:
     std::set<std::string> written_;
 };
 
-bool is_package_key(std::string_view key) {
-    if (key.empty() || key.size() > 80) return false;
-    return std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    });
-}
-
 // Artwork exactly as declared: its key, digest, size and image header.
 bool asset_as_declared(const PosterAssetPayload& asset) {
-    if (!is_package_key(asset.key) || asset.bytes.size() > kMaxPosterAssetBytes ||
+    if (!is_valid_package_key(asset.key) || asset.bytes.size() > kMaxPosterAssetBytes ||
         util::sha256_hex(asset.bytes) != asset.sha256)
         return false;
     auto image = rules::sniff_image_header(std::vector<std::uint8_t>(asset.bytes.begin(), asset.bytes.end()));

@@ -39,19 +39,19 @@ namespace fs = std::filesystem;
 namespace ws = records::workspace;
 using storage::Connection;
 
-constexpr std::int64_t kLargestSigned = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 #if VANTAREL_TEST_HOOKS
-std::mutex hook_mutex;
-std::function<void(PublicationStep)> active_hook;
+std::mutex publication_hook_mutex;
+std::function<void(PublicationStep)> active_publication_hook;
 #endif
 
 void reached(PublicationStep step) {
 #if VANTAREL_TEST_HOOKS
     std::function<void(PublicationStep)> hook;
     {
-        std::lock_guard lock(hook_mutex);
-        hook = active_hook;
+        std::lock_guard lock(publication_hook_mutex);
+        hook = active_publication_hook;
     }
     if (hook) hook(step);
 #else
@@ -143,12 +143,12 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     // A fresh database under a surviving device id must go on after the device's own files: a sequence
     // used again is a conflict every peer refuses.
     std::uint64_t in_folder = highest_named_change_sequence(workspace.managed_root, workspace.device_id);
-    if (in_folder > static_cast<std::uint64_t>(kLargestSigned)) in_folder = 0;
+    if (in_folder > static_cast<std::uint64_t>(kInt64Max)) in_folder = 0;
     const std::int64_t last = std::max({local_sequence, own_clock, static_cast<std::int64_t>(in_folder)});
-    if (last >= kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    if (last >= kInt64Max) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     const std::int64_t sequence = last + 1;
     const std::int64_t lamport_base = std::max(counters->highest_device_lamport, stored_lamport);
-    if (lamport_base >= kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    if (lamport_base >= kInt64Max) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     const std::int64_t lamport = lamport_base + 1;
 
     ws::ChangeEnvelope& envelope = pending.envelope;
@@ -342,12 +342,12 @@ Result<PublicationOutcome> publish_local_changes(storage::DatabasePool& pool, co
 
 #if VANTAREL_TEST_HOOKS
 ScopedPublicationHook::ScopedPublicationHook(std::function<void(PublicationStep)> hook) {
-    std::lock_guard lock(hook_mutex);
-    active_hook = std::move(hook);
+    std::lock_guard lock(publication_hook_mutex);
+    active_publication_hook = std::move(hook);
 }
 ScopedPublicationHook::~ScopedPublicationHook() {
-    std::lock_guard lock(hook_mutex);
-    active_hook = nullptr;
+    std::lock_guard lock(publication_hook_mutex);
+    active_publication_hook = nullptr;
 }
 #endif
 

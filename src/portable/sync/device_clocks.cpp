@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "portable/sync/largest_signed.hpp"
 #include "storage/sync_state/device_clock_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 
@@ -10,8 +11,6 @@ namespace vantarel::portable::sync {
 namespace {
 
 namespace ws = records::workspace;
-
-constexpr std::uint64_t kLargestSigned = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
 Result<void> require_signed(std::uint64_t counter) {
     if (counter > kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);

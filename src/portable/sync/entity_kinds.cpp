@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "portable/canonical_text.hpp"
+#include "portable/sync/invalid_metadata.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "rules/poster_fields.hpp"
 #include "url/internet_world_url.hpp"
@@ -53,24 +54,22 @@ bool listed(const std::array<std::string_view, N>& names, std::string_view name)
     return false;
 }
 
-Unexpected<CoreError> invalid() { return fail(ErrorKind::InvalidWorkspaceMetadata); }
-
 // Absent, null or a string that passes `check`; any other type fails.
 template <class Check>
 Result<void> optional_text(const json::Value& object, std::string_view name, Check&& check) {
     const json::Value* member = object.find(name);
     if (member == nullptr || member->is_null()) return {};
-    if (!member->is_string()) return invalid();
+    if (!member->is_string()) return invalid_metadata();
     return check(member->as_string());
 }
 
 Result<void> internet_world_address(std::string_view text) {
-    if (!url::check_public_https_url(text)) return invalid();
+    if (!url::check_public_https_url(text)) return invalid_metadata();
     return {};
 }
 
 Result<void> website_url(std::string_view text) {
-    if (!rules::validate_website_url(text)) return invalid();
+    if (!rules::validate_website_url(text)) return invalid_metadata();
     return {};
 }
 
@@ -78,29 +77,29 @@ Result<void> wall_poster_shape(const json::Value& payload) {
     const std::string_view kind = VANTAREL_TRY(require_string_member(payload, "kind"));
     for (const std::string_view name : {"website_url"sv, "internet_target_url"sv}) {
         const json::Value* member = payload.find(name);
-        if (member != nullptr && !member->is_null() && !member->is_string()) return invalid();
+        if (member != nullptr && !member->is_null() && !member->is_string()) return invalid_metadata();
     }
     const bool website_absent = is_absent_or_null(payload, "website_url");
     const bool target_absent = is_absent_or_null(payload, "internet_target_url");
     if (kind == "website") {
-        if (website_absent || !target_absent) return invalid();
+        if (website_absent || !target_absent) return invalid_metadata();
         return website_url(payload.find("website_url")->as_string());
     }
     if (kind == "internet_world") {
-        if (!website_absent) return invalid();
+        if (!website_absent) return invalid_metadata();
         if (!target_absent) {
             VANTAREL_TRY(internet_world_address(payload.find("internet_target_url")->as_string()));
         } else {
             const json::Value* uri = payload.find("worldUri");
-            if (uri == nullptr || !uri->is_string()) return invalid();
+            if (uri == nullptr || !uri->is_string()) return invalid_metadata();
         }
         return optional_text(payload, "worldUri", validate_world_uri);
     }
     if (kind == "terminal" || kind == "program" || kind == "display") {
-        if (!website_absent || !target_absent) return invalid();
+        if (!website_absent || !target_absent) return invalid_metadata();
         return {};
     }
-    return invalid();
+    return invalid_metadata();
 }
 
 Result<void> segment_shape(const json::Value& payload) {
@@ -108,7 +107,7 @@ Result<void> segment_shape(const json::Value& payload) {
     VANTAREL_TRY(optional_text(payload, "worldUri", validate_world_uri));
     const json::Value* side_member = payload.find("boundary_side");
     if (side_member == nullptr || side_member->is_null()) return {};
-    if (!side_member->is_string()) return invalid();
+    if (!side_member->is_string()) return invalid_metadata();
 
     // A boundary-wall face: one metre of a room's automatic outer wall.
     const std::string_view room_id = VANTAREL_TRY(require_string_member(payload, "room_id"));
@@ -131,25 +130,25 @@ Result<void> segment_shape(const json::Value& payload) {
         index = z;
         geometry = orientation == "vertical" && x >= 2;
     } else {
-        return invalid();
+        return invalid_metadata();
     }
-    if (index < 0) return invalid();
+    if (index < 0) return invalid_metadata();
     const std::string_view id = VANTAREL_TRY(require_string_member(payload, "id"));
     std::string expected_id(room_id);
     expected_id += ":boundary:";
     expected_id += side;
     expected_id += ':';
     expected_id += std::to_string(index);
-    if (id != expected_id || !geometry) return invalid();
-    if (VANTAREL_TRY(require_string_member(payload, "kind")) != "wall") return invalid();
-    if (VANTAREL_TRY(require_integer_member(payload, "span")) != 1) return invalid();
-    if (VANTAREL_TRY(require_integer_member(payload, "is_window")) != 0) return invalid();
+    if (id != expected_id || !geometry) return invalid_metadata();
+    if (VANTAREL_TRY(require_string_member(payload, "kind")) != "wall") return invalid_metadata();
+    if (VANTAREL_TRY(require_integer_member(payload, "span")) != 1) return invalid_metadata();
+    if (VANTAREL_TRY(require_integer_member(payload, "is_window")) != 0) return invalid_metadata();
     for (const std::string_view name : {"label"sv, "portal_target_room_id"sv, "internet_target_url"sv, "worldUri"sv})
-        if (!is_absent_or_null(payload, name)) return invalid();
+        if (!is_absent_or_null(payload, name)) return invalid_metadata();
     const std::string_view color = VANTAREL_TRY(require_string_member(payload, "color"));
     const std::string_view negative = VANTAREL_TRY(require_string_member(payload, "negative_color"));
     const std::string_view positive = VANTAREL_TRY(require_string_member(payload, "positive_color"));
-    if (color != negative || color != positive) return invalid();
+    if (color != negative || color != positive) return invalid_metadata();
     return {};
 }
 
@@ -159,9 +158,10 @@ Result<void> room_shape(const json::Value& payload) {
     static constexpr std::array kFloors{"solid"sv,  "concrete"sv, "wood"sv, "tiles"sv,
                                         "carpet"sv, "rubber"sv,   "grass"sv};
     const json::Value* ceiling = payload.find("ceiling_style");
-    if (ceiling == nullptr || !ceiling->is_string() || !listed(kCeilings, ceiling->as_string())) return invalid();
+    if (ceiling == nullptr || !ceiling->is_string() || !listed(kCeilings, ceiling->as_string()))
+        return invalid_metadata();
     const json::Value* floor = payload.find("floor_material");
-    if (floor == nullptr || !floor->is_string() || !listed(kFloors, floor->as_string())) return invalid();
+    if (floor == nullptr || !floor->is_string() || !listed(kFloors, floor->as_string())) return invalid_metadata();
     return {};
 }
 
@@ -206,11 +206,11 @@ Result<std::vector<std::string>> portable_table_columns(storage::Connection& con
 
 Result<void> validate_entity_payload(const json::Value& payload, std::string_view kind, std::string_view entity_id) {
     const json::Value* id = payload.is_object() ? payload.find("id") : nullptr;
-    if (id == nullptr) return invalid();
+    if (id == nullptr) return invalid_metadata();
     if (kind == "preferences" || kind == "incoming") {
-        if (!is_signed_integer(*id) || std::to_string(signed_value(*id)) != entity_id) return invalid();
+        if (!is_signed_integer(*id) || std::to_string(signed_value(*id)) != entity_id) return invalid_metadata();
     } else if (!id->is_string() || id->as_string() != entity_id) {
-        return invalid();
+        return invalid_metadata();
     }
     return is_valid_utf8_short(entity_id);
 }
@@ -224,17 +224,17 @@ Result<void> validate_entity_payload_shape(std::string_view kind, const json::Va
 
 Result<void> validate_world_uri(std::string_view uri) {
     if (uri.size() >= 9 && uri.starts_with("urn:uuid:")) {
-        if (!require_canonical_uuid(uri.substr(9))) return invalid();
+        if (!require_canonical_uuid(uri.substr(9))) return invalid_metadata();
         return {};
     }
     return internet_world_address(uri);
 }
 
 Result<void> validate_derived_from(const json::Value& derived_from) {
-    if (!derived_from.is_object()) return invalid();
+    if (!derived_from.is_object()) return invalid_metadata();
     static constexpr std::array kNames{"worldId"sv, "roomId"sv, "chunkId"sv, "objectId"sv, "canonicalUrl"sv};
     for (const json::Member& m : derived_from.as_object())
-        if (!listed(kNames, m.name)) return invalid();
+        if (!listed(kNames, m.name)) return invalid_metadata();
     VANTAREL_TRY(require_canonical_uuid(VANTAREL_TRY(require_string_member(derived_from, "worldId"))));
     for (const std::string_view name : {"roomId"sv, "chunkId"sv, "objectId"sv})
         VANTAREL_TRY(optional_text(derived_from, name, require_canonical_uuid));
@@ -242,15 +242,15 @@ Result<void> validate_derived_from(const json::Value& derived_from) {
 }
 
 Result<void> validate_world_standard_metadata(const json::Value& metadata) {
-    if (!metadata.is_object()) return invalid();
+    if (!metadata.is_object()) return invalid_metadata();
     static constexpr std::array kNames{"derivedFrom"sv, "canonicalUrl"sv, "importedRevision"sv,
                                        "importedSnapshotDigest"sv};
     for (const json::Member& m : metadata.as_object())
-        if (!listed(kNames, m.name)) return invalid();
-    if (VANTAREL_TRY(require_integer_member(metadata, "importedRevision")) < 1) return invalid();
+        if (!listed(kNames, m.name)) return invalid_metadata();
+    if (VANTAREL_TRY(require_integer_member(metadata, "importedRevision")) < 1) return invalid_metadata();
     VANTAREL_TRY(optional_text(metadata, "canonicalUrl", internet_world_address));
     VANTAREL_TRY(optional_text(metadata, "importedSnapshotDigest", [](std::string_view digest) -> Result<void> {
-        if (!util::is_lower_hex_digest(digest)) return invalid();
+        if (!util::is_lower_hex_digest(digest)) return invalid_metadata();
         return {};
     }));
     const json::Value* derived = metadata.find("derivedFrom");

@@ -8,6 +8,7 @@
 #include "json/writer.hpp"
 #include "portable/canonical_text.hpp"
 #include "portable/sync/entity_kinds.hpp"
+#include "portable/sync/invalid_metadata.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "storage/sync_state/entity_extension_rows.hpp"
 #include "storage/sync_state/entity_rows.hpp"
@@ -22,15 +23,13 @@ using std::string_view_literals::operator""sv;
 
 constexpr std::size_t kMaxPosterFaces = 8;
 
-Unexpected<CoreError> invalid() { return fail(ErrorKind::InvalidWorkspaceMetadata); }
-
 bool is_extension_member(std::string_view name) {
     return name == "faces" || name == "worldUri" || name == "standardId" || name == "worldStandardMetadata";
 }
 
 Result<std::string> canonical_text(const json::Value& value) {
     auto text = json::to_canonical(value);
-    if (!text) return invalid();
+    if (!text) return invalid_metadata();
     return std::move(text).value();
 }
 
@@ -43,12 +42,12 @@ Result<std::string> room_of_segment(storage::Connection& connection, std::string
 
 Result<void> write_faces(storage::Connection& connection, std::string_view owner, std::string_view poster_id,
                          const json::Value& faces) {
-    if (!faces.is_array()) return invalid();
+    if (!faces.is_array()) return invalid_metadata();
     if (faces.size() > kMaxPosterFaces) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     std::vector<storage::SynchronisedPosterFace> rows;
     rows.reserve(faces.size());
     for (const json::Value& face : faces.as_array()) {
-        if (!face.is_object()) return invalid();
+        if (!face.is_object()) return invalid_metadata();
         const std::string_view segment = VANTAREL_TRY(require_string_member(face, "segmentId"));
         const std::string_view side = VANTAREL_TRY(require_string_member(face, "side"));
         const std::int64_t ordinal = VANTAREL_TRY(require_integer_member(face, "ordinal"));
@@ -62,9 +61,9 @@ Result<void> write_faces(storage::Connection& connection, std::string_view owner
 Result<void> apply_entity_payload(storage::Connection& connection, std::string_view kind, std::string_view entity_id,
                                   const json::Value& incoming) {
     const EntityKindInfo* info = find_entity_kind(kind);
-    if (info == nullptr) return invalid();
+    if (info == nullptr) return invalid_metadata();
     const std::vector<std::string> columns = VANTAREL_TRY(portable_table_columns(connection, kind, info->table));
-    if (!incoming.is_object()) return invalid();
+    if (!incoming.is_object()) return invalid_metadata();
 
     json::Document doc;
     json::Value payload = doc.import(incoming);
@@ -77,18 +76,18 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
     }
     for (const json::Member& m : payload.as_object()) {
         const bool column = std::find(columns.begin(), columns.end(), m.name) != columns.end();
-        if (!column && !is_extension_member(m.name)) return invalid();
+        if (!column && !is_extension_member(m.name)) return invalid_metadata();
     }
     VANTAREL_TRY(validate_entity_payload_shape(kind, payload));
 
     const json::Value* standard = payload.find("standardId");
     if (standard != nullptr) {
-        if (!standard->is_string()) return invalid();
+        if (!standard->is_string()) return invalid_metadata();
         VANTAREL_TRY(require_canonical_uuid(standard->as_string()));
     }
     const json::Value* metadata = payload.find("worldStandardMetadata");
     if (metadata != nullptr) {
-        if (kind != "room") return invalid();
+        if (kind != "room") return invalid_metadata();
         VANTAREL_TRY(validate_world_standard_metadata(*metadata));
     }
 
@@ -108,7 +107,7 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
     std::vector<std::string> present;
     for (const std::string& column : columns)
         if (payload.find(column) != nullptr) present.push_back(column);
-    if (std::find(present.begin(), present.end(), "id") == present.end()) return invalid();
+    if (std::find(present.begin(), present.end(), "id") == present.end()) return invalid_metadata();
     VANTAREL_TRY(
         storage::upsert_entity_row(connection, info->table, present, VANTAREL_TRY(canonical_text(payload)), now));
 
@@ -143,14 +142,14 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
         const json::Value* limit = payload.find("max_open_workspace_items");
         if (limit != nullptr && is_signed_integer(*limit)) {
             const std::int64_t items = signed_value(*limit);
-            if (items != 16 && items != 32 && items != 64) return invalid();
+            if (items != 16 && items != 32 && items != 64) return invalid_metadata();
             VANTAREL_TRY(storage::write_session_open_item_limit(connection, items, now));
         }
     }
 
     if (const json::Value* faces = payload.find("faces"); faces != nullptr) {
         const json::Value* id = payload.find("id");
-        if (id == nullptr || !id->is_string() || !info->poster_owner) return invalid();
+        if (id == nullptr || !id->is_string() || !info->poster_owner) return invalid_metadata();
         VANTAREL_TRY(write_faces(connection, *info->poster_owner, id->as_string(), *faces));
     }
     return {};

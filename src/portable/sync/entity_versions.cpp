@@ -6,6 +6,7 @@
 
 #include "json/writer.hpp"
 #include "portable/sync/entity_kinds.hpp"
+#include "portable/sync/largest_signed.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "storage/sync_state/entity_row_removal.hpp"
 #include "storage/sync_state/portable_source_bindings.hpp"
@@ -15,8 +16,6 @@ namespace vantarel::portable::sync {
 namespace {
 
 namespace ws = records::workspace;
-
-constexpr std::uint64_t kLargestSigned = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
 }  // namespace
 

@@ -5,13 +5,12 @@
 #include <new>
 #include <vector>
 
+#include "portable/sync/largest_signed.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::portable::sync {
 
-namespace {
-constexpr std::uint64_t kLargestSigned = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-}
+namespace {}
 
 bool is_signed_integer(const json::Value& value) {
     return value.kind() == json::Kind::NegInt ||

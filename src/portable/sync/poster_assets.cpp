@@ -9,6 +9,7 @@
 
 #include "platform/durable_files.hpp"
 #include "portable/canonical_text.hpp"
+#include "portable/sync/invalid_metadata.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/workspace_documents.hpp"
 #include "rules/image_header.hpp"
@@ -21,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::string_view_literals::operator""sv;
 
-Unexpected<CoreError> invalid() { return fail(ErrorKind::InvalidWorkspaceMetadata); }
-
 // A store file read whole (no link followed, a plain file of at most 8 MiB) and recognised as an image;
 // InvalidWorkspaceMetadata for anything else but the read failures themselves.
 Result<rules::ValidatedImage> read_store_file(const fs::path& path) {
@@ -32,10 +31,10 @@ Result<rules::ValidatedImage> read_store_file(const fs::path& path) {
         if (kind == ErrorKind::Io || kind == ErrorKind::UnsafeWorldPackage ||
             kind == ErrorKind::CloudPlaceholderUnavailable)
             return Unexpected(std::move(bytes).error());
-        return invalid();
+        return invalid_metadata();
     }
     auto image = rules::sniff_image_header(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
-    if (!image) return invalid();
+    if (!image) return invalid_metadata();
     return std::move(image).value();
 }
 
@@ -47,10 +46,10 @@ fs::path portable_asset_store_dir(const fs::path& workspace_root) {
 
 Result<void> verify_stored_poster_asset(const fs::path& workspace_root, std::string_view digest_hex) {
     const std::vector<std::uint8_t> wanted = VANTAREL_TRY(decode_hex_bounded(digest_hex));
-    if (wanted.size() != 32) return invalid();
+    if (wanted.size() != 32) return invalid_metadata();
     const rules::ValidatedImage image =
         VANTAREL_TRY(read_store_file(portable_asset_store_dir(workspace_root) / std::string(digest_hex)));
-    if (!std::equal(wanted.begin(), wanted.end(), image.digest.begin())) return invalid();
+    if (!std::equal(wanted.begin(), wanted.end(), image.digest.begin())) return invalid_metadata();
     return {};
 }
 
@@ -121,12 +120,12 @@ Result<void> apply_poster_asset_mutation(storage::Connection& connection, const 
                                          std::string_view asset_id, const json::Value& payload) {
     static constexpr std::array kKeys{"id"sv,         "poster_owner"sv, "poster_id"sv, "mime_type"sv,
                                       "size_bytes"sv, "sha256"sv,       "width"sv,     "height"sv};
-    if (!payload.is_object()) return invalid();
+    if (!payload.is_object()) return invalid_metadata();
     for (const json::Member& m : payload.as_object())
-        if (std::find(kKeys.begin(), kKeys.end(), m.name) == kKeys.end()) return invalid();
+        if (std::find(kKeys.begin(), kKeys.end(), m.name) == kKeys.end()) return invalid_metadata();
     const std::string_view digest_hex = VANTAREL_TRY(require_string_member(payload, "sha256"));
     const std::vector<std::uint8_t> digest = VANTAREL_TRY(decode_hex_bounded(digest_hex));
-    if (digest.size() != 32) return invalid();
+    if (digest.size() != 32) return invalid_metadata();
     // The name is joined only after it decoded to a digest: 64 lower-case hexadecimal digits.
     const fs::path file = portable_asset_store_dir(workspace.managed_root) / std::string(digest_hex);
     struct stat attributes {};
@@ -142,7 +141,7 @@ Result<void> apply_poster_asset_mutation(storage::Connection& connection, const 
     if (!std::equal(digest.begin(), digest.end(), image.digest.begin()) || !mime || *mime != image.mime_type || !size ||
         *size != static_cast<std::int64_t>(image.bytes.size()) || !width || *width != image.width || !height ||
         *height != image.height)
-        return invalid();
+        return invalid_metadata();
     const std::string_view owner = VANTAREL_TRY(require_string_member(payload, "poster_owner"));
     const std::string_view poster = VANTAREL_TRY(require_string_member(payload, "poster_id"));
     return storage::upsert_incoming_poster_asset(

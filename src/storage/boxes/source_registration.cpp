@@ -23,6 +23,7 @@
 #include "storage/sync_state/alias_rows.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "storage/worlds/world_rows.hpp"
+#include "util/bytes.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -30,12 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 SourceIdentity identity_of(const SourceLocator& locator) {
-    return {locator.identity_kind, bytes_of(locator.identity_value)};
+    return {locator.identity_kind, util::as_bytes(locator.identity_value)};
 }
 
 constexpr std::string_view kWorkspaceDisplayName = "Vantarel";

@@ -12,13 +12,10 @@
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
+#include "util/bytes.hpp"
 
 namespace vantarel::storage {
 namespace {
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view box_id, records::SourceKind kind,
                                               const SourceLocator& locator,
@@ -33,7 +30,7 @@ Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view bo
     const auto registered = VANTAREL_TRY(find_source_at_locator(c, locator.locator_hash));
     const std::int64_t now = now_unix_millis();
     SourceRowChange seen_now;
-    seen_now.identity = SourceIdentity{locator.identity_kind, bytes_of(locator.identity_value)};
+    seen_now.identity = SourceIdentity{locator.identity_kind, util::as_bytes(locator.identity_value)};
     seen_now.status = "available";
     seen_now.last_seen_at = now;
     seen_now.updated_at = now;

@@ -17,10 +17,6 @@
 namespace vantarel::storage {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 void bind_identity(Statement& statement, int kind_index, const std::optional<SourceIdentity>& identity) {
     if (!identity) {
         statement.bind_null(kind_index).bind_null(kind_index + 1);
@@ -63,7 +59,7 @@ SqlResult<void> insert_source_row(Connection& c, const NewSourceRow& row) {
         "storage_scope, local_world_id, sync_owned) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?13, ?8, ?9, ?14, 1, ?10, "
         "?10, ?11, ?12, ?15)");
     if (!insert) return Unexpected(std::move(insert).error());
-    insert->bind(1, row.id).bind(2, row.platform).bind_blob(3, bytes_of(row.native_locator));
+    insert->bind(1, row.id).bind(2, row.platform).bind_blob(3, util::as_bytes(row.native_locator));
     insert->bind_blob(4, row.locator_hash).bind(5, row.display_name);
     bind_identity(*insert, 6, row.identity);
     insert->bind(8, json::wire_name(row.kind)).bind(9, row.managed ? 1 : 0).bind(10, row.now);
@@ -247,7 +243,7 @@ Result<bool> change_source_row(Connection& c, const SourceRowChange& change) {
     std::vector<std::pair<std::string_view, Value>> columns;
     if (change.place) {
         columns.emplace_back("platform", change.place->platform);
-        columns.emplace_back("locator_native", bytes_of(change.place->native_locator));
+        columns.emplace_back("locator_native", util::as_bytes(change.place->native_locator));
         columns.emplace_back("locator_hash", util::ByteView(change.place->locator_hash));
     }
     if (change.display_name) columns.emplace_back("display_name", *change.display_name);
@@ -317,7 +313,7 @@ SourceRowChange source_found_at(std::string_view id, const portable::ResolvedSou
     if (locator.identity_kind.empty())
         change.identity = std::optional<SourceIdentity>();
     else
-        change.identity = SourceIdentity{locator.identity_kind, bytes_of(locator.identity_value)};
+        change.identity = SourceIdentity{locator.identity_kind, util::as_bytes(locator.identity_value)};
     change.status = "available";
     change.last_seen_at = now;
     change.updated_at = now;
@@ -454,7 +450,7 @@ Result<void> upsert_synchronised_source_row(Connection& c, const SynchronisedSou
         "    updated_at = excluded.updated_at"));
     upsert.bind(1, row.id)
         .bind(2, row.platform)
-        .bind_blob(3, bytes_of(row.native_locator))
+        .bind_blob(3, util::as_bytes(row.native_locator))
         .bind_blob(4, row.locator_hash)
         .bind(5, row.display_name);
     if (row.identity_kind)
@@ -462,7 +458,7 @@ Result<void> upsert_synchronised_source_row(Connection& c, const SynchronisedSou
     else
         upsert.bind_null(6);
     if (row.identity_value)
-        upsert.bind_blob(7, bytes_of(*row.identity_value));
+        upsert.bind_blob(7, util::as_bytes(*row.identity_value));
     else
         upsert.bind_null(7);
     upsert.bind(8, row.available ? "available" : "offline");

@@ -16,6 +16,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "util/bytes.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -44,10 +45,6 @@ struct References {
     std::vector<std::pair<std::string, std::string>> pairs;  // reference id, source id
     std::vector<ProbeJob> jobs;
 };
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 Result<References> read_references(Connection& c, const std::vector<std::string>& ids) {
     References out;
@@ -134,7 +131,7 @@ Result<void> write_outcome(Connection& c, ProbeOutcome& outcome, std::int64_t no
     SourceRowChange change;
     change.id = outcome.source_id;
     change.place = SourcePlace{moved.platform, moved.native_locator, moved.locator_hash};
-    change.identity = SourceIdentity{moved.identity_kind, bytes_of(moved.identity_value)};
+    change.identity = SourceIdentity{moved.identity_kind, util::as_bytes(moved.identity_value)};
     change.status = "available";
     change.last_seen_at = now;
     change.updated_at = now;

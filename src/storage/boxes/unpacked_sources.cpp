@@ -4,16 +4,13 @@
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
+#include "util/bytes.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 }  // namespace
 
@@ -43,7 +40,7 @@ Result<EntrySource> source_for_unpacked_entry(Connection& c, const SourceLocator
                         .native_locator = locator.native_locator,
                         .locator_hash = locator.locator_hash,
                         .display_name = locator.display_name,
-                        .identity = SourceIdentity{locator.identity_kind, bytes_of(locator.identity_value)},
+                        .identity = SourceIdentity{locator.identity_kind, util::as_bytes(locator.identity_value)},
                         .kind = kind,
                         .managed = folder_managed,
                         .local_world_id = std::nullopt,

@@ -9,13 +9,12 @@
 #include <cerrno>
 
 #include "platform/file_calls.hpp"
+#include "storage/os_failure.hpp"
 
 namespace vantarel::storage::managed_steps {
 namespace {
 
 namespace fs = std::filesystem;
-
-Unexpected<CoreError> os_failure(int error) { return Unexpected(CoreError::io(IoError::from_errno(error))); }
 
 // Renames back and flushes; the flushes after a successful restore are best effort, the entry being
 // where it was before in either case.

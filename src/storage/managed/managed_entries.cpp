@@ -11,6 +11,7 @@
 #include "storage/managed/managed_handles.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_staging.hpp"
+#include "storage/os_failure.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {
@@ -18,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using managed_steps::EntryIdentity;
-
-Unexpected<CoreError> os_failure(int error) { return Unexpected(CoreError::io(IoError::from_errno(error))); }
 
 constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 

@@ -13,6 +13,7 @@
 #include "platform/file_calls.hpp"
 #include "storage/managed/managed_handles.hpp"
 #include "util/path_components.hpp"
+#include "util/saturating.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {
@@ -24,10 +25,6 @@ constexpr std::size_t kDisplayNameLimit = 240;
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 Unexpected<CoreError> io_failure(int error) { return Unexpected(CoreError::io(IoError::from_errno(error))); }
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 // The names of a directory's entries, in the order the file system gives them; errno on failure.
 Expected<std::vector<std::string>, int> list_names(int directory_fd) {
@@ -78,12 +75,12 @@ private:
     bool lenient() const { return mode_ == TreeWalk::Lenient; }
 
     void count_file(const struct stat& st) {
-        counters_.files = saturating_add(counters_.files, 1);
-        counters_.bytes = saturating_add(counters_.bytes, static_cast<std::uint64_t>(st.st_size));
+        counters_.files = util::saturating_add(counters_.files, 1);
+        counters_.bytes = util::saturating_add(counters_.bytes, static_cast<std::uint64_t>(st.st_size));
     }
 
     Result<void> check_limits() const {
-        if (saturating_add(counters_.files, counters_.folders) > kMaxManagedTreeEntries ||
+        if (util::saturating_add(counters_.files, counters_.folders) > kMaxManagedTreeEntries ||
             counters_.bytes > kMaxManagedTreeBytes)
             return fail(ErrorKind::ManagedOperationTooLarge);
         return {};
@@ -103,7 +100,7 @@ private:
             return fail(ErrorKind::ManagedLinkBlocked);
         }
         if (S_ISDIR(st.st_mode)) {
-            counters_.folders = saturating_add(counters_.folders, 1);
+            counters_.folders = util::saturating_add(counters_.folders, 1);
             VANTAREL_TRY(measure_folder(parent_fd, name, false));
         } else {
             count_file(st);

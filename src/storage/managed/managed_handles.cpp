@@ -10,14 +10,13 @@
 
 #include "platform/file_calls.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/os_failure.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::storage {
 namespace {
 
 namespace fs = std::filesystem;
-
-Unexpected<CoreError> os_failure(int error) { return Unexpected(CoreError::io(IoError::from_errno(error))); }
 
 // A link, mount point or special file met by the gate: the same refusal as a link.
 bool plain_kind(const struct stat& info) { return S_ISDIR(info.st_mode) || S_ISREG(info.st_mode); }

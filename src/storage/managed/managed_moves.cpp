@@ -11,6 +11,7 @@
 #include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_handles.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/os_failure.hpp"
 #include "util/path_components.hpp"
 #include "util/unicode.hpp"
 
@@ -19,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using managed_steps::EntryIdentity;
-
-Unexpected<CoreError> os_failure(int error) { return Unexpected(CoreError::io(IoError::from_errno(error))); }
 
 // The entry's own name as text; a name that is not UTF-8 cannot be given to a new place.
 Result<std::string> entry_name(const fs::path& path) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/file_calls.hpp"
+#include "storage/managed/folder_flags.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_trees.hpp"
 #include "util/hex.hpp"
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kLastCandidate = 9999;
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Opens (making it when missing) the folder `name` in `parent`, never through a link.
 Result<platform::FileHandle> open_or_make_folder(int parent, const char* name) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/file_calls.hpp"
+#include "storage/managed/folder_flags.hpp"
 #include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_fingerprints.hpp"
 #include "storage/managed/managed_paths.hpp"
@@ -19,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr const char* kStagedCopy = "copy";
 
 // The node's own metadata; a link, pipe, socket or device is refused like a link.

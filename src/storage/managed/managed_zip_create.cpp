@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStagedArchive = "archive.zip";
-constexpr std::size_t kMaxNameBytes = 1024;
-constexpr std::size_t kMaxComponents = 64;
 constexpr std::uint64_t kMaxEntryBytes = 4'294'967'295;
 constexpr zip_uint16_t kDosDate1980 = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 constexpr zip_uint32_t kFileMode = S_IFREG | 0600;
@@ -251,10 +249,10 @@ private:
             if (!util::is_valid_utf8(component)) return fail(ErrorKind::InvalidManagedName);
             VANTAREL_TRY(validate_managed_name(component));
         }
-        if (components.size() > kMaxComponents) return fail(ErrorKind::ManagedOperationTooLarge);
+        if (components.size() > kMaxZipNameComponents) return fail(ErrorKind::ManagedOperationTooLarge);
         std::string name = join(components);
         if (is_folder) name += '/';
-        if (name.size() > kMaxNameBytes) return fail(ErrorKind::ManagedOperationTooLarge);
+        if (name.size() > kMaxZipNameBytes) return fail(ErrorKind::ManagedOperationTooLarge);
         return name;
     }
 

@@ -18,8 +18,6 @@
 namespace vantarel::storage {
 namespace {
 
-constexpr std::size_t kMaxNameBytes = 1024;
-constexpr std::size_t kMaxComponents = 64;
 constexpr std::uint32_t kEndOfDirectory = 0x06054b50;
 constexpr std::uint32_t kZip64EndLocator = 0x07064b50;
 constexpr std::uint32_t kZip64EndOfDirectory = 0x06064b50;
@@ -199,7 +197,7 @@ Result<std::vector<ZipEntryPlan>> inspect_zip_entries(const OpenZip& zip) {
         if (!view || view->is_link() || view->encrypted || !view->compression_supported) return invalid();
 
         const std::string_view name = view->name;
-        if (zip.name_has_nul[index] || name.empty() || name.size() > kMaxNameBytes ||
+        if (zip.name_has_nul[index] || name.empty() || name.size() > kMaxZipNameBytes ||
             name.find('\\') != std::string_view::npos || name.front() == '/')
             return invalid();
         ZipEntryPlan entry;
@@ -215,7 +213,7 @@ Result<std::vector<ZipEntryPlan>> inspect_zip_entries(const OpenZip& zip) {
         }
         if (entry.components.empty()) return invalid();
         for (const std::string& component : entry.components) VANTAREL_TRY(validate_managed_name(component));
-        if (entry.components.size() > kMaxComponents) return invalid();
+        if (entry.components.size() > kMaxZipNameComponents) return invalid();
 
         std::string key;
         for (std::size_t i = 0; i < entry.components.size(); ++i) {

@@ -16,6 +16,10 @@
 
 namespace vantarel::storage {
 
+// The longest entry name an archive may hold, in bytes, and the most path components in one.
+inline constexpr std::size_t kMaxZipNameBytes = 1024;
+inline constexpr std::size_t kMaxZipNameComponents = 64;
+
 // An open archive and, per entry index, whether its stored name holds a NUL byte (which the ZIP library
 // would silently turn into a space).
 struct OpenZip {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_calls.hpp"
+#include "storage/managed/folder_flags.hpp"
 #include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_fingerprints.hpp"
 #include "storage/managed/managed_paths.hpp"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr const char* kStagedFolder = "extract";
 constexpr std::size_t kCopyBuffer = 65'536;
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct ZipFileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }

@@ -7,7 +7,7 @@
 namespace vantarel::storage {
 namespace {
 
-constexpr std::string_view kTable = "managed_global_references";
+constexpr std::string_view kManagedGlobalReferencesTable = "managed_global_references";
 
 }  // namespace
 
@@ -54,13 +54,13 @@ Result<void> move_managed_references(Connection& c, std::string_view from, std::
 }
 
 Result<void> keep_managed_references_aside(Connection& c, RowsAside where) {
-    const std::string kept = kept_table_name(where, kTable);
+    const std::string kept = kept_table_name(where, kManagedGlobalReferencesTable);
     return sql(c.execute("DROP TABLE IF EXISTS " + kept + ";CREATE TABLE " + kept +
                          " AS SELECT * FROM main.managed_global_references;"));
 }
 
 Result<void> put_managed_references_back(Connection& c, RowsAside where) {
-    const std::string kept = kept_table_name(where, kTable);
+    const std::string kept = kept_table_name(where, kManagedGlobalReferencesTable);
     return sql(c.execute("INSERT OR IGNORE INTO main.managed_global_references SELECT kept.* FROM " + kept +
                          " kept WHERE EXISTS (SELECT 1 FROM main.folder_sources WHERE id = kept.folder_source_id) "
                          "AND EXISTS (SELECT 1 FROM main.rooms WHERE id = kept.world_id);DROP TABLE " +
@@ -71,7 +71,7 @@ Result<bool> managed_references_wait_in_database(Connection& c) {
     Statement found = VANTAREL_TRY(prepare(c,
                                            "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND "
                                            "name = 'kept_" +
-                                               std::string(kTable) + "'"));
+                                               std::string(kManagedGlobalReferencesTable) + "'"));
     VANTAREL_TRY(step(found));
     return found.column_int64(0) > 0;
 }

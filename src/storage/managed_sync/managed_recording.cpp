@@ -13,6 +13,8 @@
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/sync_state/alias_rows.hpp"
+#include "util/bytes.hpp"
+#include "util/saturating.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -24,14 +26,6 @@ constexpr std::string_view kSetAsideContext = "managed_sync.entry_set_aside";
 
 void raise(std::uint64_t& counter) {
     if (counter < std::numeric_limits<std::uint64_t>::max()) ++counter;
-}
-
-std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 std::string_view kind_text(const ScannedEntry& entry) { return entry.is_file ? "file" : "directory"; }
@@ -60,7 +54,7 @@ Result<StoredRow> read_stored_row(Connection& c, const ScannedEntry& entry) {
 Result<std::optional<std::string>> find_portable_source(Connection& c, const ScannedEntry& entry) {
     const SourceLocator& locator = entry.locator;
     if (!locator.identity_kind.empty() && !locator.identity_value.empty()) {
-        const SourceIdentity identity{locator.identity_kind, bytes_of(locator.identity_value)};
+        const SourceIdentity identity{locator.identity_kind, util::as_bytes(locator.identity_value)};
         if (auto found = VANTAREL_TRY(find_portable_source_by_identity(c, identity, kind_text(entry)))) return found;
     }
     return find_portable_source_id_at_locator(c, locator.locator_hash);
@@ -94,7 +88,7 @@ Result<std::string> create_managed_source(Connection& c, const LocalState& state
     const std::int64_t now = now_unix_millis();
     std::optional<SourceIdentity> identity;
     if (!locator.identity_kind.empty())
-        identity = SourceIdentity{locator.identity_kind, bytes_of(locator.identity_value)};
+        identity = SourceIdentity{locator.identity_kind, util::as_bytes(locator.identity_value)};
     VANTAREL_TRY(sql(insert_source_row(
         c, NewSourceRow{.id = *id,
                         .platform = locator.platform,
@@ -193,16 +187,16 @@ void ManagedSyncChanges::add(ManagedSyncChanges other) {
     box_ids.merge(other.box_ids);
     removed_box_ids.merge(other.removed_box_ids);
     removed_wall_poster_ids.merge(other.removed_wall_poster_ids);
-    created_objects = saturating_sum(created_objects, other.created_objects);
-    preserved_objects = saturating_sum(preserved_objects, other.preserved_objects);
-    new_nested_items = saturating_sum(new_nested_items, other.new_nested_items);
+    created_objects = util::saturating_add(created_objects, other.created_objects);
+    preserved_objects = util::saturating_add(preserved_objects, other.preserved_objects);
+    new_nested_items = util::saturating_add(new_nested_items, other.new_nested_items);
     changed_paths.insert(changed_paths.end(), other.changed_paths.begin(), other.changed_paths.end());
     unattributed_changes = unattributed_changes || other.unattributed_changes;
 }
 
 void ManagedSyncChanges::add(LocalContentChanges content) {
     box_ids.merge(content.created_box_ids);
-    created_objects = saturating_sum(created_objects, content.created_box_count);
+    created_objects = util::saturating_add(created_objects, content.created_box_count);
     if (content.created_box_count > 0 || !content.removed_box_ids.empty() || !content.removed_poster_ids.empty())
         unattributed_changes = true;
     removed_box_ids.merge(content.removed_box_ids);

@@ -25,6 +25,7 @@
 #include "storage/worlds/world_local_sync.hpp"
 #include "storage/worlds/world_shell.hpp"
 #include "util/path_components.hpp"
+#include "util/saturating.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -32,10 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kRemovalSetAsideContext = "managed_sync.removal_set_aside";
-
-std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 Result<ManagedScanState> read_stored_state(DatabasePool& pool) {
     return run_in_deferred_transaction(pool, [](Connection& c) { return read_managed_scan_state(c); });
@@ -125,7 +122,7 @@ ManagedSyncChanges record_next_batch(const LocalState& state, ManagedSyncRuntime
     std::uint64_t set_aside = 0;
     ManagedSyncChanges changes =
         record_scanned_entries_setting_aside(state, batch, runtime.generation, runtime.baseline_complete, set_aside);
-    runtime.skipped_entries = saturating_sum(runtime.skipped_entries, set_aside);
+    runtime.skipped_entries = util::saturating_add(runtime.skipped_entries, set_aside);
     processed = n;
     return changes;
 }
@@ -162,7 +159,7 @@ Result<void> reconcile_world(const LocalState& state, std::string_view world_id,
                              ManagedSyncChanges& changes) {
     LocalContentChanges content;
     const std::uint64_t skipped = VANTAREL_TRY(sync_world_local_content(state, world_id, content));
-    runtime.skipped_entries = saturating_sum(runtime.skipped_entries, skipped);
+    runtime.skipped_entries = util::saturating_add(runtime.skipped_entries, skipped);
     changes.add(std::move(content));
     return {};
 }
@@ -386,7 +383,7 @@ Result<records::ManagedSyncResultDto> apply_managed_path_changes(const LocalStat
             if (exists) VANTAREL_TRY(reconcile_world(state, world, runtime, changes));
         }
     }
-    const std::uint64_t queued = saturating_sum(runtime.pending_entries.size(), runtime.pending_removals.size());
+    const std::uint64_t queued = util::saturating_add(runtime.pending_entries.size(), runtime.pending_removals.size());
     return finish(state, locks, std::move(changes), processed, queued, queued > 0);
 }
 

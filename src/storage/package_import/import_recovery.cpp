@@ -30,13 +30,13 @@ constexpr std::string_view kUnsafeEntryMessage =
 
 // The first `limit` names a folder lists, in the order the file system gives them; none when the folder
 // cannot be listed (the error number says why).
-struct Listing {
+struct FolderListing {
     std::vector<std::string> names;
     int error = 0;
 };
 
-Listing list_folder(const fs::path& folder, std::size_t limit) {
-    Listing listing;
+FolderListing list_folder(const fs::path& folder, std::size_t limit) {
+    FolderListing listing;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
     if (!dir) {
@@ -122,7 +122,7 @@ void scan_staging_parent(const fs::path& staging_parent, std::string_view correl
 bool scan_managed_root(const fs::path& managed_root, std::string_view device_id,
                        const std::vector<fs::path>& protected_paths, std::string_view correlation_id,
                        const ImportLeftoverCleanup& cleanup) {
-    const Listing listing = list_folder(managed_root, kImportRecoveryScanLimit);
+    const FolderListing listing = list_folder(managed_root, kImportRecoveryScanLimit);
     if (listing.error != 0 && listing.names.empty()) {
         diagnostics::record_error_event(
             "storage.import_recovery.enumerate",

@@ -13,12 +13,6 @@
 
 namespace vantarel::storage {
 
-namespace {
-
-Unexpected<CoreError> invalid_package() { return Unexpected(CoreError(ErrorKind::InvalidWorldPackage)); }
-
-}  // namespace
-
 std::string world_link_target(const records::package::WorldDeepLinkBlueprint& target) {
     if (target.canonical_url) return *target.canonical_url;
     return "urn:uuid:" + target.world_id;
@@ -26,7 +20,7 @@ std::string world_link_target(const records::package::WorldDeepLinkBlueprint& ta
 
 Result<void> import_world_standard_metadata(Connection& c, std::string_view world_id,
                                             const records::world::WorldPackageManifest& manifest, std::int64_t now) {
-    if (!manifest.metadata) return invalid_package();
+    if (!manifest.metadata) return fail(ErrorKind::InvalidWorldPackage);
     const auto& metadata = *manifest.metadata;
     std::optional<std::string> derived_from;
     if (metadata.derived_from) derived_from = json::to_compact(*metadata.derived_from);
@@ -52,15 +46,15 @@ Result<std::optional<std::string>> import_poster_assets(Connection& c, PosterOwn
                 declared = &asset;
                 break;
             }
-    if (!declared) return invalid_package();
+    if (!declared) return fail(ErrorKind::InvalidWorldPackage);
     const auto carried = asset_bytes.find(*presentation.asset_key);
-    if (carried == asset_bytes.end()) return invalid_package();
+    if (carried == asset_bytes.end()) return fail(ErrorKind::InvalidWorldPackage);
     auto image = rules::sniff_image_header(std::vector<std::uint8_t>(carried->second.begin(), carried->second.end()));
-    if (!image) return invalid_package();
+    if (!image) return fail(ErrorKind::InvalidWorldPackage);
     if (image->mime_type != declared->mime_type || image->bytes.size() != declared->size_bytes ||
         image->width != declared->width_pixels || image->height != declared->height_pixels ||
         util::hex_lower(util::ByteView(image->digest)) != declared->sha256)
-        return invalid_package();
+        return fail(ErrorKind::InvalidWorldPackage);
     const std::string id = util::Uuid::new_v7().to_string();
     IncomingPosterAsset asset;
     asset.id = id;

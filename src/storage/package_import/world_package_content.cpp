@@ -21,6 +21,7 @@
 #include "storage/posters/wall_poster_rows.hpp"
 #include "storage/sync_state/alias_rows.hpp"
 #include "storage/worlds/world_standard_rows.hpp"
+#include "util/bytes.hpp"
 #include "util/sha.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -30,12 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using records::world::PosterPresentationBlueprint;
-
-Unexpected<CoreError> invalid_package() { return Unexpected(CoreError(ErrorKind::InvalidWorldPackage)); }
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 const std::string* find_key(const std::map<std::string, std::string, std::less<>>& map, std::string_view key) {
     const auto found = map.find(key);
@@ -80,7 +75,7 @@ Result<std::pair<std::string, bool>> included_source_id(const ImportContext& imp
 Result<std::string> insert_included_source(ImportContext& import, const records::world::SourceBlueprint& source,
                                            const std::map<std::string, fs::path>& content) {
     const auto copy = content.find(source.key);
-    if (copy == content.end()) return invalid_package();
+    if (copy == content.end()) return fail(ErrorKind::InvalidWorldPackage);
     if (!import.inputs.managed_root) return fail(ErrorKind::ManagedRootRequired);
     VANTAREL_TRY(resolve_managed_path(*import.inputs.managed_root, copy->second, true));
     const bool is_file = source.kind == records::SourceKind::File;
@@ -92,7 +87,7 @@ Result<std::string> insert_included_source(ImportContext& import, const records:
                      .native_locator = locator.native_locator,
                      .locator_hash = locator.locator_hash,
                      .display_name = locator.display_name,
-                     .identity = SourceIdentity{locator.identity_kind, bytes_of(locator.identity_value)},
+                     .identity = SourceIdentity{locator.identity_kind, util::as_bytes(locator.identity_value)},
                      .kind = source.kind,
                      .managed = true,
                      .local_world_id = std::nullopt,
@@ -109,7 +104,7 @@ Result<void> write_faces(ImportContext& import, PosterOwner owner, std::string_v
     std::vector<CoveredFace> faces;
     for (const std::string_view key : rules::collect_text_slices(segment_key, covered)) {
         const std::string* segment = find_key(import.segments, key);
-        if (!segment) return invalid_package();
+        if (!segment) return fail(ErrorKind::InvalidWorldPackage);
         faces.push_back(CoveredFace{*segment, import.world_id});
     }
     return write_poster_faces(import.c, owner, poster_id, side, faces);
@@ -145,7 +140,7 @@ Result<void> mount_on_wall(ImportContext& import, const records::world::SourceOb
                            const std::string& box_id, const std::string& source_id) {
     const auto& mounted = *object.mounted;
     const std::string* segment = find_key(import.segments, mounted.segment_key);
-    if (!segment) return invalid_package();
+    if (!segment) return fail(ErrorKind::InvalidWorldPackage);
     const std::string poster_id = util::Uuid::new_v7().to_string();
     const PosterPresentationBlueprint presentation = rules::clone_blueprint_record(mounted.presentation);
     records::WallPosterVideoSettings video;
@@ -174,7 +169,7 @@ Result<void> mount_on_wall(ImportContext& import, const records::world::SourceOb
 
 Result<void> import_wall_poster(ImportContext& import, const records::world::PosterBlueprint& poster) {
     const std::string* segment = find_key(import.segments, poster.segment_key);
-    if (!segment) return invalid_package();
+    if (!segment) return fail(ErrorKind::InvalidWorldPackage);
     const std::string id = util::Uuid::new_v7().to_string();
     const PosterPresentationBlueprint presentation = rules::clone_blueprint_record(poster.presentation);
     // The schema refuses an internet-world poster without a navigable address unless its link exists.
@@ -234,7 +229,7 @@ Result<void> import_sources(ImportContext& import) {
 Result<void> import_objects(ImportContext& import) {
     for (const auto& object : import.world().objects) {
         const std::string* source = find_key(import.sources, object.source_key);
-        if (!source) return invalid_package();
+        if (!source) return fail(ErrorKind::InvalidWorldPackage);
         const std::string box_id = util::Uuid::new_v7().to_string();
         if (object.mounted) {
             VANTAREL_TRY(mount_on_wall(import, object, box_id, *source));

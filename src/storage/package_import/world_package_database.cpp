@@ -50,8 +50,6 @@ constexpr std::string_view kOperation = "import";
 constexpr int kMaxNameAttempts = 10'000;
 constexpr std::size_t kMaxWorldNameCharacters = 80;
 
-Unexpected<CoreError> invalid_package() { return Unexpected(CoreError(ErrorKind::InvalidWorldPackage)); }
-
 std::string link_target_of(const std::optional<records::package::WorldDeepLinkBlueprint>& target) {
     return target ? world_link_target(*target) : std::string();
 }
@@ -85,7 +83,7 @@ Result<void> import_boundary_segment(ImportContext& import, const SegmentBluepri
     const bool along_x = side == records::BoundaryWallSide::North || side == records::BoundaryWallSide::South;
     const std::string id = format_boundary_segment_id(import.world_id, side, along_x ? segment.grid_x : segment.grid_z);
     const auto face = VANTAREL_TRY(ensure_boundary_wall_segment(import.c, id));
-    if (!face) return invalid_package();
+    if (!face) return fail(ErrorKind::InvalidWorldPackage);
     import.segments.insert_or_assign(segment.key, id);
     return import.identity("segment", id, segment.key);
 }
@@ -200,7 +198,7 @@ Result<void> insert_room(ImportContext& import, std::string_view name) {
 Result<std::string> write_world(ImportContext& import) {
     const std::string name = VANTAREL_TRY(choose_imported_world_name(import.c, import.world().name));
     VANTAREL_TRY(insert_room(import, name));
-    if (!import.world().id) return invalid_package();
+    if (!import.world().id) return fail(ErrorKind::InvalidWorldPackage);
     VANTAREL_TRY(import.identity("world", import.world_id, *import.world().id));
     VANTAREL_TRY(import_world_standard_metadata(import.c, import.world_id, import.manifest, import.now));
     VANTAREL_TRY(import_plan(import));

@@ -19,13 +19,11 @@
 namespace vantarel::storage {
 namespace {
 
-Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
-
 Result<PosterPresentation> validate(const records::UpdateWallPosterAppearanceInput& in) {
     PosterPresentation p = VANTAREL_TRY(validate_poster_presentation(in));
     if (in.video_settings) {
         const double volume = in.video_settings->volume;
-        if (!std::isfinite(volume) || volume < 0.0 || volume > 1.0) return fail_with(ErrorKind::InvalidPoster);
+        if (!std::isfinite(volume) || volume < 0.0 || volume > 1.0) return fail(ErrorKind::InvalidPoster);
     }
     return p;
 }
@@ -33,10 +31,10 @@ Result<PosterPresentation> validate(const records::UpdateWallPosterAppearanceInp
 // A mounted source may carry playback settings only when its file is a video.
 Result<void> check_mounted_video(Connection& c, std::string_view poster_id) {
     const auto source = VANTAREL_TRY(read_mounted_source_file(c, poster_id));
-    if (!source) return fail_with(ErrorKind::PosterNotFound);
+    if (!source) return fail(ErrorKind::PosterNotFound);
     if (source->kind != records::SourceKind::File ||
         classify_wall_media_extension(source->display_name, true) != records::SourceMediaKind::Video)
-        return fail_with(ErrorKind::InvalidPoster);
+        return fail(ErrorKind::InvalidPoster);
     return {};
 }
 
@@ -48,17 +46,17 @@ Result<records::WallPosterDto> update_wall_poster_appearance(DatabasePool& pool,
     const std::int64_t now = now_unix_millis();
     const PosterOwner owner = VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<PosterOwner> {
         const PosterPlace place = VANTAREL_TRY(find_poster_room_and_revision(c, in.poster_id));
-        if (place.revision != in.expected_revision) return fail_with(ErrorKind::RevisionConflict);
+        if (place.revision != in.expected_revision) return fail(ErrorKind::RevisionConflict);
         if (!p.alt_text && VANTAREL_TRY(poster_has_artwork(c, place.owner, in.poster_id)))
-            return fail_with(ErrorKind::InvalidPoster);
+            return fail(ErrorKind::InvalidPoster);
         const auto faces = VANTAREL_TRY(resolve_wall_face_run(c, in.anchor_segment_id, in.side, in.span_cells,
                                                               PosterIdentity{place.owner, in.poster_id}));
-        if (faces.empty() || faces.front().room_id != place.room_id) return fail_with(ErrorKind::InvalidPoster);
+        if (faces.empty() || faces.front().room_id != place.room_id) return fail(ErrorKind::InvalidPoster);
 
         const PosterAppearanceColumns appearance{in.anchor_segment_id, json::wire_name(in.side), p.title,
                                                  poster_presentation_columns(in, p)};
         if (place.owner == PosterOwner::Normal) {
-            if (in.video_settings) return fail_with(ErrorKind::InvalidPoster);
+            if (in.video_settings) return fail(ErrorKind::InvalidPoster);
             VANTAREL_TRY(update_wall_poster_appearance(c, in.poster_id, appearance, now, in.expected_revision));
         } else {
             if (in.video_settings) VANTAREL_TRY(check_mounted_video(c, in.poster_id));

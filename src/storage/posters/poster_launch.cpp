@@ -10,8 +10,6 @@
 namespace vantarel::storage {
 namespace {
 
-Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
-
 // The ordinary poster's target columns, or the mounted source's id; neither: nothing.
 struct StoredTarget {
     std::optional<StoredWallPosterTarget> poster;
@@ -28,18 +26,18 @@ Result<StoredTarget> read_stored_target(Connection& c, std::string_view poster_i
 
 Result<PosterLaunchTarget> target_of(const StoredWallPosterTarget& p) {
     if (p.kind == "website") {
-        if (!p.website_url) return fail_with(ErrorKind::CorruptData);
+        if (!p.website_url) return fail(ErrorKind::CorruptData);
         return PosterLaunchTarget(WebsiteLaunch{*p.website_url});
     }
     if (p.kind == "internet_world" || p.kind == "terminal") return PosterLaunchTarget(InWorldTarget{});
     if (p.kind == "program") {
-        if (!p.target_platform || !p.target_native) return fail_with(ErrorKind::CorruptData);
+        if (!p.target_platform || !p.target_native) return fail(ErrorKind::CorruptData);
         const std::string native(p.target_native->begin(), p.target_native->end());
         auto path = VANTAREL_TRY(decode_native_locator(*p.target_platform, native));
         return PosterLaunchTarget(ProgramLaunch{std::move(path)});
     }
-    if (p.kind == "display") return fail_with(ErrorKind::InvalidPoster);
-    return fail_with(ErrorKind::CorruptData);
+    if (p.kind == "display") return fail(ErrorKind::InvalidPoster);
+    return fail(ErrorKind::CorruptData);
 }
 
 }  // namespace
@@ -50,7 +48,7 @@ Result<PosterLaunchTarget> load_poster_launch_target(const LocalState& state, st
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     const StoredTarget stored = VANTAREL_TRY(std::move(*read));
     if (stored.poster) return target_of(*stored.poster);
-    if (!stored.source_id) return fail_with(ErrorKind::PosterNotFound);
+    if (!stored.source_id) return fail(ErrorKind::PosterNotFound);
     auto checked = VANTAREL_TRY(refresh_source_status(state, *stored.source_id));
     return PosterLaunchTarget(SourceLaunch{std::move(checked.path)});
 }

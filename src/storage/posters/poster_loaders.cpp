@@ -12,21 +12,18 @@
 #include "storage/posters/poster_asset_rows.hpp"
 #include "storage/posters/poster_rows.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
 namespace {
 
-Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
-
 template <class Decode>
 Result<records::WallPosterDto> load_one(Connection& c, std::string_view select, std::string_view poster_id,
                                         Decode&& decode) {
     auto row = VANTAREL_TRY(prepare(c, std::string(select) + "WHERE p.id = ?"));
     row.bind(1, poster_id);
-    if (!VANTAREL_TRY(step(row))) return fail_with(ErrorKind::PosterNotFound);
+    if (!VANTAREL_TRY(step(row))) return fail(ErrorKind::PosterNotFound);
     return decode(std::as_const(row));
 }
 
@@ -56,22 +53,22 @@ Result<records::WallPosterDto> store_poster_artwork(DatabasePool& pool, std::str
                                                     std::int64_t expected_revision, const rules::ValidatedImage& art) {
     const PosterOwner owner = VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<PosterOwner> {
         const PosterPlace place = VANTAREL_TRY(find_poster_room_and_revision(c, poster_id));
-        if (place.revision != expected_revision) return fail_with(ErrorKind::RevisionConflict);
+        if (place.revision != expected_revision) return fail(ErrorKind::RevisionConflict);
         const bool has_alt_text = place.owner == PosterOwner::Normal
                                       ? VANTAREL_TRY(wall_poster_has_alt_text(c, poster_id))
                                       : VANTAREL_TRY(source_wall_poster_has_alt_text(c, poster_id));
-        if (!has_alt_text) return fail_with(ErrorKind::InvalidPoster);
+        if (!has_alt_text) return fail(ErrorKind::InvalidPoster);
 
         const std::int64_t others = VANTAREL_TRY(world_artwork_bytes_besides(c, place.room_id, place.owner, poster_id));
         const auto size = static_cast<std::int64_t>(art.bytes.size());
         if (others < 0 || size > kRoomArtworkBudgetBytes || others > kRoomArtworkBudgetBytes - size)
-            return fail_with(ErrorKind::InvalidPoster);
+            return fail(ErrorKind::InvalidPoster);
 
         VANTAREL_TRY(bump_poster_revision(c, place.owner, poster_id, expected_revision));
         std::string scope = "portable";
         if (place.owner == PosterOwner::Source) {
             auto stored_scope = VANTAREL_TRY(read_source_wall_poster_scope(c, poster_id));
-            if (!stored_scope) return fail_with(ErrorKind::PosterNotFound);
+            if (!stored_scope) return fail(ErrorKind::PosterNotFound);
             scope = std::move(*stored_scope);
         }
         const std::int64_t now = now_unix_millis();
@@ -94,17 +91,17 @@ Result<records::WallPosterDto> store_poster_artwork(DatabasePool& pool, std::str
 
 Result<rules::ValidatedImage> read_poster_artwork_file(const std::filesystem::path& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail_with(ErrorKind::InvalidFile);
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(ErrorKind::InvalidFile);
     if (st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > rules::kMaxImageBytes)
-        return fail_with(ErrorKind::InvalidPoster);
+        return fail(ErrorKind::InvalidPoster);
     std::ifstream file(path, std::ios::binary);
-    if (!file) return fail_with(ErrorKind::InvalidFile);
+    if (!file) return fail(ErrorKind::InvalidFile);
     std::vector<std::uint8_t> bytes(rules::kMaxImageBytes + 1);
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (file.bad()) return fail_with(ErrorKind::InvalidFile);
+    if (file.bad()) return fail(ErrorKind::InvalidFile);
     const auto read = static_cast<std::size_t>(file.gcount());
-    if (read > rules::kMaxImageBytes) return fail_with(ErrorKind::InvalidPoster);
-    if (read == 0) return fail_with(ErrorKind::InvalidPoster);
+    if (read > rules::kMaxImageBytes) return fail(ErrorKind::InvalidPoster);
+    if (read == 0) return fail(ErrorKind::InvalidPoster);
     bytes.resize(read);
     return rules::sniff_image_header(std::move(bytes));
 }

@@ -21,15 +21,13 @@
 namespace vantarel::storage {
 namespace {
 
-Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
-
 Result<void> check_nothing_on_top(Connection& c, const records::BoxDto& box) {
     const WorldFloor floor = VANTAREL_TRY(load_world_floor(c, box.room_id));
     const rules::BoxPlacement own = placement_of(box);
     std::vector<rules::BoxPlacement> others = floor.boxes;
     // The box itself is among the room's boxes; it never rests on its own top, but leave it out anyway.
     if (auto self = std::find(others.begin(), others.end(), own); self != others.end()) others.erase(self);
-    if (rules::has_boxes_on_top(own, others, floor.containers)) return fail_with(ErrorKind::BoxSupportsOthers);
+    if (rules::has_boxes_on_top(own, others, floor.containers)) return fail(ErrorKind::BoxSupportsOthers);
     return {};
 }
 
@@ -44,20 +42,20 @@ bool is_primary_key_violation(const SqlFailure& failure) {
 
 Result<records::WallPosterDto> mount_source_on_wall(DatabasePool& pool, const MountRequest& request) {
     if (request.rotation_quarter_turns < 0 || request.rotation_quarter_turns > 3)
-        return fail_with(ErrorKind::InvalidPosition);
+        return fail(ErrorKind::InvalidPosition);
     const std::string poster_id =
         VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<std::string> {
             const FullBoxRow mounted = VANTAREL_TRY(read_full_box_row(c, request.box_id));
             const records::BoxDto& box = mounted.box;
-            if (box.revision != request.revision) return fail_with(ErrorKind::RevisionConflict);
+            if (box.revision != request.revision) return fail(ErrorKind::RevisionConflict);
             const bool wall_media =
                 box.source_kind == records::SourceKind::File &&
                 classify_wall_media_extension(mounted.source_display_name, true) != records::SourceMediaKind::None;
 
             const auto faces = VANTAREL_TRY(choose_source_wall_faces(c, request.segment_id, request.side));
-            if (faces.empty() || faces.front().room_id != box.room_id) return fail_with(ErrorKind::InvalidPoster);
+            if (faces.empty() || faces.front().room_id != box.room_id) return fail(ErrorKind::InvalidPoster);
             if (VANTAREL_TRY(count_room_posters(c, box.room_id)) > kMaxPostersPerRoom - 1)
-                return fail_with(ErrorKind::InvalidPoster);
+                return fail(ErrorKind::InvalidPoster);
             VANTAREL_TRY(check_nothing_on_top(c, box));
 
             std::string id = util::Uuid::new_v7().to_string();
@@ -93,10 +91,10 @@ Result<records::WallPosterDto> mount_source_on_wall(DatabasePool& pool, const Mo
 Result<records::BoxDto> restore_source_wall_poster(DatabasePool& pool, const RestoreRequest& request) {
     return run_in_deferred_transaction(pool, [&](Connection& c) -> Result<records::BoxDto> {
         const auto kept = VANTAREL_TRY(read_mounted_source_kept(c, request.poster_id));
-        if (!kept) return fail_with(ErrorKind::PosterNotFound);
-        if (kept->revision != request.revision) return fail_with(ErrorKind::RevisionConflict);
+        if (!kept) return fail(ErrorKind::PosterNotFound);
+        if (kept->revision != request.revision) return fail(ErrorKind::RevisionConflict);
         const records::WallPosterDto poster = VANTAREL_TRY(load_source_poster_row(c, request.poster_id));
-        if (!poster.source_box) return fail_with(ErrorKind::CorruptData);
+        if (!poster.source_box) return fail(ErrorKind::CorruptData);
         records::BoxDto box = *poster.source_box;
         const std::string& folder_source_id = kept->folder_source_id;
         const auto& label_override = kept->label_override;
@@ -105,7 +103,7 @@ Result<records::BoxDto> restore_source_wall_poster(DatabasePool& pool, const Res
         const std::int64_t box_revision = kept->box_revision;
         if (box.rotation_quarter_turns < 0 || box.rotation_quarter_turns > 3 || box_revision < 1 ||
             box_revision == INT64_MAX)
-            return fail_with(ErrorKind::CorruptData);
+            return fail(ErrorKind::CorruptData);
 
         const WorldFloor floor = VANTAREL_TRY(load_world_floor(c, box.room_id));
         const rules::BoxPlacement target{request.grid_x, request.grid_y, request.grid_z, box.rotation_quarter_turns,
@@ -126,8 +124,8 @@ Result<records::BoxDto> restore_source_wall_poster(DatabasePool& pool, const Res
         if (auto inserted = insert_box_row(c, row); !inserted) {
             // Another box at that cell and level; a box that already carries this id (brought back
             // meanwhile by synchronisation) is a change made elsewhere.
-            if (is_unique_violation(inserted.error())) return fail_with(ErrorKind::PositionOccupied);
-            if (is_primary_key_violation(inserted.error())) return fail_with(ErrorKind::RevisionConflict);
+            if (is_unique_violation(inserted.error())) return fail(ErrorKind::PositionOccupied);
+            if (is_primary_key_violation(inserted.error())) return fail(ErrorKind::RevisionConflict);
             return Unexpected(CoreError::database(std::move(inserted).error()));
         }
         return box;

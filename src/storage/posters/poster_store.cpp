@@ -22,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using records::WallPosterKind;
 
-Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
-
 // Every column the poster's row takes from the input and the target.
 struct PosterValues : PosterPresentation {
     WallPosterKind kind = WallPosterKind::Display;
@@ -37,9 +35,9 @@ struct PosterValues : PosterPresentation {
 Result<std::string> program_path(const fs::path& chosen) {
     std::error_code error;
     const fs::path canonical = fs::canonical(chosen, error);
-    if (error) return fail_with(ErrorKind::InvalidFile);
+    if (error) return fail(ErrorKind::InvalidFile);
     struct stat st {};
-    if (::lstat(canonical.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail_with(ErrorKind::InvalidFile);
+    if (::lstat(canonical.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(ErrorKind::InvalidFile);
     return canonical.native();
 }
 
@@ -69,7 +67,7 @@ Result<PosterValues> validate(const PosterTarget& target, const records::UpsertW
     if (in.internet_target_url)
         typed_world = VANTAREL_TRY(rules::normalize_internet_world_url(*in.internet_target_url));
     if (in.kind != v.kind || typed_website != v.website_url || typed_world != v.internet_target_url)
-        return fail_with(ErrorKind::InvalidPoster);
+        return fail(ErrorKind::InvalidPoster);
     return v;
 }
 
@@ -97,25 +95,25 @@ Result<records::WallPosterDto> store_wall_poster(DatabasePool& pool, const Poste
                                                  const records::UpsertWallPosterInput& in) {
     const PosterValues values = VANTAREL_TRY(validate(target, in));
     const std::string id = VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<std::string> {
-        if (in.poster_id.has_value() != in.expected_revision.has_value()) return fail_with(ErrorKind::InvalidPoster);
+        if (in.poster_id.has_value() != in.expected_revision.has_value()) return fail(ErrorKind::InvalidPoster);
         const bool update = in.poster_id.has_value();
         std::optional<std::string> current_room;
         if (update) {
             const auto place = VANTAREL_TRY(read_wall_poster_place(c, *in.poster_id));
-            if (!place) return fail_with(ErrorKind::PosterNotFound);
-            if (place->revision != *in.expected_revision) return fail_with(ErrorKind::RevisionConflict);
+            if (!place) return fail(ErrorKind::PosterNotFound);
+            if (place->revision != *in.expected_revision) return fail(ErrorKind::RevisionConflict);
             current_room = place->room_id;
             if (!values.alt_text && VANTAREL_TRY(poster_has_artwork(c, PosterOwner::Normal, *in.poster_id)))
-                return fail_with(ErrorKind::InvalidPoster);
+                return fail(ErrorKind::InvalidPoster);
         }
         std::optional<PosterIdentity> own;
         if (update) own = PosterIdentity{PosterOwner::Normal, *in.poster_id};
         const auto faces = VANTAREL_TRY(resolve_wall_face_run(c, in.anchor_segment_id, in.side, in.span_cells, own));
-        if (faces.empty()) return fail_with(ErrorKind::InvalidPoster);
+        if (faces.empty()) return fail(ErrorKind::InvalidPoster);
         const std::string& room = faces.front().room_id;
-        if (update && room != *current_room) return fail_with(ErrorKind::InvalidPoster);
+        if (update && room != *current_room) return fail(ErrorKind::InvalidPoster);
         if (!update && VANTAREL_TRY(count_room_posters(c, room)) > kMaxPostersPerRoom - 1)
-            return fail_with(ErrorKind::InvalidPoster);
+            return fail(ErrorKind::InvalidPoster);
 
         std::string poster_id = update ? *in.poster_id : util::Uuid::new_v7().to_string();
         const std::int64_t now = now_unix_millis();

@@ -14,7 +14,7 @@
 namespace vantarel::storage {
 namespace {
 
-constexpr std::string_view kTable = "source_wall_posters";
+constexpr std::string_view kSourceWallPostersTable = "source_wall_posters";
 
 Result<std::optional<std::string>> optional_text_of(Connection& c, std::string_view text, std::string_view poster_id) {
     auto row = VANTAREL_TRY(prepare(c, text));
@@ -185,11 +185,11 @@ Result<void> save_source_wall_poster_scroll(Connection& c, std::string_view post
 
 Result<void> raise_source_wall_poster_revision(Connection& c, std::string_view poster_id,
                                                std::int64_t expected_revision, std::int64_t now) {
-    return raise_poster_revision_in(c, kTable, poster_id, expected_revision, now);
+    return raise_poster_revision_in(c, kSourceWallPostersTable, poster_id, expected_revision, now);
 }
 
 Result<void> remove_source_wall_poster_at_revision(Connection& c, std::string_view poster_id, std::int64_t revision) {
-    return remove_poster_at_revision_in(c, kTable, poster_id, revision);
+    return remove_poster_at_revision_in(c, kSourceWallPostersTable, poster_id, revision);
 }
 
 Result<bool> remove_source_wall_poster(Connection& c, std::string_view poster_id) {
@@ -204,7 +204,7 @@ Result<void> remove_source_wall_posters_of(Connection& c, std::string_view folde
 }
 
 Result<void> remove_world_source_wall_posters(Connection& c, std::string_view world_id, const WorldRowsIn& in) {
-    return remove_world_posters_in(c, kTable, world_id, in);
+    return remove_world_posters_in(c, kSourceWallPostersTable, world_id, in);
 }
 
 Result<std::vector<std::string>> list_source_wall_poster_ids(Connection& c, std::string_view folder_source_id) {
@@ -256,11 +256,11 @@ Result<void> set_source_wall_poster_placement_kind(Connection& c, std::string_vi
 }
 
 Result<std::optional<StoredPosterPlace>> read_source_wall_poster_place(Connection& c, std::string_view poster_id) {
-    return read_poster_place_in(c, kTable, poster_id);
+    return read_poster_place_in(c, kSourceWallPostersTable, poster_id);
 }
 
 Result<bool> source_wall_poster_has_alt_text(Connection& c, std::string_view poster_id) {
-    return poster_has_alt_text_in(c, kTable, poster_id);
+    return poster_has_alt_text_in(c, kSourceWallPostersTable, poster_id);
 }
 
 Result<std::optional<std::string>> read_source_wall_poster_scope(Connection& c, std::string_view poster_id) {

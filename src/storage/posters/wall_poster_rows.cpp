@@ -26,7 +26,7 @@ void bind_row(Statement& s, const WallPosterRow& row, std::int64_t now) {
     s.bind(22, now);
 }
 
-constexpr std::string_view kTable = "wall_posters";
+constexpr std::string_view kWallPostersTable = "wall_posters";
 
 }  // namespace
 
@@ -94,11 +94,11 @@ Result<void> update_wall_poster_appearance(Connection& c, std::string_view poste
 
 Result<void> raise_wall_poster_revision(Connection& c, std::string_view poster_id, std::int64_t expected_revision,
                                         std::int64_t now) {
-    return raise_poster_revision_in(c, kTable, poster_id, expected_revision, now);
+    return raise_poster_revision_in(c, kWallPostersTable, poster_id, expected_revision, now);
 }
 
 Result<void> remove_wall_poster_at_revision(Connection& c, std::string_view poster_id, std::int64_t revision) {
-    return remove_poster_at_revision_in(c, kTable, poster_id, revision);
+    return remove_poster_at_revision_in(c, kWallPostersTable, poster_id, revision);
 }
 
 Result<void> remove_posters_on(Connection& c, std::span<const std::string> segment_ids) {
@@ -123,11 +123,11 @@ Result<std::int64_t> remove_posters_on_drawing(Connection& c, std::string_view r
 }
 
 Result<void> remove_world_wall_posters(Connection& c, std::string_view world_id, const WorldRowsIn& in) {
-    return remove_world_posters_in(c, kTable, world_id, in);
+    return remove_world_posters_in(c, kWallPostersTable, world_id, in);
 }
 
 Result<std::optional<StoredPosterPlace>> read_wall_poster_place(Connection& c, std::string_view poster_id) {
-    return read_poster_place_in(c, kTable, poster_id);
+    return read_poster_place_in(c, kWallPostersTable, poster_id);
 }
 
 Result<std::optional<StoredWallPosterTarget>> read_wall_poster_target(Connection& c, std::string_view poster_id) {
@@ -146,7 +146,7 @@ Result<std::optional<StoredWallPosterTarget>> read_wall_poster_target(Connection
 }
 
 Result<bool> wall_poster_has_alt_text(Connection& c, std::string_view poster_id) {
-    return poster_has_alt_text_in(c, kTable, poster_id);
+    return poster_has_alt_text_in(c, kWallPostersTable, poster_id);
 }
 
 // clang-format off

@@ -13,13 +13,12 @@
 namespace vantarel::storage {
 namespace {
 
-bool one_of(std::int32_t value, std::initializer_list<std::int32_t> allowed) {
+bool one_of_int32(std::int32_t value, std::initializer_list<std::int32_t> allowed) {
     return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
 }
 bool none_or_one_of(const std::optional<std::int32_t>& value, std::initializer_list<std::int32_t> allowed) {
-    return !value || one_of(*value, allowed);
+    return !value || one_of_int32(*value, allowed);
 }
-std::int64_t flag(bool value) { return value ? 1 : 0; }
 
 // The graphics columns in their order, then the revision and the time.
 std::string graphics_update() {
@@ -32,11 +31,11 @@ std::string graphics_update() {
 
 Result<records::PreferencesDto> store_graphics_preferences(DatabasePool& pool,
                                                            const records::GraphicsPreferencesDto& g) {
-    if (!one_of(g.render_distance_chunks, {1, 3, 5, 7}) ||
+    if (!one_of_int32(g.render_distance_chunks, {1, 3, 5, 7}) ||
         !none_or_one_of(g.max_rendered_objects, {500, 1000, 2000, 5000, 10000, 20000}) ||
         !none_or_one_of(g.frame_rate_limit, {30, 60, 90, 120}) ||
-        !one_of(g.resolution_scale_percent, {50, 75, 100, 125, 150}) || !one_of(g.max_shadow_lights, {0, 1, 2, 4, 8}) ||
-        !one_of(g.shadow_resolution, {256, 512, 1024}))
+        !one_of_int32(g.resolution_scale_percent, {50, 75, 100, 125, 150}) ||
+        !one_of_int32(g.max_shadow_lights, {0, 1, 2, 4, 8}) || !one_of_int32(g.shadow_resolution, {256, 512, 1024}))
         return fail(ErrorKind::InvalidPreferences);
 
     VANTAREL_TRY(run_on_pool(pool, [&g](Connection& c) -> Result<void> {
@@ -45,10 +44,12 @@ Result<records::PreferencesDto> store_graphics_preferences(DatabasePool& pool,
         update.bind(1, g.render_distance_chunks);
         bind_optional(update, 2, g.max_rendered_objects);
         bind_optional(update, 3, g.frame_rate_limit);
-        update.bind(4, g.resolution_scale_percent).bind(5, flag(g.anti_aliasing)).bind(6, g.max_shadow_lights);
-        update.bind(7, g.shadow_resolution).bind(8, flag(g.labels_enabled)).bind(9, flag(g.posters_enabled));
-        update.bind(10, flag(g.transparency_enabled)).bind(11, flag(g.decorations_enabled));
-        update.bind(12, flag(g.floor_lines_enabled)).bind(13, now_unix_millis());
+        update.bind(4, g.resolution_scale_percent).bind(5, flag_value(g.anti_aliasing)).bind(6, g.max_shadow_lights);
+        update.bind(7, g.shadow_resolution)
+            .bind(8, flag_value(g.labels_enabled))
+            .bind(9, flag_value(g.posters_enabled));
+        update.bind(10, flag_value(g.transparency_enabled)).bind(11, flag_value(g.decorations_enabled));
+        update.bind(12, flag_value(g.floor_lines_enabled)).bind(13, now_unix_millis());
         return run(update);
     }));
     return load_preferences(pool);
@@ -62,7 +63,7 @@ Result<records::PreferencesDto> store_video_playback_preferences(DatabasePool& p
             prepare(c,
                     "UPDATE app_preferences SET pause_videos_out_of_view = ?, pause_videos_outside_active_room = ?, "
                     "max_active_videos = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
-        update.bind(1, flag(playback.pause_out_of_view)).bind(2, flag(playback.pause_outside_active_room));
+        update.bind(1, flag_value(playback.pause_out_of_view)).bind(2, flag_value(playback.pause_outside_active_room));
         update.bind(3, playback.max_active_videos).bind(4, now_unix_millis());
         return run(update);
     }));

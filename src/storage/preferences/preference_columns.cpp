@@ -9,8 +9,6 @@
 namespace vantarel::storage {
 namespace {
 
-std::int64_t flag(bool value) { return value ? 1 : 0; }
-
 std::string graphics_column_list() {
     std::string list;
     for (const std::string_view column : kDeviceGraphicsColumns) {
@@ -41,28 +39,28 @@ Result<void> write_default_settings(Connection& c, const records::DefaultSetting
         .bind(3, s.walk_speed)
         .bind(4, s.keyboard_look_speed)
         .bind(5, s.field_of_view)
-        .bind(6, flag(s.sound_enabled))
+        .bind(6, flag_value(s.sound_enabled))
         .bind(7, json::wire_name(s.lighting_mode))
         .bind(8, s.light_brightness)
         .bind(9, s.location_name)
         .bind(10, s.latitude)
         .bind(11, s.longitude)
-        .bind(12, flag(s.pause_videos_out_of_view))
-        .bind(13, flag(s.pause_videos_outside_active_room))
+        .bind(12, flag_value(s.pause_videos_out_of_view))
+        .bind(13, flag_value(s.pause_videos_outside_active_room))
         .bind(14, static_cast<std::int64_t>(s.max_active_videos))
         .bind(15, static_cast<std::int64_t>(s.max_open_workspace_items))
         .bind(16, static_cast<std::int64_t>(g.render_distance_chunks));
     bind_optional(update, 17, g.max_rendered_objects);
     bind_optional(update, 18, g.frame_rate_limit);
     update.bind(19, static_cast<std::int64_t>(g.resolution_scale_percent))
-        .bind(20, flag(g.anti_aliasing))
+        .bind(20, flag_value(g.anti_aliasing))
         .bind(21, static_cast<std::int64_t>(g.max_shadow_lights))
         .bind(22, static_cast<std::int64_t>(g.shadow_resolution))
-        .bind(23, flag(g.labels_enabled))
-        .bind(24, flag(g.posters_enabled))
-        .bind(25, flag(g.transparency_enabled))
-        .bind(26, flag(g.decorations_enabled))
-        .bind(27, flag(g.floor_lines_enabled))
+        .bind(23, flag_value(g.labels_enabled))
+        .bind(24, flag_value(g.posters_enabled))
+        .bind(25, flag_value(g.transparency_enabled))
+        .bind(26, flag_value(g.decorations_enabled))
+        .bind(27, flag_value(g.floor_lines_enabled))
         .bind(28, now);
     return run(update);
 }

@@ -49,4 +49,7 @@ SqlResult<void> put_device_graphics_back(Connection& c);
 // The template's settings become the preferences of a new database, column by column.
 Result<void> write_default_settings(Connection& c, const records::DefaultSettings& settings, std::int64_t now);
 
+// A yes-or-no column's stored value: 1 or 0.
+inline std::int64_t flag_value(bool value) { return value ? 1 : 0; }
+
 }  // namespace vantarel::storage

@@ -10,13 +10,10 @@
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/worlds/room_row.hpp"
+#include "util/saturating.hpp"
 
 namespace vantarel::storage {
 namespace {
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 // A missing service is a wiring fault of the start-up, never a state of the workspace.
 template <class F>
@@ -68,9 +65,9 @@ Result<records::PortableSyncResultDto> synchronize_workspace(const LocalState& s
     if (!changed) return first;
     // The boxes just made are published at once rather than at the next synchronisation.
     records::PortableSyncResultDto second = VANTAREL_TRY(apply_pass(state, services));
-    second.published_operations = saturating_add(first.published_operations, second.published_operations);
-    second.applied_operations = saturating_add(first.applied_operations, second.applied_operations);
-    second.skipped_records = saturating_add(first.skipped_records, second.skipped_records);
+    second.published_operations = util::saturating_add(first.published_operations, second.published_operations);
+    second.applied_operations = util::saturating_add(first.applied_operations, second.applied_operations);
+    second.skipped_records = util::saturating_add(first.skipped_records, second.skipped_records);
     return second;
 }
 

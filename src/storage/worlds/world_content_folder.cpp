@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "storage/os_failure.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
@@ -15,8 +16,6 @@ namespace vantarel::storage {
 namespace {
 
 namespace fs = std::filesystem;
-
-Unexpected<CoreError> os_failure(int error) { return Unexpected(CoreError::io(IoError::from_errno(error))); }
 
 constexpr std::size_t kUuidTextLength = 36;
 constexpr std::size_t kSlugStopLength = 47;

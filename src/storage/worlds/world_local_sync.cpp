@@ -17,28 +17,25 @@
 #include "storage/worlds/world_content_folder.hpp"
 #include "storage/worlds/world_local_scan.hpp"
 #include "storage/worlds/world_shell.hpp"
+#include "util/bytes.hpp"
 
 namespace vantarel::storage {
 namespace {
 
 constexpr std::string_view kOperation = "sync_world_local_content";
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 Statement& bind_optional_text(Statement& s, int index, const std::optional<std::string>& value) {
     return value ? s.bind(index, *value) : s.bind_null(index);
 }
 
 Statement& bind_optional_blob(Statement& s, int index, const std::optional<std::string>& value) {
-    return value ? s.bind_blob(index, bytes_of(*value)) : s.bind_null(index);
+    return value ? s.bind_blob(index, util::as_bytes(*value)) : s.bind_null(index);
 }
 
 // A scanned item's identity; the scan reads both parts or neither.
 std::optional<SourceIdentity> identity_of(const LocalWorldScanItem& item) {
     if (!item.identity_kind || !item.identity_value) return std::nullopt;
-    return SourceIdentity{*item.identity_kind, bytes_of(*item.identity_value)};
+    return SourceIdentity{*item.identity_kind, util::as_bytes(*item.identity_value)};
 }
 
 Result<KnownEntryKeys> load_known_keys(DatabasePool& pool, std::string_view world_id) {
@@ -113,7 +110,7 @@ Result<void> update_source(Connection& c, std::string_view world_id, const std::
 
 Result<std::string> insert_source(Connection& c, std::string_view world_id, const LocalWorldScanItem& item) {
     const std::string id =
-        VANTAREL_TRY(derive_world_local_uuid(world_id, bytes_of(kLocalSourceIdLabel), item.entry_key));
+        VANTAREL_TRY(derive_world_local_uuid(world_id, util::as_bytes(kLocalSourceIdLabel), item.entry_key));
     VANTAREL_TRY(decode_native_locator(item.platform, item.native_locator));
     const std::int64_t now = now_unix_millis();
     VANTAREL_TRY(sql(insert_source_row(c, NewSourceRow{.id = id,
@@ -135,7 +132,8 @@ Result<void> place_box(Connection& c, std::string_view world_id, const std::stri
                        const LocalWorldScanItem& item, LandingSearch& search, std::int64_t now,
                        LocalContentChanges& changes) {
     const rules::Cell cell = VANTAREL_TRY(find_free_landing_cell(c, search, item.source_kind));
-    std::string id = VANTAREL_TRY(derive_world_local_uuid(world_id, bytes_of(kLocalPlacementIdLabel), item.entry_key));
+    std::string id =
+        VANTAREL_TRY(derive_world_local_uuid(world_id, util::as_bytes(kLocalPlacementIdLabel), item.entry_key));
     NewBoxRow row;
     row.id = id;
     row.room_id = std::string(world_id);
@@ -171,7 +169,7 @@ Result<void> upsert_entry(Connection& c, std::string_view world_id, const LocalW
         upsert.bind_blob(4, *item.parent_entry_key);
     else
         upsert.bind_null(4);
-    upsert.bind(5, item.platform).bind_blob(6, bytes_of(item.native_locator)).bind_blob(7, item.locator_hash);
+    upsert.bind(5, item.platform).bind_blob(6, util::as_bytes(item.native_locator)).bind_blob(7, item.locator_hash);
     upsert.bind(8, item.display_name);
     bind_optional_text(upsert, 9, item.identity_kind);
     bind_optional_blob(upsert, 10, item.identity_value);
@@ -288,8 +286,8 @@ Result<void> suppress_local_world_entries(Connection& c, std::string_view source
 }
 
 Result<void> move_local_world_entries_to_source(Connection& c, std::string_view from_id, std::string_view to_id) {
-    auto move = VANTAREL_TRY(
-        prepare(c, "UPDATE local_world_sync_entries SET folder_source_id = ? WHERE folder_source_id = ?"));
+    auto move =
+        VANTAREL_TRY(prepare(c, "UPDATE local_world_sync_entries SET folder_source_id = ? WHERE folder_source_id = ?"));
     move.bind(1, to_id).bind(2, from_id);
     return run(move);
 }

@@ -3,11 +3,6 @@
 namespace vantarel::storage {
 namespace {
 
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
-
 CoreError read_failure(zip_error_t* error) {
     if (zip_error_system_type(error) == ZIP_ET_SYS)
         return CoreError::io(IoError::from_errno(zip_error_code_system(error)));

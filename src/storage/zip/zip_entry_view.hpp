@@ -19,6 +19,11 @@ struct ZipArchiveCloser {
 };
 using ZipArchive = std::unique_ptr<zip_t, ZipArchiveCloser>;
 
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
 enum class ZipNameEncoding {
     // UTF-8 when the entry's UTF-8 flag is set or the bytes read as UTF-8, else code page 437.
     Guess,

@@ -16,8 +16,8 @@ namespace vantarel::commands {
 namespace {
 
 constexpr std::string_view kBootstrapContext = "application_start.bootstrap";
-constexpr std::string_view kReadyContext = "application_start.bootstrap_ready";
-constexpr std::string_view kReadyMessage =
+constexpr std::string_view kBootstrapReadyContext = "application_start.bootstrap_ready";
+constexpr std::string_view kBootstrapReadyMessage =
     "The confirmed world state is ready for the interface; deferred startup maintenance may begin.";
 
 Result<records::WorldStateDto> read_world_state(const storage::LocalState& state) {
@@ -46,7 +46,7 @@ Outcome get_bootstrap_arm(CommandCall& call) {
     const auto start = std::chrono::steady_clock::now();
     Result<records::WorldStateDto> world = read_world_state(*call.local_access->state);
     if (world) {
-        diagnostics::record_info_event(kReadyContext, kReadyMessage,
+        diagnostics::record_info_event(kBootstrapReadyContext, kBootstrapReadyMessage,
                                        delivered_counts(*world, startup::elapsed_millis(start)));
         world_load->open(world->active_room_id);
     } else {

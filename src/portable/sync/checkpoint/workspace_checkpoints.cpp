@@ -21,6 +21,8 @@
 #include "portable/sync/device_clocks.hpp"
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
+#include "portable/sync/invalid_metadata.hpp"
+#include "portable/sync/largest_signed.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/poster_assets.hpp"
 #include "portable/sync/sealed_documents.hpp"
@@ -39,10 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace ws = records::workspace;
 using storage::Connection;
-
-constexpr std::uint64_t kLargestSigned = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-
-Unexpected<CoreError> invalid() { return fail(ErrorKind::InvalidWorkspaceMetadata); }
 
 fs::path checkpoints_dir(const fs::path& root) { return metadata_root_of(root) / "checkpoints"; }
 
@@ -132,13 +130,13 @@ Result<ws::WorkspaceCheckpoint> read_candidate(const ActiveWorkspaceLayout& work
     VANTAREL_TRY(verify_workspace_checkpoint(checkpoint, workspace.workspace_id));
     if (file.filename().string() != checkpoint_file_name(checkpoint.sequence, checkpoint.checkpoint_id) ||
         file.parent_path().filename().string() != checkpoint.device_id)
-        return invalid();
+        return invalid_metadata();
     for (const auto& [device, counter] : checkpoint.vector_clock) {
         auto known = named_sequences.find(device);
         if (known == named_sequences.end())
             known =
                 named_sequences.emplace(device, highest_named_change_sequence(workspace.managed_root, device)).first;
-        if (counter > known->second) return invalid();
+        if (counter > known->second) return invalid_metadata();
     }
     for (const std::string& digest : checkpoint.asset_sha256)
         VANTAREL_TRY(verify_stored_poster_asset(workspace.managed_root, digest));
@@ -168,28 +166,28 @@ Result<void> check_checkpoint_members(const ws::WorkspaceCheckpoint& checkpoint,
         checkpoint.protocol_version != 1 || checkpoint.workspace_id != expected_workspace_id ||
         checkpoint.entities.size() > kMaxCheckpointEntities ||
         checkpoint.asset_sha256.size() > kMaxCheckpointEntities || checkpoint.vector_clock.size() > 128)
-        return invalid();
-    if (!util::parse_rfc3339_millis(checkpoint.created_at)) return invalid();
+        return invalid_metadata();
+    if (!util::parse_rfc3339_millis(checkpoint.created_at)) return invalid_metadata();
     VANTAREL_TRY(require_canonical_uuid(checkpoint.checkpoint_id));
     VANTAREL_TRY(require_canonical_uuid(checkpoint.device_id));
     const auto own = checkpoint.vector_clock.find(checkpoint.device_id);
-    if (checkpoint.sequence > (own == checkpoint.vector_clock.end() ? 0 : own->second)) return invalid();
+    if (checkpoint.sequence > (own == checkpoint.vector_clock.end() ? 0 : own->second)) return invalid_metadata();
     for (const auto& [device, counter] : checkpoint.vector_clock) {
         VANTAREL_TRY(require_canonical_uuid(device));
         if (counter > kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     }
     std::set<std::pair<std::string_view, std::string_view>> seen;
     for (const ws::CheckpointEntity& entity : checkpoint.entities) {
-        if (!is_valid_utf8_short(entity.entity_id)) return invalid();
+        if (!is_valid_utf8_short(entity.entity_id)) return invalid_metadata();
         VANTAREL_TRY(require_canonical_uuid(entity.device_id));
         VANTAREL_TRY(require_canonical_uuid(entity.operation_id));
-        if (!entity_kind_table_name(entity.entity_kind)) return invalid();
+        if (!entity_kind_table_name(entity.entity_kind)) return invalid_metadata();
         VANTAREL_TRY(validate_entity_payload(entity.payload.value(), entity.entity_kind, entity.entity_id));
-        if (!seen.emplace(entity.entity_kind, entity.entity_id).second) return invalid();
+        if (!seen.emplace(entity.entity_kind, entity.entity_id).second) return invalid_metadata();
     }
     std::unordered_set<std::string_view> digests;
     for (const std::string& digest : checkpoint.asset_sha256)
-        if (!util::is_lower_hex_digest(digest) || !digests.insert(digest).second) return invalid();
+        if (!util::is_lower_hex_digest(digest) || !digests.insert(digest).second) return invalid_metadata();
     return {};
 }
 
@@ -199,7 +197,7 @@ Result<void> verify_workspace_checkpoint(const ws::WorkspaceCheckpoint& checkpoi
                                          std::string_view expected_workspace_id) {
     VANTAREL_TRY(check_checkpoint_members(checkpoint, expected_workspace_id));
     auto digest = ws::integrity_sha256(checkpoint);
-    if (!digest || *digest != checkpoint.integrity_sha256) return invalid();
+    if (!digest || *digest != checkpoint.integrity_sha256) return invalid_metadata();
     return {};
 }
 
