@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "url/internet_world_url.hpp"
+#include "util/saturating.hpp"
 
 namespace vantarel::internet {
 namespace {
@@ -260,9 +261,7 @@ std::string lower_ascii(std::string text) {
     return text;
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
+using util::saturating_add;
 
 class MemoryHandler final : public ResponseHandler {
 public:

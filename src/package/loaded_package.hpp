@@ -8,6 +8,7 @@
 
 #include "platform/file_handle.hpp"
 #include "records/world/manifest.hpp"
+#include "util/saturating.hpp"
 
 namespace vantarel::package {
 
@@ -44,9 +45,6 @@ inline constexpr std::size_t kMaxPosterAssets = 128;
 inline constexpr std::size_t kMaxWallPosters = 128;
 inline constexpr std::uint64_t kMaxChunkDocumentBytes = 8'388'608;
 
-// Sums that stop at the largest value instead of wrapping.
-inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
+using util::saturating_add;
 
 }  // namespace vantarel::package

@@ -17,6 +17,7 @@
 
 #include "planning/name_order.hpp"
 #include "storage/database/validation.hpp"
+#include "util/saturating.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::planning {
@@ -24,9 +25,7 @@ namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
+using util::saturating_add;
 
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
