@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "commands/internet/refusing_remover.hpp"
 #include "internet/internet_sessions.hpp"
 #include "storage/package_import/import_cleanup.hpp"
 #include "support/command_test_support.hpp"
@@ -32,10 +33,7 @@ class InternetSessionCommands : public CommandTest {
 protected:
     InternetSessionCommands() {
         service = internet::prepare_internet_session_root(
-            data.path(), states.local_access, internet::MediaSite{kSessionMediaBase, ""}, [this](const fs::path& p) {
-                std::lock_guard hold(held_lock);
-                return p == held_folder ? EBUSY : storage::remove_tree(p);
-            });
+            data.path(), states.local_access, internet::MediaSite{kSessionMediaBase, ""}, refusing.remover());
         states.remote_world = service;
     }
 
@@ -63,18 +61,14 @@ protected:
     }
 
     // A folder whose removal fails, as while a file in it is held open.
-    void hold_open(fs::path folder) {
-        std::lock_guard hold(held_lock);
-        held_folder = std::move(folder);
-    }
+    void hold_open(fs::path folder) { refusing.hold_open(std::move(folder)); }
     fs::path open_folder(std::string_view id) {
         return service->read_session(id, [](const InternetWorldSession& s) { return s.session_folder.path(); })
             .value_or(fs::path());
     }
 
     TempDir data;
-    std::mutex held_lock;
-    fs::path held_folder;
+    RefusingRemover refusing;
     std::shared_ptr<internet::InternetWorldService> service;
 };
 

@@ -78,11 +78,8 @@ ChunkedSite chunked_site() {
 }
 
 InternetLoadTest::InternetLoadTest() {
-    service = internet::prepare_internet_session_root(
-        data.path(), states.local_access, internet::MediaSite{kLoadMediaBase, ""}, [this](const fs::path& p) {
-            std::lock_guard hold(held_lock);
-            return p == held_folder ? EBUSY : storage::remove_tree(p);
-        });
+    service = internet::prepare_internet_session_root(data.path(), states.local_access,
+                                                      internet::MediaSite{kLoadMediaBase, ""}, refusing.remover());
     states.remote_world = service;
     states.https = std::make_shared<internet::HttpsClient>(test_client_options(resolver));
     sessions = record_sessions(states);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "commands/internet/refusing_remover.hpp"
 #include "internet/internet_sessions.hpp"
 #include "package/chunk_anchors.hpp"
 #include "package/package_archives.hpp"
@@ -78,12 +79,8 @@ protected:
         server.route(path, answer_with(http_answer(200, bytes, "Content-Type: application/zip\r\n")));
     }
 
-    // A folder whose removal fails, as while a file in it is held open (CI runs as root, so no mode
-    // could make it fail).
-    void hold_open(fs::path folder) {
-        std::lock_guard hold(held_lock);
-        held_folder = std::move(folder);
-    }
+    // A folder whose removal fails, as while a file in it is held open.
+    void hold_open(fs::path folder) { refusing.hold_open(std::move(folder)); }
 
     // Where the loads' folders stand.
     fs::path session_root() const { return data.path() / internet::kInternetSessionsFolder; }
@@ -101,8 +98,7 @@ protected:
     HttpsTestServer server;
     std::shared_ptr<internet::InternetWorldService> service;
     std::shared_ptr<SessionLog> sessions;
-    std::mutex held_lock;
-    fs::path held_folder;
+    RefusingRemover refusing;
     std::mutex conversions_lock;
     std::vector<std::string> conversions;
 };
