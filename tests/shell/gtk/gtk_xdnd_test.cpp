@@ -126,7 +126,10 @@ protected:
             move_pointer(1100 + (tx - 1100) * step / kSteps, 200 + (ty - 200) * step / kSteps);
             spin_for(std::chrono::milliseconds(25));
         }
-        spin_for(std::chrono::milliseconds(150));
+        // The source answers each position only after the view's status for the one before; on a busy
+        // machine it trails the pointer, and the drop lands where it last told the view. Give it time
+        // to catch up with the pointer's rest.
+        spin_for(std::chrono::milliseconds(600));
         XTestFakeButtonEvent(pointer_, 1, False, CurrentTime);
         XFlush(pointer_);
         const bool ended = spin_until([&] { return source.ended(); });
