@@ -143,9 +143,9 @@ TEST_F(FolderWorldStore, AnItemChangedAfterTheScanWritesNothing) {
     const ScannedFolderTree tree = scan(chosen_);
     const PlannedFolderWorld planned = plan(tree);
     const std::string before = footprint();
-    // The same name, another file.
-    fs::remove(chosen_ / "Docs" / "a.txt");
-    write_file(chosen_ / "Docs" / "other.txt", "o");
+    // The same name, another file. The old file is kept outside the chosen folder, so that the new one
+    // cannot be given its inode back.
+    fs::rename(chosen_ / "Docs" / "a.txt", chosen_.parent_path() / "replaced-a.txt");
     write_file(chosen_ / "Docs" / "a.txt", "a");
     auto persisted = persist_folder_world(state_, tree, planned, kNow);
     ASSERT_FALSE(persisted);
