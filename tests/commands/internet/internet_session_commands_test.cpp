@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "commands/internet/refusing_remover.hpp"
 #include "internet/internet_sessions.hpp"
-#include "storage/package_import/import_cleanup.hpp"
 #include "support/command_test_support.hpp"
 #include "support/temp_dir.hpp"
 

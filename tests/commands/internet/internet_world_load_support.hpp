@@ -15,7 +15,6 @@
 #include "package/chunk_anchors.hpp"
 #include "package/package_archives.hpp"
 #include "package/spatial_chunks.hpp"
-#include "storage/package_import/import_cleanup.hpp"
 #include "support/command_test_support.hpp"
 #include "support/https_test_client.hpp"
 #include "support/session_registries.hpp"
