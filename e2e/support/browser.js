@@ -11,12 +11,20 @@ export function chromiumPath() {
   return found;
 }
 
-export async function openBrowser() {
+// The window is 1280×800 CSS pixels. SwiftShader shades every device pixel on the CPU, and the room's
+// pixels are most of what the browser tests cost on a small machine, so the browser draws at half the
+// device scale (640×400 device pixels: a quarter of the work) unless a test reads what was drawn (its
+// screenshots' pixels, the canvas's size) or measures the frame rate: those ask for `fullResolution`.
+// Coordinates, layout and every event stay in CSS pixels either way.
+const REDUCED_DEVICE_SCALE = 0.5;
+
+export async function openBrowser({ fullResolution = false } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "vantarel-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath(),
     headless: true,
     viewport: { width: 1280, height: 800 },
+    deviceScaleFactor: fullResolution ? 1 : REDUCED_DEVICE_SCALE,
     args: [
       "--no-sandbox",
       "--disable-gpu",

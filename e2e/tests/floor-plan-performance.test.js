@@ -33,7 +33,7 @@ async function openEditorTimed() {
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   program = await startProgram({ args: ["--test-hooks"] });
-  browser = await openBrowser();
+  browser = await openBrowser({ fullResolution: true });
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
 });
 

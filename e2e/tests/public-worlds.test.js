@@ -27,6 +27,19 @@ import {
 } from "../support/publicSite.js";
 import { artifacts, openWorld, screenPoint, waitFor } from "../support/room.js";
 
+// How many pixels of the middle of a screenshot (the middle half across, three quarters down) have a
+// colour, counted as in a 1280×800 shot whatever device scale the browser drew it at.
+function pixelsInMiddle(shot, hasColour) {
+  const { width, height, channels, pixels } = decodePng(shot);
+  let count = 0;
+  for (let y = Math.floor(height / 8); y < (7 * height) / 8; y += 1)
+    for (let x = Math.floor(width / 4); x < (3 * width) / 4; x += 1) {
+      const i = (y * width + x) * channels;
+      if (hasColour(pixels[i], pixels[i + 1], pixels[i + 2])) count += 1;
+    }
+  return Math.round((count * 1280 * 800) / (width * height));
+}
+
 const SITE = "site.test";
 
 const SHOP_PAGE = `<!doctype html><html><head><title>Corner Shop</title>
@@ -298,14 +311,8 @@ describe("public worlds through quick search", () => {
     const isGreen = (r, g, b) => g > 110 && r < 70 && b < 70;
     const greenInMiddle = async () => {
       const shot = await page.screenshot();
-      const { width, height, channels, pixels } = decodePng(shot);
-      let count = 0;
-      for (let y = Math.floor(height / 8); y < (7 * height) / 8; y += 1)
-        for (let x = Math.floor(width / 4); x < (3 * width) / 4; x += 1) {
-          const i = (y * width + x) * channels;
-          if (isGreen(pixels[i], pixels[i + 1], pixels[i + 2])) count += 1;
-        }
       writeFileSync(join(artifacts, "public-world-poster.png"), shot);
+      const count = pixelsInMiddle(shot, isGreen);
       return count > 4000 ? count : null;
     };
     await waitFor(greenInMiddle, 20000, "the poster's picture on the wall");
@@ -344,16 +351,7 @@ describe("public worlds through quick search", () => {
 
     // The far wall's magenta, counted in the middle of the view (the return portal's violet is bluer).
     const isMagenta = (r, g, b) => r > 90 && b > 90 && g < 40 && Math.abs(r - b) < 30;
-    const magentaInMiddle = async () => {
-      const { width, height, channels, pixels } = decodePng(await page.screenshot());
-      let count = 0;
-      for (let y = Math.floor(height / 8); y < (7 * height) / 8; y += 1)
-        for (let x = Math.floor(width / 4); x < (3 * width) / 4; x += 1) {
-          const i = (y * width + x) * channels;
-          if (isMagenta(pixels[i], pixels[i + 1], pixels[i + 2])) count += 1;
-        }
-      return count;
-    };
+    const magentaInMiddle = async () => pixelsInMiddle(await page.screenshot(), isMagenta);
     // Walls are drawn wherever they stand, so the fourth chunk's wall would show from here had it come.
     assert.ok((await magentaInMiddle()) < 50, "the wall of the fourth chunk is not drawn on arrival");
 

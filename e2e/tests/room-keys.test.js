@@ -67,7 +67,7 @@ before(async () => {
   program = await startProgram({ args: ["--test-hooks"] });
   const { room } = await bootstrap();
   await program.ipc("save_player_pose", { roomId: room.id, ...POSE });
-  browser = await openBrowser();
+  browser = await openBrowser({ fullResolution: true });
   page = await firstPageCollectingErrors(browser, consoleErrors);
   look = lookControls(page);
   await page.goto(program.url);

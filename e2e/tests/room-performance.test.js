@@ -151,7 +151,7 @@ async function openWorldTimed() {
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  browser = await openBrowser();
+  browser = await openBrowser({ fullResolution: true });
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
 });
 

@@ -95,7 +95,7 @@ async function openDefaultWorld() {
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   program = await startProgram();
-  browser = await openBrowser();
+  browser = await openBrowser({ fullResolution: true });
   page = await firstPageCollectingErrors(browser, consoleErrors);
 });
 

@@ -50,7 +50,7 @@ async function measureFramesPerSecond(seconds) {
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   program = await startProgram();
-  browser = await openBrowser();
+  browser = await openBrowser({ fullResolution: true });
   page = await firstPageCollectingErrors(browser, consoleErrors);
   await page.goto(program.url);
 });
