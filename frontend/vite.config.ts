@@ -36,7 +36,9 @@ export default defineConfig({
     },
   },
   test: {
-    environment: "jsdom",
+    // Plain Node; a file that needs a document says so on its first line (`// @vitest-environment
+    // jsdom`): a document for every file was most of the suite's time.
+    environment: "node",
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
   },
 });

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it, vi } from "vitest";
 import { desktopBridge, httpBridge, takePageToken, type HttpEnvironment } from "./bridge";
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setBridge } from "./bridge";
 import { call, UNDO_STATE_CHANGED_EVENT } from "./call";
