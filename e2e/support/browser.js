@@ -15,7 +15,9 @@ export function chromiumPath() {
 // pixels are most of what the browser tests cost on a small machine, so the browser draws at half the
 // device scale (640×400 device pixels: a quarter of the work) unless a test reads what was drawn (its
 // screenshots' pixels, the canvas's size) or measures the frame rate: those ask for `fullResolution`.
-// Coordinates, layout and every event stay in CSS pixels either way.
+// Coordinates, layout and every event stay in CSS pixels either way. The reduced scale also keeps the
+// frame rate up under load, which matters where a test walks by holding a key for a fixed time: the
+// walker advances at most 50 ms a frame, so below 20 frames a second it walks less far.
 const REDUCED_DEVICE_SCALE = 0.5;
 
 export async function openBrowser({ fullResolution = false } = {}) {

@@ -77,7 +77,7 @@ before(async () => {
   process.env.SHELL = "/bin/sh";
   process.env.HOME = mkdtempSync(join(tmpdir(), "vantarel-home-"));
   program = await startProgram({ args: ["--test-hooks"] });
-  browser = await openBrowser({ fullResolution: true });
+  browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("pageerror", (error) => pageErrors.push(error.message));
 
