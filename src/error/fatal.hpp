@@ -30,7 +30,7 @@ FailureHandler replace_failure_handler(FailureHandler handler);
 // Runs the handler chain; if a handler returns, the process still ends with status 101.
 [[noreturn]] void raise_failure(const FailureInfo& info);
 
-// The place of a fatal() call. clang 14 over libstdc++ 12 (the fuzz build) has no std::source_location;
+// The place of a fatal() call. clang 14 over libstdc++ 12 (the ci build) has no std::source_location;
 // there the same place comes from the builtins it is made of.
 #if defined(__cpp_lib_source_location)
 using SourcePlace = std::source_location;

@@ -140,13 +140,14 @@ constexpr auto kEscape = [] {
         char v[256];
     } t{};
     for (int c = 0; c < 0x20; ++c) t.v[c] = 'u';
-    t.v['\b'] = 'b';
-    t.v['\t'] = 't';
-    t.v['\n'] = 'n';
-    t.v['\f'] = 'f';
-    t.v['\r'] = 'r';
-    t.v['"'] = '"';
-    t.v['\\'] = '\\';
+    const auto set = [&t](unsigned char c, char letter) { t.v[c] = letter; };
+    set('\b', 'b');
+    set('\t', 't');
+    set('\n', 'n');
+    set('\f', 'f');
+    set('\r', 'r');
+    set('"', '"');
+    set('\\', '\\');
     return t;
 }();
 

@@ -77,10 +77,11 @@ TEST(TaskPool, EveryTaskFromManyThreadsRunsOnceOnAPoolThread) {
 TEST(TaskPool, TasksHoldingTheirThreadsLeaveTheNextTaskToAFreeThread) {
     for (const bool wait_for_each_start : {false, true}) {
         SCOPED_TRACE(wait_for_each_start ? "holders started one by one" : "posted together");
-        TaskPool pool(6);
+        // The signals outlive the pool: its threads are still leaving release.wait() when the loop ends.
         Signal release;
         Signal started[5];
         Signal quick_ran;
+        TaskPool pool(6);
         for (auto& holder_started : started) {
             pool.post([&] {
                 holder_started.raise();

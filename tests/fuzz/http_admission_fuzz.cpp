@@ -73,7 +73,8 @@ void check_admission(const shell::http::RequestHead& head, const shell::http::Ad
         fuzz::check(!a.path.empty() && a.path.front() == '/', "an asset path that is not absolute", a.path);
         break;
     case Route::DialogScript:
-    case Route::DropInjection: fuzz::finding("a test route admitted while it is closed"); break;
+    case Route::DropInjection:
+    case Route::CloseRequest: fuzz::finding("a test route admitted while it is closed"); break;
     case Route::Scheme:
     case Route::Refused: break;
     }
@@ -95,7 +96,7 @@ void check_range(std::uint64_t size, std::optional<std::string_view> header, boo
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const shell::http::AccessToken token(kToken);
-    const shell::http::AdmissionRules rules{kPort, &token, false, false};
+    const shell::http::AdmissionRules rules{kPort, &token, false, false, false};
 
     bhttp::request_parser<bhttp::empty_body> head_parser;
     head_parser.body_limit(boost::none);

@@ -96,7 +96,7 @@ bool search(UnreadableSearch& s, const T& value) {
             if (s.element(i, [&] { return search(s, value[i]); })) return true;
         return false;
     } else if constexpr (is_text_map<T>::value) {
-        // Named members rather than a structured binding: clang 14 (the fuzz build) cannot capture one.
+        // Named members rather than a structured binding: clang 14 (the ci build) cannot capture one.
         for (const auto& member : value) {
             const std::string& key = member.first;
             const auto& entry = member.second;

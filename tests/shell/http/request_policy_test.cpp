@@ -130,9 +130,8 @@ TEST(RequestPolicy, RoutesOfAdmittedRequests) {
 TEST(RequestPolicy, OnlyThePageAddressSetsTheCookie) {
     AccessToken token(kToken);
     AdmissionRules rules{8080, &token, false};
-    RequestHead page{"GET", "/?token=" + kToken, "127.0.0.1:8080", std::nullopt, std::nullopt, std::nullopt, false};
     std::string target = "/?token=" + kToken;
-    page.target = target;
+    RequestHead page{"GET", target, "127.0.0.1:8080", std::nullopt, std::nullopt, std::nullopt, false};
     EXPECT_TRUE(admit(page, rules).set_cookie);
     RequestHead by_header{"GET", "/", "127.0.0.1:8080", std::nullopt, kToken, std::nullopt, false};
     EXPECT_FALSE(admit(by_header, rules).set_cookie);
