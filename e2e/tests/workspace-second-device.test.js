@@ -67,18 +67,19 @@ describe("a second device on the same workspace folder", () => {
     await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: 10000 });
     const before = await planLights().count();
 
-    // The first device's edit, published by its synchronisation as a change file of its own.
+    // The first device's edit, published by its synchronisation as a change file of its own. The first
+    // device's background pass (once a minute, and soon after the second device's files appeared) may
+    // publish it before this call does, so the change file is what counts, not this pass's figure.
     const light = await first.ipc("add_plan_light", { roomId: shownOnFirst.id, gridX: 3, gridZ: 4 });
     const lightId = String(light.id ?? light.light?.id);
     assert.match(lightId, /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/, JSON.stringify(light));
     const published = await first.ipc("synchronize_portable_workspace");
-    assert.ok(published.publishedOperations >= 1, `published: ${JSON.stringify(published)}`);
     const changes = join(shared, ".vantarel", "changes");
     assert.ok(
       readdirSync(changes).some((device) =>
         changeFileTexts(join(changes, device)).some((text) => text.includes(lightId)),
       ),
-      "a change file in the workspace folder names the new light",
+      `a change file in the workspace folder names the new light (this pass: ${JSON.stringify(published)})`,
     );
 
     // The second device notices the new file, applies it and its interface draws the light.
