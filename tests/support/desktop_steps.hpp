@@ -75,8 +75,9 @@ inline std::vector<double> visible_box(const DesktopProgram& program, const std:
                                                "  Math.min(innerWidth, r.right), Math.min(innerHeight, r.bottom)];"));
 }
 
-// Steps back until `selector` lies wholly inside the window (a few steps at the most).
-inline void step_back_until_shown(DesktopProgram& program, const std::string& selector, int steps = 6) {
+// Steps back until `selector` lies wholly inside the window (a dozen steps at the most: the walker moves
+// at most 50 ms a frame, so on a loaded machine, drawing fewer frames, a step carries the player less far).
+inline void step_back_until_shown(DesktopProgram& program, const std::string& selector, int steps = 12) {
     for (int step = 0;; ++step) {
         const auto whole = DesktopProgram::numbers(
             program.run("const e = document.querySelector(" + DesktopProgram::quoted(selector) +
