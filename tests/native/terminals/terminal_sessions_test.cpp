@@ -79,14 +79,23 @@ public:
         for (const std::string& m : messages()) n += m == message ? 1 : 0;
         return n;
     }
+    // The condition reads the messages itself, so it runs unlocked; a message that arrives while it runs
+    // is seen by the count taken before it, and conditions on other things (a process that ends) are
+    // asked again every 10 ms.
     bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) const {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] {
-            lock.unlock();
-            const bool met = condition();
-            lock.lock();
-            return met;
-        });
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (true) {
+            std::size_t seen = 0;
+            {
+                std::lock_guard lock(mutex_);
+                seen = messages_.size();
+            }
+            if (condition()) return true;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) return false;
+            std::unique_lock lock(mutex_);
+            changed_.wait_until(lock, std::min(deadline, now + 10ms), [&] { return messages_.size() != seen; });
+        }
     }
     bool wait_for_output(const std::string& text, std::size_t from = 0) const {
         return wait_for([&] { return output(from).find(text) != std::string::npos; });
