@@ -352,21 +352,33 @@ Plan edges_of(const MappedTemplateWorld& m) {
     return p;
 }
 
+// Cells of a plan, one flag each (the mapping test floods every size up to the largest grid).
+struct CellSet {
+    std::int32_t width = 0, depth = 0;
+    std::vector<char> cells;
+    std::size_t count = 0;
+    bool contains(std::pair<int, int> c) const {
+        return c.first >= 0 && c.second >= 0 && c.first < width && c.second < depth &&
+               cells[static_cast<std::size_t>(c.second) * width + c.first];
+    }
+    std::size_t size() const { return count; }
+};
+
 // The cells reachable from `start`; doors block too when `doors_open` is false.
-std::set<std::pair<int, int>> reachable(const Plan& p, std::pair<int, int> start, bool doors_open) {
+CellSet reachable(const Plan& p, std::pair<int, int> start, bool doors_open) {
     const std::size_t n = static_cast<std::size_t>(std::max(p.width, p.depth)) + 1;
     std::vector<char> wall(2 * n * n);
     auto slot = [&](int o, int line, int edge) { return (static_cast<std::size_t>(o) * n + line) * n + edge; };
     for (const auto& [o, line, edge] : p.walls)
         if (!(doors_open && p.doors.contains({o, line, edge}))) wall[slot(o, line, edge)] = 1;
-    std::vector<char> seen(static_cast<std::size_t>(p.width) * p.depth);
-    std::set<std::pair<int, int>> out;
+    CellSet out{p.width, p.depth, std::vector<char>(static_cast<std::size_t>(p.width) * p.depth), 0};
+    std::vector<char>& seen = out.cells;
     std::deque<std::pair<int, int>> queue{start};
     seen[static_cast<std::size_t>(start.second) * p.width + start.first] = 1;
     while (!queue.empty()) {
         auto [x, z] = queue.front();
         queue.pop_front();
-        out.insert({x, z});
+        ++out.count;
         const std::tuple<int, int, int, int, int> moves[] = {
             {x + 1, z, 1, x + 1, z}, {x - 1, z, 1, x, z}, {x, z + 1, 0, z + 1, x}, {x, z - 1, 0, z, x}};
         for (auto [nx, nz, o, line, edge] : moves) {

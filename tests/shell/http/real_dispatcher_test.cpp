@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -115,6 +116,17 @@ Probes& probes() {
 }
 std::string flag(bool value) { return value ? "true" : "false"; }
 
+// `text` `times` times over, built by doubling: answers of megabytes are built hundreds of times.
+std::string repeated(std::string_view text, std::int64_t times) {
+    std::string out;
+    if (times <= 0) return out;
+    const std::size_t size = text.size() * static_cast<std::size_t>(times);
+    out.reserve(size);
+    out = text;
+    while (out.size() < size) out.append(out, 0, std::min(out.size(), size - out.size()));
+    return out;
+}
+
 dispatch::Outcome hold_main_thread(dispatch::CommandCall&) {
     {
         std::lock_guard lock(probes().mutex);
@@ -140,10 +152,7 @@ dispatch::Outcome echo(dispatch::CommandCall& call) {
     auto emit = call.argument<bool>("emit");
     if (!text || !repeat || !emit) return std::string("\"bad arguments\"");
     if (*emit) call.host().emit("vantarel:probe", "null");
-    std::string out;
-    out.reserve(text->size() * static_cast<std::size_t>(*repeat));
-    for (std::int64_t i = 0; i < *repeat; ++i) out += *text;
-    return json::to_compact(json::Value::string(std::move(out)));
+    return json::to_compact(json::Value::string(repeated(*text, *repeat)));
 }
 
 const dispatch::CommandSpec* find_probe(std::string_view name) {
@@ -306,8 +315,7 @@ TEST_F(CallOrderTest, ManyCallersOnKeptConnectionsGetTheirOwnAnswersWhileOthersL
                 }
                 std::optional<Answer> answer = connection->post("/ipc/" + command, shell->call_headers(), arguments);
                 ASSERT_TRUE(answer) << "caller " << caller << " round " << round << " lost its answer";
-                std::string expected;
-                for (std::int64_t i = 0; i < repeat; ++i) expected += text;
+                const std::string expected = repeated(text, repeat);
                 ASSERT_EQ(answer->status, 200);
                 ASSERT_TRUE(answer->body == R"({"ok":")" + expected + R"("})")
                     << "caller " << caller << " round " << round << ": " << answer->body.substr(0, 200);
