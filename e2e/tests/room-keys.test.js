@@ -255,7 +255,9 @@ describe("keys in the room and on its menus", () => {
         "the box to go into the opened box",
       ),
     );
-    await notices().getByText("1 real items were put inside the opened managed box.").waitFor({ timeout: 5000 });
+    // The notice comes with the command's answer, which the sanitized host sends after the move it already
+    // shows to other callers: on a full two-core machine that took over five seconds.
+    await notices().getByText("1 real items were put inside the opened managed box.").waitFor({ timeout: 15000 });
     const [inboxFolder] = entriesNamed(program.documentsDir, inbox.name, { foldersOnly: true });
     assert.ok(inboxFolder && existsSync(join(inboxFolder, loose.name)), "the real folder moved inside");
     assert.equal(await focus.textContent(), inbox.name, "the opened box stays open");

@@ -60,3 +60,10 @@ target_link_libraries(${target} PUBLIC vantarel_records_commands)
 target_link_libraries(${target} PUBLIC vantarel_rules)
 # The platform's locator hash and file identity of registered sources.
 target_link_libraries(${target} PUBLIC vantarel_platform)
+
+# The default template's archive reading runs what a fuzz target feeds it (unoptimised it took five times
+# as long per input), so it keeps the build's optimisation where the rest of storage has none.
+if(unoptimized)
+  vantarel_keep_optimized(${CMAKE_CURRENT_SOURCE_DIR}/storage/worlds/default_template.cpp
+                          ${CMAKE_CURRENT_SOURCE_DIR}/storage/zip/zip_entry_view.cpp)
+endif()
