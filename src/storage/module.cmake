@@ -63,7 +63,5 @@ target_link_libraries(${target} PUBLIC vantarel_platform)
 
 # The default template's archive reading runs what a fuzz target feeds it (unoptimised it took five times
 # as long per input), so it keeps the build's optimisation where the rest of storage has none.
-if(unoptimized)
-  vantarel_keep_optimized(${CMAKE_CURRENT_SOURCE_DIR}/storage/worlds/default_template.cpp
-                          ${CMAKE_CURRENT_SOURCE_DIR}/storage/zip/zip_entry_view.cpp)
-endif()
+vantarel_keep_optimized(${CMAKE_CURRENT_SOURCE_DIR}/storage/worlds/default_template.cpp
+                        ${CMAKE_CURRENT_SOURCE_DIR}/storage/zip/zip_entry_view.cpp)
