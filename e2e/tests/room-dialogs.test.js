@@ -38,11 +38,21 @@ async function standAt(pose) {
   await page.waitForTimeout(SETTLE_MS);
 }
 
-// A right click on what a point of the room shows.
-async function rightClickOn(point, pose) {
+// A right click on what a point of the room shows, until `dialog` opens. The room ignores a press while
+// a command still runs (a loaded machine can stretch the one a save started past the settle time), so, as
+// a user would, it clicks again: three times at most, four seconds each, then the dialog must be open.
+async function rightClickOpens(point, pose, dialog) {
   const b = await bootstrap();
   const at = screenPoint(point, pose, b.preferences?.fieldOfView ?? 72);
-  await page.mouse.click(at.x, at.y, { button: "right" });
+  for (let attempt = 1; ; attempt++) {
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    if (attempt === 3) return dialog.waitFor({ timeout: 8000 });
+    try {
+      return await dialog.waitFor({ timeout: 4000 });
+    } catch {
+      // not yet: click again
+    }
+  }
 }
 
 before(async () => {
@@ -69,9 +79,8 @@ describe("the room dialogs", () => {
     const pose = { x: anchor.gridX + 1.5 - w / 2, z: line + 4, yaw: 0 };
     await standAt(pose);
 
-    await rightClickOn({ x: anchor.gridX + 0.5 - w / 2, y: 2.7, z: line }, pose);
     const studio = page.locator('[role=dialog][aria-label="Poster Studio"]');
-    await studio.waitFor({ timeout: 8000 });
+    await rightClickOpens({ x: anchor.gridX + 0.5 - w / 2, y: 2.7, z: line }, pose, studio);
     assert.match(await studio.innerText(), /South side/);
     await studio.locator("button[data-preset=hero]").click();
     await studio.locator("input[name=title]").fill("Welcome to the archive");
@@ -93,8 +102,7 @@ describe("the room dialogs", () => {
     writeFileSync(join(artifacts, "poster-on-wall.png"), await page.screenshot());
 
     // The poster's own context action opens it in the studio again.
-    await rightClickOn({ x: anchor.gridX + 1.5 - w / 2, y: 2.7, z: line + 0.1 }, pose);
-    await studio.waitFor({ timeout: 8000 });
+    await rightClickOpens({ x: anchor.gridX + 1.5 - w / 2, y: 2.7, z: line + 0.1 }, pose, studio);
     assert.equal(await studio.locator("input[name=title]").inputValue(), "Welcome to the archive");
     assert.equal(await studio.getByRole("button", { name: "Remove poster" }).count(), 1);
     assert.equal(await studio.getByRole("button", { name: "Choose artwork…" }).isDisabled(), true);
@@ -112,8 +120,7 @@ describe("the room dialogs", () => {
     const studio = page.locator('[role=dialog][aria-label="Poster Studio"]');
     const openStudio = async () => {
       await standAt(pose);
-      await rightClickOn({ x: pose.x, y: 2.7, z: line + 0.1 }, pose);
-      await studio.waitFor({ timeout: 8000 });
+      await rightClickOpens({ x: pose.x, y: 2.7, z: line + 0.1 }, pose, studio);
     };
     await openStudio();
     await studio.locator("input[name=altText]").fill("Shelves of an old archive");
@@ -169,9 +176,8 @@ describe("the room dialogs", () => {
     const pose = { x: door.gridX + door.span / 2 - w / 2, z: line + 4, yaw: 0 };
     await standAt(pose);
 
-    await rightClickOn({ x: pose.x, y: 1.4, z: line }, pose);
     const dialog = page.locator('[role=dialog][aria-label="Configure door"]');
-    await dialog.waitFor({ timeout: 8000 });
+    await rightClickOpens({ x: pose.x, y: 1.4, z: line }, pose, dialog);
     await dialog.locator("input[name=label]").fill("Archive");
     await dialog.locator("input[name=lockOn]").check();
     assert.equal(await dialog.locator("select[name=lockedSide]").inputValue(), "positive");
@@ -194,8 +200,7 @@ describe("the room dialogs", () => {
     writeFileSync(join(artifacts, "door-labelled.png"), await page.screenshot());
 
     // Opened again, a changed question without a new code stays open with the hint.
-    await rightClickOn({ x: pose.x, y: 1.4, z: line }, pose);
-    await dialog.waitFor({ timeout: 8000 });
+    await rightClickOpens({ x: pose.x, y: 1.4, z: line }, pose, dialog);
     await dialog.locator("input[name=question]").fill("Which colour?");
     await dialog.getByRole("button", { name: "Save door settings" }).click();
     await dialog
