@@ -18,7 +18,7 @@ import {
   hangPoster,
   screenPoint,
   SETTLE_MS,
-  stepBack,
+  stepBackUntilShown,
   waitFor,
   releaseLook as releaseLookOf,
 } from "../support/room.js";
@@ -134,7 +134,7 @@ describe("opening and reading", () => {
     const screen = page.locator(".vt-surface-page");
     assert.equal(await screen.count(), 1);
     assert.equal(await screen.locator(".vt-reader[role=dialog]").count(), 1);
-    await stepBack(page);
+    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
     assert.equal(await reader().getAttribute("aria-label"), `Editable managed document ${FILE_NAME}`);
     assert.match(await reader().locator("h1").first().innerText(), /Vantarel default world template/);
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
@@ -200,7 +200,7 @@ describe("opening and reading", () => {
     await selectBox();
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
-    await stepBack(page);
+    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
     await reader()
       .locator("button", { hasText: /^Edit$/ })
       .click();
@@ -217,7 +217,7 @@ describe("opening and reading", () => {
     await page.reload();
     await openTheWorld();
     await reader().locator(".vt-reader-recovery").waitFor({ timeout: 10000 });
-    await stepBack(page);
+    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
     assert.match(await reader().locator("textarea").inputValue(), /Not saved yet\.$/);
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
     writeFileSync(join(artifacts, "reader-recovered.png"), await page.screenshot());
@@ -259,7 +259,7 @@ describe("opening a box", () => {
     writeFileSync(join(artifacts, "box-entry-focused.png"), await page.screenshot());
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
-    await stepBack(page);
+    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
     assert.equal(await reader().locator("h2").innerText(), "Example note.md");
     assert.equal(await openItemsButton().innerText(), "Open items (2)");
     writeFileSync(join(artifacts, "box-file-reader.png"), await page.screenshot());
@@ -384,7 +384,7 @@ describe("reading a PDF", () => {
     );
     await page.locator('.vt-pdf-page[data-page="1"] .vt-pdf-text span').first().waitFor({ timeout: 15000 });
     console.log(`Enter on a PDF box to its first page: ${Date.now() - started} ms`);
-    await stepBack(page);
+    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
     assert.match(await position.innerText(), /^Page 1 of 3 · 0%$/);
     assert.equal(await page.locator(".vt-pdf-reader").getAttribute("aria-label"), "Read-only PDF three pages.pdf");
     assert.match(await page.locator('.vt-pdf-page[data-page="1"]').innerText(), /Page 1/);
@@ -433,7 +433,7 @@ describe("a terminal poster", () => {
     const warning = terminal.locator("[role=alertdialog]");
     await warning.waitFor({ timeout: 10000 });
     // The terminal stands on its screen before the wall; a step back shows all of it.
-    await stepBack(page);
+    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
     assert.match(await warning.innerText(), /PowerShell can make real changes to this computer/);
     writeFileSync(join(artifacts, "terminal-warning.png"), await page.screenshot());
     await warning.locator("button", { hasText: "I understand — Start PowerShell" }).click();
@@ -615,17 +615,21 @@ describe("teleports", () => {
       .locator("canvas")
       .first()
       .click({ position: { x: 640, y: 400 } });
+    // S is held until the saved pose lies a metre away (how long that takes depends on the frame rate).
     await page.keyboard.down("KeyS");
-    await page.waitForTimeout(900);
-    await page.keyboard.up("KeyS");
-    const walked = await waitFor(
-      async () => {
-        const now = (await bootstrap()).room;
-        return Math.hypot(now.playerX - room.playerX, now.playerZ - room.playerZ) > 1 ? now : null;
-      },
-      6000,
-      "the walked pose to be saved",
-    );
+    let walked;
+    try {
+      walked = await waitFor(
+        async () => {
+          const now = (await bootstrap()).room;
+          return Math.hypot(now.playerX - room.playerX, now.playerZ - room.playerZ) > 1 ? now : null;
+        },
+        10000,
+        "the walked pose to be saved",
+      );
+    } finally {
+      await page.keyboard.up("KeyS");
+    }
     assert.ok(Math.hypot(walked.playerX - room.entryX, walked.playerZ - room.entryZ) > 1);
     await page.keyboard.press("KeyT");
     const back = await waitFor(
