@@ -40,6 +40,8 @@ async function bootstrap() {
 // Where a point of the room appears in the 1280×800 window, seen from the player's pose.
 
 const releaseLook = () => releaseLookOf(page);
+// A screen opened in the room stands close before the player: steps back until the newest shows whole.
+const stepBackUntilScreenShows = () => stepBackUntilShown(page, page.locator(".vt-surface-page").last());
 
 async function openTheWorld() {
   const open = page.locator(".vt-picker button.vt-primary");
@@ -134,7 +136,7 @@ describe("opening and reading", () => {
     const screen = page.locator(".vt-surface-page");
     assert.equal(await screen.count(), 1);
     assert.equal(await screen.locator(".vt-reader[role=dialog]").count(), 1);
-    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
+    await stepBackUntilScreenShows();
     assert.equal(await reader().getAttribute("aria-label"), `Editable managed document ${FILE_NAME}`);
     assert.match(await reader().locator("h1").first().innerText(), /Vantarel default world template/);
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
@@ -200,7 +202,7 @@ describe("opening and reading", () => {
     await selectBox();
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
-    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
+    await stepBackUntilScreenShows();
     await reader()
       .locator("button", { hasText: /^Edit$/ })
       .click();
@@ -217,7 +219,7 @@ describe("opening and reading", () => {
     await page.reload();
     await openTheWorld();
     await reader().locator(".vt-reader-recovery").waitFor({ timeout: 10000 });
-    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
+    await stepBackUntilScreenShows();
     assert.match(await reader().locator("textarea").inputValue(), /Not saved yet\.$/);
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
     writeFileSync(join(artifacts, "reader-recovered.png"), await page.screenshot());
@@ -259,7 +261,7 @@ describe("opening a box", () => {
     writeFileSync(join(artifacts, "box-entry-focused.png"), await page.screenshot());
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
-    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
+    await stepBackUntilScreenShows();
     assert.equal(await reader().locator("h2").innerText(), "Example note.md");
     assert.equal(await openItemsButton().innerText(), "Open items (2)");
     writeFileSync(join(artifacts, "box-file-reader.png"), await page.screenshot());
@@ -384,7 +386,7 @@ describe("reading a PDF", () => {
     );
     await page.locator('.vt-pdf-page[data-page="1"] .vt-pdf-text span').first().waitFor({ timeout: 15000 });
     console.log(`Enter on a PDF box to its first page: ${Date.now() - started} ms`);
-    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
+    await stepBackUntilScreenShows();
     assert.match(await position.innerText(), /^Page 1 of 3 · 0%$/);
     assert.equal(await page.locator(".vt-pdf-reader").getAttribute("aria-label"), "Read-only PDF three pages.pdf");
     assert.match(await page.locator('.vt-pdf-page[data-page="1"]').innerText(), /Page 1/);
@@ -433,7 +435,7 @@ describe("a terminal poster", () => {
     const warning = terminal.locator("[role=alertdialog]");
     await warning.waitFor({ timeout: 10000 });
     // The terminal stands on its screen before the wall; a step back shows all of it.
-    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
+    await stepBackUntilScreenShows();
     assert.match(await warning.innerText(), /PowerShell can make real changes to this computer/);
     writeFileSync(join(artifacts, "terminal-warning.png"), await page.screenshot());
     await warning.locator("button", { hasText: "I understand — Start PowerShell" }).click();
