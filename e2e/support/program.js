@@ -18,6 +18,9 @@ export async function startProgram({
   home: givenHome,
   // More environment for the program (test hooks read theirs from it).
   env: extraEnv = {},
+  // The default graphics (shadows and anti-aliasing on) for a test that looks at them or measures them;
+  // otherwise the test graphics below.
+  fullGraphics = false,
 } = {}) {
   const home = givenHome ?? mkdtempSync(join(tmpdir(), "vantarel-e2e-"));
   const dataDir = join(home, "data");
@@ -119,5 +122,20 @@ export async function startProgram({
     followRestart,
     output: () => output,
   };
+  if (!fullGraphics) await ipc("set_graphics_preferences", { graphics: await testGraphics() });
   return handle;
+}
+
+// The default graphics without shadows and anti-aliasing. SwiftShader draws on the CPU, and every point
+// light that casts a shadow draws the scene six more times a frame: the browser tests that are not about
+// the picture (most of them) took twice the CPU time with them (on two vCPUs, 1,019 CPU-seconds instead of
+// 464 for the files that run side by side). The graphics are the device's own setting, so this changes
+// nothing else the program stores or sends.
+let testGraphicsRecord;
+async function testGraphics() {
+  // Loaded when first needed: the loader takes the checkout's root from this module.
+  testGraphicsRecord ??= import("./interfaceModules.js")
+    .then(({ loadInterfaceModule }) => loadInterfaceModule("src/room/graphicsPresets.ts"))
+    .then(({ DEFAULT_GRAPHICS }) => ({ ...DEFAULT_GRAPHICS, maxShadowLights: 0, antiAliasing: false }));
+  return testGraphicsRecord;
 }

@@ -235,3 +235,18 @@ export async function stepBackUntilShown(page, locator, steps = 6) {
     await stepBack(page, 200);
   }
 }
+
+// A right click on a point of the window, repeated until `shown` appears (three clicks at the most): the
+// room takes no press while one of the interface's commands is still running, as it is for a moment after
+// a box or poster was made or changed.
+export async function rightClickUntilShown(page, at, shown) {
+  for (let attempt = 1; ; attempt += 1) {
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    if (attempt === 3) return shown.waitFor({ timeout: 8000 });
+    try {
+      return await shown.waitFor({ timeout: 4000 });
+    } catch {
+      // the room was busy: click again
+    }
+  }
+}

@@ -32,7 +32,7 @@ async function openEditorTimed() {
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  program = await startProgram({ args: ["--test-hooks"] });
+  program = await startProgram({ args: ["--test-hooks"], fullGraphics: true });
   browser = await openBrowser({ fullResolution: true });
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
 });

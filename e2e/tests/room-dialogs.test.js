@@ -10,7 +10,7 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, screenPoint, SETTLE_MS, waitFor } from "../support/room.js";
+import { artifacts, rightClickUntilShown, screenPoint, SETTLE_MS, waitFor } from "../support/room.js";
 
 const MASTER = "master-password-1";
 
@@ -38,21 +38,10 @@ async function standAt(pose) {
   await page.waitForTimeout(SETTLE_MS);
 }
 
-// A right click on what a point of the room shows, until `dialog` opens. The room ignores a press while
-// a command still runs (a loaded machine can stretch the one a save started past the settle time), so, as
-// a user would, it clicks again: three times at most, four seconds each, then the dialog must be open.
+// A right click on what a point of the room shows, until `dialog` opens.
 async function rightClickOpens(point, pose, dialog) {
   const b = await bootstrap();
-  const at = screenPoint(point, pose, b.preferences?.fieldOfView ?? 72);
-  for (let attempt = 1; ; attempt++) {
-    await page.mouse.click(at.x, at.y, { button: "right" });
-    if (attempt === 3) return dialog.waitFor({ timeout: 8000 });
-    try {
-      return await dialog.waitFor({ timeout: 4000 });
-    } catch {
-      // not yet: click again
-    }
-  }
+  return rightClickUntilShown(page, screenPoint(point, pose, b.preferences?.fieldOfView ?? 72), dialog);
 }
 
 before(async () => {

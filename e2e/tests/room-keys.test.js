@@ -19,6 +19,7 @@ import {
   lookControls,
   openWorld,
   releaseLook as releaseLookOf,
+  rightClickUntilShown,
   screenPoint,
   SETTLE_MS,
   waitFor,
@@ -188,9 +189,8 @@ describe("keys in the room and on its menus", () => {
     };
     const plain = await brightness("box-glow-plain.png");
     // A right click selects the box; Escape closes its menu and the selection stays.
-    await page.mouse.click(at.x, at.y, { button: "right" });
     const menu = page.locator(`.vt-card[aria-label="Actions for ${box.name}"]`);
-    await menu.waitFor({ timeout: 5000 });
+    await rightClickUntilShown(page, at, menu);
     await page.keyboard.press("Escape");
     await waitFor(async () => (await menu.count()) === 0, 5000, "the menu to close");
     await releaseLook();

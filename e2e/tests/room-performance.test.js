@@ -163,7 +163,7 @@ after(async () => {
 describe("interface performance", () => {
   it("reaches the picker and the first frame of the default world", async () => {
     startedAt = Date.now();
-    program = await startProgram({ args: ["--test-hooks"] });
+    program = await startProgram({ args: ["--test-hooks"], fullGraphics: true });
     await page.goto(program.url);
     await page.locator(".vt-picker button.vt-primary").waitFor({ timeout: 30000 });
     const toPicker = Date.now() - startedAt;

@@ -94,7 +94,7 @@ async function openDefaultWorld() {
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  program = await startProgram();
+  program = await startProgram({ fullGraphics: true });
   browser = await openBrowser({ fullResolution: true });
   page = await firstPageCollectingErrors(browser, consoleErrors);
 });

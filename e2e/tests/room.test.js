@@ -49,7 +49,7 @@ async function measureFramesPerSecond(seconds) {
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  program = await startProgram();
+  program = await startProgram({ fullGraphics: true });
   browser = await openBrowser({ fullResolution: true });
   page = await firstPageCollectingErrors(browser, consoleErrors);
   await page.goto(program.url);

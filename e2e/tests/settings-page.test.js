@@ -20,7 +20,7 @@ const settings = () => page.locator('.vt-settings[data-panel="settings"]');
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  program = await startProgram({ args: ["--test-hooks"] });
+  program = await startProgram({ args: ["--test-hooks"], fullGraphics: true });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
   page.on("request", (request) => {

@@ -23,7 +23,7 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { decodePng, encodePng, pictureVariety } from "../support/png.js";
-import { startProgram } from "../support/program.js";
+import { repositoryRoot, startProgram } from "../support/program.js";
 import {
   artifacts,
   entriesNamed,
@@ -448,31 +448,11 @@ describe("a picture file on the wall", () => {
 
 describe("a video file on the wall", () => {
   it("plays on its poster when double-clicked", async () => {
-    // A WebM clip of changing colours, recorded by the browser itself; six seconds, so that it still plays
-    // when the open item first saves its state (a clip that has ended reports itself paused).
-    const clip = await page.evaluate(async () => {
-      const canvas = document.createElement("canvas");
-      canvas.width = 160;
-      canvas.height = 90;
-      const context = canvas.getContext("2d");
-      const recorder = new MediaRecorder(canvas.captureStream(15), { mimeType: "video/webm;codecs=vp8" });
-      const parts = [];
-      recorder.ondataavailable = (event) => parts.push(event.data);
-      const done = new Promise((resolve) => (recorder.onstop = resolve));
-      recorder.start();
-      for (let frame = 0; frame < 100; frame += 1) {
-        context.fillStyle = `hsl(${frame * 4}, 80%, 50%)`;
-        context.fillRect(0, 0, 160, 90);
-        await new Promise((resolve) => setTimeout(resolve, 60));
-      }
-      recorder.stop();
-      await done;
-      const bytes = new Uint8Array(await new Blob(parts, { type: "video/webm" }).arrayBuffer());
-      let text = "";
-      for (const byte of bytes) text += String.fromCharCode(byte);
-      return btoa(text);
-    });
-    const { wall, poster } = await hangFileOnWall("wall-clip.webm", Buffer.from(clip, "base64"), 22, "video");
+    // A WebM clip of changing colours that Chromium recorded (MediaRecorder, VP8, 160×90); thirty seconds, so
+    // that it still plays when this test's checks are done and the next one closes it (a clip that has
+    // ended reports itself paused).
+    const clip = readFileSync(join(repositoryRoot, "e2e", "fixtures", "wall-clip.webm"));
+    const { wall, poster } = await hangFileOnWall("wall-clip.webm", clip, 22, "video");
     mediaCalls.length = 0;
     const { pose, b: shown } = await standBefore(wall);
     await reopen();
