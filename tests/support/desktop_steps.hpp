@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/desktop_program.hpp"
@@ -21,11 +22,23 @@ inline constexpr std::chrono::milliseconds kDesktopSettle{2500};
     if (auto why = ::vantarel::testing::DesktopProgram::unavailable()) GTEST_SKIP() << *why; \
     if (auto failed = (program).start(name __VA_OPT__(, ) __VA_ARGS__)) FAIL() << *failed
 
-// "Open world" on the picker, then the room's canvas drawn and settled.
+// The graphics the flows draw with: the default record (medium) without shadows and anti-aliasing. Mesa
+// draws the window on the CPU, and every point light that casts a shadow draws the scene six more times a
+// frame: a flow that walks and drags took half as much CPU time again with them. The graphics are the
+// device's own setting; nothing else the program stores or sends changes.
+inline constexpr std::string_view kDesktopGraphics =
+    "{renderDistanceChunks: 3, maxRenderedObjects: null, frameRateLimit: 60, resolutionScalePercent: 100,"
+    " antiAliasing: false, maxShadowLights: 0, shadowResolution: 512, labelsEnabled: true, postersEnabled: true,"
+    " transparencyEnabled: true, decorationsEnabled: true, floorLinesEnabled: true}";
+
+// The flows' graphics set, "Open world" on the picker, then the room's canvas drawn and settled.
 inline void open_world(DesktopProgram& program) {
     using namespace std::chrono_literals;
     const auto open = program.centre_of(".vt-picker button.vt-primary", 30s);
     ASSERT_TRUE(open) << "no picker; the program said:\n" << program.output();
+    ASSERT_EQ(program.run("await window.__vantarel.invoke('set_graphics_preferences', {graphics: " +
+                          std::string(kDesktopGraphics) + "}); return true;"),
+              "true");
     program.click(*open);
     ASSERT_TRUE(program.wait_for("return document.querySelector('main canvas, canvas') !== null", 30s))
         << "the room did not open";
