@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "shell/gtk/gtk_drops.hpp"
@@ -76,6 +77,8 @@ protected:
         gtk_window_move(GTK_WINDOW(window_), 0, 0);
         view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        // Connected before the drop target's own handler, which may end the signal's emission.
+        g_signal_connect(view_, "drag-motion", G_CALLBACK(&GtkDropsUnderX::record_motion), this);
         NativeDropHandlers handlers;
         handlers.deliver = [this](std::vector<fs::path> paths, double x, double y) {
             drops_.push_back(Drop{std::move(paths), x, y});
@@ -115,6 +118,7 @@ protected:
         ChildProcess source;
         if (!source.start(args)) return false;
         if (!spin_until([&] { return fs::exists(ready); })) return false;
+        last_motion_.reset();
         spin_for(std::chrono::milliseconds(200));
         move_pointer(1100, 200);
         XTestFakeButtonEvent(pointer_, 1, True, CurrentTime);
@@ -127,14 +131,19 @@ protected:
             spin_for(std::chrono::milliseconds(25));
         }
         // The source answers each position only after the view's status for the one before; on a busy
-        // machine it trails the pointer, and the drop lands where it last told the view. Give it time
-        // to catch up with the pointer's rest.
-        spin_for(std::chrono::milliseconds(600));
+        // machine it trails the pointer, and the drop lands where it last told the view. The button is
+        // let go once the view has been told the pointer's rest.
+        spin_until([&] { return last_motion_ == std::pair{tx, ty}; }, std::chrono::seconds(10));
+        spin_for(std::chrono::milliseconds(100));
         XTestFakeButtonEvent(pointer_, 1, False, CurrentTime);
         XFlush(pointer_);
         const bool ended = spin_until([&] { return source.ended(); });
         spin_for(std::chrono::milliseconds(200));
         return ended;
+    }
+    static gboolean record_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self) {
+        static_cast<GtkDropsUnderX*>(self)->last_motion_ = std::pair{static_cast<int>(x), static_cast<int>(y)};
+        return FALSE;
     }
     void move_pointer(int x, int y) {
         XTestFakeMotionEvent(pointer_, DefaultScreen(pointer_), x, y, CurrentTime);
@@ -147,6 +156,7 @@ protected:
     WebKitWebView* view_ = nullptr;
     fs::path folder_;
     std::vector<Drop> drops_;
+    std::optional<std::pair<int, int>> last_motion_;
     int drags_ = 0;
 };
 
