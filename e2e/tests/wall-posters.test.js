@@ -69,12 +69,18 @@ before(async () => {
     };
   });
   page.on("pageerror", (error) => pageErrors.push(error.message));
-  page.on("response", async (response) => {
-    const command = /\/ipc\/(prepare_wall_poster_media|release_wall_poster_media)(\?|$)/.exec(response.url())?.[1];
+  // Kept when sent, in the order sent; the answer follows when its body has been read (the page may have
+  // shown what it answered before then).
+  page.on("request", (request) => {
+    const command = /\/ipc\/(prepare_wall_poster_media|release_wall_poster_media)(\?|$)/.exec(request.url())?.[1];
     if (!command) return;
-    const body = JSON.parse(response.request().postData() || "{}");
-    const answer = await response.json().catch(() => null);
-    mediaCalls.push({ command, body, answer });
+    const call = { command, body: JSON.parse(request.postData() || "{}"), answer: undefined };
+    mediaCalls.push(call);
+    request
+      .response()
+      .then((response) => response?.json())
+      .then((answer) => (call.answer = answer ?? null))
+      .catch(() => (call.answer = null));
   });
 });
 
@@ -334,7 +340,7 @@ describe("a source poster on the wall", () => {
     const { pose, b: shown } = await standBefore(wall);
     await reopen();
     await waitFor(() => prepared(posterId).some((call) => call.answer?.ok), 10000, "the poster's media");
-    const media = prepared(posterId)[0].answer.ok;
+    const media = prepared(posterId).find((call) => call.answer?.ok).answer.ok;
     assert.equal(media.kind, "markdown");
     assert.ok(media.document.content.length > 0);
     await page.waitForTimeout(1000);
@@ -366,7 +372,9 @@ describe("a source poster on the wall", () => {
     assert.ok(prepared(posterId).length > before, "the viewer registers the media itself");
     assert.equal(await reader.locator("button", { hasText: /^Edit$/ }).count(), 0, "the wall copy is read-only");
     writeFileSync(join(artifacts, "wall-document-viewer.png"), await page.screenshot());
-    const viewerMedia = prepared(posterId).at(-1).answer.ok.mediaId;
+    const viewerCall = prepared(posterId).at(-1);
+    await waitFor(() => viewerCall.answer !== undefined, 5000, "the viewer's media answer");
+    const viewerMedia = viewerCall.answer.ok.mediaId;
     // The document stands on its screen in the room; a step back shows its × , which closes it.
     assert.equal(await page.locator(".vt-surface-page .vt-reader[role=dialog]").count(), 1);
     await stepBack(page);
@@ -403,7 +411,7 @@ describe("a picture file on the wall", () => {
     await standBefore(wall);
     await reopen();
     await waitFor(() => prepared(poster.id).some((call) => call.answer?.ok?.mediaId), 10000, "the picture's media");
-    const mediaId = prepared(poster.id)[0].answer.ok.mediaId;
+    const mediaId = prepared(poster.id).find((call) => call.answer?.ok?.mediaId).answer.ok.mediaId;
     // The poster hangs centred before the player: its lower right quarter (yellow) lies right of and
     // below the view's middle once the picture has loaded.
     const yellowAt = async () => {
