@@ -127,10 +127,9 @@ export async function startProgram({
 }
 
 // The default graphics without shadows and anti-aliasing. SwiftShader draws on the CPU, and every point
-// light that casts a shadow draws the scene six more times a frame: the browser tests that are not about
-// the picture (most of them) took twice the CPU time with them (on two vCPUs, 1,019 CPU-seconds instead of
-// 464 for the files that run side by side). The graphics are the device's own setting, so this changes
-// nothing else the program stores or sends.
+// light that casts a shadow draws the scene six more times a frame: the files that run side by side took
+// 406 s with them and 344 s without, two at a time on two vCPUs. The graphics are the device's own
+// setting, so this changes nothing else the program stores or sends.
 let testGraphicsRecord;
 async function testGraphics() {
   // Loaded when first needed: the loader takes the checkout's root from this module.
