@@ -49,6 +49,25 @@ export async function openWorld(page) {
   await page.waitForTimeout(SETTLE_MS);
 }
 
+// Opens the first world again with the player standing at `pose` ({x, z, yaw}, and the world's `roomId`
+// where the caller has it). The shown page is left first; it saves its last movement as it unloads, and under load that save can reach the program after
+// this one, so the stored pose is read once the world shows and the visit repeated (three at the most)
+// while it did not hold.
+export async function openWorldAt(page, program, pose) {
+  for (let attempt = 1; attempt <= 3; attempt += 1) {
+    await page.goto("about:blank");
+    const roomId = pose.roomId ?? (await program.ipc("get_bootstrap")).bootstrap.room.id;
+    await program.ipc("save_player_pose", { roomId, x: pose.x, z: pose.z, yaw: pose.yaw });
+    await page.goto(program.url);
+    await openWorld(page);
+    const stored = (await program.ipc("get_bootstrap")).bootstrap.room;
+    const held = [stored.playerX - pose.x, stored.playerZ - pose.z, stored.playerYaw - pose.yaw].every(
+      (difference) => Math.abs(difference) < 0.01,
+    );
+    if (held) return;
+  }
+}
+
 // The program on a fresh data folder, a browser on its page and the first world open: `{program, browser,
 // page}`. `leaveRoom` ends both.
 export async function enterRoom() {
@@ -242,7 +261,15 @@ export async function stepBackUntilShown(page, locator, steps = 6) {
 export async function rightClickUntilShown(page, at, shown) {
   for (let attempt = 1; ; attempt += 1) {
     await page.mouse.click(at.x, at.y, { button: "right" });
-    if (attempt === 3) return shown.waitFor({ timeout: 8000 });
+    if (attempt === 3) {
+      try {
+        return await shown.waitFor({ timeout: 8000 });
+      } catch (error) {
+        mkdirSync(artifacts, { recursive: true });
+        writeFileSync(join(artifacts, `right-click-unanswered-${Date.now()}.png`), await page.screenshot());
+        throw error;
+      }
+    }
     try {
       return await shown.waitFor({ timeout: 4000 });
     } catch {

@@ -39,8 +39,6 @@ async function bootstrap() {
 const cabinetsOf = (b) => (b.floorPlan.cabinets ?? []).filter((c) => c.kind === "cabinet");
 const boxNamed = (b, name) => b.boxes.find((box) => box.name === name);
 
-// Where a point of the room appears in the 1280×800 window, seen from the player's pose.
-
 const releaseLook = () => releaseLookOf(page);
 
 function bundleSizes() {

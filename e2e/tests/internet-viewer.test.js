@@ -15,7 +15,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, waitFor } from "../support/room.js";
+import { artifacts, openWorld, openWorldAt, waitFor } from "../support/room.js";
 
 const ADDRESS = "https://worlds.example/start/world.json";
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -62,9 +62,7 @@ describe("entering a public internet world through a door", () => {
     const line = door.gridZ - b.room.gridDepth / 2;
     const pose = { x: door.gridX + door.span / 2 - b.room.gridWidth / 2, z: line + 4, yaw: 0 };
     inFront = { roomId: b.room.id, ...pose };
-    await program.ipc("save_player_pose", inFront);
-    await page.reload();
-    await openWorld(page);
+    await openWorldAt(page, program, inFront);
 
     // In look mode Enter walks through the door ahead; its internet address is entered next.
     await page.mouse.click(640, 400);
@@ -214,9 +212,7 @@ const notes = {
 };
 
 async function throughTheDoor() {
-  await program.ipc("save_player_pose", inFront);
-  await page.reload();
-  await openWorld(page);
+  await openWorldAt(page, program, inFront);
   await page.mouse.click(640, 400);
   await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
   const pressed = Date.now();

@@ -16,6 +16,8 @@ import {
   artifacts,
   entriesNamed,
   hangPoster,
+  openWorld,
+  openWorldAt,
   screenPoint,
   SETTLE_MS,
   stepBackUntilShown,
@@ -37,19 +39,9 @@ async function bootstrap() {
   return state.bootstrap;
 }
 
-// Where a point of the room appears in the 1280×800 window, seen from the player's pose.
-
 const releaseLook = () => releaseLookOf(page);
 // A screen opened in the room stands close before the player: steps back until the newest shows whole.
 const stepBackUntilScreenShows = () => stepBackUntilShown(page, page.locator(".vt-surface-page").last());
-
-async function openTheWorld() {
-  const open = page.locator(".vt-picker button.vt-primary");
-  await open.waitFor({ timeout: 20000 });
-  await open.click();
-  await page.locator("canvas").first().waitFor({ timeout: 30000 });
-  await page.waitForTimeout(SETTLE_MS);
-}
 
 // The box is selected through its menu (a right click on it), the menu closed again with Escape.
 async function selectBox(name = BOX_NAME) {
@@ -90,7 +82,7 @@ before(async () => {
   assert.ok(box, `the default world holds "${BOX_NAME}"`);
   await standBefore(box, worldId);
   await page.goto(program.url);
-  await openTheWorld();
+  await openWorld(page);
 });
 
 // The player stands five metres in front of the box, facing it, from the next time the world opens.
@@ -217,7 +209,7 @@ describe("opening and reading", () => {
     );
     page.once("dialog", (dialog) => void dialog.accept());
     await page.reload();
-    await openTheWorld();
+    await openWorld(page);
     await reader().locator(".vt-reader-recovery").waitFor({ timeout: 10000 });
     await stepBackUntilScreenShows();
     assert.match(await reader().locator("textarea").inputValue(), /Not saved yet\.$/);
@@ -245,7 +237,7 @@ describe("opening a box", () => {
     const box = (await bootstrap()).boxes.find((candidate) => candidate.name === FOLDER_BOX);
     await standBefore(box);
     await page.reload();
-    await openTheWorld();
+    await openWorld(page);
     await selectBox(FOLDER_BOX);
     await page.keyboard.press("Enter");
     await waitFor(async () => (await focusMark().count()) === 1, 8000, "the box to open");
@@ -331,7 +323,7 @@ describe("opening a box", () => {
     });
     await standBefore(shelved);
     await page.reload();
-    await openTheWorld();
+    await openWorld(page);
     await selectBox(FOLDER_BOX);
     await page.keyboard.press("Enter");
     await waitFor(async () => (await focusMark().count()) === 1, 8000, "the box to open");
@@ -420,9 +412,7 @@ describe("a terminal poster", () => {
       z: wall.gridZ - b.room.gridDepth / 2 + 4,
       yaw: 0,
     };
-    await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
-    await page.reload();
-    await openTheWorld();
+    await openWorldAt(page, program, pose);
     const at = screenPoint(
       { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
       pose,
@@ -547,9 +537,7 @@ describe("a display poster", () => {
       z: wall.gridZ - b.room.gridDepth / 2 + 5,
       yaw: 0,
     };
-    await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
-    await page.reload();
-    await openTheWorld();
+    await openWorldAt(page, program, pose);
     writeFileSync(join(artifacts, "display-poster.png"), await page.screenshot());
     const at = screenPoint(
       { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
@@ -657,9 +645,7 @@ describe("teleports", () => {
       z: line + 4,
       yaw: 0,
     };
-    await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
-    await page.reload();
-    await openTheWorld();
+    await openWorldAt(page, program, pose);
     // In look mode Enter acts like a double click on what the crosshair is on: the door ahead.
     await page.mouse.click(640, 400);
     await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
@@ -707,9 +693,7 @@ describe("a program poster", () => {
     assert.equal(poster.programLinked, true);
     const line = wall.gridZ - b.room.gridDepth / 2;
     const pose = { x: wall.gridX + 0.5 - b.room.gridWidth / 2 + 1, z: line + 4, yaw: 0 };
-    await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
-    await page.reload();
-    await openTheWorld();
+    await openWorldAt(page, program, pose);
     const at = screenPoint({ x: pose.x - 1, y: 2.7, z: line }, pose, b.preferences?.fieldOfView ?? 72);
     await page.mouse.dblclick(at.x, at.y);
     await page

@@ -10,7 +10,7 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, rightClickUntilShown, screenPoint, SETTLE_MS, waitFor } from "../support/room.js";
+import { artifacts, openWorldAt, rightClickUntilShown, screenPoint, SETTLE_MS, waitFor } from "../support/room.js";
 
 const MASTER = "master-password-1";
 
@@ -22,21 +22,8 @@ const pageErrors = [];
 const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
 const notices = () => page.locator(".vt-notices");
 
-// Where a point of the room appears in the 1280×800 window, seen from the player's pose.
-
-// The player stands at `pose` in a freshly opened world (the page left first, so that its last pose save
-// cannot overwrite this one).
-async function standAt(pose) {
-  await page.goto("about:blank");
-  const b = await bootstrap();
-  await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
-  await page.goto(program.url);
-  const open = page.locator(".vt-picker button.vt-primary");
-  await open.waitFor({ timeout: 20000 });
-  await open.click();
-  await page.locator("canvas").first().waitFor({ timeout: 30000 });
-  await page.waitForTimeout(SETTLE_MS);
-}
+// The player stands at `pose` in a freshly opened world.
+const standAt = (pose) => openWorldAt(page, program, pose);
 
 // A right click on what a point of the room shows, until `dialog` opens.
 async function rightClickOpens(point, pose, dialog) {

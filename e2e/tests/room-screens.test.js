@@ -6,7 +6,15 @@ import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { artifacts, enterRoom, leaveRoom, openWorld, SETTLE_MS, stepBackUntilShown, waitFor } from "../support/room.js";
+import {
+  artifacts,
+  enterRoom,
+  leaveRoom,
+  openWorldAt,
+  SETTLE_MS,
+  stepBackUntilShown,
+  waitFor,
+} from "../support/room.js";
 
 let room;
 let page;
@@ -31,7 +39,6 @@ describe("screens in the room", () => {
     assert.ok(box, 'the default world holds "Import help"');
     // Five metres further into the room than the arrival point, with room to step back.
     const pose = { x: bootstrap.room.playerX, z: bootstrap.room.playerZ - 5, yaw: 0 };
-    await program.ipc("save_player_pose", { roomId: bootstrap.room.id, ...pose });
     await program.ipc("create_workspace_item", {
       input: {
         worldId: bootstrap.room.id,
@@ -55,8 +62,7 @@ describe("screens in the room", () => {
         },
       },
     });
-    await page.reload();
-    await openWorld(page);
+    await openWorldAt(page, program, pose);
 
     // Placed once: 4.9 × 3.55 m, standing on the floor, facing the player, about 3 m ahead.
     const placed = await waitFor(
@@ -96,9 +102,7 @@ describe("screens in the room", () => {
 
     // Close before the screen, its page fills the view: the heads-up elements stay above it, visible and
     // clickable.
-    await program.ipc("save_player_pose", { roomId: bootstrap.room.id, x: moved.x, z: moved.z + 1.2, yaw: 0 });
-    await page.reload();
-    await openWorld(page);
+    await openWorldAt(page, program, { x: moved.x, z: moved.z + 1.2, yaw: 0 });
     await screen.locator(".vt-reader-markdown h1").waitFor({ timeout: 10000 });
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "screen-close-up.png"), await page.screenshot());

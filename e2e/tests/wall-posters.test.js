@@ -29,6 +29,7 @@ import {
   entriesNamed,
   hangPoster,
   openWorld,
+  openWorldAt,
   screenPoint,
   stepBack,
   waitFor,
@@ -90,11 +91,17 @@ after(async () => {
   if (stubs) rmSync(stubs, { recursive: true, force: true });
 });
 
-// The player four metres before the middle of `cells` wall cells from `wall`, facing it, on the next open.
-async function standBefore(wall, cells = 1) {
+// Four metres before the middle of `cells` wall cells from `wall`, facing it.
+async function poseBefore(wall, cells = 1) {
   const b = await bootstrap();
   const pose = { x: wall.gridX + cells / 2 - b.room.gridWidth / 2, z: wall.gridZ - b.room.gridDepth / 2 + 4, yaw: 0 };
-  await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
+  return { pose, b };
+}
+
+// The world opened again with the player standing there.
+async function standBefore(wall, cells = 1) {
+  const { pose, b } = await poseBefore(wall, cells);
+  await openWorldAt(page, program, pose);
   return { pose, b };
 }
 
@@ -176,7 +183,6 @@ describe("a YouTube poster", () => {
       websiteUrl: "https://www.youtube.com/watch?v=dQw4w9WgXcQ",
     });
     const { pose } = await standBefore(wall);
-    await reopen();
     writeFileSync(join(artifacts, "youtube-poster.png"), await page.screenshot());
     const at = screenPoint(
       { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
@@ -299,7 +305,6 @@ describe("an internet-world poster another device linked to a world only", () =>
     assert.match(linked.worldUri, /^urn:uuid:/);
 
     const { pose, b: shown } = await standBefore(wall);
-    await reopen();
     const at = screenPoint(
       { x: pose.x, y: 2.7, z: wall.gridZ - shown.room.gridDepth / 2 },
       pose,
@@ -338,7 +343,6 @@ describe("a source poster on the wall", () => {
     assert.equal(poster.sourceMediaKind, "markdown");
     posterId = poster.id;
     const { pose, b: shown } = await standBefore(wall);
-    await reopen();
     await waitFor(() => prepared(posterId).some((call) => call.answer?.ok), 10000, "the poster's media");
     const media = prepared(posterId).find((call) => call.answer?.ok).answer.ok;
     assert.equal(media.kind, "markdown");
@@ -358,7 +362,7 @@ describe("a source poster on the wall", () => {
   });
 
   it("a double-click reads it in the wall document viewer", async () => {
-    const { pose, b } = await standBefore(wall);
+    const { pose, b } = await poseBefore(wall);
     const at = screenPoint(
       { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
       pose,
@@ -409,7 +413,6 @@ describe("a picture file on the wall", () => {
     const { wall, poster } = await hangFileOnWall("wall-picture.png", picture, 10, "image");
     mediaCalls.length = 0;
     await standBefore(wall);
-    await reopen();
     await waitFor(() => prepared(poster.id).some((call) => call.answer?.ok?.mediaId), 10000, "the picture's media");
     const mediaId = prepared(poster.id).find((call) => call.answer?.ok?.mediaId).answer.ok.mediaId;
     // The poster hangs centred before the player: its lower right quarter (yellow) lies right of and
@@ -463,7 +466,6 @@ describe("a video file on the wall", () => {
     const { wall, poster } = await hangFileOnWall("wall-clip.webm", clip, 22, "video");
     mediaCalls.length = 0;
     const { pose, b: shown } = await standBefore(wall);
-    await reopen();
     await waitFor(() => prepared(poster.id).some((call) => call.answer?.ok?.mediaId), 10000, "the video's media");
     await page.waitForTimeout(1000);
     const at = screenPoint(
