@@ -60,8 +60,14 @@ describe("importing a world package", () => {
 
   it("the chosen package becomes the shown world, its folder a box of the workspace", async () => {
     await post("/test/dialogs", [{ kind: "file", path: packagePath }]);
+    // The notice shows for a few seconds only: it is watched for from the click on.
+    const notice = page
+      .getByText("Garden room (imported) was imported and opened.", { exact: false })
+      .first()
+      .waitFor({ timeout: 30000 });
     await importButton().click();
     await page.locator("canvas").first().waitFor({ timeout: 30000 });
+    await notice;
     const state = await program.ipc("get_bootstrap");
     assert.equal(state.bootstrap.room.name, "Garden room (imported)");
     const box = state.bootstrap.boxes.find((b) => b.name === "Garden notes");
@@ -69,10 +75,6 @@ describe("importing a world package", () => {
     assert.equal(box.status, "available");
     assert.equal(box.managed, true);
     assert.equal(state.bootstrap.floorPlan.segments.length, 3);
-    await page
-      .getByText("Garden room (imported) was imported and opened.", { exact: false })
-      .first()
-      .waitFor({ timeout: 10000 });
 
     // The folder's file was copied into the workspace folder, under the imported world's folder.
     const documents = program.documentsDir;

@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "managed_tree_support.hpp"
 #include "platform/file_faults.hpp"
 #include "storage/managed/managed_entry_properties.hpp"
 #include "storage_test_support.hpp"
@@ -18,10 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-void write_file(const fs::path& path, std::size_t bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
-}
+// A file of `bytes` bytes.
+void write_sized(const fs::path& path, std::size_t bytes) { testing::write_file(path, std::string(bytes, 'x')); }
 
 // `count` empty files in `folder`.
 void fill(const fs::path& folder, std::size_t count) {
@@ -48,7 +47,7 @@ TEST(EntryProperties, WalkLimitIsInclusive) {
     ASSERT_TRUE(lenient);
     EXPECT_EQ(lenient->file_count + lenient->folder_count, 100'000u);
 
-    write_file(top / "one-more", 0);
+    write_sized(top / "one-more", 0);
     EXPECT_EQ(measure_managed_tree(top).error().kind(), ErrorKind::ManagedOperationTooLarge);
     EXPECT_EQ(kind_of(collect_entry_properties(top, false, "x", false, TreeWalk::Lenient)),
               ErrorKind::ManagedOperationTooLarge);
@@ -57,9 +56,9 @@ TEST(EntryProperties, WalkLimitIsInclusive) {
 TEST(EntryProperties, StrictWalkRefusesLinksTheLenientOneSkipsThem) {
     TempDir dir;
     const fs::path top = dir / "tree";
-    write_file(top / "a.txt", 3);
-    write_file(top / "deep" / "b.txt", 4);
-    write_file(dir / "elsewhere" / "big", 1000);
+    write_sized(top / "a.txt", 3);
+    write_sized(top / "deep" / "b.txt", 4);
+    write_sized(dir / "elsewhere" / "big", 1000);
     fs::create_directory_symlink(dir / "elsewhere", top / "deep" / "junction");
     fs::create_symlink(dir / "elsewhere" / "big", top / "file-link");
 
@@ -77,8 +76,8 @@ TEST(EntryProperties, StrictWalkRefusesLinksTheLenientOneSkipsThem) {
 TEST(EntryProperties, UnreadableFolderIsSkippedOnlyBelowTheTopOutsideTheRoot) {
     TempDir dir;
     const fs::path top = dir / "tree";
-    write_file(top / "a.txt", 3);
-    write_file(top / "closed" / "b.txt", 4);
+    write_sized(top / "a.txt", 3);
+    write_sized(top / "closed" / "b.txt", 4);
     platform::ScopedFileFault denied({platform::FileStep::OpenFolder, EACCES, "closed"});
     auto lenient = collect_entry_properties(top, false, "x", false, TreeWalk::Lenient);
     ASSERT_TRUE(lenient);
@@ -92,7 +91,7 @@ TEST(EntryProperties, UnreadableFolderIsSkippedOnlyBelowTheTopOutsideTheRoot) {
 
 TEST(EntryProperties, KindMismatchAndOtherItemsAreInvalidEntries) {
     TempDir dir;
-    write_file(dir / "f.txt", 1);
+    write_sized(dir / "f.txt", 1);
     fs::create_directory(dir / "d");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     EXPECT_EQ(kind_of(collect_entry_properties(dir / "f.txt", false, "x", false, TreeWalk::Strict)),
@@ -107,15 +106,15 @@ TEST(EntryProperties, KindMismatchAndOtherItemsAreInvalidEntries) {
 TEST(EntryProperties, NamesAreCutAndCleanedAndOldTimesAreNull) {
     TempDir dir;
     const std::string long_name(250, 'n');
-    write_file(dir / long_name, 1);
+    write_sized(dir / long_name, 1);
     auto cut = collect_entry_properties(dir / long_name, true, "x", false, TreeWalk::Strict);
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->name, std::string(240, 'n'));
 
-    write_file(dir /
-                   "a\x01"
-                   "b.txt",
-               1);
+    write_sized(dir /
+                    "a\x01"
+                    "b.txt",
+                1);
     auto cleaned = collect_entry_properties(dir /
                                                 "a\x01"
                                                 "b.txt",
@@ -137,7 +136,7 @@ TEST(EntryProperties, ManagedLocationsFollowTheParentBelowTheRoot) {
     TempDir dir;
     fs::create_directory(dir / "root");
     const fs::path root = fs::canonical(dir / "root");
-    write_file(root / "Projects" / "2024" / "plan.txt", 2);
+    write_sized(root / "Projects" / "2024" / "plan.txt", 2);
     auto nested = managed_entry_properties(root, root / "Projects" / "2024" / "plan.txt", true);
     ASSERT_TRUE(nested) << nested.error().log_text();
     EXPECT_EQ(nested->relative_location, "Vantarel workspace\\Projects\\2024");
@@ -148,7 +147,7 @@ TEST(EntryProperties, ManagedLocationsFollowTheParentBelowTheRoot) {
     EXPECT_TRUE(whole->managed_root);
     EXPECT_EQ(whole->file_count, 1u);
     EXPECT_EQ(whole->folder_count, 2u);
-    write_file(dir / "outside-root.txt", 1);
+    write_sized(dir / "outside-root.txt", 1);
     EXPECT_EQ(managed_entry_properties(root, root / ".." / "outside-root.txt", true).error().kind(),
               ErrorKind::ManagedRootMismatch);
 }
@@ -157,11 +156,11 @@ TEST(EntryProperties, TheRootAndTopLevelFilesBelowTheGate) {
     TempDir dir;
     fs::create_directory(dir / "root");
     const fs::path root = fs::canonical(dir / "root");
-    write_file(root / "notes.md", 5);
-    write_file(root / ".gitignore", 1);
-    write_file(root / "README", 2);
-    write_file(root / ".vantarel" / "state.json", 3);
-    write_file(root / "Trash" / "old.txt", 4);
+    write_sized(root / "notes.md", 5);
+    write_sized(root / ".gitignore", 1);
+    write_sized(root / "README", 2);
+    write_sized(root / ".vantarel" / "state.json", 3);
+    write_sized(root / "Trash" / "old.txt", 4);
 
     auto whole = managed_entry_properties(root, root, false);
     ASSERT_TRUE(whole) << whole.error().log_text();
@@ -196,13 +195,13 @@ TEST(EntryProperties, ManagedItemsAreReachedThroughNoLinkOrSpecialFile) {
     TempDir dir;
     fs::create_directory(dir / "root");
     const fs::path root = fs::canonical(dir / "root");
-    write_file(dir / "elsewhere" / "secret.txt", 6);
+    write_sized(dir / "elsewhere" / "secret.txt", 6);
     fs::create_directory_symlink(dir / "elsewhere", root / "shortcut");
     EXPECT_EQ(kind_of(managed_entry_properties(root, root / "shortcut" / "secret.txt", true)),
               ErrorKind::ManagedLinkBlocked);
     EXPECT_EQ(kind_of(managed_entry_properties(root, root / "shortcut", false)), ErrorKind::ManagedLinkBlocked);
 
-    write_file(root / "Box" / "a.txt", 1);
+    write_sized(root / "Box" / "a.txt", 1);
     ASSERT_EQ(::mkfifo((root / "Box" / "pipe").c_str(), 0600), 0);
     EXPECT_EQ(kind_of(managed_entry_properties(root, root / "Box", false)), ErrorKind::ManagedLinkBlocked);
     auto lenient = collect_entry_properties(root / "Box", false, "External source", false, TreeWalk::Lenient);

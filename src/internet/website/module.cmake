@@ -13,3 +13,9 @@ vantarel_program_folder(internet/website/reader vantarel_internet_website)
 add_executable(vantarel-page-reader ${CMAKE_CURRENT_SOURCE_DIR}/internet/website/reader/program/main.cpp)
 target_link_libraries(vantarel-page-reader PRIVATE vantarel_page_reading Threads::Threads vantarel_warnings)
 # End of the page-reading block.
+# The page text, colour and reading code that fuzz targets feed keeps the build's optimisation where the
+# rest of the module has none.
+vantarel_keep_optimized(${CMAKE_CURRENT_SOURCE_DIR}/internet/website/css_colours.cpp
+                        ${CMAKE_CURRENT_SOURCE_DIR}/internet/website/page_text.cpp
+                        ${CMAKE_CURRENT_SOURCE_DIR}/internet/website/page_reading.cpp
+                        ${CMAKE_CURRENT_SOURCE_DIR}/internet/website/converted_page.cpp)

@@ -14,14 +14,6 @@ Expected<std::string, std::string> WorldPackageManifest::canonical_bytes() const
     return package::package_canonical_json(*this);
 }
 
-std::optional<package::UnreadableValue> first_unreadable_value(const WorldPackageManifest& manifest) {
-    return package::first_unreadable_value(manifest);
-}
-
-std::optional<package::UnreadableValue> first_unreadable_value(const WorldChunkDocument& chunk) {
-    return package::first_unreadable_value(chunk);
-}
-
 }  // namespace vantarel::records::world
 
 namespace vantarel::records::world {

@@ -21,7 +21,6 @@ constexpr std::string_view kInvalidItemMessage = "This workspace item contains i
 constexpr std::string_view kNotFoundMessage = "This object no longer exists.";
 constexpr std::string_view kLimit =
     "The open-item limit has been reached. Close an item in Open items before opening another.";
-constexpr std::string_view kConflictMessage = "This item changed in the meantime. Try again.";
 
 std::string screen(double x, double z, double rotation_y, double width = 4.9) {
     return "{\"x\":" + json::to_compact(x) + ",\"y\":1.775,\"z\":" + json::to_compact(z) +
