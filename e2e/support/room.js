@@ -50,9 +50,9 @@ export async function openWorld(page) {
 }
 
 // Opens the first world again with the player standing at `pose` ({x, z, yaw}, and the world's `roomId`
-// where the caller has it). The shown page is left first; it saves its last movement as it unloads, and under load that save can reach the program after
-// this one, so the stored pose is read once the world shows and the visit repeated (three at the most)
-// while it did not hold.
+// where the caller has it). The shown page is left first; it saves its last movement as it unloads, and
+// under load that save can reach the program after this one, so the stored pose is read once the world
+// shows and the visit repeated (three at the most) while it did not hold.
 export async function openWorldAt(page, program, pose) {
   for (let attempt = 1; attempt <= 3; attempt += 1) {
     await page.goto("about:blank");
