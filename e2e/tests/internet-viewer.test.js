@@ -15,7 +15,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, openWorldAt, waitFor } from "../support/room.js";
+import { artifacts, openWorld, openWorldAt, SETTLE_MS, waitFor } from "../support/room.js";
 
 const ADDRESS = "https://worlds.example/start/world.json";
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -302,6 +302,9 @@ describe("a public world with the core's internet answers scripted", () => {
     assert.equal(await found.getAttribute("aria-selected"), "true");
     await page.keyboard.press("Enter");
     await page.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: 5000 });
+    // Tab moves to the folder's first entry once its page has come in and been drawn.
+    await waitFor(() => calls.some((call) => call.command === "get_internet_folder_view"), 5000, "the folder's page");
+    await page.waitForTimeout(SETTLE_MS);
     await releaseLook();
     await page.keyboard.press("Tab");
     assert.equal(await page.locator("[data-folder-focus]").getAttribute("data-folder-focus"), "file");
