@@ -110,14 +110,22 @@ export async function createFolderBoxOnFreeCell(program, name, roomId, x, z) {
 }
 
 // Every entry of that name below `directory` (the workspace folder lies inside the Documents folder);
-// only folders with `foldersOnly`.
+// only folders with `foldersOnly`. The program may be removing entries while this walks (an undo), so a
+// folder gone in between counts as empty.
 export function entriesNamed(directory, name, { foldersOnly = false, depth = 4 } = {}) {
-  if (depth === 0 || !existsSync(directory)) return [];
+  if (depth === 0) return [];
+  let entries;
+  try {
+    entries = readdirSync(directory, { withFileTypes: true });
+  } catch (failure) {
+    if (failure.code === "ENOENT" || failure.code === "ENOTDIR") return [];
+    throw failure;
+  }
   const found = [];
-  for (const entry of readdirSync(directory)) {
-    const path = join(directory, entry);
-    const isFolder = statSync(path).isDirectory();
-    if (entry === name && (isFolder || !foldersOnly)) found.push(path);
+  for (const entry of entries) {
+    const path = join(directory, entry.name);
+    const isFolder = entry.isDirectory();
+    if (entry.name === name && (isFolder || !foldersOnly)) found.push(path);
     else if (isFolder) found.push(...entriesNamed(path, name, { foldersOnly, depth: depth - 1 }));
   }
   return found;
