@@ -49,6 +49,16 @@ export async function openWorld(page) {
   await page.waitForTimeout(SETTLE_MS);
 }
 
+// Closing what covered the room gives the look back to it: the cursor is locked to the room on its next
+// frame, and later still on a loaded machine. A test that goes on with the mouse waits for that lock and
+// lets it go, as a user would press Escape; let go before it came, the late lock would take the clicks.
+export async function releaseResumedLook(page) {
+  const locked = () => page.evaluate(() => document.pointerLockElement !== null);
+  await waitFor(locked, 10000, "the look to resume in the room");
+  await page.evaluate(() => document.exitPointerLock());
+  await waitFor(async () => !(await locked()), 5000, "the look to be let go");
+}
+
 // Opens the first world again with the player standing at `pose` ({x, z, yaw}, and the world's `roomId`
 // where the caller has it). The shown page is left first; it saves its last movement as it unloads, and
 // under load that save can reach the program after this one, so the stored pose is read once the world

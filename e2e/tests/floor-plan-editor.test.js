@@ -176,6 +176,29 @@ describe("the floor plan editor", () => {
     await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, 5000, "Escape to close");
   });
 
+  it("M at once after M reopens the editor with the mouse free: the room's look does not come back over it", async () => {
+    await openEditor();
+    // Closing gives the look back to the room on its next frame. Frames as slow as on a loaded machine
+    // make sure that the second M comes before that frame.
+    await page.evaluate(() => {
+      const frame = window.requestAnimationFrame.bind(window);
+      window.vtFrame = frame;
+      window.requestAnimationFrame = (callback) => frame(() => setTimeout(() => frame(callback), 150));
+    });
+    await page.keyboard.press("KeyM");
+    await page.keyboard.press("KeyM");
+    await page.evaluate(() => {
+      window.requestAnimationFrame = window.vtFrame;
+    });
+    await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: 10000 });
+    await page.waitForTimeout(1000);
+    assert.equal(await page.evaluate(() => document.pointerLockElement), null, "the mouse is not locked to the room");
+    await page.locator('button[data-tool="door"]').click({ timeout: 3000 });
+    await page.locator('button[data-tool="pan"]').click({ timeout: 3000 });
+    writeFileSync(join(artifacts, "plan-reopened-at-once.png"), await page.screenshot());
+    await closeEditor();
+  });
+
   it("a wall across an existing wall is refused with the red warning and nothing is sent", async () => {
     await openEditor();
     const before = await bootstrap();

@@ -568,8 +568,7 @@ describe("a display poster", () => {
     await waitFor(async () => (await viewer.count()) === 0, 5000, "the viewer to go out of sight");
     await waitFor(
       async () =>
-        (await program.ipc("load_workspace_session", { worldId: b.room.id })).items[0]?.lifecycleStatus ===
-        "minimized",
+        (await program.ipc("load_workspace_session", { worldId: b.room.id })).items[0]?.lifecycleStatus === "minimized",
       5000,
       "the poster's item to be minimised",
     );

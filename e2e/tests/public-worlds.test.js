@@ -25,7 +25,7 @@ import {
   writeGalleryPackage,
   writeGardenPackage,
 } from "../support/publicSite.js";
-import { artifacts, openWorld, screenPoint, waitFor } from "../support/room.js";
+import { artifacts, openWorld, releaseResumedLook, screenPoint, waitFor } from "../support/room.js";
 
 // How many pixels of the middle of a screenshot (the middle half across, three quarters down) have a
 // colour, counted as in a 1280×800 shot whatever device scale the browser drew it at.
@@ -94,10 +94,7 @@ async function backToTheRoom() {
   await page.keyboard.press("Escape");
   await page.locator(".vt-status").waitFor({ state: "attached", timeout: 20000 });
   assert.equal(await page.locator(".vt-internet-viewer").count(), 0);
-  // The look resumes in the room; leave it as a user would before the next step.
-  const locked = () => page.evaluate(() => document.pointerLockElement !== null);
-  await waitFor(locked, 10000, "the look to resume in the room");
-  await page.evaluate(() => document.exitPointerLock());
+  await releaseResumedLook(page);
 }
 
 before(async () => {
@@ -192,17 +189,10 @@ describe("public worlds through a door", () => {
     const destination = join(folder, "corner-shop.json");
     await program.scriptDialogs([{ kind: "saveFile", path: destination }]);
     await save.click();
-    await waitFor(
-      () => {
-        try {
-          return readFileSync(destination, "utf8").length > 0;
-        } catch {
-          return false;
-        }
-      },
-      10000,
-      "the saved source code",
-    );
+    // The viewer keeps its keys while the save runs, so the notice (the save's end) comes before Escape.
+    await page
+      .locator(".vt-internet-notice", { hasText: "was saved to the location you chose." })
+      .waitFor({ timeout: 10000 });
     const source = readFileSync(destination, "utf8");
     assert.match(source, /Corner Shop/);
     assert.match(source, /Opening hours/);

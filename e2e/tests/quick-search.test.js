@@ -15,7 +15,14 @@ import { join } from "node:path";
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { startHttpsSite } from "../support/publicSite.js";
-import { artifacts, createFolderBoxOnFreeCell, hangPoster, SETTLE_MS, waitFor } from "../support/room.js";
+import {
+  artifacts,
+  createFolderBoxOnFreeCell,
+  hangPoster,
+  releaseResumedLook,
+  SETTLE_MS,
+  waitFor,
+} from "../support/room.js";
 
 let program;
 let browser;
@@ -153,11 +160,7 @@ describe("quick search", () => {
     writeFileSync(join(artifacts, "quick-search-address-blocked.png"), await page.screenshot());
     await blocked.locator("button", { hasText: "Return to the local world" }).click();
     await page.locator(".vt-status").waitFor({ state: "attached", timeout: 20000 });
-    // Back in the room the look resumes; leave it as a user would before the next search.
-    const locked = () => page.evaluate(() => document.pointerLockElement !== null);
-    await waitFor(locked, 10000, "the look to resume in the room");
-    await page.evaluate(() => document.exitPointerLock());
-    await waitFor(async () => !(await locked()), 5000, "the look to end");
+    await releaseResumedLook(page);
     assert.deepEqual(outsideRequests, [], "the page itself contacts no address");
   });
 

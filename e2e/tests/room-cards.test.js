@@ -9,13 +9,7 @@ import { join } from "node:path";
 
 import { firstPageCollectingErrors, openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import {
-  artifacts,
-  hangPoster,
-  openWorld,
-  screenPoint,
-  waitFor,
-} from "../support/room.js";
+import { artifacts, hangPoster, openWorld, screenPoint, waitFor } from "../support/room.js";
 
 const TITLE = "Quiet poster";
 
@@ -27,12 +21,8 @@ let pose;
 const consoleErrors = [];
 
 const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
-const cabinets = async () =>
-  ((await bootstrap()).floorPlan.cabinets ?? []).filter(
-    (c) => c.kind === "cabinet",
-  );
-const viewer = () =>
-  page.locator('.vt-poster-viewer[aria-label="Poster viewer"]');
+const cabinets = async () => ((await bootstrap()).floorPlan.cabinets ?? []).filter((c) => c.kind === "cabinet");
+const viewer = () => page.locator('.vt-poster-viewer[aria-label="Poster viewer"]');
 const roomMenu = () => page.locator('.vt-card[aria-label="Room menu"]');
 const openItems = () => page.locator(".vt-open-items");
 
@@ -40,9 +30,7 @@ before(async () => {
   mkdirSync(artifacts, { recursive: true });
   program = await startProgram({ args: ["--test-hooks"] });
   const b = await bootstrap();
-  const wall = b.floorPlan.segments.find((s) =>
-    s.id.endsWith(":segment:north-6"),
-  );
+  const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-6"));
   assert.ok(wall, "the room has an inner north wall");
   await hangPoster(program, wall, {
     kind: "display",
@@ -78,91 +66,48 @@ async function activatePosterFromTheList() {
     if (chosen.includes(TITLE)) break;
     await page.keyboard.press("Control+Tab");
   }
-  assert.match(
-    await page.locator(".vt-open-item.vt-selected").innerText(),
-    new RegExp(TITLE),
-  );
+  assert.match(await page.locator(".vt-open-item.vt-selected").innerText(), new RegExp(TITLE));
   await page.keyboard.press("Enter");
 }
 
 describe("a card under a poster shown over the room", () => {
   it("steps aside with its keys and comes back once the poster closes", async () => {
     const { preferences } = await bootstrap();
-    const at = screenPoint(
-      { x: pose.x, y: 2.7, z: wallLine },
-      pose,
-      preferences?.fieldOfView ?? 72,
-    );
+    const at = screenPoint({ x: pose.x, y: 2.7, z: wallLine }, pose, preferences?.fieldOfView ?? 72);
     await page.mouse.dblclick(at.x, at.y);
     await viewer().waitFor({ timeout: 10000 });
 
     // Minimised from the list, the poster's item stays open out of sight.
     await page.keyboard.press("Control+Tab");
     await openItems().waitFor({ timeout: 5000 });
-    await openItems()
-      .locator(".vt-open-item", { hasText: TITLE })
-      .getByRole("button", { name: "Minimize" })
-      .click();
-    await waitFor(
-      async () => (await viewer().count()) === 0,
-      5000,
-      "the poster to go out of sight",
-    );
+    await openItems().locator(".vt-open-item", { hasText: TITLE }).getByRole("button", { name: "Minimize" }).click();
+    await waitFor(async () => (await viewer().count()) === 0, 5000, "the poster to go out of sight");
     await openItems().getByRole("button", { name: "Done" }).click();
-    await waitFor(
-      async () => (await openItems().count()) === 0,
-      5000,
-      "the list to close",
-    );
+    await waitFor(async () => (await openItems().count()) === 0, 5000, "the list to close");
 
     // The floor just ahead: its menu.
     await page.mouse.click(640, 760, { button: "right" });
     await roomMenu().waitFor({ timeout: 5000 });
-    writeFileSync(
-      join(artifacts, "room-card-menu.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "room-card-menu.png"), await page.screenshot());
 
     // The poster back over the room: the menu steps aside, and its K waits with it.
     await activatePosterFromTheList();
     await viewer().waitFor({ timeout: 10000 });
-    await waitFor(
-      async () => (await roomMenu().count()) === 0,
-      5000,
-      "the menu to step aside",
-    );
+    await waitFor(async () => (await roomMenu().count()) === 0, 5000, "the menu to step aside");
     const before = (await cabinets()).length;
     await page.keyboard.press("KeyK");
     await page.waitForTimeout(1200);
-    assert.equal(
-      (await cabinets()).length,
-      before,
-      "K placed no cabinet under the poster",
-    );
+    assert.equal((await cabinets()).length, before, "K placed no cabinet under the poster");
     assert.equal(await viewer().count(), 1, "the poster stays");
-    writeFileSync(
-      join(artifacts, "room-card-under-poster.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "room-card-under-poster.png"), await page.screenshot());
 
     // Escape minimises the poster, and the menu is back where it was.
     await page.keyboard.press("Escape");
-    await waitFor(
-      async () => (await viewer().count()) === 0,
-      5000,
-      "the poster to close",
-    );
+    await waitFor(async () => (await viewer().count()) === 0, 5000, "the poster to close");
     await roomMenu().waitFor({ timeout: 5000 });
-    writeFileSync(
-      join(artifacts, "room-card-back.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "room-card-back.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await waitFor(
-      async () => (await roomMenu().count()) === 0,
-      5000,
-      "the menu to close",
-    );
+    await waitFor(async () => (await roomMenu().count()) === 0, 5000, "the menu to close");
   });
 
   it("logs no errors on the console", () => {

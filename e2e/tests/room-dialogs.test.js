@@ -10,7 +10,15 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorldAt, rightClickUntilShown, screenPoint, SETTLE_MS, waitFor } from "../support/room.js";
+import {
+  artifacts,
+  openWorldAt,
+  releaseResumedLook,
+  rightClickUntilShown,
+  screenPoint,
+  SETTLE_MS,
+  waitFor,
+} from "../support/room.js";
 
 const MASTER = "master-password-1";
 
@@ -66,6 +74,7 @@ describe("the room dialogs", () => {
     await studio.getByRole("button", { name: "Save and close" }).click();
     await notices().getByText("“Welcome to the archive” is now displayed on the wall.").waitFor({ timeout: 8000 });
     await waitFor(async () => (await studio.count()) === 0, 5000, "the studio to close");
+    await releaseResumedLook(page);
 
     const posters = (await bootstrap()).floorPlan.wallPosters;
     assert.equal(posters.length, 1);
@@ -165,6 +174,8 @@ describe("the room dialogs", () => {
     await dialog.getByRole("button", { name: "Save door settings" }).click();
     await notices().getByText("The door lock was stored in encrypted form.").waitFor({ timeout: 8000 });
     await waitFor(async () => (await dialog.count()) === 0, 5000, "the door dialog to close");
+    // The look comes back to the room; in it the menu would be for the crosshair, not for the pointer.
+    await releaseResumedLook(page);
     const locked = await bootstrap();
     assert.equal(locked.floorPlan.segments.find((s) => s.id === door.id).label, "Archive");
     const lock = locked.floorPlan.doorLocks.find((l) => l.segmentId === door.id);

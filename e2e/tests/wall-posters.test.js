@@ -30,6 +30,7 @@ import {
   hangPoster,
   openWorld,
   openWorldAt,
+  releaseResumedLook,
   screenPoint,
   stepBack,
   waitFor,
@@ -210,7 +211,7 @@ describe("a YouTube poster", () => {
     await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", 5000, "the minimised item");
     const [minimised] = await items();
     assert.equal(minimised.itemKind, "youtube");
-    await page.evaluate(() => document.exitPointerLock());
+    await releaseResumedLook(page);
     const button = page.locator(".vt-open-items-button");
     assert.equal(await button.innerText(), "Open items (1)");
     await button.click();
@@ -234,7 +235,7 @@ describe("a YouTube poster", () => {
     await waitFor(async () => (await player.count()) === 0, 5000, "the player to close again");
     await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", 5000, "the minimised item");
     assert.equal(await button.innerText(), "Open items (1)");
-    await page.evaluate(() => document.exitPointerLock());
+    await releaseResumedLook(page);
     assert.deepEqual(pageErrors, []);
   });
 });

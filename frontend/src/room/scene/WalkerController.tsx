@@ -247,6 +247,10 @@ export function WalkerController(props: WalkerControllerProps) {
     if (count <= 0 || count === props.memory.lastResume) return;
     const frame = requestAnimationFrame(() => {
       props.memory.lastResume = count;
+      // Something may have covered the room since the request (a key at once after closing a panel, or
+      // a slow frame): the look stays let go, or the cursor would be locked to the room under the cover.
+      const p = latest.current;
+      if (p.overlayOpen && !p.allowMovementWhenOverlayOpen && !p.videoActive) return;
       enterLookMode(canvas);
     });
     return () => cancelAnimationFrame(frame);
