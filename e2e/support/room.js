@@ -49,10 +49,11 @@ export async function openWorld(page) {
   await page.waitForTimeout(SETTLE_MS);
 }
 
-// Closing what covered the room gives the look back to it: the cursor is locked to the room on its next
-// frame, and later still on a loaded machine. A test that goes on with the mouse waits for that lock and
-// lets it go, as a user would press Escape; let go before it came, the late lock would take the clicks.
-export async function releaseResumedLook(page) {
+// A click in the room enters its look, and closing what covered the room gives the look back: either way
+// the cursor is locked to the room on a later frame, later still on a loaded machine. A test that goes on
+// with the mouse waits for that lock and lets it go, as a user would press Escape; let go before it came,
+// the late lock would take the clicks meant for the page (and turn the view with the pointer's moves).
+export async function releaseLookOnceLocked(page) {
   const locked = () => page.evaluate(() => document.pointerLockElement !== null);
   await waitFor(locked, 10000, "the look to resume in the room");
   await page.evaluate(() => document.exitPointerLock());

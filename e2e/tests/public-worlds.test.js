@@ -25,7 +25,7 @@ import {
   writeGalleryPackage,
   writeGardenPackage,
 } from "../support/publicSite.js";
-import { artifacts, openWorld, releaseResumedLook, screenPoint, waitFor } from "../support/room.js";
+import { artifacts, openWorld, releaseLookOnceLocked, screenPoint, waitFor } from "../support/room.js";
 
 // How many pixels of the middle of a screenshot (the middle half across, three quarters down) have a
 // colour, counted as in a 1280×800 shot whatever device scale the browser drew it at.
@@ -94,7 +94,7 @@ async function backToTheRoom() {
   await page.keyboard.press("Escape");
   await page.locator(".vt-status").waitFor({ state: "attached", timeout: 20000 });
   assert.equal(await page.locator(".vt-internet-viewer").count(), 0);
-  await releaseResumedLook(page);
+  await releaseLookOnceLocked(page);
 }
 
 before(async () => {

@@ -19,7 +19,7 @@ import {
   artifacts,
   createFolderBoxOnFreeCell,
   hangPoster,
-  releaseResumedLook,
+  releaseLookOnceLocked,
   SETTLE_MS,
   waitFor,
 } from "../support/room.js";
@@ -160,7 +160,7 @@ describe("quick search", () => {
     writeFileSync(join(artifacts, "quick-search-address-blocked.png"), await page.screenshot());
     await blocked.locator("button", { hasText: "Return to the local world" }).click();
     await page.locator(".vt-status").waitFor({ state: "attached", timeout: 20000 });
-    await releaseResumedLook(page);
+    await releaseLookOnceLocked(page);
     assert.deepEqual(outsideRequests, [], "the page itself contacts no address");
   });
 

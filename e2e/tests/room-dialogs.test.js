@@ -13,7 +13,7 @@ import { startProgram } from "../support/program.js";
 import {
   artifacts,
   openWorldAt,
-  releaseResumedLook,
+  releaseLookOnceLocked,
   rightClickUntilShown,
   screenPoint,
   SETTLE_MS,
@@ -74,7 +74,7 @@ describe("the room dialogs", () => {
     await studio.getByRole("button", { name: "Save and close" }).click();
     await notices().getByText("“Welcome to the archive” is now displayed on the wall.").waitFor({ timeout: 8000 });
     await waitFor(async () => (await studio.count()) === 0, 5000, "the studio to close");
-    await releaseResumedLook(page);
+    await releaseLookOnceLocked(page);
 
     const posters = (await bootstrap()).floorPlan.wallPosters;
     assert.equal(posters.length, 1);
@@ -175,7 +175,7 @@ describe("the room dialogs", () => {
     await notices().getByText("The door lock was stored in encrypted form.").waitFor({ timeout: 8000 });
     await waitFor(async () => (await dialog.count()) === 0, 5000, "the door dialog to close");
     // The look comes back to the room; in it the menu would be for the crosshair, not for the pointer.
-    await releaseResumedLook(page);
+    await releaseLookOnceLocked(page);
     const locked = await bootstrap();
     assert.equal(locked.floorPlan.segments.find((s) => s.id === door.id).label, "Archive");
     const lock = locked.floorPlan.doorLocks.find((l) => l.segmentId === door.id);

@@ -30,7 +30,7 @@ import {
   hangPoster,
   openWorld,
   openWorldAt,
-  releaseResumedLook,
+  releaseLookOnceLocked,
   screenPoint,
   stepBack,
   waitFor,
@@ -211,7 +211,7 @@ describe("a YouTube poster", () => {
     await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", 5000, "the minimised item");
     const [minimised] = await items();
     assert.equal(minimised.itemKind, "youtube");
-    await releaseResumedLook(page);
+    await releaseLookOnceLocked(page);
     const button = page.locator(".vt-open-items-button");
     assert.equal(await button.innerText(), "Open items (1)");
     await button.click();
@@ -235,7 +235,7 @@ describe("a YouTube poster", () => {
     await waitFor(async () => (await player.count()) === 0, 5000, "the player to close again");
     await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", 5000, "the minimised item");
     assert.equal(await button.innerText(), "Open items (1)");
-    await releaseResumedLook(page);
+    await releaseLookOnceLocked(page);
     assert.deepEqual(pageErrors, []);
   });
 });
@@ -324,7 +324,7 @@ describe("an internet-world poster another device linked to a world only", () =>
       session.items.filter((item) => item.objectId === poster.id),
       [],
     );
-    await page.evaluate(() => document.exitPointerLock());
+    await releaseLookOnceLocked(page);
     assert.deepEqual(pageErrors, []);
   });
 });
@@ -503,7 +503,7 @@ describe("a video file on the wall", () => {
     const videos = () =>
       page.evaluate(() => window.__wallVideos.filter((video) => video.currentSrc).map((video) => video.paused));
     assert.deepEqual(await videos(), [false]);
-    await page.evaluate(() => document.exitPointerLock());
+    await releaseLookOnceLocked(page);
     await page.locator(".vt-open-items-button").click();
     const list = page.locator('[role=dialog][aria-label="Open items"]');
     const row = list.locator(".vt-open-item", { hasText: "wall-clip.webm" });
