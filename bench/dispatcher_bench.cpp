@@ -28,6 +28,7 @@
 
 #include "commands/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "internet/remote_world.hpp"
 #include "shell/http/http_shell.hpp"
 #include "support/captured_output.hpp"
 #include "support/loopback_anchor.hpp"

@@ -25,13 +25,14 @@
 #include "diagnostics/service.hpp"
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "support/fake_host.hpp"
 #include "dispatch/task_pool.hpp"
+#include "dispatch/workspace_selections.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/undo.hpp"
 #include "storage/managed/managed_reverts.hpp"
 #include "storage/managed/managed_trees.hpp"
 #include "storage/startup/bootstrap.hpp"
+#include "support/fake_host.hpp"
 
 namespace {
 

@@ -25,9 +25,10 @@
 #include "diagnostics/service.hpp"
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "support/fake_host.hpp"
 #include "dispatch/task_pool.hpp"
+#include "dispatch/workspace_selections.hpp"
 #include "storage/startup/bootstrap.hpp"
+#include "support/fake_host.hpp"
 #include "support/session_registries.hpp"
 
 extern char** environ;

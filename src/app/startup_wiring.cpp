@@ -3,9 +3,19 @@
 #include <utility>
 
 #include "commands/workspace/portable_workspace_service.hpp"
+#include "dispatch/drop_broker.hpp"
+#include "dispatch/workspace_selections.hpp"
+#include "internet/https_client.hpp"
+#include "internet/remote_world.hpp"
 #include "internet/website/website_fetch.hpp"
+#include "native/local_media_service.hpp"
 #include "native/portal/portal_registry.hpp"
+#include "native/program_portals.hpp"
+#include "native/terminals/terminal_registry.hpp"
 #include "native/terminals/terminal_sessions.hpp"
+#include "platform/dialogs.hpp"
+#include "platform/known_folders.hpp"
+#include "platform/opener.hpp"
 #include "platform/window_system.hpp"
 
 namespace vantarel::app {

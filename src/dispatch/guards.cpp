@@ -1,4 +1,5 @@
 #include "dispatch/guards.hpp"
+#include "internet/remote_world.hpp"
 
 namespace vantarel::dispatch {
 

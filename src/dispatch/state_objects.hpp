@@ -7,40 +7,46 @@
 // need; their owners derive from them.
 
 #include <chrono>
-#include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <span>
-#include <string>
 #include <string_view>
 
 #include "dispatch/access_gates.hpp"
-#include "dispatch/drop_broker.hpp"
 #include "dispatch/host.hpp"
 #include "error/result.hpp"
-#include "internet/https_client.hpp"
-#include "internet/remote_world.hpp"
-#include "native/local_media_service.hpp"
-#include "native/program_portals.hpp"
-#include "native/terminals/terminal_registry.hpp"
-#include "platform/dialogs.hpp"
-#include "platform/known_folders.hpp"
-#include "platform/opener.hpp"
-#include "portable/workspace_selection.hpp"
-#include "records/commands/media_records.hpp"
-#include "records/commands/presence.hpp"
-#include "records/commands/selection_inputs.hpp"
 #include "storage/startup/local_state.hpp"
 
+// The services are held by pointer and named here only: a command body includes the header of each
+// service it calls, so that the others' headers stay out of every command.
 namespace vantarel {
 namespace diagnostics {
 class DiagnosticsService;
 }
+namespace internet {
+enum class InternetSessionSlot;
+class HttpsClient;
+class RemoteWorldService;
+}  // namespace internet
+namespace native {
+class LocalMediaService;
+class NativeAppPortalRegistry;
+class TerminalRegistry;
+}  // namespace native
+namespace platform {
+class Dialogs;
+class KnownFolders;
+class Opener;
+}  // namespace platform
+namespace records {
+struct DevicePresenceListDto;
+struct DevicePresenceSettingsDto;
+struct DevicePresenceUpdateInput;
+struct PortableSessionListDto;
+struct PortableSyncResultDto;
+struct WorkspaceSelectionDto;
+}  // namespace records
 namespace storage {
 class DatabasePool;
 class Lease;
@@ -51,6 +57,8 @@ class WriteGate;
 namespace vantarel::dispatch {
 
 class BlockingPool;
+class ExternalDropBroker;
+class WorkspaceSelectionState;
 
 // The local storage state, created by the storage start-up. Copies share every lock and pool.
 using LocalState = storage::LocalState;
@@ -76,27 +84,6 @@ using native::TerminalRegistry;
 
 // The program-window portal registry as commands see it (built by the native module).
 using native::NativeAppPortalRegistry;
-
-// The pending workspace-folder choices by identifier, and their identifiers in arrival order: at most
-// the 8 most recent choices wait; an older one is pushed out. The two parts have a lock each; only the
-// eviction holds both, the order lock first.
-class WorkspaceSelectionState {
-public:
-    using Pending = portable::WorkspaceCandidate;
-    static constexpr std::size_t kMaxPending = 8;
-
-    void add(std::string id, Pending pending);
-    // Removes and gives the candidate; an identifier used, pushed out or never given is none.
-    std::optional<Pending> take(std::string_view id);
-    // For tests (how many wait); defined only in builds with VANTAREL_TEST_HOOKS.
-    std::size_t size() const;
-
-private:
-    mutable std::mutex candidates_mutex_;  // "workspace candidates"
-    std::map<std::string, Pending, std::less<>> candidates_;
-    std::mutex order_mutex_;  // "workspace selection order"
-    std::deque<std::string> order_;
-};
 
 // What the running application offers command bodies beside the state objects: its dialogs, the
 // desktop opener, its known folders, and starting itself afresh.

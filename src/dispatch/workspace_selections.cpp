@@ -1,4 +1,4 @@
-#include "dispatch/state_objects.hpp"
+#include "dispatch/workspace_selections.hpp"
 
 namespace vantarel::dispatch {
 

@@ -2,6 +2,7 @@
 
 #include "dispatch/access_gates.hpp"
 #include "dispatch/guards.hpp"
+#include "dispatch/workspace_selections.hpp"
 #include "dispatch_test_support.hpp"
 
 namespace vantarel::dispatch::testing {

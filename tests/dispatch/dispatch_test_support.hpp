@@ -12,10 +12,17 @@
 #include <vector>
 
 #include "commands/command_table.hpp"
-#include "support/fake_host.hpp"
+#include "dispatch/drop_broker.hpp"
+#include "dispatch/workspace_selections.hpp"
+#include "internet/remote_world.hpp"
 #include "json/codec.hpp"
+#include "native/local_media_service.hpp"
+#include "native/program_portals.hpp"
+#include "native/terminals/terminal_registry.hpp"
+#include "records/commands/media_records.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/write_gate.hpp"
+#include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::dispatch::testing {

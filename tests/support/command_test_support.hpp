@@ -15,6 +15,8 @@
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/task_pool.hpp"
+#include "dispatch/workspace_selections.hpp"
+#include "internet/remote_world.hpp"
 #include "json/parse.hpp"
 #include "storage/database/undo.hpp"
 #include "storage/startup/bootstrap.hpp"

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "dispatch/state_objects.hpp"
+#include "native/program_portals.hpp"
+#include "native/terminals/terminal_registry.hpp"
+#include "records/commands/media_records.hpp"
 
 namespace vantarel::testing {
 

@@ -42,6 +42,7 @@
 #include "commands/command_table.hpp"
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "dispatch/drop_broker.hpp"
 #include "dispatch/task_pool.hpp"
 #include "error/fatal.hpp"
 #include "internet/https_client.hpp"

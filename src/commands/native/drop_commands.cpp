@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dispatch/command_answers.hpp"
+#include "dispatch/drop_broker.hpp"
 
 namespace vantarel::commands {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dispatch/command_answers.hpp"
+#include "native/local_media_service.hpp"
 
 namespace vantarel::commands {
 

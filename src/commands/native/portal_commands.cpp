@@ -8,6 +8,8 @@
 
 #include "commands/native/native_commands.hpp"
 #include "dispatch/command_answers.hpp"
+#include "native/program_portals.hpp"
+#include "platform/opener.hpp"
 #include "records/commands/media_records.hpp"
 #include "storage/posters/program_portal_target.hpp"
 

@@ -5,6 +5,7 @@
 
 #include "dispatch/argument_types.hpp"
 #include "dispatch/command_answers.hpp"
+#include "native/terminals/terminal_registry.hpp"
 #include "storage/posters/terminal_posters.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
 

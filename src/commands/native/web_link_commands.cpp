@@ -1,5 +1,7 @@
 #include "commands/native/web_link_commands.hpp"
 
+#include "internet/remote_world.hpp"
+#include "platform/opener.hpp"
 #include "url/web_links.hpp"
 
 namespace vantarel::commands {

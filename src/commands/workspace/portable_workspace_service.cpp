@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "dispatch/workspace_selections.hpp"
 #include "portable/device_presence.hpp"
 #include "portable/session_snapshots.hpp"
 #include "portable/workspace_registry.hpp"
 #include "portable/workspace_selection.hpp"
+#include "records/commands/presence.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"

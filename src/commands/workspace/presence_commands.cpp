@@ -1,6 +1,7 @@
 #include "commands/workspace/presence_commands.hpp"
 
 #include "dispatch/command_answers.hpp"
+#include "records/commands/presence.hpp"
 
 namespace vantarel::commands {
 

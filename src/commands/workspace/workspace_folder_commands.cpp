@@ -7,6 +7,10 @@
 
 #include "dispatch/command_answers.hpp"
 #include "json/codec.hpp"
+#include "platform/dialogs.hpp"
+#include "platform/known_folders.hpp"
+#include "platform/opener.hpp"
+#include "records/commands/presence.hpp"
 
 namespace vantarel::commands {
 

@@ -10,6 +10,8 @@
 
 #include "commands/workspace/portable_workspace_service.hpp"
 #include "dispatch/dispatch_test_support.hpp"
+#include "platform/dialogs.hpp"
+#include "platform/known_folders.hpp"
 #include "portable/device_presence.hpp"
 #include "portable/session_snapshots.hpp"
 #include "portable/workspace_documents.hpp"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dispatch/dispatch_test_support.hpp"
+#include "dispatch/drop_broker.hpp"
 #include "json/writer.hpp"
 #include "running_shell.hpp"
 

@@ -9,6 +9,7 @@
 
 #include "commands/boxes/sources/source_commands.hpp"
 #include "dispatch/command_answers.hpp"
+#include "dispatch/drop_broker.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "error/io_error.hpp"
 #include "platform/dialogs.hpp"

@@ -6,6 +6,7 @@
 
 #include "commands/boxes/sources/source_commands.hpp"
 #include "dispatch/command_answers.hpp"
+#include "dispatch/drop_broker.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "platform/dialogs.hpp"
 #include "storage/boxes/box_sources.hpp"

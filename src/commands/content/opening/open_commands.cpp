@@ -6,6 +6,7 @@
 #include "dispatch/command_answers.hpp"
 #include "native/folder_entries.hpp"
 #include "platform/dialogs.hpp"
+#include "platform/opener.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "util/unicode.hpp"
 

@@ -5,6 +5,8 @@
 #include "commands/posters/removal/removal_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
+#include "native/program_portals.hpp"
+#include "native/terminals/terminal_registry.hpp"
 
 namespace vantarel::commands {
 

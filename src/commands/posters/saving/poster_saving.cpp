@@ -10,6 +10,8 @@
 #include "commands/posters/saving/video_stills.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
+#include "native/program_portals.hpp"
+#include "native/terminals/terminal_registry.hpp"
 #include "records/commands/wall_poster.hpp"
 #include "storage/posters/poster_saving.hpp"
 #include "storage/posters/poster_store.hpp"

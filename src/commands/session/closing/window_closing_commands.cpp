@@ -10,6 +10,8 @@
 
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
+#include "native/program_portals.hpp"
+#include "native/terminals/terminal_registry.hpp"
 #include "portable/device_presence.hpp"
 #include "storage/sync_state/sync_and_checkpoint.hpp"
 #include "storage/sync_state/workspace_sync.hpp"

@@ -9,6 +9,8 @@
 
 #include "dispatch/command_answers.hpp"
 #include "native/folder_entries.hpp"
+#include "native/program_portals.hpp"
+#include "native/terminals/terminal_registry.hpp"
 #include "records/commands/workspace_session.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/workspace_session/session_publication.hpp"

@@ -8,6 +8,7 @@
 
 #include "dispatch/command_answers.hpp"
 #include "platform/dialogs.hpp"
+#include "platform/opener.hpp"
 #include "records/enums.hpp"
 #include "storage/workspace_session/source_location.hpp"
 #include "storage/workspace_session/workspace_items.hpp"

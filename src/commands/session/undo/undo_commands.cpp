@@ -10,6 +10,8 @@
 
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/command_answers.hpp"
+#include "native/program_portals.hpp"
+#include "native/terminals/terminal_registry.hpp"
 #include "records/commands/world_state.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/database/undo.hpp"

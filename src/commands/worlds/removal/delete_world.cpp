@@ -9,6 +9,8 @@
 #include "commands/worlds/removal/world_removal_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
+#include "native/program_portals.hpp"
+#include "native/terminals/terminal_registry.hpp"
 #include "storage/worlds/world_removal.hpp"
 #include "storage/worlds/world_state_record.hpp"
 

@@ -17,6 +17,7 @@
 #include "planning/folder_scan.hpp"
 #include "planning/folder_world.hpp"
 #include "planning/folder_world_store.hpp"
+#include "platform/dialogs.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/sync_state/workspace_sync.hpp"

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "diagnostics/service.hpp"
+#include "native/program_portals.hpp"
+#include "native/terminals/terminal_registry.hpp"
 #include "storage/worlds/world_activation.hpp"
 
 namespace vantarel::commands::worlds {

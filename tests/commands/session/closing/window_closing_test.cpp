@@ -15,6 +15,7 @@
 
 #include "portable/device_presence.hpp"
 #include "portable/workspace_documents.hpp"
+#include "records/commands/presence.hpp"
 #include "storage/startup_test_support.hpp"
 #include "support/workspace_session_support.hpp"
 
@@ -183,7 +184,8 @@ TEST_F(WindowClosingTest, AStalledStepMeetsTheDeadlineAndTheWindowStillCloses) {
     EXPECT_EQ(answer("close_application_window", "{}"), "null");
     EXPECT_EQ(steps->entries(), std::vector<std::string>{"sync"});
     ASSERT_EQ(log.count(kSync), 1u);
-    EXPECT_NE(log.with_context(kSync)[0].line.find("deadline_ms=300"), std::string::npos) << log.with_context(kSync)[0].line;
+    EXPECT_NE(log.with_context(kSync)[0].line.find("deadline_ms=300"), std::string::npos)
+        << log.with_context(kSync)[0].line;
     EXPECT_TRUE(presence_offline());
     EXPECT_EQ(host.destroyed(), 1);
 
