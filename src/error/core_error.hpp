@@ -53,6 +53,11 @@ public:
     // Payload access; null when the kind carries no such payload.
     const SqlFailure* sql_failure() const { return std::get_if<SqlFailure>(&payload_); }
     const IoError* io_error() const { return std::get_if<IoError>(&payload_); }
+    // A file or folder that is not there.
+    bool is_missing_file() const {
+        const IoError* io = io_error();
+        return io && io->kind() == IoKind::NotFound;
+    }
     const std::string* detail() const { return std::get_if<std::string>(&payload_); }
     const StorageIoError* storage_io() const;
     const StorageDatabaseError* storage_database() const;

@@ -5,5 +5,3 @@ target_link_libraries(${target} PUBLIC CURL::libcurl)
 # (the world loads and sessions spend their compile time generating code, not their run time in it).
 vantarel_keep_optimized(${CMAKE_CURRENT_SOURCE_DIR}/internet/media_types.cpp
                         ${CMAKE_CURRENT_SOURCE_DIR}/internet/chunk_documents.cpp)
-# Its files are heavy even unoptimised (four to five seconds each): four to a unit, not eight.
-set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 4)

@@ -96,11 +96,6 @@ Result<void> copy_earlier_database(const fs::path& earlier, const fs::path& targ
     return platform::as_core_result(platform::flush_folder(target.parent_path()));
 }
 
-bool is_not_found(const CoreError& error) {
-    const IoError* io = error.io_error();
-    return io && io->kind() == IoKind::NotFound;
-}
-
 Result<ActiveWorkspaceLayout> open_registered_workspace(const fs::path& data_dir, LocalDeviceIdentity identity) {
     const ws::WorkspaceRegistry registry =
         VANTAREL_TRY(read_workspace_document<ws::WorkspaceRegistry>(registry_path(data_dir), kSmallDocumentCap));
@@ -128,7 +123,7 @@ Result<ActiveWorkspaceLayout> open_default_workspace(const fs::path& data_dir, c
     auto manifest = read_workspace_manifest(root);
     if (!manifest) {
         // Only a missing manifest makes a new workspace; a damaged one is never replaced.
-        if (!is_not_found(manifest.error())) return Unexpected(std::move(manifest).error());
+        if (!manifest.error().is_missing_file()) return Unexpected(std::move(manifest).error());
         manifest = create_workspace_manifest(root, identity.device_id);
         if (!manifest) return Unexpected(std::move(manifest).error());
     }

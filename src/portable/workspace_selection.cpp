@@ -28,11 +28,6 @@ Result<bool> folder_has_entries(const fs::path& folder) {
     return any;
 }
 
-bool is_not_found(const CoreError& error) {
-    const IoError* io = error.io_error();
-    return io && io->kind() == IoKind::NotFound;
-}
-
 }  // namespace
 
 Result<WorkspaceCandidate> inspect_workspace_candidate(const fs::path& chosen, bool create_new) {
@@ -45,7 +40,7 @@ Result<WorkspaceCandidate> inspect_workspace_candidate(const fs::path& chosen, b
     auto manifest = read_workspace_manifest(candidate.folder);
     if (manifest) {
         candidate.manifest = std::move(manifest).value();
-    } else if (!is_not_found(manifest.error())) {
+    } else if (!manifest.error().is_missing_file()) {
         return Unexpected(std::move(manifest).error());
     }
     if (!create_new && !candidate.manifest) return fail(ErrorKind::InvalidWorkspaceMetadata);

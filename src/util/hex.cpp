@@ -3,8 +3,6 @@
 namespace vantarel::util {
 namespace {
 
-constexpr char kDigits[] = "0123456789abcdef";
-
 int lower_hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -16,8 +14,8 @@ int lower_hex_value(char c) {
 void append_hex_lower(std::string& out, ByteView bytes) {
     out.reserve(out.size() + bytes.size() * 2);
     for (std::uint8_t b : bytes) {
-        out.push_back(kDigits[b >> 4]);
-        out.push_back(kDigits[b & 0x0F]);
+        out.push_back(kLowerHexDigits[b >> 4]);
+        out.push_back(kLowerHexDigits[b & 0x0F]);
     }
 }
 

@@ -15,6 +15,9 @@
 
 namespace vantarel::util {
 
+// The sixteen digits in order of value.
+inline constexpr char kLowerHexDigits[] = "0123456789abcdef";
+
 // Two digits per byte, high nibble first, digits 0-9 and a-f.
 std::string hex_lower(ByteView bytes);
 inline std::string hex_lower(std::string_view bytes) { return hex_lower(as_bytes(bytes)); }

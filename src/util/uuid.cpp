@@ -4,13 +4,13 @@
 #include <cstring>
 #include <exception>
 
+#include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::util {
 namespace {
 
-constexpr char kDigits[] = "0123456789abcdef";
 constexpr std::size_t kHyphens[] = {8, 13, 18, 23};
 constexpr std::string_view kUrnPrefix = "urn:uuid:";
 
@@ -137,8 +137,8 @@ std::string Uuid::to_string() const {
             out.push_back('-');
             ++next_hyphen;
         }
-        out.push_back(kDigits[bytes_[i] >> 4]);
-        out.push_back(kDigits[bytes_[i] & 0x0F]);
+        out.push_back(kLowerHexDigits[bytes_[i] >> 4]);
+        out.push_back(kLowerHexDigits[bytes_[i] & 0x0F]);
     }
     return out;
 }

@@ -41,7 +41,7 @@ T ok(Result<T> result) {
     if constexpr (!std::is_void_v<T>) return result ? std::move(*result) : T{};
 }
 
-void prepare_tree(const fs::path& root) {
+void prepare_revert_tree(const fs::path& root) {
     write_file(root / "a.txt", "a");
     write_file(root / "Two/x.txt", "2");
     write_file(root / "Two/sub/y.txt", "y");
@@ -145,7 +145,7 @@ TEST(ManagedReverts, EachKindIsTakenBackOnlyWhileTheDiskMatchesItsRecord) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const fs::path root = dir.path();
-        prepare_tree(root);
+        prepare_revert_tree(root);
         const TreeSnapshot before = snapshot(root);
         const ManagedDiskChange change = c.make(root);
         c.meanwhile(root);
@@ -178,7 +178,7 @@ TEST(ManagedReverts, ABatchThatCannotBeTakenBackWholeIsLeftAsItIs) {
 TEST(ManagedReverts, ABatchIsRevertedFromItsLastStepToItsFirst) {
     TempDir dir;
     const fs::path root = dir.path();
-    prepare_tree(root);
+    prepare_revert_tree(root);
     const ManagedDiskChange change = moved_then_renamed(root);
     // A failure at the second revert (the folder's move back) shows that the file was renamed first.
     {
@@ -193,7 +193,7 @@ TEST(ManagedReverts, ABatchIsRevertedFromItsLastStepToItsFirst) {
 // taken back; a revert that reports UndoRestoreFailed is exempt.
 std::vector<TreeSnapshot> partial_states(const Made& make) {
     TempDir dir;
-    prepare_tree(dir.path());
+    prepare_revert_tree(dir.path());
     const ManagedDiskChange change = make(dir.path());
     std::vector<TreeSnapshot> states{snapshot(dir.path())};
     if (const auto* batch = std::get_if<BatchChange>(&change.change))
@@ -221,7 +221,7 @@ TEST(ManagedReverts, EveryFailedStepOfARevertLeavesTheWorkspaceWhole) {
             ASSERT_LT(pass, 100u);
             TempDir dir;
             const fs::path root = dir.path();
-            prepare_tree(root);
+            prepare_revert_tree(root);
             const TreeSnapshot before = snapshot(root);
             const ManagedDiskChange change = make(root);
             std::string result;

@@ -12,6 +12,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/ssl.hpp>
+// Asio compiles its own code once (vantarel_boost); its TLS part, which only this server uses, here.
+#include <boost/asio/ssl/impl/src.hpp>
 #include <boost/asio/write.hpp>
 #include <condition_variable>
 #include <fstream>

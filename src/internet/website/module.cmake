@@ -19,5 +19,3 @@ vantarel_keep_optimized(${CMAKE_CURRENT_SOURCE_DIR}/internet/website/css_colours
                         ${CMAKE_CURRENT_SOURCE_DIR}/internet/website/page_text.cpp
                         ${CMAKE_CURRENT_SOURCE_DIR}/internet/website/page_reading.cpp
                         ${CMAKE_CURRENT_SOURCE_DIR}/internet/website/converted_page.cpp)
-# Its files are heavy even unoptimised (four to five seconds each): four to a unit, not eight.
-set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 4)

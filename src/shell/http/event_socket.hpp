@@ -1,6 +1,6 @@
 #pragma once
 // The interface's event WebSocket, opened on a connection whose request asked for the upgrade. Beast's
-// WebSocket stream stays in event_socket.cpp.
+// WebSocket stream stays in event_socket_stream.hpp and the two files that compile its operations.
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http/message.hpp>

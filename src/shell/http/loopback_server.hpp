@@ -1,8 +1,8 @@
 #pragma once
 // The loopback host's server as its connections and event sockets see it: the network threads and their
 // queues, the access rules, the two pools and the sets of open connections and sockets. Boost.Asio only:
-// the HTTP connection (connection.cpp) and the WebSocket (event_socket.cpp) keep Beast in their own files,
-// so each of the three instantiates only what it uses.
+// the HTTP connection (connection.cpp) and the WebSocket (event_socket*.cpp) keep Beast in their own files,
+// so that each instantiates only what it uses.
 
 #include <atomic>
 #include <cstdint>
