@@ -1,198 +1,19 @@
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/sendfile.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
+#include "shell/http/connection_stream.hpp"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <mutex>
-#include <optional>
 #include <utility>
 
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include "shell/http/dialog_script.hpp"
 #include "shell/http/drop_injection.hpp"
 #include "shell/http/event_socket.hpp"
-#include "shell/http/loopback_server.hpp"
 #include "shell/http/request_head.hpp"
 
 namespace vantarel::shell::http_server {
 
 namespace {
-
-namespace beast = boost::beast;
-namespace bhttp = boost::beast::http;
-namespace websocket = boost::beast::websocket;
-using http::Admission;
-using http::Route;
-
-constexpr std::uint64_t kBodyLimit = http::kRequestBodyLimit;
-// How long an idle connection may take to send its next request.
-constexpr auto kReadTimeout = std::chrono::seconds(120);
-// How long a refused connection's remaining input is read and dropped before it is closed.
-constexpr auto kLingerTime = std::chrono::seconds(2);
-
-constexpr std::string_view kJson = "application/json; charset=utf-8";
-constexpr std::string_view kText = "text/plain; charset=utf-8";
-
-using Response = bhttp::response<bhttp::string_body>;
-using Clock = std::chrono::steady_clock;
-
-// An answer whose body the connection streams from a file: the head, then the file piece by piece.
-struct FileAnswer {
-    bhttp::response<bhttp::empty_body> head;
-    std::optional<bhttp::response_serializer<bhttp::empty_body>> serializer;
-    std::shared_ptr<const platform::SchemeFileBody> file;
-    std::uint64_t sent = 0;
-};
-
-// The fields of every answer the host makes itself.
-template <class Message>
-void set_answer_fields(Message& message, std::string_view type) {
-    message.set(bhttp::field::content_type, type);
-    message.set(bhttp::field::cache_control, "no-store");
-}
-
-Response text_response(int status, unsigned version, std::string body, std::string_view type = kText) {
-    Response res{static_cast<bhttp::status>(status), version};
-    set_answer_fields(res, type);
-    res.body() = std::move(body);
-    res.prepare_payload();
-    return res;
-}
-
-// The head of a call's answer as Beast writes it.
-std::string serialized_call_head(unsigned version, bool keep_alive, std::uint64_t length) {
-    bhttp::response<bhttp::empty_body> message{bhttp::status::ok, version};
-    set_answer_fields(message, kJson);
-    message.content_length(length);
-    message.keep_alive(keep_alive);
-    bhttp::response_serializer<bhttp::empty_body> serializer(message);
-    serializer.split(true);
-    std::string head;
-    beast::error_code ec;
-    while (!ec && !serializer.is_header_done()) {
-        serializer.next(ec, [&](beast::error_code&, const auto& buffers) {
-            head += beast::buffers_to_string(buffers);
-            serializer.consume(beast::buffer_bytes(buffers));
-        });
-    }
-    return head;
-}
-
-// The heads of call answers differ only in version, keep-alive and length: Beast writes each kind once,
-// and an answer's head is that text with its length put in.
-class CallHeads {
-public:
-    CallHeads() {
-        for (unsigned version : {10u, 11u}) {
-            for (bool keep_alive : {false, true}) {
-                std::string head = serialized_call_head(version, keep_alive, kMarker);
-                const std::string marker = std::to_string(kMarker);
-                const std::size_t at = head.find(marker);
-                Split& split = kinds_[index(version, keep_alive)];
-                split.before = head.substr(0, at);
-                split.after = head.substr(at + marker.size());
-            }
-        }
-    }
-    std::string head(unsigned version, bool keep_alive, std::uint64_t length) const {
-        if (version != 10 && version != 11) return serialized_call_head(version, keep_alive, length);
-        const Split& split = kinds_[index(version, keep_alive)];
-        std::string head;
-        head.reserve(split.before.size() + 20 + split.after.size() + 8);
-        head += split.before;
-        head += std::to_string(length);
-        head += split.after;
-        return head;
-    }
-
-private:
-    // A length no answer has and no other part of the head contains.
-    static constexpr std::uint64_t kMarker = 9081726354433;
-    struct Split {
-        std::string before;
-        std::string after;
-    };
-    static std::size_t index(unsigned version, bool keep_alive) { return (version == 11 ? 2 : 0) + keep_alive; }
-    std::array<Split, 4> kinds_;
-};
-
-const CallHeads& call_heads() {
-    static const CallHeads heads;
-    return heads;
-}
-
-// The answer of a call as it goes on the wire: the head with the start of the envelope, the result's
-// JSON as the dispatcher gave it (answers run to megabytes: it is not copied), the envelope's end.
-struct WireAnswer {
-    static constexpr std::string_view kEnd = "}";
-    using Pieces = std::array<asio::const_buffer, 3>;
-
-    WireAnswer(dispatch::Reply reply, unsigned version, bool keep_alive) : json(std::move(reply.json)) {
-        const std::string_view start = reply.resolved ? R"({"ok":)" : R"({"err":)";
-        head = call_heads().head(version, keep_alive, start.size() + json.size() + kEnd.size());
-        head += start;
-    }
-    Pieces pieces() const { return {asio::buffer(head), asio::buffer(json), asio::buffer(kEnd.data(), kEnd.size())}; }
-
-    std::string head;
-    std::string json;
-};
-
-// The connection's socket as the threads that answer its calls see it. An answer is written by the
-// thread that has it, at once and without waiting, under this lock and only while the socket is open;
-// the network thread closes the socket under the same lock. While a call is out, nothing else of the
-// connection touches the socket: the next request is read only after the answer.
-struct Outlet {
-    std::mutex mutex;
-    int fd = -1;
-
-    // Writes as much of `rest` as the socket takes now; the error that stopped it (would_block when the
-    // socket is full), none when all of it went.
-    beast::error_code send_now(beast::buffers_suffix<WireAnswer::Pieces>& rest) {
-        std::lock_guard lock(mutex);
-        if (fd < 0) return asio::error::bad_descriptor;
-        while (beast::buffer_bytes(rest) > 0) {
-            std::array<iovec, std::tuple_size_v<WireAnswer::Pieces>> vectors{};
-            std::size_t count = 0;
-            for (const asio::const_buffer piece : rest) {
-                if (piece.size() == 0) continue;
-                vectors[count++] = iovec{const_cast<void*>(piece.data()), piece.size()};
-            }
-            msghdr message{};
-            message.msg_iov = vectors.data();
-            message.msg_iovlen = count;
-            const ssize_t n = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n >= 0) {
-                rest.consume(static_cast<std::size_t>(n));
-            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                return asio::error::would_block;
-            } else if (errno != EINTR) {
-                return beast::error_code(errno, boost::system::system_category());
-            }
-        }
-        return {};
-    }
-    void close() {
-        std::lock_guard lock(mutex);
-        fd = -1;
-    }
-};
-
-// The head and the file go out corked, as full segments: a head sent alone would leave a short body,
-// or the short last piece of a long one, waiting on the client's delayed acknowledgement.
-void set_corked(tcp::socket& socket, bool corked) {
-    const int value = corked ? 1 : 0;
-    (void)::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
-}
 
 std::string text(beast::string_view view) { return std::string(view.data(), view.size()); }
 
@@ -202,73 +23,6 @@ std::string status_text(int status) {
 }
 
 }  // namespace
-
-// One HTTP connection: requests one after the other, each answered before the next is read.
-class Connection : public std::enable_shared_from_this<Connection> {
-public:
-    Connection(tcp::socket&& socket, Server& server, Lane& lane)
-        : socket_(std::move(socket)),
-          timer_(socket_.get_executor()),
-          server_(server),
-          lane_(lane),
-          outlet_(std::make_shared<Outlet>()) {
-        outlet_->fd = socket_.native_handle();
-    }
-    ~Connection() { outlet_->close(); }
-    void start() { read_head(); }
-    void close();
-    // The rest of a call's answer, on the network thread: `rest` is what is still to be written, after
-    // the answering thread wrote what the socket took (or stopped with `ec`).
-    void finish_answer(std::shared_ptr<WireAnswer> answer, beast::buffers_suffix<WireAnswer::Pieces> rest,
-                       beast::error_code ec, bool keep_alive);
-    void unanswered();
-    void respond(Response response, bool keep_alive);
-    void respond_file(std::shared_ptr<FileAnswer> answer, bool keep_alive);
-
-private:
-    void send_file_pieces(const std::shared_ptr<FileAnswer>& answer, bool keep_alive);
-    void end_answer(beast::error_code ec, bool keep_alive);
-    void read_head();
-    // The read or refusal that starts now must end within `allowed`; none while a call is out.
-    void limit(Clock::duration allowed);
-    void unlimit();
-    void on_timer(beast::error_code ec);
-    void on_head(beast::error_code ec);
-    void on_body(beast::error_code ec);
-    // Parses the body from what is buffered already; true once the request is whole or failed (`ec`).
-    bool body_from_buffer(beast::error_code& ec);
-    void refuse(int status);
-    void linger_close();
-    void drain();
-    void serve(bhttp::request<bhttp::string_body> request);
-    void call(bhttp::request<bhttp::string_body>& request);
-    void dialog_script(bhttp::request<bhttp::string_body>& request);
-    void inject_drop(bhttp::request<bhttp::string_body>& request);
-    void inject_close_request();
-    void asset(bhttp::request<bhttp::string_body>& request);
-    void scheme(bhttp::request<bhttp::string_body>& request);
-
-    tcp::socket socket_;
-    // The time by which the read or refusal in progress must end (none while a call is out or an answer
-    // is written), and the one timer that holds it to that: starting a read only sets the time, and the
-    // timer, when it fires, closes the connection or waits again until the time then set.
-    Clock::time_point deadline_ = Clock::time_point::max();
-    asio::steady_timer timer_;
-    bool timer_waiting_ = false;
-    Server& server_;
-    // The network thread this connection lives on.
-    Lane& lane_;
-    std::shared_ptr<Outlet> outlet_;
-    beast::flat_buffer buffer_;
-    std::optional<bhttp::request_parser<bhttp::empty_body>> head_;
-    std::optional<bhttp::request_parser<bhttp::string_body>> full_;
-    Admission admission_;
-    unsigned version_ = 11;
-    bool keep_alive_ = false;
-    bool head_request_ = false;
-    std::array<char, 16 * 1024> scratch_{};
-    std::uint64_t drained_ = 0;
-};
 
 // What answers the call of one connection: at most once, and "unanswered" when the call is dropped.
 // The answering thread writes the answer itself; the connection's network thread then reads the next
@@ -445,78 +199,9 @@ void Connection::drain() {
     });
 }
 
-void Connection::respond(Response response, bool keep_alive) {
-    response.keep_alive(keep_alive);
-    if (head_request_) {
-        // The head as a GET would have it, without the body.
-        const auto length = response.body().size();
-        response.body().clear();
-        response.content_length(length);
-    }
-    unlimit();
-    beast::async_write(socket_, bhttp::message_generator(std::move(response)),
-                       [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
-                           self->end_answer(ec, keep_alive);
-                       });
-}
-
 // After an answer: the next request, or the end of the connection.
-void Connection::end_answer(beast::error_code ec, bool keep_alive) {
-    if (ec || !keep_alive || server_.stopping()) {
-        close();
-        lane_.remove(shared_from_this());
-        return;
-    }
-    head_request_ = false;
-    read_head();
-}
-
-void Connection::respond_file(std::shared_ptr<FileAnswer> answer, bool keep_alive) {
-    answer->head.keep_alive(keep_alive);
-    unlimit();
-    set_corked(socket_, true);
-    answer->serializer.emplace(answer->head);
-    bhttp::async_write_header(socket_, *answer->serializer,
-                              [self = shared_from_this(), answer, keep_alive](beast::error_code ec, std::size_t) {
-                                  if (ec) return self->end_answer(ec, keep_alive);
-                                  self->send_file_pieces(answer, keep_alive);
-                              });
-}
-
 // The file goes from the page cache to the socket (sendfile), at most one piece per call, for as long
 // as the socket takes it; then the connection waits until it can write again.
-void Connection::send_file_pieces(const std::shared_ptr<FileAnswer>& answer, bool keep_alive) {
-    tcp::socket& socket = socket_;
-    beast::error_code ec;
-    socket.native_non_blocking(true, ec);
-    const platform::SchemeFileBody& body = *answer->file;
-    while (!ec && answer->sent < body.length) {
-        if (server_.stopping()) return end_answer(asio::error::operation_aborted, false);
-        off_t offset = static_cast<off_t>(body.offset + answer->sent);
-        const auto piece =
-            static_cast<std::size_t>(std::min(body.length - answer->sent, platform::kSchemeFilePieceBytes));
-        const ssize_t n = ::sendfile(socket.native_handle(), body.file.get(), &offset, piece);
-        if (n > 0) {
-            answer->sent += static_cast<std::uint64_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            socket.async_wait(tcp::socket::wait_write,
-                              [self = shared_from_this(), answer, keep_alive](beast::error_code e) {
-                                  if (e) return self->end_answer(e, keep_alive);
-                                  self->send_file_pieces(answer, keep_alive);
-                              });
-            return;
-        } else {
-            // The file ended before the promised length (it was cut meanwhile) or could not be read: the
-            // answer cannot be completed, so the connection ends and the client sees it fail.
-            ec = n == 0 ? asio::error::eof : beast::error_code(errno, boost::system::system_category());
-        }
-    }
-    set_corked(socket, false);
-    end_answer(ec, keep_alive);
-}
-
 void Connection::serve(bhttp::request<bhttp::string_body> request) {
     keep_alive_ = request.keep_alive();
     head_request_ = request.method() == bhttp::verb::head;
@@ -560,20 +245,6 @@ void Connection::call(bhttp::request<bhttp::string_body>& request) {
     }
     invocation.reply = [slot](dispatch::Reply reply) { slot->answer(std::move(reply)); };
     server_.take_call(std::move(invocation));
-}
-
-void Connection::finish_answer(std::shared_ptr<WireAnswer> answer, beast::buffers_suffix<WireAnswer::Pieces> rest,
-                               beast::error_code ec, bool keep_alive) {
-    if (ec && ec != asio::error::would_block) return end_answer(ec, keep_alive);
-    if (beast::buffer_bytes(rest) == 0) return end_answer({}, keep_alive);
-    unlimit();
-    asio::async_write(socket_, rest, [self = shared_from_this(), answer, keep_alive](beast::error_code e, std::size_t) {
-        self->end_answer(e, keep_alive);
-    });
-}
-
-void Connection::unanswered() {
-    respond(text_response(500, version_, "The call ended without an answer.\n"), keep_alive_);
 }
 
 void Connection::dialog_script(bhttp::request<bhttp::string_body>& request) {

@@ -1,7 +1,7 @@
 #pragma once
 // The loopback host's server as its connections and event sockets see it: the network threads and their
 // queues, the access rules, the two pools and the sets of open connections and sockets. Boost.Asio only:
-// the HTTP connection (connection.cpp) and the WebSocket (event_socket*.cpp) keep Beast in their own files,
+// the HTTP connection (connection*.cpp) and the WebSocket (event_socket*.cpp) keep Beast in their own files,
 // so that each instantiates only what it uses.
 
 #include <atomic>
