@@ -4,8 +4,6 @@
 #include <atomic>
 #include <utility>
 
-#include <boost/beast/websocket/rfc6455.hpp>
-
 #include "shell/http/dialog_script.hpp"
 #include "shell/http/drop_injection.hpp"
 #include "shell/http/event_socket.hpp"

@@ -25,7 +25,6 @@ namespace vantarel::shell::http_server {
 
 namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
-namespace websocket = boost::beast::websocket;
 using http::Admission;
 using http::Route;
 

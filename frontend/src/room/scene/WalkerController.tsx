@@ -151,6 +151,12 @@ function boxesInView(
   return ids;
 }
 
+// Whether what covers the room keeps the walker from it: a cover that leaves movement to the player (a
+// docked program) or a playing video does not.
+function coverBlocks(p: WalkerControllerProps): boolean {
+  return p.overlayOpen && !p.allowMovementWhenOverlayOpen && !p.videoActive;
+}
+
 export interface WalkerMemory {
   lastTeleport: string | number | null;
   lastResume: number;
@@ -249,8 +255,7 @@ export function WalkerController(props: WalkerControllerProps) {
       props.memory.lastResume = count;
       // Something may have covered the room since the request (a key at once after closing a panel, or
       // a slow frame): the look stays let go, or the cursor would be locked to the room under the cover.
-      const p = latest.current;
-      if (p.overlayOpen && !p.allowMovementWhenOverlayOpen && !p.videoActive) return;
+      if (coverBlocks(latest.current)) return;
       enterLookMode(canvas);
     });
     return () => cancelAnimationFrame(frame);
@@ -260,7 +265,7 @@ export function WalkerController(props: WalkerControllerProps) {
     const state = () => {
       const p = latest.current;
       const look = isLookModeActive(canvas);
-      const overlayBlocks = p.overlayOpen && !p.allowMovementWhenOverlayOpen && !p.videoActive;
+      const overlayBlocks = coverBlocks(p);
       const canMove =
         !p.busy && !overlayBlocks && (look || p.videoActive || (p.overlayOpen && p.allowMovementWhenOverlayOpen));
       return { p, look, overlayBlocks, canMove };
@@ -532,7 +537,7 @@ export function WalkerController(props: WalkerControllerProps) {
     const pose = p.pose;
     const dt = Math.min(Math.max(delta, 0), 0.05);
     const look = isLookModeActive(canvas);
-    const overlayBlocks = p.overlayOpen && !p.allowMovementWhenOverlayOpen && !p.videoActive;
+    const overlayBlocks = coverBlocks(p);
     const canMove =
       !p.busy && !overlayBlocks && (look || p.videoActive || (p.overlayOpen && p.allowMovementWhenOverlayOpen));
 
