@@ -33,6 +33,7 @@
 #include "storage/managed/managed_trees.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "support/fake_host.hpp"
+#include "support/program_states.hpp"
 
 namespace {
 
@@ -91,13 +92,7 @@ struct Program {
         fs::create_directories(layout.managed_root);
         fs::create_directories(layout.database_path.parent_path());
         state = std::make_shared<storage::LocalState>(must(storage::run_storage_startup(layout, false), "start-up"));
-        states.local_state = state;
-        states.preferences =
-            std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state->database, state->write_gate});
-        states.world_load = std::make_shared<dispatch::WorldLoadGate>();
-        states.local_access = dispatch::LocalAccessGate::create();
-        states.selections = std::make_shared<dispatch::WorkspaceSelectionState>();
-        states.blocking = std::make_shared<dispatch::BlockingPool>(2);
+        testing::register_program_states(states, state);
     }
     ~Program() { pool.join(); }
 

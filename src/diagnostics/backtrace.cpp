@@ -28,20 +28,33 @@ std::string readable_frame(std::string_view raw) {
 
 }  // namespace
 
-std::string capture_backtrace() {
+RawBacktrace capture_raw_backtrace() {
     constexpr int kMaxFrames = 128;
     void* frames[kMaxFrames];
     const int count = ::backtrace(frames, kMaxFrames);
-    std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, count), &std::free);
-    std::string text;
     // Frame 0 is this function.
-    for (int i = 1; i < count; ++i) {
-        text += std::to_string(i - 1);
+    return RawBacktrace{std::vector<void*>(frames + (count > 0 ? 1 : 0), frames + count)};
+}
+
+std::string readable_backtrace(const RawBacktrace& trace) {
+    const int count = static_cast<int>(trace.frames.size());
+    std::unique_ptr<char*, decltype(&std::free)> symbols(
+        ::backtrace_symbols(const_cast<void* const*>(trace.frames.data()), count), &std::free);
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += std::to_string(i);
         text += ": ";
         text += symbols ? readable_frame(symbols.get()[i]) : std::string("?");
         text += '\n';
     }
     return text;
+}
+
+std::string capture_backtrace() {
+    RawBacktrace trace = capture_raw_backtrace();
+    // This function's own frame is not part of the caller's stack either.
+    if (!trace.frames.empty()) trace.frames.erase(trace.frames.begin());
+    return readable_backtrace(trace);
 }
 
 }  // namespace vantarel::diagnostics

@@ -1,10 +1,22 @@
 #pragma once
-// A readable stack trace of the calling thread: one frame per line, innermost first.
+// Stack traces of the calling thread. Taking the return addresses is cheap; resolving them to names
+// (symbols, demangling) is what costs, so an error record takes the addresses on the failing thread and
+// the log's writer resolves them when it writes the record.
 
 #include <string>
+#include <vector>
 
 namespace vantarel::diagnostics {
 
+// The return addresses of the calling thread's stack, innermost first, the capturing function left out.
+struct RawBacktrace {
+    std::vector<void*> frames;
+};
+
+RawBacktrace capture_raw_backtrace();
+// One frame per line, innermost first: "N: binary(symbol+offset) [address]", the symbol demangled.
+std::string readable_backtrace(const RawBacktrace& trace);
+// Both at once, for the failure recorder, which writes while the process ends.
 std::string capture_backtrace();
 
 }  // namespace vantarel::diagnostics

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -30,6 +31,8 @@ void write_record(const FailureInfo& info) {
     if (t_recording) return;
     t_recording = true;
     if (auto service = process_diagnostics()) {
+        // The error records posted before the failure come first, if the log's thread writes them soon.
+        (void)flush_error_records(std::chrono::seconds(1));
         const std::string message(info.message ? *info.message : kFailureWithoutText);
         std::string location = "location=";
         if (info.file.empty()) {

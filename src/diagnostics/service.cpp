@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "diagnostics/backtrace.hpp"
+#include "diagnostics/error_record_writer.hpp"
 #include "diagnostics/redaction.hpp"
 #include "error/error_log.hpp"
 #include "json/writer.hpp"
@@ -100,6 +101,22 @@ Expected<void, IoError> append_line(const std::filesystem::path& path, std::stri
     return {};
 }
 
+// Rotates if needed and appends one line to a sink. Its folder is made once, on the first line, and
+// again only when an append finds it gone (removed while the program runs).
+Expected<void, IoError> append_to_sink(const SinkPaths& sink, bool& folder_ready, mode_t folder_mode,
+                                       std::string_view line, std::uint64_t limit) {
+    for (int attempt = 0;; ++attempt) {
+        if (!folder_ready) {
+            if (auto made = create_folders(sink.folder, folder_mode); !made) return made;
+            folder_ready = true;
+        }
+        if (auto rotated = rotate_if_needed(sink, line.size(), limit); !rotated) return rotated;
+        auto appended = append_line(sink.current, line);
+        if (appended || attempt > 0 || appended.error().kind() != IoKind::NotFound) return appended;
+        folder_ready = false;
+    }
+}
+
 // Log texts are JSON strings: ill-formed bytes become U+FFFD so every line stays valid JSON.
 void text_member(json::CompactWriter& w, std::string_view key, std::string_view value) {
     w.key(key);
@@ -181,11 +198,10 @@ Expected<void, IoError> DiagnosticsService::write_locked(Level level, std::strin
                                                          std::string_view message,
                                                          std::optional<std::string_view> details,
                                                          std::optional<std::string_view> backtrace) {
-    if (auto made = create_folders(local_.folder, 0700); !made) return made;
     const std::string timestamp = util::format_rfc3339_millis(util::utc_now_millis());
     const std::string line = local_line(timestamp, level, origin, context, message, details, backtrace);
-    if (auto rotated = rotate_if_needed(local_, line.size(), local_size_limit_); !rotated) return rotated;
-    if (auto appended = append_line(local_.current, line); !appended) return appended;
+    if (auto appended = append_to_sink(local_, local_folder_ready_, 0700, line, local_size_limit_); !appended)
+        return appended;
     if (portable_) write_portable(timestamp, level, origin, context, message, details);
     return {};
 }
@@ -193,7 +209,6 @@ Expected<void, IoError> DiagnosticsService::write_locked(Level level, std::strin
 void DiagnosticsService::write_portable(const std::string& timestamp, Level level, std::string_view origin,
                                         std::string_view context, std::string_view message,
                                         std::optional<std::string_view> details) {
-    if (!create_folders(portable_->folder, 0777)) return;
     json::CompactWriter w;
     w.begin_object();
     text_member(w, "timestampUtc", timestamp);
@@ -207,8 +222,7 @@ void DiagnosticsService::write_portable(const std::string& timestamp, Level leve
     w.end_object();
     std::string line = w.take();
     line.push_back('\n');
-    if (!rotate_if_needed(*portable_, line.size(), kPortableSizeLimit)) return;
-    (void)append_line(portable_->current, line);
+    (void)append_to_sink(*portable_, portable_folder_ready_, 0777, line, kPortableSizeLimit);
 }
 
 std::string truncate_for_log(std::string_view text, std::size_t limit) {
@@ -266,15 +280,23 @@ std::string error_event_details(const CoreError& error) {
 void record_error_event(std::string_view context, const CoreError& error) {
     auto service = process_diagnostics();
     if (!service) return;
-    record_error_entry(*service, kCoreOrigin, context, error.log_text(), error_event_details(error),
-                       capture_backtrace());
+    std::optional<RawBacktrace> trace;
+    if (!error.is_expected_refusal()) trace = capture_raw_backtrace();
+    post_error_record(PendingErrorRecord{std::move(service), std::string(context), error.log_text(),
+                                         error_event_details(error), std::move(trace)});
 }
 
-void record_error_message(std::string_view context, std::string_view message, std::string_view source_text) {
+void record_error_message(std::string_view context, std::string_view message, std::string_view source_text,
+                          Trace trace) {
     auto service = process_diagnostics();
     if (!service) return;
-    record_error_entry(*service, kCoreOrigin, context, message, source_text, capture_backtrace());
+    std::optional<RawBacktrace> stack;
+    if (trace == Trace::Captured) stack = capture_raw_backtrace();
+    post_error_record(PendingErrorRecord{std::move(service), std::string(context), std::string(message),
+                                         std::string(source_text), std::move(stack)});
 }
+
+bool flush_error_records(std::chrono::milliseconds limit) { return wait_for_error_records(limit); }
 
 void record_session_start(DiagnosticsService& service) {
     (void)service.record(Level::Info, kCoreOrigin, "application_start", "Vantarel diagnostic session started.",

@@ -3,6 +3,7 @@
 // detail) and to a redacted, portable copy in the device's folder of the active workspace. Each record
 // opens, appends and closes; nothing is buffered or held open between records.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -80,6 +81,10 @@ private:
 
     SinkPaths local_;
     std::optional<SinkPaths> portable_;
+    // Whether each sink's folder was made (or found) by this service: made once, and again only when a
+    // write finds it gone.
+    bool local_folder_ready_ = false;
+    bool portable_folder_ready_ = false;
     std::string device_id_;
     std::uint64_t local_size_limit_ = kLocalSizeLimit;
     std::timed_mutex lock_;
@@ -100,10 +105,22 @@ std::shared_ptr<DiagnosticsService> process_diagnostics();
 
 void record_info_event(std::string_view context, std::string_view message,
                        std::optional<std::string_view> details = std::nullopt);
+
+// Whether an error record carries a backtrace of the calling thread. Expected refusals (an item that
+// changed in the meantime, an event the interface did not take) carry none: they are part of normal
+// use, and a trace there only buries the records of real faults.
+enum class Trace { Captured, Omitted };
+
 // ERROR record of an error: its log text, then "debug=" with its debug form and each cause's texts,
-// and a backtrace of the calling thread.
+// and a backtrace of the calling thread unless the error is an expected refusal. Error records are
+// written by the log's own thread: the calling thread only takes the stack's return addresses, the
+// writer resolves them to names and writes, so a refused command costs little more than an accepted one.
 void record_error_event(std::string_view context, const CoreError& error);
-void record_error_message(std::string_view context, std::string_view message, std::string_view source_text);
+void record_error_message(std::string_view context, std::string_view message, std::string_view source_text,
+                          Trace trace = Trace::Captured);
+// Waits until every error record posted before the call is written, at most `limit`; false when the
+// limit passed first (or when called from the log's own thread, which cannot wait for itself).
+bool flush_error_records(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
 
 // The first record of every run, written right after the failure recorder is installed.
 void record_session_start(DiagnosticsService& service);

@@ -58,6 +58,11 @@ public:
         const IoError* io = io_error();
         return io && io->kind() == IoKind::NotFound;
     }
+    // A refusal that is part of normal use rather than a fault: the item or the folder world changed in
+    // the meantime (a stale revision), which the caller retries. Logged without a stack trace.
+    bool is_expected_refusal() const {
+        return kind_ == ErrorKind::RevisionConflict || kind_ == ErrorKind::FolderWorldChanged;
+    }
     const std::string* detail() const { return std::get_if<std::string>(&payload_); }
     const StorageIoError* storage_io() const;
     const StorageDatabaseError* storage_database() const;

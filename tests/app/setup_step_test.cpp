@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "support/virtual_clock.hpp"
 #include "app/background_services.hpp"
 #include "app/startup_wiring.hpp"
 #include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
+#include "support/virtual_clock.hpp"
 
 namespace vantarel::app {
 namespace {
@@ -81,6 +81,7 @@ struct ScriptedSetup {
     }
 
     std::string local_log() const {
+        diagnostics::flush_error_records();
         std::ifstream in(root / "data" / "diagnostics" / "vantarel-errors.jsonl");
         std::stringstream text;
         text << in.rdbuf();

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "diagnostics/error_record_writer.hpp"
 #include "diagnostics/failure_recorder.hpp"
 #include "diagnostics/service.hpp"
 #include "error/core_error.hpp"
@@ -58,11 +59,15 @@ protected:
         std::filesystem::remove_all(portable_sink(workspace())->folder);
     }
     std::vector<ParsedLine> local() const {
+        flush_error_records();
         std::vector<ParsedLine> out;
         for (const auto& l : read_lines(local_files().current)) out.push_back(parse_line(l));
         return out;
     }
-    std::vector<std::string> portable_raw() const { return read_lines(portable_sink(workspace())->current); }
+    std::vector<std::string> portable_raw() const {
+        flush_error_records();
+        return read_lines(portable_sink(workspace())->current);
+    }
 };
 
 TEST_F(ProcessLogTest, SecondServiceDoesNotReplaceTheFirst) {
@@ -104,6 +109,54 @@ TEST_F(ProcessLogTest, ConversionWritesTheErrorWithItsCausesAndABacktrace) {
     EXPECT_EQ(shared[0].find("backtrace"), std::string::npos);
     EXPECT_NE(shared[0].find(R"("safeDetails":"debug=Io(Os { code: 2,)"), std::string::npos) << shared[0];
     EXPECT_NE(shared[0].find(R"("deviceId":"device-1")"), std::string::npos);
+}
+
+TEST_F(ProcessLogTest, TheBacktraceIsTheFailingThreadsNotTheWriters) {
+    // This test runs on the program's main thread, whose stack starts in the C library's start routine;
+    // the log's writer thread, which resolves and writes the trace, started elsewhere.
+    (void)CoreError(ErrorKind::NotFound).to_command_error();
+    const auto lines = local();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].members.at("backtrace").find("__libc_start_main"), std::string::npos)
+        << lines[0].members.at("backtrace");
+}
+
+TEST_F(ProcessLogTest, ExpectedRefusalsAreErrorRecordsWithoutABacktrace) {
+    (void)CoreError(ErrorKind::RevisionConflict).to_command_error();
+    record_error_message("managed_sync.emit", "The managed-root update could not be delivered to the interface.",
+                         "emit_error=the interface did not accept the event", Trace::Omitted);
+    const auto lines = local();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.members.at("level"), "ERROR");
+        EXPECT_EQ(line.members.count("backtrace"), 0u);
+    }
+    EXPECT_EQ(lines[0].members.at("context"), "core_error");
+    EXPECT_EQ(lines[1].members.at("context"), "managed_sync.emit");
+}
+
+TEST_F(ProcessLogTest, ABurstOfRefusalsIsWrittenOrCountedNeverLost) {
+    // Far more refusals than the writer's queue holds, as fast as a caller can send them.
+    constexpr std::size_t kRefusals = 4 * kPendingErrorRecordLimit;
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([] {
+            for (std::size_t i = 0; i < kRefusals / 4; ++i) (void)CoreError(ErrorKind::NotFound).to_command_error();
+        });
+    }
+    for (auto& caller : callers) caller.join();
+    std::size_t written = 0;
+    std::size_t dropped = 0;
+    for (const auto& line : local()) {
+        if (line.members.at("context") == "core_error") {
+            ++written;
+        } else {
+            EXPECT_EQ(line.members.at("context"), "diagnostics.dropped_records");
+            dropped += std::stoul(line.members.at("details").substr(std::string("dropped_records=").size()));
+        }
+    }
+    EXPECT_GE(written, kPendingErrorRecordLimit / 2);
+    EXPECT_EQ(written + dropped, kRefusals);
 }
 
 TEST_F(ProcessLogTest, QuietBusyKindWritesNothing) {

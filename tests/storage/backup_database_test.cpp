@@ -218,14 +218,10 @@ TEST(WorldBackupFiles, MovingAsideNamesTheCompanionsAfterTheDatabaseAndSkipsTake
         TempDir dir;
         const fs::path path = dir / "db-world-backups.sqlite3";
         for (const auto& suffix : c.present) write_text(fs::path(path.string() + suffix), "file" + suffix);
-        std::string leftover_name;
-        if (c.leftover) {
-            // Every name of this millisecond and the next few is taken by an earlier leftover's log.
-            const auto now = util::now_unix_millis();
-            for (std::int64_t t = now; t < now + 2000; ++t)
-                write_text(fs::path(path.string() + ".corrupt-" + std::to_string(t) + "-wal"), "old");
-        }
-        auto moved = move_aside_unusable_backup_database(path);
+        // The name of this millisecond is taken by an earlier leftover's log.
+        const auto now = util::now_unix_millis();
+        if (c.leftover) write_text(fs::path(path.string() + ".corrupt-" + std::to_string(now) + "-wal"), "old");
+        auto moved = move_aside_unusable_backup_database(path, now);
         ASSERT_TRUE(moved) << moved.error().log_text();
         if (c.present.empty()) {
             EXPECT_FALSE(moved->has_value());

@@ -22,6 +22,7 @@
 #include "storage/startup/bootstrap.hpp"
 #include "storage/startup_test_support.hpp"
 #include "support/fake_host.hpp"
+#include "support/program_states.hpp"
 
 namespace vantarel::testing {
 
@@ -43,13 +44,7 @@ protected:
         auto started = storage::run_storage_startup(layout, false);
         if (!started) throw std::runtime_error("storage start-up failed: " + started.error().log_text());
         state = std::make_shared<storage::LocalState>(std::move(*started));
-        states.local_state = state;
-        states.preferences =
-            std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state->database, state->write_gate});
-        states.world_load = std::make_shared<dispatch::WorldLoadGate>();
-        states.local_access = dispatch::LocalAccessGate::create();
-        states.selections = std::make_shared<dispatch::WorkspaceSelectionState>();
-        states.blocking = std::make_shared<dispatch::BlockingPool>(2);
+        register_program_states(states, state);
     }
 
     // Calls a command and waits for its one answer.

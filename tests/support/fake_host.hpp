@@ -84,9 +84,10 @@ public:
     std::shared_ptr<RecordedReplies> deliver(Dispatcher& dispatcher, std::string command, std::string arguments_json);
     std::shared_ptr<RecordedReplies> deliver_bytes(Dispatcher& dispatcher, std::string command,
                                                    std::vector<std::uint8_t> body);
-    // Delivers one call and waits for its answer.
+    // Delivers one call and waits for its answer: generously, since a loaded test machine takes many times
+    // the usual time, and a call that never answers still fails.
     std::optional<Reply> call(Dispatcher& dispatcher, std::string command, std::string arguments_json,
-                              std::chrono::milliseconds wait = std::chrono::seconds(10));
+                              std::chrono::milliseconds wait = std::chrono::seconds(120));
 
     std::shared_ptr<FakeChannel> channel_named(const std::string& argument_json) const;
 

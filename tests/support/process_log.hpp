@@ -43,6 +43,8 @@ inline const std::filesystem::path& process_log_file() {
 inline const bool kProcessLogInstalledAtStart = (process_log_file(), true);
 
 inline std::vector<LogRecord> read_log() {
+    // Error records are written by the log's own thread.
+    diagnostics::flush_error_records();
     std::ifstream in(process_log_file(), std::ios::binary);
     std::vector<LogRecord> records;
     std::string line;

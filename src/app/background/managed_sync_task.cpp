@@ -113,7 +113,8 @@ private:
                 return true;
             }
             if (changed_anything(*result) && !in_.host->emit(kManagedSyncEvent, json::to_compact(*result))) {
-                diagnostics::record_error_message(kEmitContext, kEmitFailure, emit_failure_details());
+                diagnostics::record_error_message(kEmitContext, kEmitFailure, emit_failure_details(),
+                                                  diagnostics::Trace::Omitted);
             }
             if (!result->has_more) return true;
             if (!clock_.sleep_for(kManagedContinuationPause)) return false;

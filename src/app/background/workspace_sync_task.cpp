@@ -40,7 +40,8 @@ bool workspace_sync_pass(Clock& clock, const WorkspaceSyncInputs& in) {
     if (in.host->emit(kWorkspaceSyncEvent, json::to_compact(*result))) {
         in.last_status->status = result->workspace;
     } else {
-        diagnostics::record_error_message(kWorkspaceEmitContext, kWorkspaceEmitFailure, emit_failure_details());
+        diagnostics::record_error_message(kWorkspaceEmitContext, kWorkspaceEmitFailure, emit_failure_details(),
+                                          diagnostics::Trace::Omitted);
     }
     return true;
 }

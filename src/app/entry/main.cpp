@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -40,6 +41,7 @@
 #include "app/setup_step.hpp"
 #include "app/startup_wiring.hpp"
 #include "commands/command_table.hpp"
+#include "diagnostics/service.hpp"
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/drop_broker.hpp"
@@ -48,6 +50,7 @@
 #include "internet/https_client.hpp"
 #include "platform/known_folders_linux.hpp"
 #include "platform/opener.hpp"
+#include "platform/processors.hpp"
 #include "platform/restart.hpp"
 #include "shell/assets.hpp"
 #include "shell/desktop_module.hpp"
@@ -181,8 +184,11 @@ int main(int argc, char** argv) {
     auto folders = std::make_shared<platform::LinuxKnownFolders>();
     auto clock = app::background::SteadyClock::create();
     dispatch::StateRegistry registry;
-    registry.blocking = std::make_shared<dispatch::BlockingPool>(std::max(2u, std::thread::hardware_concurrency()));
-    dispatch::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
+    // As many workers as the processors this process may run on (a container or `taskset` allows fewer
+    // than the machine has), and at least two.
+    const unsigned workers = std::max(2u, platform::usable_processor_count());
+    registry.blocking = std::make_shared<dispatch::BlockingPool>(workers);
+    dispatch::TaskPool tasks(workers);
     std::unique_ptr<dispatch::Dispatcher> dispatcher;
     std::optional<app::RunningApplication> running;
     SchemeServices schemes;
@@ -249,5 +255,7 @@ int main(int argc, char** argv) {
     }
     auto status = shell_host->run(std::move(application));
     if (!status) fatal("Vantarel could not be started: " + status.error());
+    // The error records still on their way to the log are written before the process ends.
+    (void)diagnostics::flush_error_records(std::chrono::seconds(2));
     return *status;
 }

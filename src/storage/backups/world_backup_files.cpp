@@ -114,7 +114,8 @@ Result<void> migrate_legacy_backup_database(const fs::path& legacy_path, const f
     return {};
 }
 
-Result<std::optional<fs::path>> move_aside_unusable_backup_database(const fs::path& backup_path) {
+Result<std::optional<fs::path>> move_aside_unusable_backup_database(const fs::path& backup_path,
+                                                                    std::int64_t now_millis) {
     if (!backup_path.has_filename()) return Unexpected(CoreError(ErrorKind::CorruptPath));
     const std::array<std::string_view, 3> parts = {"", "-wal", "-shm"};
     bool any = false;
@@ -124,7 +125,7 @@ Result<std::optional<fs::path>> move_aside_unusable_backup_database(const fs::pa
     // The companions keep their suffix after the new name, so the moved database still opens with its
     // write-ahead log.
     const std::string base = backup_path.string() + std::string(kUnusableBackupMarker) +
-                             std::to_string(std::max<std::int64_t>(0, util::now_unix_millis()));
+                             std::to_string(std::max<std::int64_t>(0, now_millis));
     std::string candidate = base;
     for (std::uint64_t n = 1; !aside_name_free(candidate); ++n) candidate = base + "-" + std::to_string(n);
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "error/result.hpp"
+#include "util/time.hpp"
 
 namespace vantarel::storage {
 
@@ -35,11 +36,12 @@ Result<bool> backup_database_files_present(const std::filesystem::path& path);
 Result<void> migrate_legacy_backup_database(const std::filesystem::path& legacy_path,
                                             const std::filesystem::path& backup_path);
 
-// Renames the file and its companions to the full path followed by ".corrupt-" and the current time in
-// milliseconds since the Unix epoch (then "-1", "-2", … while any of the three names is taken), the
-// companions keeping their "-wal" and "-shm" after it. Answers the database's new name, or nothing when
-// none of the three files exists; Io with the first failed rename (files moved before it stay moved).
+// Renames the file and its companions to the full path followed by ".corrupt-" and the time in
+// milliseconds since the Unix epoch (`now_millis`, the current time unless given; then "-1", "-2", …
+// while any of the three names is taken), the companions keeping their "-wal" and "-shm" after it.
+// Answers the database's new name, or nothing when none of the three files exists; Io with the first
+// failed rename (files moved before it stay moved).
 Result<std::optional<std::filesystem::path>> move_aside_unusable_backup_database(
-    const std::filesystem::path& backup_path);
+    const std::filesystem::path& backup_path, std::int64_t now_millis = util::now_unix_millis());
 
 }  // namespace vantarel::storage
