@@ -3,7 +3,8 @@
 // folder made, copied and zipped) either answers the storage-full error of its layer or, where it still
 // fits, succeeds and stays. Refused changes leave nothing behind, not even a half-made folder or archive;
 // once there is room to read them every database passes `PRAGMA integrity_check`, and the same changes
-// then succeed, before and after a restart. Mounting needs root; elsewhere the test says why it did not run.
+// then succeed, before and after a restart. Mounting needs root (the test command runs as root in CI);
+// elsewhere the test fails and says why.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -51,16 +52,17 @@ function fillDisk(path) {
   }
 }
 
-const skipReason = tryMount();
+const mountFailure = tryMount();
 
 after(() => {
   if (mounted) execFileSync("umount", ["-l", home]);
   rmSync(home, { recursive: true, force: true });
 });
 
-describe("a full disk", { skip: skipReason ?? false }, () => {
+describe("a full disk", () => {
   let program;
   before(async () => {
+    if (mountFailure) throw new Error(mountFailure);
     program = await startProgram({ home });
   });
   after(async () => program?.stop());

@@ -39,7 +39,8 @@ std::string_view last_component(std::string_view path) {
 }
 
 bool step_matches(FileStep armed, FileStep step) {
-    return armed == step || (armed == FileStep::AnyChange && step != FileStep::OpenFolder);
+    return armed == step ||
+           (armed == FileStep::AnyChange && step != FileStep::OpenFolder && step != FileStep::ReadWatchEvents);
 }
 
 }  // namespace

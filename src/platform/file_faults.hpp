@@ -23,8 +23,12 @@ enum class FileStep : std::uint8_t {
     OpenFolder,       // opening a folder to read it
     Remove,           // removing a file or an empty folder
     FlushFileSystem,  // flushing a whole file system (syncfs)
+    // Reading the changes a folder watcher's system queue holds: a fault (whatever its error number)
+    // loses the changes of one read, as when that queue overflows.
+    ReadWatchEvents,
     // Only in a FileFault: every step above that changes the disk or makes it durable (all but
-    // OpenFolder), so that a test can fail the first, second, ... step of an operation whatever it is.
+    // OpenFolder and ReadWatchEvents), so that a test can fail the first, second, ... step of an
+    // operation whatever it is.
     AnyChange,
 };
 

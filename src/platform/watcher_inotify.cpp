@@ -20,6 +20,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/file_faults.hpp"
 #include "platform/watcher.hpp"
 
 namespace vantarel::platform {
@@ -261,6 +262,11 @@ private:
                     if (errno == EAGAIN) break;
                     deliver_failure(IoError::last_os_error());
                     return;
+                }
+                // A test's fault here stands for the system's queue overflowing: what this read took is lost.
+                if (injected_file_fault(FileStep::ReadWatchEvents, root_.native()) != 0) {
+                    overflowed = true;
+                    continue;
                 }
                 for (ssize_t offset = 0; offset < length;) {
                     const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);

@@ -172,13 +172,15 @@ TEST_F(ProgramHosts, WithADisplayTheWindowOpensFromTheDesktopModule) {
 }
 
 // A copy of the program without its module beside it (a hard link: the program finds the module beside
-// the path it was started from) still starts, on the loopback host, and says why.
+// the path it was started from) still starts, on the loopback host, and says why. The link is made in a
+// folder beside the program, so it never crosses file systems.
 TEST_F(ProgramHosts, WithoutItsDesktopModuleTheProgramSaysSoAndServes) {
-    const fs::path alone = home_.path() / "alone";
+    const vantarel::testing::TempDir beside(program_.parent_path());
+    const fs::path alone = beside.path() / "alone";
     fs::create_directories(alone);
     std::error_code error;
     fs::create_hard_link(program_, alone / "vantarel", error);
-    if (error) GTEST_SKIP() << "no hard link of the program here: " << error.message();
+    ASSERT_FALSE(error) << "no hard link of the program beside it: " << error.message();
     ProgramRun run(alone / "vantarel", home_.path(), {}, {{"DISPLAY", ":0"}});
     const auto line = run.first_line();
     ASSERT_TRUE(line) << run.error_output();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/file_faults.hpp"
 #include "platform/watcher.hpp"
 #include "platform_test_support.hpp"
 
@@ -194,31 +195,25 @@ TEST(Watcher, SymbolicLinksToOutsideFoldersAreNotFollowed) {
 }
 
 TEST(Watcher, OverflowAsksForARescanAndKeepsWatchingNewFolders) {
-    std::ifstream limit_file("/proc/sys/fs/inotify/max_queued_events");
-    long limit = 0;
-    limit_file >> limit;
-    if (limit <= 0 || limit > 100000) GTEST_SKIP() << "queue limit " << limit << " is too large to fill here";
-
     TempDir root;
-    fs::create_directory(root.path() / "flood");
     Collector seen;
     auto watcher = start(root.path(), seen);
     ASSERT_NE(watcher, nullptr);
 
-    // Keep the watcher busy in its callback while the kernel's queue fills up.
+    // The watcher waits in its callback while a folder is made; then the system's queue overflows and
+    // the folder's creation is lost with everything else it held.
     seen.hold();
     write_file(root.path() / "first", "x");
     ASSERT_TRUE(seen.wait_for_batches(1));
-    for (long i = 0; i < limit + 100; ++i) {
-        int fd = ::open((root.path() / "flood" / std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
-    // Its creation is lost in the overflow; the watcher must find the folder by itself.
     fs::create_directory(root.path() / "during");
-    seen.release();
-
-    ASSERT_TRUE(seen.wait_for_rescan());
+    {
+        ScopedFileFault overflow(FileFault{FileStep::ReadWatchEvents, EOVERFLOW, {}, 0, true});
+        seen.release();
+        ASSERT_TRUE(seen.wait_for_rescan());
+        EXPECT_EQ(overflow.failures(), 1u);
+    }
+    EXPECT_FALSE(seen.any_below("during"));
+    // The watcher found the new folder by itself.
     write_file(root.path() / "during/after.txt", "x");
     ASSERT_TRUE(seen.wait_for({Kind::Creation, "during/after.txt"}));
     for (auto& e : seen.errors()) ADD_FAILURE() << e;

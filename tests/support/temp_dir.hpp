@@ -13,8 +13,10 @@ namespace vantarel::testing {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantarel-test-XXXXXX").string();
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    // In `parent`, for a test that needs its folder on the same file system as something else there.
+    explicit TempDir(const std::filesystem::path& parent) {
+        std::string pattern = (parent / "vantarel-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = std::filesystem::canonical(pattern);
     }
