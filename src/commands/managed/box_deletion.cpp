@@ -113,8 +113,10 @@ Result<DeletedBox> delete_box(const storage::LocalState& s, const dispatch::Stat
     }
 
     // The transaction stays open across the move, so nothing can start showing the item meanwhile.
-    storage::TrashedForUndo trashed = VANTAREL_TRY(
-        on_blocking_pool(states, [&] { return storage::trash_managed_entries_for_undo(root, {plan.path}); }));
+    storage::TrashedForUndo trashed = VANTAREL_TRY(on_blocking_pool(states, [&]() -> Result<storage::TrashedForUndo> {
+        storage::TrashedEntry moved = VANTAREL_TRY(storage::move_managed_entry_to_trash(root, plan.path));
+        return storage::record_trashed_entries(root, {std::move(moved)});
+    }));
     auto written = storage::run_in(
         *transaction, [&](Connection& c) { return storage::remove_source_with_its_objects(c, plan.row.source_id); });
     if (written) {
@@ -164,8 +166,9 @@ Result<DeletedEntries> delete_entries(const storage::LocalState& s, const dispat
     if (trash_list.empty()) return unchanged(std::uint64_t{0});
     // The transaction only keeps other writers from showing an entry until the move is done; it wrote
     // nothing, so it ends with a rollback and the count stands whatever that rollback answers.
-    storage::TrashedForUndo trashed = VANTAREL_TRY(
-        on_blocking_pool(states, [&] { return storage::trash_managed_entries_for_undo(root, trash_list); }));
+    storage::TrashedForUndo trashed = VANTAREL_TRY(on_blocking_pool(states, [&]() -> Result<storage::TrashedForUndo> {
+        return storage::record_trashed_entries(root, VANTAREL_TRY(storage::trash_managed_entries(root, trash_list)));
+    }));
     transaction.reset();
     const auto moved = static_cast<std::uint64_t>(trashed.entries.size());
     return committed(moved, std::move(trashed.change));

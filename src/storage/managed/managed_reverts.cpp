@@ -209,9 +209,8 @@ Result<void> check_managed_operation_revertible(const fs::path& managed_root, co
                       change.change);
 }
 
-Result<TrashedForUndo> trash_managed_entries_for_undo(const fs::path& managed_root,
-                                                      const std::vector<fs::path>& paths) {
-    TrashedForUndo trashed{VANTAREL_TRY(trash_managed_entries(managed_root, paths)), {BatchChange{}}};
+Result<TrashedForUndo> record_trashed_entries(const fs::path& managed_root, std::vector<TrashedEntry> entries) {
+    TrashedForUndo trashed{std::move(entries), {BatchChange{}}};
     auto& batch = std::get<BatchChange>(trashed.change.change);
     for (const TrashedEntry& entry : trashed.entries) {
         auto fingerprint = managed_tree_digest(entry.trashed_path);

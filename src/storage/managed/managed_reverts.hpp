@@ -52,10 +52,10 @@ struct TrashedForUndo {
     ManagedDiskChange change;           // a batch of one trashed-entry record per entry, in order
 };
 
-// Moves the entries to the trash as trash_managed_entries does and records each with the fingerprint it
-// has there. When one cannot be fingerprinted (a link inside it, something unreadable) every entry goes
-// back and that failure is answered (UndoRestoreFailed when one cannot go back).
-Result<TrashedForUndo> trash_managed_entries_for_undo(const std::filesystem::path& managed_root,
-                                                      const std::vector<std::filesystem::path>& paths);
+// Records entries a command has just moved to the trash, each with the fingerprint it has there. When
+// one cannot be fingerprinted (a link inside it, something unreadable) every entry goes back and that
+// failure is answered (UndoRestoreFailed when one cannot go back).
+Result<TrashedForUndo> record_trashed_entries(const std::filesystem::path& managed_root,
+                                              std::vector<TrashedEntry> entries);
 
 }  // namespace vantarel::storage
