@@ -24,7 +24,6 @@ import {
 } from "../support/room.js";
 
 const FILE = "E2E Delete me.md";
-const LEVEL = 0.88;
 // The middle of the default room, facing north over free floor.
 const POSE = { x: 0, z: 9, yaw: 0 };
 
@@ -98,11 +97,9 @@ describe("deleting a managed box", () => {
     await page.keyboard.press("Delete");
     await page.keyboard.press("Control+KeyZ");
     const back = () => existsSync(made) && readFileSync(made, "utf8") === "# Kept safe\n";
-    await waitFor(back, 15000, "the file back at its place").catch(
-      async (failure) => {
-        throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
-      },
-    );
+    await waitFor(back, 15000, "the file back at its place").catch(async (failure) => {
+      throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
+    });
     await waitFor(async () => (await boxIds()).includes(box.id), 15000, "the box back in the room");
     assert.deepEqual((await boxIds()).sort(), before, "every box is there, none other was deleted");
     assert.deepEqual(entriesNamed(program.documentsDir, FILE), [made], "the file is no longer in the Trash");
