@@ -3,7 +3,8 @@
 // while it is exactly as the command left it (same content, same tree, still empty); anything changed
 // since stays and the revert is ManagedRollbackUnsafe. What it removes is moved into staging first, so a
 // failure half-way leaves the item whole where it was (UndoRestoreFailed when staging cannot be emptied
-// afterwards). Blocking: run on the blocking pool.
+// afterwards). An entry the command moved into the trash comes back only while its fingerprint there is
+// the one recorded; otherwise it stays in the trash. Blocking: run on the blocking pool.
 
 #include <filesystem>
 #include <vector>
