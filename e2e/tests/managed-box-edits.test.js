@@ -1,6 +1,6 @@
 // A managed folder box changed the ways its properties, references and deletion allow: renamed with a
 // new colour (the real folder follows), shown a second time, that second box removed, and the box
-// deleted, which puts the real folder in the trash and leaves nothing to undo.
+// deleted, which puts the real folder in the trash as a change that can be undone.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
@@ -77,10 +77,10 @@ describe("a managed folder box", () => {
     assert.equal(foldersNamed(RENAMED).length, 1, "removing a reference leaves the folder");
 
     const removed = await program.ipc("delete_managed_box", { id: box.id, revision: renamed.revision });
-    assert.deepEqual(removed, { removedBoxIds: [box.id], removedWallPosterIds: [] });
+    assert.deepEqual(removed, { removedBoxIds: [box.id], removedWallPosterIds: [], movedToTrash: true });
     const [trashed] = foldersNamed(RENAMED);
     assert.ok(trashed && trashed.includes(join("Trash", RENAMED)), `the folder is in the trash: ${trashed}`);
-    assert.equal((await program.ipc("get_undo_status")).canUndo, false);
+    assert.deepEqual(await program.ipc("get_undo_status"), { canUndo: true, label: "Delete managed item" });
     await screenshot("managed-box-deleted.png");
     assert.ok(!(await shownBoxes(program)).some((shown) => shown.id === box.id));
   });

@@ -41,6 +41,15 @@ struct CopiedTreeChange {
     friend bool operator==(const CopiedTreeChange&, const CopiedTreeChange&) = default;
 };
 
+// An entry the command moved into the trash: where it was, where it lies in the trash, and the tree
+// fingerprint it had there, so that undo brings back only that very entry.
+struct TrashedChange {
+    std::filesystem::path source_path;
+    std::filesystem::path trashed_path;
+    Sha256Digest fingerprint{};
+    friend bool operator==(const TrashedChange&, const TrashedChange&) = default;
+};
+
 // Several changes of one command, in the order it made them.
 struct BatchChange {
     std::vector<ManagedDiskChange> changes;
@@ -48,7 +57,8 @@ struct BatchChange {
 };
 
 struct ManagedDiskChange {
-    std::variant<CreatedFolderChange, CreatedFileChange, RenameChange, CopiedTreeChange, BatchChange> change;
+    std::variant<CreatedFolderChange, CreatedFileChange, RenameChange, CopiedTreeChange, TrashedChange, BatchChange>
+        change;
     friend bool operator==(const ManagedDiskChange&, const ManagedDiskChange&) = default;
 };
 

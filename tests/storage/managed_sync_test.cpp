@@ -504,6 +504,22 @@ TEST_F(ManagedSyncTest, TheProgramsOwnNewFolderKeepsItsUndo) {
     EXPECT_FALSE(state.write_gate->acquire().get().undo_slot().has_value());
 }
 
+// A folder the program moved into the trash, seen gone a moment later: the delete stays undoable.
+TEST_F(ManagedSyncTest, TheProgramsOwnDeleteKeepsItsUndo) {
+    make_dirs(root() / "Gone");
+    scan_to_end();
+    make_dirs(root() / "Trash");
+    fs::rename(root() / "Gone", root() / "Trash" / "Gone");
+    {
+        auto hold = state.write_gate->acquire().get();
+        hold.undo_slot() = UndoEntry{"Delete managed item",
+                                     {},
+                                     ManagedDiskChange{TrashedChange{root() / "Gone", root() / "Trash" / "Gone", {}}}};
+    }
+    refresh_to_end({root() / "Gone", root() / "Trash" / "Gone"});
+    EXPECT_TRUE(state.write_gate->acquire().get().undo_slot().has_value());
+}
+
 // ---- refresh --------------------------------------------------------------------------------------
 
 TEST_F(ManagedSyncTest, BeforeTheFirstClosedGenerationARefreshWalksNothing) {

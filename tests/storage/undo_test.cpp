@@ -365,10 +365,6 @@ TEST_F(Undo, EachBracketEndingLeavesTheSlotAsItSays) {
         {"commit with a disk change",
          [&](UndoGuard g) { std::move(g).commit_undoable_change_with_disk_change(disk_change); }, "Make folder", true},
         {"irreversible", [](UndoGuard g) { std::move(g).commit_irreversible_change(); }, "(none)", false},
-        {"irreversible, some changed", [](UndoGuard g) { std::move(g).commit_irreversible_change_if_any(2); }, "(none)",
-         false},
-        {"irreversible, none changed", [](UndoGuard g) { std::move(g).commit_irreversible_change_if_any(0); },
-         "Move object", false},
         {"history discarded", [](UndoGuard g) { std::move(g).discard_undo_history(); }, "(none)", false},
         {"dropped", [](UndoGuard) {}, "Move object", false},
     };

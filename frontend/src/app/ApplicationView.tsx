@@ -722,7 +722,7 @@ export function ApplicationView({
             }
             return ok;
           }),
-      remove: (entries) => changed(s().deleteManagedEntries(boxId(), selections(entries))),
+      remove: (entries) => changed(s().deleteManagedEntries(boxId(), [...entries])),
       open: (entry) => shownFolder?.open(entry),
       readProperties: (entry) =>
         client.getManagedEntryProperties({

@@ -248,6 +248,8 @@ export type RecoveryDraftDto = JsonRecord;
 export interface RemovedObjectsDto extends JsonRecord {
   removedBoxIds: string[];
   removedWallPosterIds: string[];
+  /** The real item went to Vantarel Trash, not only its box out of the world. */
+  movedToTrash: boolean;
 }
 export type SegmentConversionDto = JsonRecord;
 export interface SourceRelationDto extends JsonRecord {
@@ -303,6 +305,8 @@ export type TextDocumentDto = JsonRecord;
 export interface UndoResultDto extends JsonRecord {
   label: string;
   startup: WorldStateDto;
+  /** Names of deleted items the undo left in Vantarel Trash: changed or gone there, or their place taken. */
+  keptInTrash: string[];
 }
 export interface UndoStatusDto {
   canUndo: boolean;

@@ -365,6 +365,81 @@ describe("managed-root synchronisation", () => {
   });
 });
 
+// After a delete nothing is selected, wherever the selection was, and the notice says where the item went.
+describe("deleting", () => {
+  const managed = box({ id: "m1", name: "Plans", managed: true });
+  const other = box({ id: "b2", name: "Photos" });
+  const deleteCases: {
+    name: string;
+    command: string;
+    answer: unknown;
+    run: (store: Store) => Promise<unknown>;
+    boxes: string[];
+    notice: string;
+  }[] = [
+    {
+      name: "a managed box into the trash",
+      command: "delete_managed_box",
+      answer: { removedBoxIds: ["m1"], removedWallPosterIds: [], movedToTrash: true },
+      run: (s) => s.getState().removeBox("m1", 1),
+      boxes: ["b2"],
+      notice: "“Plans” was moved to Vantarel Trash. Press Ctrl+Z to put it back.",
+    },
+    {
+      name: "a managed box whose item is shown elsewhere",
+      command: "delete_managed_box",
+      answer: { removedBoxIds: ["m1"], removedWallPosterIds: [], movedToTrash: false },
+      run: (s) => s.getState().removeBox("m1", 1),
+      boxes: ["b2"],
+      notice: "“Plans” was removed from this world; the real item stays where it is. Press Ctrl+Z to put it back.",
+    },
+    {
+      name: "an external box",
+      command: "remove_box_reference",
+      answer: undefined,
+      run: (s) => s.getState().removeBox("b2", 1),
+      boxes: ["m1"],
+      notice: "",
+    },
+    {
+      name: "one named entry of a managed box",
+      command: "delete_managed_entries",
+      answer: 1,
+      run: (s) => s.getState().deleteManagedEntries("m1", [{ id: "e1", kind: "file", name: "notes.md" }]),
+      boxes: ["m1", "b2"],
+      notice: "“notes.md” was moved to Vantarel Trash. Press Ctrl+Z to put it back.",
+    },
+    {
+      name: "several entries of a managed box",
+      command: "delete_managed_entries",
+      answer: 2,
+      run: (s) =>
+        s.getState().deleteManagedEntries("m1", [
+          { id: "e1", kind: "file", name: "notes.md" },
+          { id: "e2", kind: "directory", name: "Old" },
+          { id: "e3", kind: "file", name: "shown.md" },
+        ]),
+      boxes: ["m1", "b2"],
+      notice: "2 real items were moved to Vantarel Trash. Press Ctrl+Z to put them back.",
+    },
+  ];
+
+  it.each(deleteCases)("$name leaves nothing selected and says where it went", async (c) => {
+    for (const selected of ["m1", "b2"]) {
+      const { store, calls, cues } = await roomStore({ [c.command]: () => Promise.resolve(c.answer) });
+      store.setState({ boxes: [managed, other], selectedId: selected });
+      expect(await c.run(store)).toBe(true);
+      expect(calls.map((call) => call.command)).toEqual([c.command]);
+      expect(calls[0]?.args[0]).not.toHaveProperty("selections.0.name");
+      expect(cues).toContain("delete");
+      const state = store.getState();
+      expect(state.boxes.map((b) => b.id)).toEqual(c.boxes);
+      expect(state.selectedId).toBeNull();
+      expect(state.notice).toBe(c.notice);
+    }
+  });
+});
+
 describe("undo", () => {
   it("applies the returned world state and names what was undone", async () => {
     const after = worldState(shown);
@@ -380,6 +455,23 @@ describe("undo", () => {
     expect(state.selectedId).toBeNull();
     expect(state.undoStatus).toEqual({ canUndo: false, label: null });
     expect(state.busyId).toBeNull();
+  });
+
+  it("names the deleted items it left in the trash", async () => {
+    const { store } = await roomStore({
+      undo_last_action: () =>
+        Promise.resolve({
+          label: "Move real managed items to Vantarel Trash",
+          startup: worldState(shown),
+          keptInTrash: ["two.txt", "Old"],
+        }),
+    });
+    store.setState({ undoStatus: { canUndo: true, label: "Move real managed items to Vantarel Trash" } });
+    expect(await store.getState().undoLastAction()).toBe(true);
+    expect(store.getState().notice).toBe(
+      "Undid: Move real managed items to Vantarel Trash. Not put back, because it changed in Vantarel Trash, " +
+        "is no longer there, or its old place is taken: “two.txt”, “Old”.",
+    );
   });
 
   it("does nothing when there is nothing to undo or something is busy", async () => {

@@ -21,6 +21,7 @@ export type {
   StartupIndexDto,
   StartupWorldDto,
   StorageContainerDto,
+  UndoResultDto,
   UndoStatusDto,
   WallPosterDto,
   WorkspaceSessionDto,

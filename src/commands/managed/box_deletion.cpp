@@ -1,6 +1,7 @@
 // Deleting what the world shows of real items: a managed box, and entries picked in a managed folder
-// box's view. A real item goes to the trash only once nothing in any world shows it any more; moving
-// it there cannot be undone, so the undo slot is emptied.
+// box's view. A real item goes to the trash only once nothing in any world shows it any more. Either is
+// one undoable change: undo puts the rows back and brings each trashed item back to its place while it
+// is still as it went into the trash.
 
 #include <algorithm>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_moves.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/managed/managed_reverts.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
@@ -88,8 +90,10 @@ Result<BoxDeletionPlan> plan_box_deletion(Connection& c, const fs::path& root, s
     return plan;
 }
 
-Result<records::RemovedObjectsDto> delete_box(const storage::LocalState& s, const dispatch::StateRegistry& states,
-                                              std::string_view id, std::int64_t revision) {
+using DeletedBox = ManagedOutcome<records::RemovedObjectsDto>;
+
+Result<DeletedBox> delete_box(const storage::LocalState& s, const dispatch::StateRegistry& states, std::string_view id,
+                              std::int64_t revision) {
     if (!s.managed_root) return fail(ErrorKind::ManagedRootRequired);
     const fs::path root = *s.managed_root;
     const std::string operation_id = util::Uuid::new_v7().to_string();
@@ -105,12 +109,14 @@ Result<records::RemovedObjectsDto> delete_box(const storage::LocalState& s, cons
         }));
         VANTAREL_TRY(storage::commit_storage_transaction(std::move(*transaction), kOperation, "commit_delete_box",
                                                          operation_id));
-        return records::RemovedObjectsDto{{plan.row.box.id}, {}};
+        return committed(records::RemovedObjectsDto{{plan.row.box.id}, {}, false});
     }
 
     // The transaction stays open across the move, so nothing can start showing the item meanwhile.
-    const storage::TrashedEntry trashed =
-        VANTAREL_TRY(on_blocking_pool(states, [&] { return storage::move_managed_entry_to_trash(root, plan.path); }));
+    storage::TrashedForUndo trashed = VANTAREL_TRY(on_blocking_pool(states, [&]() -> Result<storage::TrashedForUndo> {
+        storage::TrashedEntry moved = VANTAREL_TRY(storage::move_managed_entry_to_trash(root, plan.path));
+        return storage::record_trashed_entries(root, {std::move(moved)});
+    }));
     auto written = storage::run_in(
         *transaction, [&](Connection& c) { return storage::remove_source_with_its_objects(c, plan.row.source_id); });
     if (written) {
@@ -119,14 +125,15 @@ Result<records::RemovedObjectsDto> delete_box(const storage::LocalState& s, cons
     }
     transaction.reset();  // rolled back unless committed
     if (!written) {
-        if (!on_blocking_pool(states, [&] { return storage::restore_trashed_entry(root, trashed); }))
+        if (!on_blocking_pool(states, [&] { return storage::restore_trashed_entries(root, trashed.entries); }))
             return fail(ErrorKind::UndoRestoreFailed);
         return Unexpected(std::move(written).error());
     }
     records::RemovedObjectsDto removed = plan.removed;
     std::sort(removed.removed_box_ids.begin(), removed.removed_box_ids.end());
     std::sort(removed.removed_wall_poster_ids.begin(), removed.removed_wall_poster_ids.end());
-    return removed;
+    removed.moved_to_trash = true;
+    return committed(std::move(removed), std::move(trashed.change));
 }
 
 // The canonical paths of the selected entries that nothing shows, in selection order.
@@ -142,9 +149,11 @@ Result<std::vector<fs::path>> unshown_entries(Connection& c, const fs::path& roo
     return unshown;
 }
 
-Result<std::size_t> delete_entries(const storage::LocalState& s, const dispatch::StateRegistry& states,
-                                   std::string_view box_id,
-                                   const std::vector<records::ManagedEntrySelectionDto>& selections) {
+using DeletedEntries = ManagedOutcome<std::uint64_t>;
+
+Result<DeletedEntries> delete_entries(const storage::LocalState& s, const dispatch::StateRegistry& states,
+                                      std::string_view box_id,
+                                      const std::vector<records::ManagedEntrySelectionDto>& selections) {
     const auto target = VANTAREL_TRY(storage::load_managed_box_target(s, box_id));
     const fs::path& root = target.managed_root;
     VANTAREL_TRY(storage::resolve_managed_path(root, target.folder, true));
@@ -154,13 +163,15 @@ Result<std::size_t> delete_entries(const storage::LocalState& s, const dispatch:
         VANTAREL_TRY(storage::begin_storage_transaction(*s.database, kOperation, "begin_delete_entries", operation_id));
     const auto trash_list =
         VANTAREL_TRY(storage::run_in(*transaction, [&](Connection& c) { return unshown_entries(c, root, entries); }));
-    if (trash_list.empty()) return std::size_t{0};
+    if (trash_list.empty()) return unchanged(std::uint64_t{0});
     // The transaction only keeps other writers from showing an entry until the move is done; it wrote
     // nothing, so it ends with a rollback and the count stands whatever that rollback answers.
-    const auto trashed =
-        VANTAREL_TRY(on_blocking_pool(states, [&] { return storage::trash_managed_entries(root, trash_list); }));
+    storage::TrashedForUndo trashed = VANTAREL_TRY(on_blocking_pool(states, [&]() -> Result<storage::TrashedForUndo> {
+        return storage::record_trashed_entries(root, VANTAREL_TRY(storage::trash_managed_entries(root, trash_list)));
+    }));
     transaction.reset();
-    return trashed.size();
+    const auto moved = static_cast<std::uint64_t>(trashed.entries.size());
+    return committed(moved, std::move(trashed.change));
 }
 
 }  // namespace
@@ -170,9 +181,7 @@ Outcome delete_managed_box_arm(CommandCall& call) {
     const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
     return dispatch::answer(
         run_managed_change(*call.local_access->state, kDeleteBoxLabel,
-                           [&](const storage::LocalState& s) -> Result<ManagedOutcome<records::RemovedObjectsDto>> {
-                               return irreversible(VANTAREL_TRY(delete_box(s, call.states(), id, revision)));
-                           }));
+                           [&](const storage::LocalState& s) { return delete_box(s, call.states(), id, revision); }));
 }
 
 Outcome delete_managed_entries_arm(CommandCall& call) {
@@ -180,10 +189,7 @@ Outcome delete_managed_entries_arm(CommandCall& call) {
     const auto selections = VANTAREL_TRY(call.argument<std::vector<records::ManagedEntrySelectionDto>>("selections"));
     return dispatch::answer(run_managed_change(
         *call.local_access->state, kDeleteEntriesLabel,
-        [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::uint64_t>> {
-            const std::size_t moved = VANTAREL_TRY(delete_entries(s, call.states(), box_id, selections));
-            return irreversible_if_any(static_cast<std::uint64_t>(moved), moved);
-        }));
+        [&](const storage::LocalState& s) { return delete_entries(s, call.states(), box_id, selections); }));
 }
 
 }  // namespace vantarel::commands

@@ -5,7 +5,6 @@
 // bracket ends: committed with what it did on disk, or, when the change took effect but cannot be kept
 // as an undo entry, with the undo slot emptied, since the entry before would now undo both.
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,11 +21,9 @@
 namespace vantarel::commands {
 
 enum class ManagedEnding {
-    Commit,             // the change and its disk record become the one undo entry
-    Irreversible,       // the change cannot be undone: the undo slot is emptied and the answer is the value
-    IrreversibleIfAny,  // as Irreversible when `changes` is not 0; otherwise the earlier entry stays
-    DiscardHistory,     // the change took effect but is not recorded: nothing stays undoable
-    Unchanged,          // nothing changed: the earlier undo entry stays
+    Commit,          // the change and its disk record become the one undo entry
+    DiscardHistory,  // the change took effect but is not recorded: nothing stays undoable
+    Unchanged,       // nothing changed: the earlier undo entry stays
 };
 
 // What a body answers once its disk step has happened: its value or the failure of a later step that
@@ -36,7 +33,6 @@ struct ManagedOutcome {
     Result<T> value;
     std::optional<storage::ManagedDiskChange> disk_change = {};
     ManagedEnding ending = ManagedEnding::Commit;
-    std::size_t changes = 0;  // for IrreversibleIfAny: how many things the change did
 };
 
 template <class T>
@@ -47,14 +43,6 @@ ManagedOutcome<std::decay_t<T>> committed(T&& value, storage::ManagedDiskChange 
 template <class T>
 ManagedOutcome<std::decay_t<T>> committed(T&& value) {
     return {std::forward<T>(value), std::nullopt, ManagedEnding::Commit};
-}
-template <class T>
-ManagedOutcome<std::decay_t<T>> irreversible(T&& value) {
-    return {std::forward<T>(value), std::nullopt, ManagedEnding::Irreversible};
-}
-template <class T>
-ManagedOutcome<std::decay_t<T>> irreversible_if_any(T&& value, std::size_t changes) {
-    return {std::forward<T>(value), std::nullopt, ManagedEnding::IrreversibleIfAny, changes};
 }
 template <class T>
 ManagedOutcome<std::decay_t<T>> unchanged(T&& value) {
@@ -83,8 +71,6 @@ auto run_managed_change(const storage::LocalState& state, std::string_view label
         else
             std::move(*guard).commit();
         break;
-    case ManagedEnding::Irreversible: std::move(*guard).commit_irreversible_change(); break;
-    case ManagedEnding::IrreversibleIfAny: std::move(*guard).commit_irreversible_change_if_any(outcome->changes); break;
     case ManagedEnding::DiscardHistory: std::move(*guard).discard_undo_history(); break;
     case ManagedEnding::Unchanged: break;  // the bracket is dropped: the write gate is released, the earlier entry kept
     }

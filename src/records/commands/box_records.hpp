@@ -62,10 +62,12 @@ VANTAREL_JSON_RECORD(BoxChangeDto, field("boxes", &Self::boxes), field("removedB
 struct RemovedObjectsDto {
     std::vector<std::string> removed_box_ids;
     std::vector<std::string> removed_wall_poster_ids;
+    bool moved_to_trash = false;  // the real item went to the trash, not only its box out of the world
     friend bool operator==(const RemovedObjectsDto&, const RemovedObjectsDto&) = default;
 };
 VANTAREL_JSON_RECORD(RemovedObjectsDto, field("removedBoxIds", &Self::removed_box_ids),
-                     field("removedWallPosterIds", &Self::removed_wall_poster_ids));
+                     field("removedWallPosterIds", &Self::removed_wall_poster_ids),
+                     field("movedToTrash", &Self::moved_to_trash));
 
 struct FolderBreadcrumbDto {
     std::string id;

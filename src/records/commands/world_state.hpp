@@ -147,9 +147,12 @@ VANTAREL_JSON_RECORD(UndoStatusDto, field("canUndo", &Self::can_undo), field("la
 struct UndoResultDto {
     std::string label;
     WorldStateDto startup;
+    // The names of deleted items the undo left in the trash: changed or gone there, or their place taken.
+    std::vector<std::string> kept_in_trash;
     friend bool operator==(const UndoResultDto&, const UndoResultDto&) = default;
 };
-VANTAREL_JSON_RECORD(UndoResultDto, field("label", &Self::label), field("startup", &Self::startup));
+VANTAREL_JSON_RECORD(UndoResultDto, field("label", &Self::label), field("startup", &Self::startup),
+                     field("keptInTrash", &Self::kept_in_trash));
 
 // ---- The start-up index --------------------------------------------------------------------------------
 

@@ -164,15 +164,6 @@ void UndoGuard::discard_undo_history() && {
     gate_.release();
 }
 
-void UndoGuard::commit_irreversible_change_if_any(std::size_t count) && {
-    if (count > 0) {
-        std::move(*this).commit_irreversible_change();
-        return;
-    }
-    image_.reset();
-    gate_.release();
-}
-
 void UndoGuard::store(std::optional<ManagedDiskChange> disk_change) {
     auto& slot = gate_.undo_slot();
     if (image_)

@@ -48,8 +48,6 @@ public:
     // both. The same for a change that took effect but failed to be recorded (discard_undo_history).
     void commit_irreversible_change() &&;
     void discard_undo_history() &&;
-    // commit_irreversible_change() when `count` things changed; none leaves the slot as it was.
-    void commit_irreversible_change_if_any(std::size_t count) &&;
 
 private:
     void store(std::optional<ManagedDiskChange> disk_change);

@@ -15,5 +15,6 @@ using records::CreatedFileChange;
 using records::CreatedFolderChange;
 using records::ManagedDiskChange;
 using records::RenameChange;
+using records::TrashedChange;
 
 }  // namespace vantarel::storage

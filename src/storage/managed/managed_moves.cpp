@@ -185,11 +185,7 @@ Result<std::vector<TrashedEntry>> trash_managed_entries(const fs::path& managed_
             trashed.push_back(std::move(*moved));
             continue;
         }
-        // Every entry moved so far goes back, the last first, even after one restore failed.
-        bool restored = true;
-        for (auto back = trashed.rbegin(); back != trashed.rend(); ++back)
-            if (!restore_trashed_entry(managed_root, *back)) restored = false;
-        if (!restored) return fail(ErrorKind::UndoRestoreFailed);
+        VANTAREL_TRY(restore_trashed_entries(managed_root, trashed));
         drop_trash_if_made(root, trash);
         return Unexpected(std::move(moved).error());
     }
@@ -206,6 +202,14 @@ Result<void> restore_trashed_entry(const fs::path& managed_root, const TrashedEn
     VANTAREL_TRY(ensure_child_absent(to));
     const ManagedChild from = VANTAREL_TRY(open_managed_parent(root, entry));
     VANTAREL_TRY(move_and_resolve(root, from, to));
+    return {};
+}
+
+Result<void> restore_trashed_entries(const fs::path& managed_root, const std::vector<TrashedEntry>& entries) {
+    bool restored = true;
+    for (auto back = entries.rbegin(); back != entries.rend(); ++back)
+        if (!restore_trashed_entry(managed_root, *back)) restored = false;
+    if (!restored) return fail(ErrorKind::UndoRestoreFailed);
     return {};
 }
 

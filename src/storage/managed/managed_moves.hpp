@@ -58,4 +58,9 @@ Result<std::vector<TrashedEntry>> trash_managed_entries(const std::filesystem::p
 // A trashed entry moved back to where it was; its old folder must still exist and its old name be free.
 Result<void> restore_trashed_entry(const std::filesystem::path& managed_root, const TrashedEntry& entry);
 
+// Every entry of a trash step moved back, the last first, each tried even after one failed: taking back
+// a step whose later part failed. UndoRestoreFailed when any stays in the trash.
+Result<void> restore_trashed_entries(const std::filesystem::path& managed_root,
+                                     const std::vector<TrashedEntry>& entries);
+
 }  // namespace vantarel::storage

@@ -125,6 +125,38 @@ struct Visitor : Ts... {
 template <class... Ts>
 Visitor(Ts...) -> Visitor<Ts...>;
 
+// A trashed entry back at its place while it is still the entry the command moved there; one that
+// cannot come back stays where it is and is listed.
+void restore_unchanged_trashed_entry(const fs::path& managed_root, const TrashedChange& c, KeptInTrash& kept) {
+    auto restored = [&]() -> Result<void> {
+        VANTAREL_TRY(verify_managed_tree_fingerprint(managed_root, c.trashed_path, c.fingerprint));
+        return restore_trashed_entry(managed_root, TrashedEntry{c.source_path, c.trashed_path});
+    }();
+    if (!restored) kept.push_back(c.source_path);
+}
+
+Result<void> revert_into(const fs::path& managed_root, const ManagedDiskChange& change, KeptInTrash& kept) {
+    return std::visit(
+        Visitor{
+            [&](const CreatedFolderChange& c) { return revert_created_folder(managed_root, c.path); },
+            [&](const CreatedFileChange& c) { return revert_created_file(managed_root, c.path, c.digest); },
+            [&](const RenameChange& c) { return apply_managed_rename(managed_root, c.current_path, c.previous_path); },
+            [&](const CopiedTreeChange& c) { return revert_created_tree(managed_root, c.path, c.fingerprint); },
+            [&](const TrashedChange& c) -> Result<void> {
+                restore_unchanged_trashed_entry(managed_root, c, kept);
+                return {};
+            },
+            [&](const BatchChange& c) -> Result<void> {
+                // Whatever can be seen to block a step leaves the whole batch untouched.
+                VANTAREL_TRY(check_managed_operation_revertible(managed_root, change));
+                for (auto step = c.changes.rbegin(); step != c.changes.rend(); ++step)
+                    VANTAREL_TRY(revert_into(managed_root, *step, kept));
+                return {};
+            },
+        },
+        change.change);
+}
+
 }  // namespace
 
 Result<fs::path> verify_managed_file_fingerprint(const fs::path& managed_root, const fs::path& path,
@@ -142,22 +174,10 @@ Result<void> revert_created_tree(const fs::path& managed_root, const fs::path& p
     return remove_managed_tree_staged(managed_root, canonical);
 }
 
-Result<void> revert_managed_operation(const fs::path& managed_root, const ManagedDiskChange& change) {
-    return std::visit(
-        Visitor{
-            [&](const CreatedFolderChange& c) { return revert_created_folder(managed_root, c.path); },
-            [&](const CreatedFileChange& c) { return revert_created_file(managed_root, c.path, c.digest); },
-            [&](const RenameChange& c) { return apply_managed_rename(managed_root, c.current_path, c.previous_path); },
-            [&](const CopiedTreeChange& c) { return revert_created_tree(managed_root, c.path, c.fingerprint); },
-            [&](const BatchChange& c) -> Result<void> {
-                // Whatever can be seen to block a step leaves the whole batch untouched.
-                VANTAREL_TRY(check_managed_operation_revertible(managed_root, change));
-                for (auto step = c.changes.rbegin(); step != c.changes.rend(); ++step)
-                    VANTAREL_TRY(revert_managed_operation(managed_root, *step));
-                return {};
-            },
-        },
-        change.change);
+Result<KeptInTrash> revert_managed_operation(const fs::path& managed_root, const ManagedDiskChange& change) {
+    KeptInTrash kept;
+    VANTAREL_TRY(revert_into(managed_root, change, kept));
+    return kept;
 }
 
 Result<void> check_managed_operation_revertible(const fs::path& managed_root, const ManagedDiskChange& change) {
@@ -178,6 +198,8 @@ Result<void> check_managed_operation_revertible(const fs::path& managed_root, co
                               VANTAREL_TRY(verify_managed_tree_fingerprint(managed_root, c.path, c.fingerprint));
                               return {};
                           },
+                          // What cannot come back out of the trash stays there; it blocks nothing.
+                          [&](const TrashedChange&) -> Result<void> { return {}; },
                           [&](const BatchChange& c) -> Result<void> {
                               for (const ManagedDiskChange& step : c.changes)
                                   VANTAREL_TRY(check_managed_operation_revertible(managed_root, step));
@@ -185,6 +207,20 @@ Result<void> check_managed_operation_revertible(const fs::path& managed_root, co
                           },
                       },
                       change.change);
+}
+
+Result<TrashedForUndo> record_trashed_entries(const fs::path& managed_root, std::vector<TrashedEntry> entries) {
+    TrashedForUndo trashed{std::move(entries), {BatchChange{}}};
+    auto& batch = std::get<BatchChange>(trashed.change.change);
+    for (const TrashedEntry& entry : trashed.entries) {
+        auto fingerprint = managed_tree_digest(entry.trashed_path);
+        if (!fingerprint) {
+            VANTAREL_TRY(restore_trashed_entries(managed_root, trashed.entries));
+            return Unexpected(std::move(fingerprint).error());
+        }
+        batch.changes.push_back({TrashedChange{entry.source_path, entry.trashed_path, *fingerprint}});
+    }
+    return trashed;
 }
 
 }  // namespace vantarel::storage

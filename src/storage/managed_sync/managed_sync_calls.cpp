@@ -50,6 +50,9 @@ void collect_change_paths(const ManagedDiskChange& change, std::vector<fs::path>
             if constexpr (std::is_same_v<T, RenameChange>) {
                 out.push_back(part.current_path);
                 out.push_back(part.previous_path);
+            } else if constexpr (std::is_same_v<T, TrashedChange>) {
+                out.push_back(part.source_path);
+                out.push_back(part.trashed_path);
             } else if constexpr (std::is_same_v<T, BatchChange>) {
                 for (const ManagedDiskChange& inner : part.changes) collect_change_paths(inner, out);
             } else {

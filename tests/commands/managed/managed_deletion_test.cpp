@@ -1,9 +1,12 @@
 // Deleting managed boxes and entries through the dispatcher: a real item goes to the trash only when no
-// world shows it any more, and then nothing stays undoable.
+// world shows it any more, and either delete is one undoable change that brings back what is still as it
+// went into the trash.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "managed_test_support.hpp"
@@ -14,8 +17,18 @@ namespace {
 
 using namespace testing;
 
+constexpr std::string_view kDeleteBoxLabel = "Delete managed item";
+constexpr std::string_view kDeleteEntriesLabel = "Move real managed items to Vantarel Trash";
+
 class ManagedDeletionTest : public ManagedCommandTest {
 protected:
+    // Undoes the last change and answers the names it left in the trash.
+    std::vector<std::string> undo_keeping() {
+        auto undone = ok("undo_last_action");
+        std::vector<std::string> kept;
+        for (const auto& name : undone.root().find("keptInTrash")->as_array()) kept.emplace_back(name.as_string());
+        return kept;
+    }
     std::string at_revision(const std::string& box) {
         return R"({"id":")" + box + R"(","revision":)" + revision_of(box) + "}";
     }
@@ -88,7 +101,7 @@ TEST_F(ManagedDeletionTest, OnlyEntriesNothingShowsGoToTheTrash) {
     EXPECT_TRUE(fs::exists(root() / "Holder" / "shown.md"));
     EXPECT_TRUE(fs::exists(root() / "elsewhere.md"));
     EXPECT_TRUE(fs::exists(root() / "wall.md"));
-    EXPECT_FALSE(can_undo());
+    EXPECT_EQ(undo_label(), kDeleteEntriesLabel);
 }
 
 TEST_F(ManagedDeletionTest, NothingMovedKeepsTheEarlierUndoStepAndASecondDeleteTakesANewName) {
@@ -106,7 +119,7 @@ TEST_F(ManagedDeletionTest, NothingMovedKeepsTheEarlierUndoStepAndASecondDeleteT
     EXPECT_EQ(names[0], "note (1).md");
     EXPECT_EQ(names[1], "note.md");
     EXPECT_EQ(read_file(root() / "Trash" / "note.md"), "1");
-    EXPECT_EQ(undo_label(), "(none)");
+    EXPECT_EQ(undo_label(), kDeleteEntriesLabel);
 }
 
 TEST_F(ManagedDeletionTest, SelectionRefusalsComeBeforeAnyMove) {
@@ -152,11 +165,11 @@ TEST_F(ManagedDeletionTest, ABoxShownNowhereElseTakesItsItemToTheTrash) {
     const std::string source = source_of(file);
     seed_undo_entry();
     EXPECT_EQ(answer("delete_managed_box", at_revision(file)),
-              R"({"removedBoxIds":[")" + file + R"("],"removedWallPosterIds":[]})");
+              R"({"removedBoxIds":[")" + file + R"("],"removedWallPosterIds":[],"movedToTrash":true})");
     EXPECT_EQ(read_file(root() / "Trash" / "a.txt"), "text of Projects/a.txt");
     EXPECT_FALSE(fs::exists(root() / "Projects" / "a.txt"));
     EXPECT_EQ(one("SELECT COUNT(*) FROM folder_sources WHERE id = '" + source + "'"), "0");
-    EXPECT_FALSE(can_undo());
+    EXPECT_EQ(undo_label(), kDeleteBoxLabel);
 }
 
 TEST_F(ManagedDeletionTest, ABoxWhoseItemIsShownElsewhereLeavesAlone) {
@@ -165,7 +178,7 @@ TEST_F(ManagedDeletionTest, ABoxWhoseItemIsShownElsewhereLeavesAlone) {
     add_file_box("Holder/shown.md");
     const std::string folder_source = source_of(folder);
     EXPECT_EQ(answer("delete_managed_box", at_revision(folder)),
-              R"({"removedBoxIds":[")" + folder + R"("],"removedWallPosterIds":[]})");
+              R"({"removedBoxIds":[")" + folder + R"("],"removedWallPosterIds":[],"movedToTrash":false})");
     EXPECT_TRUE(fs::exists(root() / "Holder" / "shown.md"));
     EXPECT_EQ(one("SELECT COUNT(*) FROM folder_sources WHERE id = '" + folder_source + "'"), "0");
 
@@ -176,7 +189,13 @@ TEST_F(ManagedDeletionTest, ABoxWhoseItemIsShownElsewhereLeavesAlone) {
     ok("delete_managed_box", at_revision(file));
     EXPECT_EQ(one("SELECT COUNT(*) FROM folder_sources WHERE id = '" + file_source + "'"), "1");
     EXPECT_TRUE(fs::exists(root() / "Projects" / "a.txt"));
-    EXPECT_FALSE(can_undo());
+    // Only the box went: undo brings it back and touches no file.
+    const std::string after_first = stored(true);
+    EXPECT_EQ(undo_label(), kDeleteBoxLabel);
+    ok("undo_last_action");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM boxes WHERE id = '" + file + "'"), "1");
+    EXPECT_NE(stored(true), after_first);
+    EXPECT_TRUE(fs::exists(root() / "Projects" / "a.txt"));
 }
 
 TEST_F(ManagedDeletionTest, ASynchronisedSourceStaysMarkedWhenItsLastBoxGoes) {
@@ -250,6 +269,102 @@ TEST_F(ManagedDeletionTest, AFailedDatabaseStepBringsTheItemBackFromTheTrash) {
     }
     EXPECT_EQ(stored(), rows_now);
     EXPECT_TRUE(fs::exists(root() / "Trash" / "a.txt"));
+    EXPECT_EQ(undo_label(), kEarlierChange);
+}
+
+TEST_F(ManagedDeletionTest, UndoBringsADeletedBoxAndItsItemBack) {
+    const std::string file = add_file_box("Projects/a.txt");
+    const std::string folder = add_folder_box("Holder");
+    write_file(root() / "Holder" / "inside.md", "kept whole");
+    for (const std::string& box : {file, folder}) {
+        SCOPED_TRACE(box);
+        const std::string before_rows = stored(true);
+        auto before_disk = tree();
+        std::erase(before_disk, "Trash/");  // made by the first delete, kept empty after its undo
+        const auto removed = ok("delete_managed_box", at_revision(box));
+        EXPECT_TRUE(removed.root().find("movedToTrash")->as_bool());
+        EXPECT_NE(tree(), before_disk);
+        EXPECT_EQ(undo_label(), kDeleteBoxLabel);
+        EXPECT_EQ(undo_keeping(), std::vector<std::string>{});
+        EXPECT_EQ(stored(true), before_rows);
+        auto now = tree();
+        std::erase(now, "Trash/");
+        EXPECT_EQ(now, before_disk);
+        EXPECT_EQ(trash(), std::vector<std::string>{});
+        EXPECT_FALSE(can_undo());
+    }
+}
+
+TEST_F(ManagedDeletionTest, UndoBringsEveryDeletedEntryBack) {
+    fs::create_directories(root() / "Projects" / "Inner");
+    write_file(root() / "Projects" / "Inner" / "deep.md", "deep");
+    write_file(root() / "one.txt", "1");
+    write_file(root() / "two.txt", "2");
+    fs::create_directory(root() / "Trash");
+    write_file(root() / "Trash" / "one.txt", "an older one");  // the new one takes a copy name in the trash
+    const auto before_disk = tree();
+    EXPECT_EQ(answer("delete_managed_entries", selection({"one.txt", "Projects", "two.txt"})), "3");
+    EXPECT_EQ(trash(), (std::vector<std::string>{"Projects", "one (1).txt", "one.txt", "two.txt"}));
+    EXPECT_EQ(undo_keeping(), std::vector<std::string>{});
+    EXPECT_EQ(tree(), before_disk);
+}
+
+// What changed in the trash, or took an entry's old place, after the delete stays as it is; everything
+// else comes back, the rows of a deleted box included.
+TEST_F(ManagedDeletionTest, UndoLeavesWhatChangedSinceTheDeleteAndSaysSo) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& root)> meanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"edited in the trash", [](const fs::path& r) { write_file(r / "Trash" / "two.txt", "edited"); }},
+        {"gone from the trash", [](const fs::path& r) { fs::remove(r / "Trash" / "two.txt"); }},
+        {"its old place taken", [](const fs::path& r) { write_file(r / "two.txt", "a new two"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root() / "Trash");
+        write_file(root() / "one.txt", "1");
+        write_file(root() / "two.txt", "2");
+        write_file(root() / "three.txt", "3");
+        EXPECT_EQ(answer("delete_managed_entries", selection({"one.txt", "two.txt", "three.txt"})), "3");
+        c.meanwhile(root());
+        EXPECT_EQ(undo_keeping(), std::vector<std::string>{"two.txt"});
+        EXPECT_EQ(read_file(root() / "one.txt"), "1");
+        EXPECT_EQ(read_file(root() / "three.txt"), "3");
+        EXPECT_FALSE(can_undo());
+        fs::remove(root() / "one.txt");
+        fs::remove(root() / "three.txt");
+        fs::remove(root() / "two.txt");
+    }
+    EXPECT_EQ(read_file(root() / "Trash" / "two.txt"), "2");  // the last case: left, unchanged, in the trash
+
+    // A box whose file was edited in the trash comes back without it.
+    const std::string file = add_file_box("Projects/a.txt");
+    const std::string before_rows = stored(true);
+    ok("delete_managed_box", at_revision(file));
+    write_file(root() / "Trash" / "a.txt", "edited in the trash");
+    EXPECT_EQ(undo_keeping(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(stored(true), before_rows);
+    EXPECT_FALSE(fs::exists(root() / "Projects" / "a.txt"));
+    EXPECT_EQ(read_file(root() / "Trash" / "a.txt"), "edited in the trash");
+}
+
+// Undo could not tell an item with a link inside from what it deleted, so such an item stays put.
+TEST_F(ManagedDeletionTest, AnItemWithALinkInsideIsNotDeleted) {
+    const std::string folder = add_folder_box("Linked");
+    fs::create_directory(root() / "Loose");
+    for (const char* name : {"Linked", "Loose"}) fs::create_directory_symlink(outside.path(), root() / name / "out");
+    seed_undo_entry();
+    const std::string before_rows = stored();
+    const auto before_disk = tree();
+    EXPECT_EQ(refusal("delete_managed_box", at_revision(folder)), kUnsafePath);
+    EXPECT_EQ(refusal("delete_managed_entries", selection({"Loose"})), kUnsafePath);
+    EXPECT_EQ(stored(), before_rows);
+    auto now = tree();
+    std::erase(now, "Trash/");
+    EXPECT_EQ(now, before_disk);
+    EXPECT_EQ(trash(), std::vector<std::string>{});
     EXPECT_EQ(undo_label(), kEarlierChange);
 }
 

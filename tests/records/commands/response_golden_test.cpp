@@ -388,8 +388,11 @@ TEST(ResponseGolden, StartupAndWorldState) {
         {"backup", json::to_compact(WorldBackupDto{"k", "w1", "My room", -5, true}),
          R"({"id":"k","sourceRoomId":"w1","sourceName":"My room","createdAt":-5,"passwordProtected":true})"},
         {"nothing to undo", json::to_compact(UndoStatusDto{}), R"({"canUndo":false,"label":null})"},
-        {"undo result", json::to_compact(UndoResultDto{"Move box", locked}),
-         str(R"({"label":"Move box","startup":)", json::to_compact(locked), "}")},
+        {"undo result", json::to_compact(UndoResultDto{"Move box", locked, {}}),
+         str(R"({"label":"Move box","startup":)", json::to_compact(locked), R"(,"keptInTrash":[]})")},
+        {"undo result with items left in the trash",
+         json::to_compact(UndoResultDto{"Delete managed item", locked, {"a.txt"}}),
+         str(R"({"label":"Delete managed item","startup":)", json::to_compact(locked), R"(,"keptInTrash":["a.txt"]})")},
         {"cancelled choice is the bare null", json::to_compact(std::optional<PackageExportResultDto>{}), "null"},
     });
 }
@@ -422,8 +425,8 @@ TEST(ResponseGolden, BoxesFoldersAndProperties) {
         {"unpack", json::to_compact(UnpackResultDto{{}, 3}), R"({"boxes":[],"skippedEntries":3})"},
         {"box change", json::to_compact(BoxChangeDto{{box()}, {"b0"}, 2}),
          str(R"({"boxes":[)", kBox, R"(],"removedBoxIds":["b0"],"affectedCount":2})")},
-        {"removed objects", json::to_compact(RemovedObjectsDto{{"b1"}, {}}),
-         R"({"removedBoxIds":["b1"],"removedWallPosterIds":[]})"},
+        {"removed objects", json::to_compact(RemovedObjectsDto{{"b1"}, {}, true}),
+         R"({"removedBoxIds":["b1"],"removedWallPosterIds":[],"movedToTrash":true})"},
         {"folder view page", json::to_compact(view),
          R"({"boxId":"b1","directoryId":"d2","parentId":"d1","breadcrumbs":[{"id":"d1","name":"Reports"},)"
          R"({"id":"d2","name":"2024"}],"folders":[{"id":"d3","name":"Q1","directEntryCount":null,)"

@@ -1739,6 +1739,11 @@ export const enCatalog = {
     "{{name}} was created in the active Vantarel workspace and placed at grid position {{gridX}}, {{gridZ}}.",
   "workspace.managedItemRenamedAndAppearanceSaved":
     "{{name}} was renamed on disk and its Vantarel appearance was saved.",
+  "workspace.managedItemMovedToTrash": "“{{name}}” was moved to Vantarel Trash. Press Ctrl+Z to put it back.",
+  "workspace.managedItemsMovedToTrash":
+    "{{count}} real items were moved to Vantarel Trash. Press Ctrl+Z to put them back.",
+  "workspace.managedBoxRemovedFromWorld":
+    "“{{name}}” was removed from this world; the real item stays where it is. Press Ctrl+Z to put it back.",
   "workspace.noManagedItemsMovedToTrash":
     "Nothing was moved to Vantarel Trash because the selected item is still displayed in Vantarel.",
   "workspace.nowInWorld": "You are now in {{name}}.",
@@ -1767,6 +1772,8 @@ export const enCatalog = {
   "workspace.syncSkippedEntries": " {{count}} unsafe or unreadable entries were skipped.",
   "workspace.syncUpToDate": "The Vantarel workspace is up to date.{{skipped}}",
   "workspace.undoCompleted": "Undid: {{label}}.",
+  "workspace.undoCompletedWithItemsLeftInTrash":
+    "Undid: {{label}}. Not put back, because it changed in Vantarel Trash, is no longer there, or its old place is taken: {{names}}.",
   "workspace.unsupportedReferencesSkipped": " {{count}} unsupported references were skipped safely.",
   "workspace.unsupportedReferenceSkipped": " {{count}} unsupported reference was skipped safely.",
   "workspace.wallSectionPlaced": "{{count}} wall section was placed.",

@@ -1772,6 +1772,12 @@ export const nlCatalog = {
     "{{name}} is gemaakt in de actieve Vantarel-werkruimte en geplaatst op rasterpositie {{gridX}}, {{gridZ}}.",
   "workspace.managedItemRenamedAndAppearanceSaved":
     "{{name}} is op schijf hernoemd en het uiterlijk in Vantarel is opgeslagen.",
+  "workspace.managedItemMovedToTrash":
+    "“{{name}}” is naar de Vantarel-prullenbak verplaatst. Druk op Ctrl+Z om het terug te zetten.",
+  "workspace.managedItemsMovedToTrash":
+    "{{count}} echte onderdelen zijn naar de Vantarel-prullenbak verplaatst. Druk op Ctrl+Z om ze terug te zetten.",
+  "workspace.managedBoxRemovedFromWorld":
+    "“{{name}}” is uit deze wereld gehaald; het echte onderdeel blijft waar het is. Druk op Ctrl+Z om het terug te zetten.",
   "workspace.noManagedItemsMovedToTrash":
     "Er is niets naar de Vantarel-prullenbak verplaatst, omdat het gekozen onderdeel nog in Vantarel wordt getoond.",
   "workspace.nowInWorld": "Je bent nu in {{name}}.",
@@ -1801,6 +1807,8 @@ export const nlCatalog = {
   "workspace.syncSkippedEntries": " {{count}} onveilige of onleesbare onderdelen zijn overgeslagen.",
   "workspace.syncUpToDate": "De Vantarel-werkruimte is bijgewerkt.{{skipped}}",
   "workspace.undoCompleted": "Ongedaan gemaakt: {{label}}.",
+  "workspace.undoCompletedWithItemsLeftInTrash":
+    "Ongedaan gemaakt: {{label}}. Niet teruggezet, omdat het in de Vantarel-prullenbak is gewijzigd, er niet meer is of de oude plek bezet is: {{names}}.",
   "workspace.unsupportedReferencesSkipped": " {{count}} niet-ondersteunde verwijzingen zijn veilig overgeslagen.",
   "workspace.unsupportedReferenceSkipped": " {{count}} niet-ondersteunde verwijzing is veilig overgeslagen.",
   "workspace.wallSectionPlaced": "{{count}} muurdeel is geplaatst.",

@@ -364,20 +364,25 @@ export function boxActions(ctx: ActionContext): BoxActions {
       return guarded(id, false, async () => {
         let removedBoxIds = [id];
         let removedPosterIds: string[] = [];
+        let message = "";
         if (isManaged(box)) {
           const removed = await services.client.deleteManagedBox({ id, revision });
           if (removed?.removedBoxIds?.length) removedBoxIds = removed.removedBoxIds;
           removedPosterIds = removed?.removedWallPosterIds ?? [];
+          message = notice(
+            removed?.movedToTrash
+              ? "“{{name}}” was moved to Vantarel Trash. Press Ctrl+Z to put it back."
+              : "“{{name}}” was removed from this world; the real item stays where it is. Press Ctrl+Z to put it back.",
+            { name: box.name },
+          );
         } else {
           await services.client.removeBoxReference({ id, revision });
         }
         cue("delete");
         set((state) => {
           const boxes = withoutIds(state.boxes, removedBoxIds);
-          const selectedId =
-            state.selectedId !== null && removedBoxIds.includes(state.selectedId)
-              ? (boxes[0]?.id ?? null)
-              : state.selectedId;
+          // Nothing is selected afterwards, so that the next Delete cannot land on an unrelated box.
+          const selectedId = null;
           const floorPlan = state.floorPlan
             ? withPlanList(
                 state.floorPlan,
@@ -385,7 +390,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
                 withoutIds(planList<WallPosterDto>(state.floorPlan, "wallPosters"), removedPosterIds),
               )
             : null;
-          return { boxes, selectedId, floorPlan, notice: "" };
+          return { boxes, selectedId, floorPlan, notice: message };
         });
         return true;
       });

@@ -11,8 +11,11 @@ export interface ManagedContentActions {
   moveManagedEntry(boxId: string, entryId: string, kind: string, destinationDirectoryId: string): Promise<boolean>;
   copyManagedEntries(boxId: string, selections: ManagedEntrySelectionDto[]): Promise<boolean>;
   extractManagedEntries(boxId: string, selections: ManagedEntrySelectionDto[]): Promise<boolean>;
-  deleteManagedEntries(boxId: string, selections: ManagedEntrySelectionDto[]): Promise<boolean>;
+  deleteManagedEntries(boxId: string, selections: NamedSelection[]): Promise<boolean>;
 }
+
+// An entry of a selection with, where the caller knows it, the name the notice shows.
+type NamedSelection = ManagedEntrySelectionDto & { name?: string };
 
 const CREATED_INSIDE = "{{name}} was created inside the open Vantarel box.";
 
@@ -101,7 +104,14 @@ export function managedContentActions(ctx: ActionContext): ManagedContentActions
           return false;
         }
         cue("delete");
-        set({ notice: "" });
+        const only = selections.length === 1 ? selections[0]?.name : undefined;
+        set({
+          selectedId: null,
+          notice:
+            count === 1 && only !== undefined
+              ? notice("“{{name}}” was moved to Vantarel Trash. Press Ctrl+Z to put it back.", { name: only })
+              : notice("{{count}} real items were moved to Vantarel Trash. Press Ctrl+Z to put them back.", { count }),
+        });
         return true;
       });
     },

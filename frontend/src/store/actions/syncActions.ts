@@ -1,7 +1,7 @@
 // Undo, source statuses, managed-root scans and the portable workspace.
 
 import { normaliseStoreError } from "../errors";
-import type { ManagedSyncResultDto, WallPosterDto } from "../records";
+import type { ManagedSyncResultDto, UndoResultDto, WallPosterDto } from "../records";
 import type { ActionContext } from "./context";
 import { applySourceStatuses, planList, replaceById, upsertById, withPlanList, withoutIds } from "./merge";
 
@@ -140,6 +140,16 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
     return managedScan;
   };
 
+  const undoneNotice = (result: UndoResultDto) => {
+    const label = services.translateMessage(result.label);
+    const kept = result.keptInTrash ?? [];
+    if (kept.length === 0) return notice("Undid: {{label}}.", { label });
+    return notice(
+      "Undid: {{label}}. Not put back, because it changed in Vantarel Trash, is no longer there, or its old place is taken: {{names}}.",
+      { label, names: kept.map((name) => `“${name}”`).join(", ") },
+    );
+  };
+
   return {
     async undoLastAction() {
       const state = get();
@@ -153,7 +163,7 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
           workspace: result.startup.workspace ?? current.workspace,
           selectedId: null,
           undoStatus: { canUndo: false, label: null },
-          notice: notice("Undid: {{label}}.", { label: services.translateMessage(result.label) }),
+          notice: undoneNotice(result),
         }));
         return true;
       } catch (failure) {

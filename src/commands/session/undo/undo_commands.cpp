@@ -28,9 +28,10 @@ records::UndoStatusDto undo_status(const storage::LocalState& state) {
 }
 
 // Takes back what the undone change did on disk, on the blocking pool; a revert that gives no result
-// is UndoRestoreFailed.
-Result<void> revert_disk_change(const dispatch::StateRegistry& states, const std::filesystem::path& managed_root,
-                                const storage::ManagedDiskChange& change) {
+// is UndoRestoreFailed. Answers the trashed entries that stay in the trash.
+Result<storage::KeptInTrash> revert_disk_change(const dispatch::StateRegistry& states,
+                                                const std::filesystem::path& managed_root,
+                                                const storage::ManagedDiskChange& change) {
     if (!states.blocking) return fail(ErrorKind::UndoRestoreFailed);
     return states.blocking->run([&] { return storage::revert_managed_operation(managed_root, change); },
                                 ErrorKind::UndoRestoreFailed);
@@ -54,15 +55,16 @@ Result<records::UndoResultDto> undo(const dispatch::StateRegistry& states, const
         if (!backup) return fail(ErrorKind::UndoSnapshotTooLarge);
     }
     VANTAREL_TRY(storage::restore_undo_snapshot(*state.database, slot->image));
+    records::UndoResultDto out;
     if (slot->disk_change) {
         auto reverted = revert_disk_change(states, *state.managed_root, *slot->disk_change);
         if (!reverted) {
             if (!storage::restore_undo_snapshot(*state.database, *backup)) return fail(ErrorKind::UndoRestoreFailed);
             return Unexpected(std::move(reverted).error());
         }
+        for (const std::filesystem::path& kept : *reverted) out.kept_in_trash.push_back(kept.filename().string());
     }
     backup.reset();
-    records::UndoResultDto out;
     out.label = std::move(slot->label);
     slot.reset();
     // Entry identifiers handed out before the undo may name what it took away.
