@@ -1,8 +1,11 @@
 // What a refused command costs against the same command accepted, through the real dispatcher and the
-// program's diagnostics log: `set_walk_speed` with a speed it stores, with an argument of the wrong type
-// (refused while its arguments are read) and with a speed out of range (refused by the body). Every
-// refusal writes its error record, so the log's cost is in the figure. Rounds alternate the three kinds
-// of call; the program prints the median time per call of each and the ratios to the accepted call.
+// program's diagnostics log, for a read and for a change: `get_managed_box_properties` of a box of the
+// default world, with an argument of the wrong type (refused while its arguments are read) and with a
+// box that does not exist (refused by the body); `set_walk_speed` with a speed it stores, with an
+// argument of the wrong type and with a speed out of range (refused after the undo image, as every
+// preference change is). Every refusal writes its error record, so the log's cost is in the figure.
+// Rounds alternate the kinds of call; the program prints the median time per call of each and its
+// ratio to the same command accepted.
 //
 //   vantarel_bench_refused_command_bench [rounds (7)] [calls per round (400)]
 //   (VANTAREL_BENCH_DIR picks the scratch folder's parent)
@@ -23,6 +26,7 @@
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/task_pool.hpp"
 #include "dispatch/workspace_selections.hpp"
+#include "storage/database/database.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "support/fake_host.hpp"
 #include "support/program_states.hpp"
@@ -70,13 +74,29 @@ struct Program {
     ~Program() { pool.join(); }
 
     // One call; exits when the answer is not the expected kind (accepted or refused).
-    void call(const std::string& arguments, bool accepted) {
-        auto reply = host.call(dispatcher, "set_walk_speed", arguments);
+    void call(const std::string& command, const std::string& arguments, bool accepted) {
+        auto reply = host.call(dispatcher, command, arguments);
         if (!reply || reply->resolved != accepted) {
-            std::fprintf(stderr, "set_walk_speed %s: unexpected answer %s\n", arguments.c_str(),
+            std::fprintf(stderr, "%s %s: unexpected answer %s\n", command.c_str(), arguments.c_str(),
                          reply ? reply->json.c_str() : "(none)");
             std::exit(1);
         }
+    }
+
+    // A managed box of the default world, the first by its id.
+    std::string managed_box_id() {
+        auto id = state->database->run([](storage::Connection& c) -> storage::SqlResult<std::string> {
+            auto statement = c.prepare("SELECT id FROM boxes ORDER BY id LIMIT 1");
+            if (!statement) return Unexpected(std::move(statement).error());
+            auto row = statement->step();
+            if (!row) return Unexpected(std::move(row).error());
+            return *row ? statement->column_text(0) : std::string();
+        });
+        if (!id || id->empty()) {
+            std::fprintf(stderr, "no box in the default world\n");
+            std::exit(1);
+        }
+        return *id;
     }
 
     std::shared_ptr<storage::LocalState> state;
@@ -87,10 +107,11 @@ struct Program {
 };
 
 struct CallKind {
-    const char* name;
-    const char* arguments;
+    std::string command;
+    std::string name;
+    std::string arguments;
     bool accepted;
-    std::vector<double> micros;
+    std::vector<double> micros = {};
 };
 
 }  // namespace
@@ -101,29 +122,37 @@ int main(int argc, char** argv) {
     const fs::path dir = scratch();
     {
         Program program(dir);
+        const std::string box = R"({"boxId":")" + program.managed_box_id() + R"("})";
         std::vector<CallKind> kinds{
-            {"accepted (a speed it stores)", R"({"walkSpeed":1.5})", true, {}},
-            {"refused: argument of the wrong type", R"({"walkSpeed":"fast"})", false, {}},
-            {"refused by the body: out of range", R"({"walkSpeed":1000.0})", false, {}},
+            {"get_managed_box_properties", "accepted (a box of the world)", box, true},
+            {"get_managed_box_properties", "refused: argument of the wrong type", R"({"boxId":5})", false},
+            {"get_managed_box_properties", "refused by the body: no such box", R"({"boxId":"missing"})", false},
+            {"set_walk_speed", "accepted (a speed it stores)", R"({"walkSpeed":7.5})", true},
+            {"set_walk_speed", "refused: argument of the wrong type", R"({"walkSpeed":"fast"})", false},
+            {"set_walk_speed", "refused by the body: out of range", R"({"walkSpeed":1000.0})", false},
         };
         // A first call of each kind outside the figures: the log's file and the first trace are made once.
-        for (auto& kind : kinds) program.call(kind.arguments, kind.accepted);
+        for (auto& kind : kinds) program.call(kind.command, kind.arguments, kind.accepted);
         for (int round = 0; round < rounds; ++round) {
             for (std::size_t k = 0; k < kinds.size(); ++k) {
                 auto& kind = kinds[(k + static_cast<std::size_t>(round)) % kinds.size()];
+                // The changes write durably and cost milliseconds: fewer of them.
+                const int count = kind.command == "set_walk_speed" ? std::max(1, calls / 20) : calls;
                 const auto start = Clock::now();
-                for (int i = 0; i < calls; ++i) program.call(kind.arguments, kind.accepted);
+                for (int i = 0; i < count; ++i) program.call(kind.command, kind.arguments, kind.accepted);
                 const double elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-                kind.micros.push_back(elapsed / calls);
+                kind.micros.push_back(elapsed / count);
             }
         }
         diagnostics::flush_error_records();
-        const double accepted = median(kinds[0].micros);
-        std::printf("set_walk_speed through the dispatcher, median of %d rounds of %d calls\n", rounds, calls);
+        std::printf("through the dispatcher, median of %d rounds (%d calls a round, a twentieth for the change)\n",
+                    rounds, calls);
+        double accepted = 0;
         for (const auto& kind : kinds) {
             const double each = median(kind.micros);
-            std::printf("  %-40s %9.1f us a call  %6.2f x accepted%s\n", kind.name, each, each / accepted,
-                        kind.accepted ? "" : "  (goal <= 2.00)");
+            if (kind.accepted) accepted = each;
+            std::printf("  %-27s %-38s %9.1f us a call  %6.2f x accepted%s\n", kind.command.c_str(),
+                        kind.name.c_str(), each, each / accepted, kind.accepted ? "" : "  (goal <= 2.00)");
         }
         std::error_code ignored;
         const auto log_size = fs::file_size(
