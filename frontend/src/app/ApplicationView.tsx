@@ -57,6 +57,7 @@ import type { WorkspaceItemDto } from "../workspace/types";
 import { roomSurfaceItems, surfaceContent, surfaceWheelTarget } from "../workspace/surfaceItems";
 import { useScreenPlacement } from "../workspace/useScreenPlacement";
 import type { ViewedPoster } from "../readers/PosterViewer";
+import { usePageDialogShown } from "../dialogs/PageDialogs";
 import type { RoomDialog } from "../dialogs/RoomDialogSlot";
 import { useTeleports } from "./useTeleports";
 import { type ProgramPortal, useProgramPortal } from "./useProgramPortal";
@@ -141,6 +142,7 @@ export function ApplicationView({
   coreEvents = clientCoreEvents,
 }: ApplicationViewProps) {
   const state = useStore(store);
+  const pageDialogShown = usePageDialogShown();
   const language = state.preferences?.language ?? "en";
   const boundTexts = useMemo(() => texts(language), [texts, language]);
   const [passwordWorldId, setPasswordWorldId] = useState<string | null>(null);
@@ -1493,7 +1495,8 @@ export function ApplicationView({
               view.panel !== null ||
               passwordWorldId !== null ||
               teleports.pendingUnlock !== null ||
-              openItems.state.switcherOpen,
+              openItems.state.switcherOpen ||
+              pageDialogShown,
             managedEntry: managed.target !== null,
             reader: openItems.overlayShown,
             programPortal: programPortal.portal,

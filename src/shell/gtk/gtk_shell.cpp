@@ -358,7 +358,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
         return TRUE;
     }
     if (kind == "message") {
-        std::string answer = dialog_answer_text(rt->dialogs().message(message_of(message)));
+        const auto shown = rt->dialogs().message(message_of(message));
+        std::string answer = dialog_answer_text(shown ? *shown : platform::DialogAnswer::Cancelled);
         return_text(reply, context, gtk::reply_envelope(true, json::to_compact(json::Value::string(answer))));
         return TRUE;
     }
@@ -392,7 +393,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:
         if (rt->options.dialogs)
-            rt->options.dialogs->message(
+            (void)rt->options.dialogs->message(
                 {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}});
         else
             GtkDialogs::show_message(

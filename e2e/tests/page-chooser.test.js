@@ -1,0 +1,237 @@
+// The browser host's own chooser, tried as a new user would on a program started without test hooks: the
+// dialogs of "Add folder", "Choose folder and build world", "Save Vantarel world" and "Import .vantarel or
+// world.json" open in the page at the Documents folder, the user clicks through folders and chooses, and
+// Cancel leaves everything as it was.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, openWorld, releaseLook as releaseLookOf, SETTLE_MS, waitFor } from "../support/room.js";
+import { writeGardenPackage } from "../support/worldPackage.js";
+
+let program;
+let browser;
+let page;
+let worldName;
+const consoleErrors = [];
+
+const chooser = () => page.locator(".vt-page-chooser");
+const entry = (name) => chooser().locator(`li.vt-page-chooser-entry[data-name="${name}"]`);
+const chooserButton = (label) => chooser().locator(".vt-actions button", { hasText: label });
+const location = () => chooser().locator(".vt-page-chooser-location");
+const selector = () => page.locator('.vt-worlds[data-panel="worldSelector"]');
+const notices = () => page.locator(".vt-notices");
+const releaseLook = () => releaseLookOf(page);
+const shot = async (name) => writeFileSync(join(artifacts, name), await page.screenshot());
+
+async function bootstrap() {
+  return (await program.ipc("get_bootstrap")).bootstrap;
+}
+
+// The chooser shown with its title, reading the folder `folder`.
+async function chooserShows(title, folder) {
+  await chooser().waitFor({ timeout: 10000 });
+  await chooser().locator("h2", { hasText: title }).waitFor({ timeout: 5000 });
+  await waitFor(async () => (await location().innerText()) === folder, 10000, `the chooser to show ${folder}`);
+}
+
+async function openFolder(name) {
+  const before = await location().innerText();
+  await entry(name).dblclick();
+  await waitFor(async () => (await location().innerText()) === join(before, name), 10000, `the folder ${name}`);
+}
+
+async function roomMenu(x, y, item) {
+  await releaseLook();
+  await page.mouse.click(x, y, { button: "right" });
+  const menu = page.locator('.vt-card[aria-label="Room menu"]');
+  await menu.waitFor({ timeout: 5000 });
+  await menu.locator("button", { hasText: item }).first().click();
+}
+
+async function openSelector() {
+  if ((await selector().count()) === 0) {
+    await releaseLook();
+    await page.keyboard.press("KeyQ");
+  }
+  await selector().waitFor({ timeout: 10000 });
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram();
+  const documents = program.documentsDir;
+  mkdirSync(join(documents, "Projects", "Garden plans", "Beds"), { recursive: true });
+  writeFileSync(join(documents, "Projects", "Garden plans", "beds.txt"), "Tomatoes by the south wall.\n");
+  writeFileSync(join(documents, "Projects", "Garden plans", "Beds", "north.txt"), "Beans.\n");
+  mkdirSync(join(documents, "Packages"), { recursive: true });
+  writeGardenPackage(join(documents, "Packages"));
+  writeFileSync(join(documents, "Packages", "readme.txt"), "Not a world.\n");
+  browser = await openBrowser();
+  page = await firstPageCollectingErrors(browser, consoleErrors);
+  await page.goto(program.url);
+  await openWorld(page);
+  worldName = (await bootstrap()).room.name;
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe("the in-page chooser of the browser host", () => {
+  it("Add folder: Cancel adds nothing; a folder clicked through from Documents becomes a box", async () => {
+    const count = (await bootstrap()).boxes.length;
+    await roomMenu(640, 640, "Add folder");
+    await chooserShows("Choose a folder for Vantarel", program.documentsDir);
+    await shot("page-chooser-add-folder.png");
+    await chooserButton("Cancel").click();
+    await chooser().waitFor({ state: "detached", timeout: 5000 });
+    // The command answered the cancel: nothing is added, and the next dialog opens as usual.
+    await page.waitForTimeout(SETTLE_MS);
+    assert.equal((await bootstrap()).boxes.length, count, "a cancelled choice adds nothing");
+
+    await roomMenu(640, 640, "Add folder");
+    await chooserShows("Choose a folder for Vantarel", program.documentsDir);
+    await openFolder("Projects");
+    await entry("Garden plans").click();
+    await shot("page-chooser-folder-selected.png");
+    await chooserButton("Choose folder").click();
+    await chooser().waitFor({ state: "detached", timeout: 5000 });
+    const box = await waitFor(
+      async () => (await bootstrap()).boxes.find((b) => b.name === "Garden plans"),
+      15000,
+      "the box of the chosen folder",
+    );
+    assert.equal(box.status, "available");
+    assert.equal((await bootstrap()).boxes.length, count + 1);
+    await page.waitForTimeout(SETTLE_MS);
+    await shot("page-chooser-folder-added.png");
+  });
+
+  it("New world from folder: Cancel keeps the worlds; the folder chosen becomes a world", async () => {
+    const worlds = (await program.ipc("get_startup_index")).worlds.length;
+    await openSelector();
+    const build = () => selector().locator("button", { hasText: "Choose folder and build world" });
+    await build().click();
+    await chooserShows("Choose a folder", program.documentsDir);
+    await chooserButton("Cancel").click();
+    await chooser().waitFor({ state: "detached", timeout: 5000 });
+    await build().waitFor({ timeout: 10000 });
+    await waitFor(async () => await build().isEnabled(), 10000, "the build button to be ready again");
+    assert.equal((await program.ipc("get_startup_index")).worlds.length, worlds, "no world was made");
+
+    await build().click();
+    await chooserShows("Choose a folder", program.documentsDir);
+    await openFolder("Projects");
+    await openFolder("Garden plans");
+    await shot("page-chooser-world-folder.png");
+    // Nothing selected: the folder shown is the one chosen.
+    await chooserButton("Choose folder").click();
+    await waitFor(
+      async () => (await program.ipc("get_startup_index")).worlds.length === worlds + 1,
+      30000,
+      "the world built from the folder",
+    );
+    const shown = await waitFor(
+      async () => {
+        const room = (await bootstrap()).room;
+        return room.name !== worldName ? room : null;
+      },
+      30000,
+      "the new world to open",
+    );
+    assert.match(shown.name, /Garden plans/);
+    await page.locator("canvas").first().waitFor({ timeout: 30000 });
+    await page.waitForTimeout(SETTLE_MS);
+    await shot("page-chooser-world-built.png");
+    worldName = shown.name;
+  });
+
+  it("Export: Cancel writes nothing; the save chooser offers the world's name and asks before replacing", async () => {
+    const exportPanel = () => page.locator(`form[aria-label="Export ${worldName}"]`);
+    const save = async () => {
+      await openSelector();
+      if ((await exportPanel().count()) === 0) await page.locator(`button[aria-label="Export ${worldName}"]`).click();
+      await exportPanel().waitFor({ timeout: 5000 });
+      await exportPanel().locator("label", { hasText: "World layout only" }).locator("input").check();
+      await exportPanel().locator("button", { hasText: "Save Vantarel world" }).click();
+      await chooserShows("Export a Vantarel world", program.documentsDir);
+    };
+    const nameField = () => chooser().locator(".vt-page-chooser-field input[type=text]");
+
+    await save();
+    assert.match(await nameField().inputValue(), /\.vantarel$/, "the world's own file name is offered");
+    await chooserButton("Cancel").click();
+    await notices().filter({ hasText: "World export was canceled." }).waitFor({ timeout: 10000 });
+
+    await save();
+    await openFolder("Packages");
+    await nameField().fill("Layout.vantarel");
+    await shot("page-chooser-save.png");
+    await chooserButton("Save").click();
+    const destination = join(program.documentsDir, "Packages", "Layout.vantarel");
+    await notices().filter({ hasText: "was exported as Layout.vantarel" }).first().waitFor({ timeout: 30000 });
+    assert.equal(JSON.parse(readFileSync(destination, "utf8")).contentMode, "layout_only");
+
+    // The same name again: the chooser asks first, and Replace saves over it.
+    await save();
+    await openFolder("Packages");
+    await entry("Layout.vantarel").click();
+    assert.equal(await nameField().inputValue(), "Layout.vantarel");
+    await chooserButton("Save").click();
+    const question = chooser().locator(".vt-page-chooser-replace");
+    await question
+      .getByText("A file named “Layout.vantarel” already exists here. Replace it?")
+      .waitFor({ timeout: 5000 });
+    await shot("page-chooser-replace.png");
+    await question.locator("button", { hasText: "Replace" }).click();
+    await chooser().waitFor({ state: "detached", timeout: 5000 });
+    await waitFor(
+      async () => (await notices().filter({ hasText: "was exported as Layout.vantarel" }).count()) > 0,
+      30000,
+      "the second export's notice",
+    );
+    assert.ok(existsSync(destination));
+  });
+
+  it("Import: Cancel leaves the worlds; the chooser shows worlds only, and the package chosen is imported", async () => {
+    const worlds = (await program.ipc("get_startup_index")).worlds.length;
+    const importButton = () => selector().locator("button", { hasText: "Import .vantarel or world.json" });
+    await openSelector();
+    await importButton().click();
+    await chooserShows("Import a Vantarel world package or standalone world.json", program.documentsDir);
+    await chooserButton("Cancel").click();
+    await chooser().waitFor({ state: "detached", timeout: 5000 });
+    await page.waitForTimeout(SETTLE_MS);
+    assert.equal((await program.ipc("get_startup_index")).worlds.length, worlds, "no world was imported");
+
+    await openSelector();
+    await importButton().click();
+    await chooserShows("Import a Vantarel world package or standalone world.json", program.documentsDir);
+    await openFolder("Packages");
+    // The filter shows the packages and folders, not the other files.
+    await entry("garden.vantarel").waitFor({ timeout: 5000 });
+    assert.equal(await entry("readme.txt").count(), 0, "a text file is not offered as a world");
+    await shot("page-chooser-import.png");
+    await entry("garden.vantarel").dblclick();
+    await chooser().waitFor({ state: "detached", timeout: 5000 });
+    const imported = await waitFor(
+      async () => {
+        const room = (await bootstrap()).room;
+        return room.name === "Garden room (imported)" ? room : null;
+      },
+      30000,
+      "the imported world to open",
+    );
+    assert.ok(imported);
+    assert.equal((await program.ipc("get_startup_index")).worlds.length, worlds + 1);
+    await page.locator("canvas").first().waitFor({ timeout: 30000 });
+    await page.waitForTimeout(SETTLE_MS);
+    await shot("page-chooser-imported.png");
+    assert.deepEqual(consoleErrors, []);
+  });
+});
