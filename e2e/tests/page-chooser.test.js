@@ -1,7 +1,7 @@
 // The browser host's own chooser, tried as a new user would on a program started without test hooks: the
-// dialogs of "Add folder", "Choose folder and build world", "Save Vantarel world" and "Import .vantarel or
-// world.json" open in the page at the Documents folder, the user clicks through folders and chooses, and
-// Cancel leaves everything as it was.
+// dialogs of "Add folder", "Choose folder and build world", "Save Vantarel world", "Import .vantarel or
+// world.json" and "Create new workspace" open in the page at the Documents folder, the user clicks
+// through folders and chooses, and Cancel leaves everything as it was.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -9,7 +9,14 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, releaseLook as releaseLookOf, SETTLE_MS, waitFor } from "../support/room.js";
+import {
+  artifacts,
+  openWorld,
+  releaseLook as releaseLookOf,
+  roomMenu as roomMenuOf,
+  SETTLE_MS,
+  waitFor,
+} from "../support/room.js";
 import { writeGardenPackage } from "../support/worldPackage.js";
 
 let program;
@@ -44,13 +51,7 @@ async function openFolder(name) {
   await waitFor(async () => (await location().innerText()) === join(before, name), 10000, `the folder ${name}`);
 }
 
-async function roomMenu(x, y, item) {
-  await releaseLook();
-  await page.mouse.click(x, y, { button: "right" });
-  const menu = page.locator('.vt-card[aria-label="Room menu"]');
-  await menu.waitFor({ timeout: 5000 });
-  await menu.locator("button", { hasText: item }).first().click();
-}
+const roomMenu = (x, y, item) => roomMenuOf(page, x, y, item);
 
 async function openSelector() {
   if ((await selector().count()) === 0) {
@@ -232,6 +233,50 @@ describe("the in-page chooser of the browser host", () => {
     await page.locator("canvas").first().waitFor({ timeout: 30000 });
     await page.waitForTimeout(SETTLE_MS);
     await shot("page-chooser-imported.png");
-    assert.deepEqual(consoleErrors, []);
+  });
+
+  // Choosing a workspace folder runs on the host's dispatcher thread, which waits for the page's answer
+  // while the chooser's own calls pass it.
+  it("Create new workspace: Cancel keeps the workspace; the folder chosen becomes the new one", async () => {
+    const settings = () => page.locator('.vt-settings[data-panel="settings"]');
+    const card = () => settings().locator('section[aria-label="Vantarel workspace"]');
+    const folderShown = async () =>
+      (
+        await card()
+          .locator("dt", { hasText: /^Folder$/ })
+          .locator("xpath=following-sibling::dd[1]")
+          .innerText()
+      ).trim();
+    mkdirSync(join(program.documentsDir, "Shared workspace"));
+    await releaseLook();
+    await page.keyboard.press("KeyI");
+    await card().waitFor({ timeout: 10000 });
+    const before = await folderShown();
+    const create = () => card().getByRole("button", { name: "Create new workspace" });
+
+    await create().click();
+    await chooserShows("Create a Vantarel workspace in this folder", program.documentsDir);
+    await chooserButton("Cancel").click();
+    await chooser().waitFor({ state: "detached", timeout: 5000 });
+    await waitFor(async () => await create().isEnabled(), 10000, "the card to be ready again");
+    assert.equal(await folderShown(), before, "the workspace is as it was");
+
+    await create().click();
+    await chooserShows("Create a Vantarel workspace in this folder", program.documentsDir);
+    await entry("Shared workspace").click();
+    await shot("page-chooser-workspace.png");
+    await chooserButton("Choose folder").click();
+    await program.followRestart();
+    await page.goto(program.url);
+    await openWorld(page);
+    await releaseLook();
+    await page.keyboard.press("KeyI");
+    await card().waitFor({ timeout: 10000 });
+    assert.equal(await folderShown(), "Shared workspace");
+    assert.ok(existsSync(join(program.documentsDir, "Shared workspace", ".vantarel", "workspace.json")));
+    assert.deepEqual(
+      consoleErrors.filter((e) => !/Failed to fetch|ERR_CONNECTION|net::/.test(e)),
+      [],
+    );
   });
 });
