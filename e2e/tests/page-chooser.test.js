@@ -205,6 +205,10 @@ describe("the in-page chooser of the browser host", () => {
     await openSelector();
     await importButton().click();
     await chooserShows("Import a Vantarel world package or standalone world.json", program.documentsDir);
+    // The room's keys wait while the chooser asks: Q leaves the world selector under it open.
+    await page.keyboard.press("KeyQ");
+    await page.waitForTimeout(300);
+    assert.equal(await selector().count(), 1, "the world selector is still open");
     await chooserButton("Cancel").click();
     await chooser().waitFor({ state: "detached", timeout: 5000 });
     await page.waitForTimeout(SETTLE_MS);

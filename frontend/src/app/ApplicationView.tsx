@@ -57,7 +57,7 @@ import type { WorkspaceItemDto } from "../workspace/types";
 import { roomSurfaceItems, surfaceContent, surfaceWheelTarget } from "../workspace/surfaceItems";
 import { useScreenPlacement } from "../workspace/useScreenPlacement";
 import type { ViewedPoster } from "../readers/PosterViewer";
-import { usePageDialogShown } from "../dialogs/PageDialogs";
+import { isPageDialogShown, usePageDialogShown } from "../dialogs/PageDialogs";
 import type { RoomDialog } from "../dialogs/RoomDialogSlot";
 import { useTeleports } from "./useTeleports";
 import { type ProgramPortal, useProgramPortal } from "./useProgramPortal";
@@ -894,8 +894,8 @@ export function ApplicationView({
   // The view's keys act before the room's (capture phase) and stop the event when they act.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      // While an internet world is shown its viewer has the keys.
-      if (event.defaultPrevented || internetShownRef.current) return;
+      // While an internet world is shown its viewer has the keys; a dialog drawn by the page has them all.
+      if (event.defaultPrevented || internetShownRef.current || isPageDialogShown()) return;
       // The open-items list and F6 act before the room's keys.
       if (workspaceRef.current.controller.handleKey(event)) {
         event.preventDefault();

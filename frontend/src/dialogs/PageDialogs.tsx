@@ -28,6 +28,9 @@ function setDialogShown(shown: boolean) {
   dialogShown = shown;
   for (const watcher of Array.from(shownWatchers)) watcher();
 }
+export function isPageDialogShown(): boolean {
+  return dialogShown;
+}
 export function usePageDialogShown(): boolean {
   return useSyncExternalStore(
     (watcher) => {
