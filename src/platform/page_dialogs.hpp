@@ -72,8 +72,8 @@ public:
     // open (answered already, or given up), is DialogNotOpen and leaves the open dialogs as they are.
     Result<void> answer_page_dialog(std::string_view id, PageDialogAnswer answer) override;
 
-    // The page that was showing the open dialogs is gone (its event connection closed): each is answered
-    // as cancelled, so no command waits for a page that cannot answer.
+    // A page that may have been showing the open dialogs is gone (an event connection closed): each is
+    // answered as cancelled, so no command waits for a page that cannot answer.
     void page_gone();
 
     // Dialogs waiting for the page.

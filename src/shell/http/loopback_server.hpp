@@ -166,8 +166,9 @@ public:
     void remove_socket(const std::shared_ptr<EventSocket>& socket) {
         sockets_.erase(socket);
         open_sockets_.store(sockets_.size());
-        // No page is left to answer the dialogs it was showing.
-        if (sockets_.empty() && page_dialogs_) page_dialogs_->page_gone();
+        // The page that was showing the open dialogs may be the one that left (a reload opens the new
+        // page's socket before the old one closes): they are cancelled rather than left waiting.
+        if (page_dialogs_) page_dialogs_->page_gone();
     }
     // The dialogs the page draws, when it draws them; set before `run`.
     void set_page_dialogs(std::shared_ptr<platform::PageDialogs> dialogs) { page_dialogs_ = std::move(dialogs); }

@@ -719,9 +719,13 @@ TEST_F(HttpShellTest, WithoutAScriptThePageDrawsTheDialogs) {
         EXPECT_EQ(shell.call("answer_dialog", answer).body, R"({"ok":false})");
     }
 
-    // The page goes away while its dialog is open: the dialog is cancelled rather than left waiting.
+    // The page is reloaded while its dialog is open: the new page's socket opens before the old one
+    // closes, and the dialog the old page showed is cancelled rather than left waiting.
     auto picked = std::async(std::launch::async, [&] { return shell.call("pick").body; });
     ASSERT_TRUE(socket->next());
+    auto [reloaded_status, reloaded] = EventClient::connect(shell.port, "/events?token=" + shell.token,
+                                                            {{"Host", shell.app_host()}, {"Origin", shell.origin()}});
+    ASSERT_EQ(reloaded_status, 101);
     socket.reset();
     EXPECT_EQ(picked.get(), R"({"ok":null})");
 }
