@@ -111,6 +111,24 @@ describe("the in-page chooser of the browser host", () => {
     assert.equal((await bootstrap()).boxes.length, count + 1);
     await page.waitForTimeout(SETTLE_MS);
     await shot("page-chooser-folder-added.png");
+
+    // The new box is selected: P opens its properties, and "Show full path" shows the path in the page.
+    await page.keyboard.press("KeyP");
+    const card = page.locator('.vt-card[aria-label="Properties of Garden plans"]');
+    await card.waitFor({ timeout: 5000 });
+    await card.locator("button", { hasText: "Show full path" }).click();
+    const message = page.locator(".vt-page-dialog");
+    await message.locator("h2", { hasText: "Full path" }).waitFor({ timeout: 10000 });
+    assert.equal(
+      await message.locator(".vt-page-message-text").innerText(),
+      join(program.documentsDir, "Projects", "Garden plans"),
+    );
+    await shot("page-chooser-full-path.png");
+    await message.locator("button", { hasText: "Close" }).click();
+    await message.waitFor({ state: "detached", timeout: 5000 });
+    await card.waitFor({ timeout: 5000 });
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await page.locator(".vt-card").count()) === 0, 5000, "the card to close");
   });
 
   it("New world from folder: Cancel keeps the worlds; the folder chosen becomes a world", async () => {
