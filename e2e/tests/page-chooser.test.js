@@ -72,6 +72,8 @@ before(async () => {
   writeGardenPackage(join(documents, "Packages"));
   writeFileSync(join(documents, "Packages", "readme.txt"), "Not a world.\n");
   browser = await openBrowser();
+  // The clipboard as a user's browser lets the page have it after a click.
+  await browser.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: program.origin });
   page = await firstPageCollectingErrors(browser, consoleErrors);
   await page.goto(program.url);
   await openWorld(page);
@@ -127,6 +129,14 @@ describe("the in-page chooser of the browser host", () => {
     await message.locator("button", { hasText: "Close" }).click();
     await message.waitFor({ state: "detached", timeout: 5000 });
     await card.waitFor({ timeout: 5000 });
+    // "Copy full path" copies in the page, the way a page may reach the clipboard: in the user's click.
+    await card.locator("button", { hasText: "Show full path" }).click();
+    await message.locator("button", { hasText: "Copy full path" }).click();
+    await notices().getByText("The full path was copied to the Windows clipboard.").waitFor({ timeout: 10000 });
+    assert.equal(
+      await page.evaluate(() => navigator.clipboard.readText()),
+      join(program.documentsDir, "Projects", "Garden plans"),
+    );
     await page.keyboard.press("Escape");
     await waitFor(async () => (await page.locator(".vt-card").count()) === 0, 5000, "the card to close");
   });

@@ -18,9 +18,10 @@ namespace vantarel::platform {
 
 enum class MessageLevel { Info, Warning, Error };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
-// Cancelled also answers a dialog closed without choosing a button.
-enum class DialogAnswer { Ok, Cancel, Yes, No, Cancelled };
-VANTAREL_JSON_ENUM(DialogAnswer, "ok", "cancel", "yes", "no", "cancelled");
+// Cancelled also answers a dialog closed without choosing a button. Copied is an OK that has already put
+// the message's `copied_text` on the clipboard.
+enum class DialogAnswer { Ok, Cancel, Yes, No, Cancelled, Copied };
+VANTAREL_JSON_ENUM(DialogAnswer, "ok", "cancel", "yes", "no", "cancelled", "copied");
 
 struct MessageDialog {
     std::string title;
@@ -30,6 +31,9 @@ struct MessageDialog {
     // Labels of the confirming and the cancelling button of an OkCancel dialog; empty: the usual ones.
     std::string ok_label;
     std::string cancel_label;
+    // What the confirming button copies. A host whose page draws the dialog copies it there, in the
+    // user's click, and answers Copied; the others answer Ok and leave the copy to the caller.
+    std::string copied_text;
 };
 
 // A text for a dialog's title or button: control characters (U+0000-001F, U+007F-009F) removed, at most

@@ -56,12 +56,13 @@ Result<DialogAnswer> PageDialogs::message(const MessageDialog& dialog) {
     request.buttons = buttons_name(dialog.buttons);
     request.ok_label = dialog.ok_label;
     request.cancel_label = dialog.cancel_label;
+    request.copy_text = dialog.copied_text;
     const PageDialogAnswer answer = VANTAREL_TRY(ask(std::move(request)));
     return answer.button.value_or(DialogAnswer::Cancelled);
 }
 
 bool PageDialogs::confirm(const std::string& title, const std::string& text) {
-    const auto answer = message({title, text, MessageLevel::Info, MessageButtons::OkCancel, {}, {}});
+    const auto answer = message({title, text, MessageLevel::Info, MessageButtons::OkCancel, {}, {}, {}});
     return answer && *answer == DialogAnswer::Ok;
 }
 

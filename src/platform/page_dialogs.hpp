@@ -35,7 +35,8 @@ VANTAREL_JSON_RECORD(PageFileFilter, field("name", &Self::name), field("extensio
 
 // The event's payload. Pickers: title, start folder, filters (files), suggested name (save). Messages:
 // title, text, level ("info", "warning", "error"), buttons ("Ok", "OkCancel", "YesNo", "YesNoCancel") and
-// the labels of an OkCancel message's two buttons (empty: the usual ones).
+// the labels of an OkCancel message's two buttons (empty: the usual ones), and the text its OK button
+// copies (empty: none).
 struct PageDialogRequest {
     std::string id;
     DialogKind kind = DialogKind::Message;
@@ -48,12 +49,15 @@ struct PageDialogRequest {
     std::string buttons;
     std::string ok_label;
     std::string cancel_label;
+    // What the page copies to the clipboard when the OK button is clicked, answering "Copied".
+    std::string copy_text;
 };
 VANTAREL_JSON_RECORD(PageDialogRequest, field("id", &Self::id), field("kind", &Self::kind),
                      field("title", &Self::title), field("startFolder", &Self::start_folder),
                      field("filters", &Self::filters), field("suggestedName", &Self::suggested_name),
                      field("text", &Self::text), field("level", &Self::level), field("buttons", &Self::buttons),
-                     field("okLabel", &Self::ok_label), field("cancelLabel", &Self::cancel_label));
+                     field("okLabel", &Self::ok_label), field("cancelLabel", &Self::cancel_label),
+                     field("copyText", &Self::copy_text));
 
 class PageDialogs final : public Dialogs {
 public:

@@ -13,7 +13,7 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsWhatWasShown) {
     dialogs.answer_file(std::nullopt);
     dialogs.answer_save_file(std::filesystem::path("/home/u/out.zip"));
 
-    EXPECT_EQ(dialogs.message({"Title", "Text", MessageLevel::Warning, MessageButtons::YesNo, {}, {}}).value(),
+    EXPECT_EQ(dialogs.message({"Title", "Text", MessageLevel::Warning, MessageButtons::YesNo, {}, {}, {}}).value(),
               DialogAnswer::Yes);
     EXPECT_TRUE(dialogs.confirm("Delete?", "Really"));
     EXPECT_EQ(dialogs.pick_folder({"Choose a folder", {}, {}, {}}).value(), std::filesystem::path("/home/u/work"));
@@ -33,7 +33,7 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsWhatWasShown) {
 
 TEST(ScriptedDialogs, UnscriptedDialogsAreCancelled) {
     ScriptedDialogs dialogs;
-    EXPECT_EQ(dialogs.message({"T", "X", MessageLevel::Error, MessageButtons::Ok, {}, {}}).value(),
+    EXPECT_EQ(dialogs.message({"T", "X", MessageLevel::Error, MessageButtons::Ok, {}, {}, {}}).value(),
               DialogAnswer::Cancelled);
     EXPECT_FALSE(dialogs.confirm("T", "X"));
     EXPECT_EQ(dialogs.pick_folder({}).value(), std::nullopt);

@@ -408,6 +408,8 @@ export interface PageDialogRequest extends JsonRecord {
   buttons: string;
   okLabel: string;
   cancelLabel: string;
+  /** What the OK button copies to the clipboard (the answer is then "Copied"); empty for none. */
+  copyText: string;
 }
 
 export interface WorldExportSummary extends JsonRecord {

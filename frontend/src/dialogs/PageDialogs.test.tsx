@@ -45,6 +45,7 @@ function request(kind: PageDialogRequest["kind"], more: Partial<PageDialogReques
     buttons: "Ok",
     okLabel: "",
     cancelLabel: "",
+    copyText: "",
     ...more,
   };
 }
@@ -74,7 +75,8 @@ async function show(dialog: PageDialogRequest) {
   return services;
 }
 
-const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+const click = (element: Element) =>
+  act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
 
 describe("the page's own dialogs", () => {
   it("a file chooser shows folders and the filter's files, links with where they lead, and answers the file", async () => {
@@ -118,10 +120,32 @@ describe("the page's own dialogs", () => {
 
   it("a message answers the button chosen, with the labels it was given", async () => {
     const services = await show(
-      request("message", { title: "Full path", text: "/home/me/x", buttons: "OkCancel", okLabel: "Copy full path" }),
+      request("message", { title: "Full path", text: "/home/me/x", buttons: "OkCancel", cancelLabel: "Close" }),
     );
     expect($(".vt-page-message-text")!.textContent).toBe("/home/me/x");
+    await click(button("Close"));
+    expect(services.answerDialog).toHaveBeenCalledWith({ requestId: "dialog-message", path: null, button: "Cancel" });
+  });
+
+  it("an OK that copies puts the text on the clipboard in the click, or says it could not", async () => {
+    const writeText = vi.fn(async () => undefined);
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    const copying = () =>
+      request("message", {
+        buttons: "OkCancel",
+        okLabel: "Copy full path",
+        text: "/home/me/x",
+        copyText: "/home/me/x",
+      });
+    let services = await show(copying());
     await click(button("Copy full path"));
+    expect(writeText).toHaveBeenCalledWith("/home/me/x");
+    expect(services.answerDialog).toHaveBeenCalledWith({ requestId: "dialog-message", path: null, button: "Copied" });
+
+    writeText.mockRejectedValueOnce(new Error("denied"));
+    services = await show(copying());
+    await click(button("Copy full path"));
+    // The core then tries its own clipboard and answers its clear error where it has none.
     expect(services.answerDialog).toHaveBeenCalledWith({ requestId: "dialog-message", path: null, button: "Ok" });
   });
 });

@@ -139,6 +139,16 @@ function PageMessage({ request, onAnswer }: { request: PageDialogRequest; onAnsw
             ]
           : [{ label: t("pageDialog.ok"), answer: "Ok" }];
   const title = request.title ? message(request.title) : "Vantarel";
+  // The copy happens here, in the user's click, which is what lets a page write to the clipboard.
+  const choose = async (answer: string) => {
+    if (answer !== "Ok" || !request.copyText) return onAnswer(answer);
+    try {
+      await navigator.clipboard.writeText(request.copyText);
+      onAnswer("Copied");
+    } catch {
+      onAnswer("Ok");
+    }
+  };
   return (
     <DialogLayer label={title} onCancel={() => onAnswer(null)}>
       <h2>{title}</h2>
@@ -150,7 +160,7 @@ function PageMessage({ request, onAnswer }: { request: PageDialogRequest; onAnsw
             type="button"
             className={index === buttons.length - 1 ? "vt-primary" : undefined}
             autoFocus={index === buttons.length - 1}
-            onClick={() => onAnswer(button.answer)}
+            onClick={() => void choose(button.answer)}
           >
             {button.label}
           </button>

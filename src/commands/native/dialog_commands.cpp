@@ -23,6 +23,7 @@ std::optional<platform::DialogAnswer> button_named(std::string_view name) {
     if (name == "Cancel") return platform::DialogAnswer::Cancel;
     if (name == "Yes") return platform::DialogAnswer::Yes;
     if (name == "No") return platform::DialogAnswer::No;
+    if (name == "Copied") return platform::DialogAnswer::Copied;
     return std::nullopt;
 }
 

@@ -79,7 +79,7 @@ Result<DialogAnswer> GtkDialogs::message(const platform::MessageDialog& dialog) 
 
 bool GtkDialogs::confirm(const std::string& title, const std::string& text) {
     return on_main_thread([&] {
-        return show_message(parent_, {title, text, MessageLevel::Info, MessageButtons::OkCancel, {}, {}}) ==
+        return show_message(parent_, {title, text, MessageLevel::Info, MessageButtons::OkCancel, {}, {}, {}}) ==
                DialogAnswer::Ok;
     });
 }

@@ -302,7 +302,8 @@ gboolean deliver_reply(gpointer data) {
 
 std::string dialog_answer_text(platform::DialogAnswer answer) {
     switch (answer) {
-    case platform::DialogAnswer::Ok: return "Ok";
+    case platform::DialogAnswer::Ok:
+    case platform::DialogAnswer::Copied: return "Ok";
     case platform::DialogAnswer::Yes: return "Yes";
     case platform::DialogAnswer::No: return "No";
     case platform::DialogAnswer::Cancel:
@@ -394,10 +395,10 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     case WEBKIT_SCRIPT_DIALOG_ALERT:
         if (rt->options.dialogs)
             (void)rt->options.dialogs->message(
-                {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}});
+                {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}, {}});
         else
             GtkDialogs::show_message(
-                rt->window, {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}});
+                rt->window, {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}, {}});
         return TRUE;
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
         webkit_script_dialog_confirm_set_confirmed(dialog, rt->dialogs().confirm("Vantarel", text));

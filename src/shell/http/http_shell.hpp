@@ -71,7 +71,7 @@ struct HttpShellOptions {
     std::shared_ptr<platform::Dialogs> dialogs;
     // When set, the dialogs are answered from this script instead and the token-protected endpoint
     // `/test/dialogs` is open: POST appends answers, a JSON array of
-    //     {"kind":"message","answer":"ok"|"cancel"|"yes"|"no"|"cancelled"}
+    //     {"kind":"message","answer":"ok"|"cancel"|"yes"|"no"|"cancelled"|"copied"}
     //     {"kind":"confirm","confirmed":true|false}
     //     {"kind":"folder"|"file"|"saveFile","path":"/chosen/path"|null}
     // and GET answers the dialogs shown so far and the answers left, {"shown":[…],"pending":n}.

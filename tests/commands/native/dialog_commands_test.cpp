@@ -194,7 +194,7 @@ TEST_F(DialogCommandsTest, ThePagesAnswerReachesTheWaitingCommandOnce) {
 
     auto shown = std::async(std::launch::async, [&] {
         return page->message({"Full path", "/home/me", platform::MessageLevel::Info, platform::MessageButtons::OkCancel,
-                              "Copy full path", "Close"});
+                              "Copy full path", "Close", "/home/me"});
     });
     const auto [message_id, message_kind] = side.request(1);
     EXPECT_EQ(message_kind, "message");
