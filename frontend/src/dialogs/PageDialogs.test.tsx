@@ -3,7 +3,7 @@ import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 
 import { TextsContext } from "../app/texts";
-import { translate, translateMessage } from "../client/catalog";
+import { loadLanguage, translate, translateMessage } from "../client/catalog";
 import type { FolderListingDto, PageDialogRequest } from "../client/records";
 import { host, root, useTestRoot } from "../testRoot";
 import { PageDialogHost, type PageDialogServices } from "./PageDialogs";
@@ -95,6 +95,23 @@ describe("the page's own dialogs", () => {
       button: null,
     });
     expect($(".vt-page-chooser")).toBeNull();
+  });
+
+  it("shows the core's title, filters and buttons in the interface language", async () => {
+    await loadLanguage("nl");
+    try {
+      await show(
+        request("file", {
+          title: "Import a Vantarel world package or standalone world.json",
+          filters: [{ name: "Vantarel world", extensions: ["vantarel", "json"] }],
+        }),
+      );
+      expect($("h2")!.textContent).toBe("Een Vantarel-wereldpakket of een losse world.json importeren");
+      expect($("option")!.textContent).toBe("Vantarel-wereld (*.vantarel, *.json)");
+      expect(button("Openen")).toBeDefined();
+    } finally {
+      await loadLanguage("en");
+    }
   });
 
   it("Cancel answers neither a path nor a button", async () => {
