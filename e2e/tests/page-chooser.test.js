@@ -147,7 +147,8 @@ describe("the in-page chooser of the browser host", () => {
     const build = () => selector().locator("button", { hasText: "Choose folder and build world" });
     await build().click();
     await chooserShows("Choose a folder", program.documentsDir);
-    await chooserButton("Cancel").click();
+    // Escape closes the chooser as Cancel does.
+    await page.keyboard.press("Escape");
     await chooser().waitFor({ state: "detached", timeout: 5000 });
     await build().waitFor({ timeout: 10000 });
     await waitFor(async () => await build().isEnabled(), 10000, "the build button to be ready again");

@@ -114,11 +114,21 @@ describe("the page's own dialogs", () => {
     }
   });
 
-  it("Cancel answers neither a path nor a button", async () => {
-    const services = await show(request("folder", { title: "Choose a folder for Vantarel" }));
+  it("Cancel, or Escape at once, answers neither a path nor a button", async () => {
+    let services = await show(request("folder", { title: "Choose a folder for Vantarel" }));
     expect($("h2")!.textContent).toBe("Choose a folder for Vantarel");
     await click(button("Cancel"));
     expect(services.answerDialog).toHaveBeenCalledWith({ requestId: "dialog-folder", path: null, button: null });
+
+    // The dialog has the keys from the start, wherever the focus was.
+    services = await show(request("file"));
+    expect(host.querySelector(".vt-page-dialog")!.contains(document.activeElement)).toBe(true);
+    await act(
+      async () =>
+        void document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })),
+    );
+    expect(services.answerDialog).toHaveBeenCalledWith({ requestId: "dialog-file", path: null, button: null });
+    expect($(".vt-page-chooser")).toBeNull();
   });
 
   it("save as offers the suggested name and asks before replacing a file", async () => {

@@ -8,6 +8,7 @@ import {
   useCallback,
   useEffect,
   useMemo,
+  useRef,
   useState,
   useSyncExternalStore,
   type KeyboardEvent as ReactKeyboardEvent,
@@ -189,9 +190,16 @@ function DialogLayer({
       onCancel();
     }
   };
+  // The keys go to the dialog from the start: Escape cancels, and Enter cannot press a button under it.
+  const card = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (card.current && !card.current.contains(document.activeElement)) card.current.focus();
+  }, []);
   return (
     <div className="vt-page-dialog-layer" onKeyDown={onKeyDown} onKeyUp={(event) => event.stopPropagation()}>
       <section
+        ref={card}
+        tabIndex={-1}
         className={["vt-dialog", "vt-page-dialog", className].filter(Boolean).join(" ")}
         role="dialog"
         aria-modal="true"
