@@ -40,6 +40,15 @@ export async function releaseLook(page) {
   await page.waitForTimeout(200);
 }
 
+// Right-clicks the floor at a window point and picks an item of the room menu.
+export async function roomMenu(page, x, y, item) {
+  await releaseLook(page);
+  await page.mouse.click(x, y, { button: "right" });
+  const menu = page.locator('.vt-card[aria-label="Room menu"]');
+  await menu.waitFor({ timeout: 5000 });
+  await menu.locator("button", { hasText: item }).first().click();
+}
+
 // "Open world" on the picker, then the room drawn and settled.
 export async function openWorld(page) {
   const open = page.locator(".vt-picker button.vt-primary");

@@ -17,6 +17,7 @@ import {
   SETTLE_MS,
   waitFor,
   releaseLook as releaseLookOf,
+  roomMenu as roomMenuOf,
 } from "../support/room.js";
 
 const dist = join(repositoryRoot, "frontend", "dist");
@@ -119,14 +120,7 @@ async function closeNotice() {
   if ((await close.count()) > 0) await close.first().click();
 }
 
-// Right-clicks the floor at a window point and picks an item of the room menu.
-async function roomMenu(x, y, item) {
-  await releaseLook();
-  await page.mouse.click(x, y, { button: "right" });
-  const menu = page.locator('.vt-card[aria-label="Room menu"]');
-  await menu.waitFor({ timeout: 5000 });
-  await menu.locator("button", { hasText: item }).first().click();
-}
+const roomMenu = (x, y, item) => roomMenuOf(page, x, y, item);
 
 describe("the application view", () => {
   it("keeps the bundle within its caps and loads no 3D code before the picker", () => {

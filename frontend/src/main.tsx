@@ -2,13 +2,17 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
 import { ApplicationView } from "./app/ApplicationView";
+import { PageDialogHost, PAGE_DIALOG_EVENT, type PageDialogServices } from "./dialogs/PageDialogs";
 import { clientServices } from "./app/clientServices";
 import { InterfaceErrorBoundary } from "./app/InterfaceErrorBoundary";
 import { TextsContext } from "./app/texts";
 import { WorldEntry } from "./app/worldEntry";
 import { walkableIn } from "./app/roomBinding";
 import {
+  bridge,
+  client,
   installErrorCapture,
+  listen,
   languageDisplayName,
   playCue,
   report,
@@ -42,6 +46,16 @@ const entry = new WorldEntry({
   walkableIn,
 });
 
+// The loopback host has no native dialogs: the page draws them when the core asks.
+const pageDialogs: PageDialogServices | null =
+  bridge()?.platform === "http"
+    ? {
+        listFolder: (args) => client.listFolder(args),
+        answerDialog: (args) => client.answerDialog(args),
+        listen: (handler) => listen(PAGE_DIALOG_EVENT, handler),
+      }
+    : null;
+
 createRoot(container).render(
   <StrictMode>
     <TextsContext.Provider value={texts()}>
@@ -55,6 +69,7 @@ createRoot(container).render(
           playCue={playCue}
           closeWindow={clientServices.commands.closeApplicationWindow}
         />
+        {pageDialogs && <PageDialogHost services={pageDialogs} />}
       </InterfaceErrorBoundary>
     </TextsContext.Provider>
   </StrictMode>,

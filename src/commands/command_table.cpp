@@ -98,8 +98,10 @@ CommandSpec main_thread(std::string_view name, StateAccess access, std::uint16_t
 }
 
 // The commands that stay callable while an internet world is active.
-constexpr std::array<std::string_view, 27> kInternetWorldAllowlist = {
+constexpr std::array<std::string_view, 29> kInternetWorldAllowlist = {
     "record_frontend_diagnostic",
+    "list_folder",
+    "answer_dialog",
     "close_application_window",
     "set_language",
     "set_appearance_theme",
@@ -211,7 +213,7 @@ constexpr std::array<std::string_view, 75> kUndoableCommands = {
 
 std::vector<CommandSpec> build_table() {
     std::vector<CommandSpec> t;
-    t.reserve(168);
+    t.reserve(170);
 
     // Application shell.
     t.push_back(main_thread("record_frontend_diagnostic", NoState, only(Injected::Diagnostics),
@@ -615,6 +617,11 @@ std::vector<CommandSpec> build_table() {
                             {arg<Text>("subscriptionId")}, &unsubscribe_external_drops_arm));
     t.push_back(main_thread("cancel_external_drop", NoState, only(Injected::Broker), {arg<Text>("dropId")},
                             &cancel_external_drop_arm));
+    // The page's own dialogs: tasks, so that a dialog waiting on the dispatcher thread is answered.
+    t.push_back(task("list_folder", NoState, only(Injected::Application),
+                     {arg<OptText>("path"), arg<Bool>("showHidden")}, &list_folder_arm));
+    t.push_back(task("answer_dialog", NoState, only(Injected::Application),
+                     {arg<Text>("requestId"), arg<OptText>("path"), arg<OptText>("button")}, &answer_dialog_arm));
     t.push_back(main_thread("set_native_look_mode", NoState, none, {arg<Bool>("active")}, &set_native_look_mode_arm));
     t.push_back(main_thread("recenter_native_look", NoState, none, {}, &recenter_native_look_arm));
 

@@ -27,6 +27,9 @@ inline Outcome answer_written(Result<std::string> written) {
     return std::move(written).value();
 }
 
+// The call refused with `error` (a dialog that could not be shown, a service's failure).
+inline Outcome refusal(CoreError error) { return Unexpected(Failure::from(std::move(error))); }
+
 // Whether the call was refused because the local database was busy; the client retries those.
 inline bool refused_as_busy(const Outcome& outcome) {
     if (outcome) return false;

@@ -395,6 +395,11 @@ constexpr std::array<KindRow, kErrorKindCount> kKinds{{
      "stored application data is invalid"},
     {"WorldBackupsUnavailable", ErrorCode::database, false, TextForm::Fixed,
      "Automatic world backups are unavailable for this session.", "automatic world backups are unavailable"},
+    {"DialogUnavailable", ErrorCode::unsupported, true, TextForm::Fixed,
+     "Vantarel could not show this dialog: no Vantarel page is open to show it. Reload the page and try again.",
+     "the dialog could not be shown: no page of the host is connected"},
+    {"DialogNotOpen", ErrorCode::not_found, false, TextForm::Fixed, "This dialog is no longer open.",
+     "the answered dialog is not open"},
     {"CommandUnavailable", ErrorCode::unsupported, false, TextForm::Fixed,
      "This action is not available in this version of Vantarel.", "the command is not carried out by this build"},
 }};

@@ -155,10 +155,12 @@ enum class ErrorKind : std::uint8_t {
     UnsupportedSchema,
     CorruptData,
     WorldBackupsUnavailable,
+    DialogUnavailable,
+    DialogNotOpen,
     // A command this build knows by name but does not carry out yet.
     CommandUnavailable,
 };
 
-inline constexpr std::size_t kErrorKindCount = 148;
+inline constexpr std::size_t kErrorKindCount = 150;
 
 }  // namespace vantarel

@@ -45,7 +45,9 @@ std::optional<ScriptedDialogs::Value> ScriptedDialogs::take(DialogKind kind, std
     return std::move(next.value);
 }
 
-DialogAnswer ScriptedDialogs::message(const MessageDialog& dialog) {
+Result<void> Dialogs::answer_page_dialog(std::string_view, PageDialogAnswer) { return fail(ErrorKind::DialogNotOpen); }
+
+Result<DialogAnswer> ScriptedDialogs::message(const MessageDialog& dialog) {
     auto value = take(DialogKind::Message, dialog.title, dialog.text);
     {
         std::lock_guard lock(mutex_);
@@ -60,19 +62,17 @@ bool ScriptedDialogs::confirm(const std::string& title, const std::string& text)
     return value && std::get<bool>(*value);
 }
 
-std::optional<std::filesystem::path> ScriptedDialogs::take_path(DialogKind kind, const PickerDialog& dialog) {
+PickerAnswer ScriptedDialogs::take_path(DialogKind kind, const PickerDialog& dialog) {
     auto value = take(kind, dialog.title, {});
-    if (!value) return std::nullopt;
+    if (!value) return std::optional<std::filesystem::path>();
     return std::get<std::optional<std::filesystem::path>>(std::move(*value));
 }
 
-std::optional<std::filesystem::path> ScriptedDialogs::pick_folder(const PickerDialog& dialog) {
+PickerAnswer ScriptedDialogs::pick_folder(const PickerDialog& dialog) {
     return take_path(DialogKind::PickFolder, dialog);
 }
-std::optional<std::filesystem::path> ScriptedDialogs::pick_file(const PickerDialog& dialog) {
-    return take_path(DialogKind::PickFile, dialog);
-}
-std::optional<std::filesystem::path> ScriptedDialogs::pick_save_file(const PickerDialog& dialog) {
+PickerAnswer ScriptedDialogs::pick_file(const PickerDialog& dialog) { return take_path(DialogKind::PickFile, dialog); }
+PickerAnswer ScriptedDialogs::pick_save_file(const PickerDialog& dialog) {
     return take_path(DialogKind::PickSaveFile, dialog);
 }
 

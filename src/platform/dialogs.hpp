@@ -1,6 +1,7 @@
 #pragma once
-// Native dialogs: messages, confirmations and the folder, file and save pickers. The desktop host shows
-// them on its main thread; hosts without a display answer them from a script.
+// Dialogs: messages, confirmations and the folder, file and save pickers. The desktop host shows them
+// natively on its main thread; the loopback host has its page draw them (page_dialogs.hpp); test hosts
+// answer them from a script.
 
 #include <deque>
 #include <filesystem>
@@ -10,12 +11,17 @@
 #include <variant>
 #include <vector>
 
+#include "error/result.hpp"
+#include "json/codec.hpp"
+
 namespace vantarel::platform {
 
 enum class MessageLevel { Info, Warning, Error };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
-// Cancelled also answers a dialog closed without choosing a button.
-enum class DialogAnswer { Ok, Cancel, Yes, No, Cancelled };
+// Cancelled also answers a dialog closed without choosing a button. Copied is an OK that has already put
+// the message's `copied_text` on the clipboard.
+enum class DialogAnswer { Ok, Cancel, Yes, No, Cancelled, Copied };
+VANTAREL_JSON_ENUM(DialogAnswer, "ok", "cancel", "yes", "no", "cancelled", "copied");
 
 struct MessageDialog {
     std::string title;
@@ -25,6 +31,9 @@ struct MessageDialog {
     // Labels of the confirming and the cancelling button of an OkCancel dialog; empty: the usual ones.
     std::string ok_label;
     std::string cancel_label;
+    // What the confirming button copies. A host whose page draws the dialog copies it there, in the
+    // user's click, and answers Copied; the others answer Ok and leave the copy to the caller.
+    std::string copied_text;
 };
 
 // A text for a dialog's title or button: control characters (U+0000-001F, U+007F-009F) removed, at most
@@ -51,19 +60,34 @@ struct PickerDialog {
     std::string suggested_name;       // save only
 };
 
+// A picker's answer: the chosen path, none when the user cancelled, or DialogUnavailable when the host
+// could not show the dialog at all.
+using PickerAnswer = Result<std::optional<std::filesystem::path>>;
+
+enum class DialogKind { Message, Confirm, PickFolder, PickFile, PickSaveFile };
+VANTAREL_JSON_ENUM(DialogKind, "message", "confirm", "folder", "file", "saveFile");
+
+// What the page answers to a dialog it drew: the chosen path (pickers) or the button (messages); neither
+// when the user cancelled or closed it.
+struct PageDialogAnswer {
+    std::optional<std::filesystem::path> path;
+    std::optional<DialogAnswer> button;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual DialogAnswer message(const MessageDialog& dialog) = 0;
+    // DialogUnavailable when the host could not show it.
+    virtual Result<DialogAnswer> message(const MessageDialog& dialog) = 0;
     // OK/Cancel; true only for OK.
     virtual bool confirm(const std::string& title, const std::string& text) = 0;
-    // The chosen path; none when the user cancelled.
-    virtual std::optional<std::filesystem::path> pick_folder(const PickerDialog& dialog) = 0;
-    virtual std::optional<std::filesystem::path> pick_file(const PickerDialog& dialog) = 0;
-    virtual std::optional<std::filesystem::path> pick_save_file(const PickerDialog& dialog) = 0;
+    virtual PickerAnswer pick_folder(const PickerDialog& dialog) = 0;
+    virtual PickerAnswer pick_file(const PickerDialog& dialog) = 0;
+    virtual PickerAnswer pick_save_file(const PickerDialog& dialog) = 0;
+    // The page's answer to the dialog `id` it was asked to draw. Only a host whose page draws its dialogs
+    // has any open; DialogNotOpen otherwise.
+    virtual Result<void> answer_page_dialog(std::string_view id, PageDialogAnswer answer);
 };
-
-enum class DialogKind { Message, Confirm, PickFolder, PickFile, PickSaveFile };
 
 // Answers dialogs from a script, in order, and remembers every dialog it was asked to show. A dialog
 // with no scripted answer left, or whose next answer was scripted for another kind of dialog, is
@@ -84,11 +108,11 @@ public:
     void answer_file(std::optional<std::filesystem::path> file);
     void answer_save_file(std::optional<std::filesystem::path> file);
 
-    DialogAnswer message(const MessageDialog& dialog) override;
+    Result<DialogAnswer> message(const MessageDialog& dialog) override;
     bool confirm(const std::string& title, const std::string& text) override;
-    std::optional<std::filesystem::path> pick_folder(const PickerDialog& dialog) override;
-    std::optional<std::filesystem::path> pick_file(const PickerDialog& dialog) override;
-    std::optional<std::filesystem::path> pick_save_file(const PickerDialog& dialog) override;
+    PickerAnswer pick_folder(const PickerDialog& dialog) override;
+    PickerAnswer pick_file(const PickerDialog& dialog) override;
+    PickerAnswer pick_save_file(const PickerDialog& dialog) override;
 
     std::vector<Shown> shown() const;
     // Scripted answers not yet used.
@@ -103,7 +127,7 @@ private:
     void push(DialogKind kind, Value value);
     // The next answer if it was scripted for `kind`; records the dialog either way.
     std::optional<Value> take(DialogKind kind, std::string title, std::string text);
-    std::optional<std::filesystem::path> take_path(DialogKind kind, const PickerDialog& dialog);
+    PickerAnswer take_path(DialogKind kind, const PickerDialog& dialog);
 
     mutable std::mutex mutex_;
     std::deque<Scripted> script_;

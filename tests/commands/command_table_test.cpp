@@ -187,6 +187,8 @@ const std::vector<std::string_view> kAllNames = {
     "native_app_portal_return_to_world",
     "recenter_native_look",
     "set_native_look_mode",
+    "list_folder",
+    "answer_dialog",
     "subscribe_external_drops",
     "terminal_open",
     "terminal_resize",
@@ -250,6 +252,8 @@ const std::set<std::string_view> kAllowlist = {
     "cancel_external_drop",
     "recenter_native_look",
     "set_native_look_mode",
+    "list_folder",
+    "answer_dialog",
     "subscribe_external_drops",
     "unsubscribe_external_drops",
 };
@@ -291,6 +295,8 @@ const std::set<std::string_view> kCommandsWithBody = {
     "unsubscribe_external_drops",
     "cancel_external_drop",
     "set_native_look_mode",
+    "list_folder",
+    "answer_dialog",
     "recenter_native_look",
     "release_source_media",
     "release_wall_poster_media",
@@ -445,9 +451,9 @@ const std::set<std::string_view> kCommandsWithBody = {
 };
 
 TEST(CommandTable, HoldsEachInterfaceCommandOnce) {
-    ASSERT_EQ(kAllNames.size(), 168u);
+    ASSERT_EQ(kAllNames.size(), 170u);
     std::set<std::string_view> expected(kAllNames.begin(), kAllNames.end());
-    ASSERT_EQ(expected.size(), 168u);
+    ASSERT_EQ(expected.size(), 170u);
 
     std::set<std::string_view> actual;
     for (const CommandSpec& spec : command_table()) {
@@ -477,7 +483,7 @@ TEST(CommandTable, RunModeAllowlistAndStateAccessFollowTheLists) {
         EXPECT_EQ(spec.access == StateAccess::LocalStateDirect, spec.name == "close_application_window");
     }
     EXPECT_EQ(main_thread, 25u);
-    EXPECT_EQ(allowed, 27u);
+    EXPECT_EQ(allowed, 29u);
     EXPECT_EQ(guarded_tasks, 125u);
     EXPECT_EQ(find_command("set_video_playback_preferences")->access, StateAccess::LocalAccessGuard);
 }
@@ -504,7 +510,7 @@ TEST(CommandTable, MatchIsExactAndCaseSensitive) {
         EXPECT_EQ(spec->name, name);
         entries.insert(spec);
     }
-    EXPECT_EQ(entries.size(), 168u);
+    EXPECT_EQ(entries.size(), 170u);
 
     const std::string near_misses[] = {
         "Move_box",

@@ -411,6 +411,11 @@ const FixedKind kFixedKinds[] = {
      "stored application data is invalid"},
     {ErrorKind::WorldBackupsUnavailable, ErrorCode::database, false,
      "Automatic world backups are unavailable for this session.", "automatic world backups are unavailable"},
+    {ErrorKind::DialogUnavailable, ErrorCode::unsupported, true,
+     "Vantarel could not show this dialog: no Vantarel page is open to show it. Reload the page and try again.",
+     "the dialog could not be shown: no page of the host is connected"},
+    {ErrorKind::DialogNotOpen, ErrorCode::not_found, false, "This dialog is no longer open.",
+     "the answered dialog is not open"},
 };
 
 std::string fill(std::string text, const std::string& detail) {

@@ -13,12 +13,12 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsWhatWasShown) {
     dialogs.answer_file(std::nullopt);
     dialogs.answer_save_file(std::filesystem::path("/home/u/out.zip"));
 
-    EXPECT_EQ(dialogs.message({"Title", "Text", MessageLevel::Warning, MessageButtons::YesNo, {}, {}}),
+    EXPECT_EQ(dialogs.message({"Title", "Text", MessageLevel::Warning, MessageButtons::YesNo, {}, {}, {}}).value(),
               DialogAnswer::Yes);
     EXPECT_TRUE(dialogs.confirm("Delete?", "Really"));
-    EXPECT_EQ(dialogs.pick_folder({"Choose a folder", {}, {}, {}}), std::filesystem::path("/home/u/work"));
-    EXPECT_EQ(dialogs.pick_file({"Choose a file", {}, {{"Images", {"png"}}}, {}}), std::nullopt);
-    EXPECT_EQ(dialogs.pick_save_file({"Save", {}, {}, "world.zip"}), std::filesystem::path("/home/u/out.zip"));
+    EXPECT_EQ(dialogs.pick_folder({"Choose a folder", {}, {}, {}}).value(), std::filesystem::path("/home/u/work"));
+    EXPECT_EQ(dialogs.pick_file({"Choose a file", {}, {{"Images", {"png"}}}, {}}).value(), std::nullopt);
+    EXPECT_EQ(dialogs.pick_save_file({"Save", {}, {}, "world.zip"}).value(), std::filesystem::path("/home/u/out.zip"));
     EXPECT_EQ(dialogs.pending(), 0u);
 
     auto shown = dialogs.shown();
@@ -33,11 +33,12 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsWhatWasShown) {
 
 TEST(ScriptedDialogs, UnscriptedDialogsAreCancelled) {
     ScriptedDialogs dialogs;
-    EXPECT_EQ(dialogs.message({"T", "X", MessageLevel::Error, MessageButtons::Ok, {}, {}}), DialogAnswer::Cancelled);
+    EXPECT_EQ(dialogs.message({"T", "X", MessageLevel::Error, MessageButtons::Ok, {}, {}, {}}).value(),
+              DialogAnswer::Cancelled);
     EXPECT_FALSE(dialogs.confirm("T", "X"));
-    EXPECT_EQ(dialogs.pick_folder({}), std::nullopt);
-    EXPECT_EQ(dialogs.pick_file({}), std::nullopt);
-    EXPECT_EQ(dialogs.pick_save_file({}), std::nullopt);
+    EXPECT_EQ(dialogs.pick_folder({}).value(), std::nullopt);
+    EXPECT_EQ(dialogs.pick_file({}).value(), std::nullopt);
+    EXPECT_EQ(dialogs.pick_save_file({}).value(), std::nullopt);
     EXPECT_EQ(dialogs.shown().size(), 5u);
 }
 
@@ -47,7 +48,7 @@ TEST(ScriptedDialogs, AnAnswerForAnotherKindIsUsedUpAsCancelled) {
     dialogs.answer_confirm(true);
     // The folder answer is not given to a confirmation, and it does not wait for a later picker.
     EXPECT_FALSE(dialogs.confirm("T", "X"));
-    EXPECT_EQ(dialogs.pick_folder({}), std::nullopt);
+    EXPECT_EQ(dialogs.pick_folder({}).value(), std::nullopt);
     EXPECT_EQ(dialogs.pending(), 0u);
 }
 

@@ -57,6 +57,7 @@ import type { WorkspaceItemDto } from "../workspace/types";
 import { roomSurfaceItems, surfaceContent, surfaceWheelTarget } from "../workspace/surfaceItems";
 import { useScreenPlacement } from "../workspace/useScreenPlacement";
 import type { ViewedPoster } from "../readers/PosterViewer";
+import { isPageDialogShown, usePageDialogShown } from "../dialogs/PageDialogs";
 import type { RoomDialog } from "../dialogs/RoomDialogSlot";
 import { useTeleports } from "./useTeleports";
 import { type ProgramPortal, useProgramPortal } from "./useProgramPortal";
@@ -141,6 +142,7 @@ export function ApplicationView({
   coreEvents = clientCoreEvents,
 }: ApplicationViewProps) {
   const state = useStore(store);
+  const pageDialogShown = usePageDialogShown();
   const language = state.preferences?.language ?? "en";
   const boundTexts = useMemo(() => texts(language), [texts, language]);
   const [passwordWorldId, setPasswordWorldId] = useState<string | null>(null);
@@ -892,8 +894,8 @@ export function ApplicationView({
   // The view's keys act before the room's (capture phase) and stop the event when they act.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      // While an internet world is shown its viewer has the keys.
-      if (event.defaultPrevented || internetShownRef.current) return;
+      // While an internet world is shown its viewer has the keys; a dialog drawn by the page has them all.
+      if (event.defaultPrevented || internetShownRef.current || isPageDialogShown()) return;
       // The open-items list and F6 act before the room's keys.
       if (workspaceRef.current.controller.handleKey(event)) {
         event.preventDefault();
@@ -1493,7 +1495,8 @@ export function ApplicationView({
               view.panel !== null ||
               passwordWorldId !== null ||
               teleports.pendingUnlock !== null ||
-              openItems.state.switcherOpen,
+              openItems.state.switcherOpen ||
+              pageDialogShown,
             managedEntry: managed.target !== null,
             reader: openItems.overlayShown,
             programPortal: programPortal.portal,

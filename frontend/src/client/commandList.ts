@@ -20,6 +20,7 @@ import type {
   DownloadResult,
   EntryPropertiesDto,
   FloorLineDto,
+  FolderListingDto,
   FolderViewDto,
   GraphicsPreferencesDto,
   InternetContentDto,
@@ -122,6 +123,8 @@ function command<const S extends Record<string, ArgumentType<unknown>>, R>(
 export const COMMANDS = {
   closeApplicationWindow: command("close_application_window", {}, answers<void>()),
   setNativeLookMode: command("set_native_look_mode", { active: flag }, answers<void>()),
+  listFolder: command("list_folder", { path: maybeText, showHidden: flag }, answers<FolderListingDto>()),
+  answerDialog: command("answer_dialog", { requestId: text, path: maybeText, button: maybeText }, answers<void>()),
   recenterNativeLook: command("recenter_native_look", {}, answers<void>()),
   getStartupIndex: command("get_startup_index", {}, answers<StartupIndexDto>()),
   getBootstrap: command("get_bootstrap", {}, answers<WorldStateDto>()),

@@ -380,6 +380,42 @@ export interface WorldDto extends JsonRecord {
   playerYaw: number;
   revision: number;
 }
+/** One entry of a folder listed for the page's own chooser; a link's kind is what it leads to. */
+export interface ListedEntryDto extends JsonRecord {
+  name: string;
+  kind: "folder" | "file" | "other";
+  linkText?: string | null;
+  linkTarget?: string | null;
+  choosable: boolean;
+}
+
+export interface FolderListingDto extends JsonRecord {
+  /** The real path of the listed folder. */
+  path: string;
+  parent?: string | null;
+  home: string;
+  documents: string;
+  entries: ListedEntryDto[];
+  truncated: boolean;
+}
+
+/** A dialog the page draws in place of a native one (the loopback host's "vantarel:dialog" event). */
+export interface PageDialogRequest extends JsonRecord {
+  id: string;
+  kind: "message" | "confirm" | "folder" | "file" | "saveFile";
+  title: string;
+  startFolder?: string | null;
+  filters: { name: string; extensions: string[] }[];
+  suggestedName: string;
+  text: string;
+  level: string;
+  buttons: string;
+  okLabel: string;
+  cancelLabel: string;
+  /** What the OK button copies to the clipboard (the answer is then "Copied"); empty for none. */
+  copyText: string;
+}
+
 export interface WorldExportSummary extends JsonRecord {
   fileName: string;
   contentIncluded: boolean;

@@ -31,7 +31,7 @@ Result<std::optional<std::string>> save_with_dialog(
     dialog.title = std::move(title);
     dialog.filters = std::move(filters);
     dialog.suggested_name = offered->name;
-    const auto answer = call.states().app->dialogs->pick_save_file(dialog);
+    const auto answer = VANTAREL_TRY(call.states().app->dialogs->pick_save_file(dialog));
     if (!answer) return std::optional<std::string>();
     const auto chosen = platform::chosen_local_path(*answer);
     if (!chosen) return fail(ErrorKind::InternetWorldDownloadFailed);

@@ -40,6 +40,13 @@ Outcome cancel_external_drop_arm(CommandCall& call);
 Outcome set_native_look_mode_arm(CommandCall& call);
 Outcome recenter_native_look_arm(CommandCall& call);
 
+// The page's own dialogs (hosts without native ones): one folder's entries for its chooser, `path` null
+// for the Documents folder; and the page's answer to the dialog `requestId`, the chosen `path` of a
+// picker or the `button` ("Ok", "Cancel", "Yes", "No"; "Copied" for an OK whose text the page copied) of
+// a message, neither when it was cancelled.
+Outcome list_folder_arm(CommandCall& call);
+Outcome answer_dialog_arm(CommandCall& call);
+
 // Both media releases: `mediaId` in any usual UUID text form.
 Outcome release_media_arm(CommandCall& call);
 

@@ -56,7 +56,9 @@ Outcome choose_workspace_folder_arm(CommandCall& call) {
     const ApplicationServices& app = *call.states().app;
     platform::PickerDialog picker;
     picker.title = title;
-    auto chosen = app.dialogs->pick_folder(picker);
+    auto answer = app.dialogs->pick_folder(picker);
+    if (!answer) return Unexpected(Failure::from(std::move(answer).error()));
+    const auto& chosen = *answer;
     if (!chosen) return std::string(kNoResult);
     if (chosen->empty() || !chosen->is_absolute())
         return Unexpected(Failure::from(CoreError(ErrorKind::InvalidFolder)));

@@ -73,13 +73,13 @@ DialogAnswer GtkDialogs::show_message(GtkWindow* owner, const platform::MessageD
     }
 }
 
-DialogAnswer GtkDialogs::message(const platform::MessageDialog& dialog) {
+Result<DialogAnswer> GtkDialogs::message(const platform::MessageDialog& dialog) {
     return on_main_thread([&] { return show_message(nullptr, dialog); });
 }
 
 bool GtkDialogs::confirm(const std::string& title, const std::string& text) {
     return on_main_thread([&] {
-        return show_message(parent_, {title, text, MessageLevel::Info, MessageButtons::OkCancel, {}, {}}) ==
+        return show_message(parent_, {title, text, MessageLevel::Info, MessageButtons::OkCancel, {}, {}, {}}) ==
                DialogAnswer::Ok;
     });
 }
@@ -125,13 +125,13 @@ std::optional<std::filesystem::path> GtkDialogs::pick(GtkFileChooserAction actio
     });
 }
 
-std::optional<std::filesystem::path> GtkDialogs::pick_folder(const platform::PickerDialog& dialog) {
+platform::PickerAnswer GtkDialogs::pick_folder(const platform::PickerDialog& dialog) {
     return pick(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, dialog);
 }
-std::optional<std::filesystem::path> GtkDialogs::pick_file(const platform::PickerDialog& dialog) {
+platform::PickerAnswer GtkDialogs::pick_file(const platform::PickerDialog& dialog) {
     return pick(GTK_FILE_CHOOSER_ACTION_OPEN, dialog);
 }
-std::optional<std::filesystem::path> GtkDialogs::pick_save_file(const platform::PickerDialog& dialog) {
+platform::PickerAnswer GtkDialogs::pick_save_file(const platform::PickerDialog& dialog) {
     return pick(GTK_FILE_CHOOSER_ACTION_SAVE, dialog);
 }
 

@@ -18,11 +18,11 @@ public:
 
     void forget_parent() { parent_ = nullptr; }
 
-    platform::DialogAnswer message(const platform::MessageDialog& dialog) override;
+    Result<platform::DialogAnswer> message(const platform::MessageDialog& dialog) override;
     bool confirm(const std::string& title, const std::string& text) override;
-    std::optional<std::filesystem::path> pick_folder(const platform::PickerDialog& dialog) override;
-    std::optional<std::filesystem::path> pick_file(const platform::PickerDialog& dialog) override;
-    std::optional<std::filesystem::path> pick_save_file(const platform::PickerDialog& dialog) override;
+    platform::PickerAnswer pick_folder(const platform::PickerDialog& dialog) override;
+    platform::PickerAnswer pick_file(const platform::PickerDialog& dialog) override;
+    platform::PickerAnswer pick_save_file(const platform::PickerDialog& dialog) override;
 
     // A message dialog owned by `owner` (null: none), on the main thread.
     static platform::DialogAnswer show_message(GtkWindow* owner, const platform::MessageDialog& dialog);

@@ -302,7 +302,8 @@ gboolean deliver_reply(gpointer data) {
 
 std::string dialog_answer_text(platform::DialogAnswer answer) {
     switch (answer) {
-    case platform::DialogAnswer::Ok: return "Ok";
+    case platform::DialogAnswer::Ok:
+    case platform::DialogAnswer::Copied: return "Ok";
     case platform::DialogAnswer::Yes: return "Yes";
     case platform::DialogAnswer::No: return "No";
     case platform::DialogAnswer::Cancel:
@@ -358,7 +359,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
         return TRUE;
     }
     if (kind == "message") {
-        std::string answer = dialog_answer_text(rt->dialogs().message(message_of(message)));
+        const auto shown = rt->dialogs().message(message_of(message));
+        std::string answer = dialog_answer_text(shown ? *shown : platform::DialogAnswer::Cancelled);
         return_text(reply, context, gtk::reply_envelope(true, json::to_compact(json::Value::string(answer))));
         return TRUE;
     }
@@ -392,11 +394,11 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:
         if (rt->options.dialogs)
-            rt->options.dialogs->message(
-                {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}});
+            (void)rt->options.dialogs->message(
+                {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}, {}});
         else
             GtkDialogs::show_message(
-                rt->window, {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}});
+                rt->window, {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}, {}});
         return TRUE;
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
         webkit_script_dialog_confirm_set_confirmed(dialog, rt->dialogs().confirm("Vantarel", text));

@@ -6,11 +6,6 @@
 
 #include "json/codec.hpp"
 
-namespace vantarel::platform {
-VANTAREL_JSON_ENUM(DialogKind, "message", "confirm", "folder", "file", "saveFile");
-VANTAREL_JSON_ENUM(DialogAnswer, "ok", "cancel", "yes", "no", "cancelled");
-}  // namespace vantarel::platform
-
 namespace vantarel::shell::http {
 
 namespace {

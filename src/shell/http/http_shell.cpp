@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/page_dialogs.hpp"
 #include "shell/http/loopback_server.hpp"
 
 namespace vantarel::shell {
@@ -91,7 +92,9 @@ int Server::run(std::stop_token stop) {
 
 void Server::take_call(dispatch::Invocation invocation) {
     std::lock_guard lock(call_order_);
-    if (application_.invoke_unless_main_thread && calls_.idle() && application_.invoke_unless_main_thread(invocation))
+    // The page's dialog calls pass a command that waits on the dispatcher thread for that dialog.
+    const bool may_pass = calls_.idle() || platform::is_page_dialog_command(invocation.command);
+    if (application_.invoke_unless_main_thread && may_pass && application_.invoke_unless_main_thread(invocation))
         return;
     calls_.post([this, invocation = std::move(invocation)]() mutable { application_.invoke(std::move(invocation)); });
 }
@@ -160,6 +163,8 @@ void Server::shut_down() {
     auto sockets = std::move(sockets_);
     sockets_.clear();
     open_sockets_.store(0);
+    // A command waiting for the page's answer ends, so the dispatcher thread and the tasks can finish.
+    if (page_dialogs_) page_dialogs_->page_gone();
     for (const auto& s : sockets) close_event_socket(*s);
 }
 
@@ -178,9 +183,15 @@ public:
         if (!token) return Unexpected("Vantarel could not make its access token: " + token.error());
         std::shared_ptr<platform::Dialogs> dialogs = options_.dialog_script;
         if (!dialogs) dialogs = options_.dialogs;
-        if (!dialogs) dialogs = std::make_shared<platform::ScriptedDialogs>();
+        std::shared_ptr<platform::PageDialogs> page_dialogs;
+        if (!dialogs) {
+            page_dialogs = std::make_shared<platform::PageDialogs>(
+                [this](std::string payload) { return host_.emit(platform::kPageDialogEvent, std::move(payload)); });
+            dialogs = page_dialogs;
+        }
 
         Server server(application, host_, *dialogs, options_.dialog_script, std::move(token).value());
+        server.set_page_dialogs(page_dialogs);
         server.set_drop_injector(options_.drop_injector);
         server.set_close_request_injection(options_.close_request_injection);
         auto port = server.listen(options_.port);

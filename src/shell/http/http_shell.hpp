@@ -65,11 +65,13 @@ struct HttpShellOptions {
     std::uint16_t port = 0;
     // Where the address line goes; standard output when null.
     std::ostream* address_output = nullptr;
-    // What answers the application's dialogs; when null, a script with no answers (every dialog cancelled).
+    // What answers the application's dialogs; when null, the page draws them (platform/page_dialogs.hpp):
+    // each is sent as the event "vantarel:dialog" and answered through the command `answer_dialog`; while
+    // no page is connected, a dialog is refused as DialogUnavailable.
     std::shared_ptr<platform::Dialogs> dialogs;
     // When set, the dialogs are answered from this script instead and the token-protected endpoint
     // `/test/dialogs` is open: POST appends answers, a JSON array of
-    //     {"kind":"message","answer":"ok"|"cancel"|"yes"|"no"|"cancelled"}
+    //     {"kind":"message","answer":"ok"|"cancel"|"yes"|"no"|"cancelled"|"copied"}
     //     {"kind":"confirm","confirmed":true|false}
     //     {"kind":"folder"|"file"|"saveFile","path":"/chosen/path"|null}
     // and GET answers the dialogs shown so far and the answers left, {"shown":[…],"pending":n}.

@@ -25,6 +25,7 @@
 
 #include "dispatch/task_pool.hpp"
 #include "platform/dialogs.hpp"
+#include "platform/page_dialogs.hpp"
 #include "shell/http/loopback_host.hpp"
 #include "shell/http/request_policy.hpp"
 #include "shell/shell.hpp"
@@ -165,7 +166,12 @@ public:
     void remove_socket(const std::shared_ptr<EventSocket>& socket) {
         sockets_.erase(socket);
         open_sockets_.store(sockets_.size());
+        // The page that was showing the open dialogs may be the one that left (a reload opens the new
+        // page's socket before the old one closes): they are cancelled rather than left waiting.
+        if (page_dialogs_) page_dialogs_->page_gone();
     }
+    // The dialogs the page draws, when it draws them; set before `run`.
+    void set_page_dialogs(std::shared_ptr<platform::PageDialogs> dialogs) { page_dialogs_ = std::move(dialogs); }
     bool stopping() const { return stopping_.load(std::memory_order_acquire); }
 
 private:
@@ -181,6 +187,7 @@ private:
     http::LoopbackHost& host_;
     platform::Dialogs& dialogs_;
     std::shared_ptr<platform::ScriptedDialogs> script_;
+    std::shared_ptr<platform::PageDialogs> page_dialogs_;
     DropInjector drop_injector_;
     bool close_request_injection_ = false;
     http::AccessToken token_;

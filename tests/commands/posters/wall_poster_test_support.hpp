@@ -37,15 +37,19 @@ public:
     void answer(std::optional<std::filesystem::path> chosen) { answers_.push_back(std::move(chosen)); }
     const std::vector<platform::PickerDialog>& shown() const { return shown_; }
 
-    platform::DialogAnswer message(const platform::MessageDialog&) override {
+    Result<platform::DialogAnswer> message(const platform::MessageDialog&) override {
         return platform::DialogAnswer::Cancelled;
     }
     bool confirm(const std::string&, const std::string&) override { return false; }
-    std::optional<std::filesystem::path> pick_folder(const platform::PickerDialog&) override { return std::nullopt; }
-    std::optional<std::filesystem::path> pick_save_file(const platform::PickerDialog&) override { return std::nullopt; }
-    std::optional<std::filesystem::path> pick_file(const platform::PickerDialog& dialog) override {
+    platform::PickerAnswer pick_folder(const platform::PickerDialog&) override {
+        return std::optional<std::filesystem::path>();
+    }
+    platform::PickerAnswer pick_save_file(const platform::PickerDialog&) override {
+        return std::optional<std::filesystem::path>();
+    }
+    platform::PickerAnswer pick_file(const platform::PickerDialog& dialog) override {
         shown_.push_back(dialog);
-        if (answers_.empty()) return std::nullopt;
+        if (answers_.empty()) return std::optional<std::filesystem::path>();
         auto next = std::move(answers_.front());
         answers_.erase(answers_.begin());
         return next;

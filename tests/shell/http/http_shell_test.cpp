@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include "dispatch/task_pool.hpp"
 #include "json/parse.hpp"
 #include "json/writer.hpp"
+#include "platform/page_dialogs.hpp"
 #include "running_shell.hpp"
 #include "shell/http/loopback_host.hpp"
 
@@ -96,7 +99,9 @@ struct TestApp {
             resolver.resolve("null");
         } else if (c == "pick") {
             auto folder = dialogs->pick_folder(platform::PickerDialog{"Choose a folder", std::nullopt, {}, {}});
-            resolver.resolve(folder ? json::to_compact(json::Value::string(folder->string())) : "null");
+            if (!folder)
+                return resolver.reject(json::to_compact(json::Value::string(std::string(folder.error().name()))));
+            resolver.resolve(*folder ? json::to_compact(json::Value::string((*folder)->string())) : "null");
         } else if (c == "confirm") {
             resolver.resolve(dialogs->confirm("Delete?", "Really delete it?") ? "true" : "false");
         } else {
@@ -670,10 +675,59 @@ TEST_F(HttpShellTest, TestsCloseTheWindowAsAUserDoesOverTheEndpoint) {
               404);
 }
 
-TEST_F(HttpShellTest, WithoutAScriptEveryDialogIsCancelled) {
-    RunningShell shell(app.application());
-    EXPECT_EQ(shell.call("pick").body, R"({"ok":null})");
+// Without a script the page draws the dialogs: a dialog is an event on the page's socket, and the page's
+// answer reaches it through a call that passes the call waiting for it on the dispatcher thread.
+TEST_F(HttpShellTest, WithoutAScriptThePageDrawsTheDialogs) {
+    ShellApplication application = app.application();
+    application.invoke_unless_main_thread = [this](dispatch::Invocation& inv) {
+        if (inv.command != "answer_dialog") return false;
+        dispatch::Resolver resolver(std::move(inv.reply));
+        auto doc = json::parse_arguments(std::get<std::string>(inv.body));
+        platform::PageDialogAnswer answer;
+        if (const json::Value* path = doc->root().find("path"); path && path->is_string())
+            answer.path = std::filesystem::path(std::string(path->as_string()));
+        auto taken =
+            app.dialogs->answer_page_dialog(std::string(doc->root().find("requestId")->as_string()), std::move(answer));
+        resolver.resolve(taken ? "true" : "false");
+        return true;
+    };
+    RunningShell shell(std::move(application));
+    // No page is connected: the dialog cannot be shown, and says so.
+    EXPECT_EQ(shell.call("pick").body, R"({"err":"DialogUnavailable"})");
     EXPECT_EQ(shell.call("confirm").body, R"({"ok":false})");
+
+    auto [status, socket] = EventClient::connect(shell.port, "/events?token=" + shell.token,
+                                                 {{"Host", shell.app_host()}, {"Origin", shell.origin()}});
+    ASSERT_EQ(status, 101);
+    for (const std::string chosen : {"/home/me/Projects", ""}) {
+        auto picked = std::async(std::launch::async, [&] { return shell.call("pick").body; });
+        const auto frame = socket->next();
+        ASSERT_TRUE(frame);
+        auto event = json::parse(*frame);
+        ASSERT_TRUE(event) << *frame;
+        EXPECT_EQ(event->root().find("event")->as_string(), "vantarel:dialog");
+        const json::Value& request = *event->root().find("payload");
+        EXPECT_EQ(request.find("kind")->as_string(), "folder");
+        EXPECT_EQ(request.find("title")->as_string(), "Choose a folder");
+        const std::string id(request.find("id")->as_string());
+        const std::string path = chosen.empty() ? "null" : json::to_compact(json::Value::string(chosen));
+        const std::string answer =
+            R"({"requestId":)" + json::to_compact(json::Value::string(id)) + R"(,"path":)" + path + "}";
+        EXPECT_EQ(shell.call("answer_dialog", answer).body, R"({"ok":true})");
+        EXPECT_EQ(picked.get(), chosen.empty() ? R"({"ok":null})" : R"({"ok":"/home/me/Projects"})");
+        // Answered once: a second answer finds no dialog open.
+        EXPECT_EQ(shell.call("answer_dialog", answer).body, R"({"ok":false})");
+    }
+
+    // The page is reloaded while its dialog is open: the new page's socket opens before the old one
+    // closes, and the dialog the old page showed is cancelled rather than left waiting.
+    auto picked = std::async(std::launch::async, [&] { return shell.call("pick").body; });
+    ASSERT_TRUE(socket->next());
+    auto [reloaded_status, reloaded] = EventClient::connect(shell.port, "/events?token=" + shell.token,
+                                                            {{"Host", shell.app_host()}, {"Origin", shell.origin()}});
+    ASSERT_EQ(reloaded_status, 101);
+    socket.reset();
+    EXPECT_EQ(picked.get(), R"({"ok":null})");
 }
 
 }  // namespace

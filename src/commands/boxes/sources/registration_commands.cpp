@@ -60,9 +60,10 @@ Outcome choose_and_register(CommandCall& call, records::SourceKind kind) {
     platform::PickerDialog picker;
     picker.title = is_file ? "Choose a file for Vantarel" : "Choose a folder for Vantarel";
     platform::Dialogs& dialogs = *call.states().app->dialogs;
-    const auto answer = is_file ? dialogs.pick_file(picker) : dialogs.pick_folder(picker);
-    if (!answer) return std::string(dispatch::kNoResult);
-    const auto path = platform::chosen_local_path(*answer);
+    auto answer = is_file ? dialogs.pick_file(picker) : dialogs.pick_folder(picker);
+    if (!answer) return dispatch::refusal(std::move(answer).error());
+    if (!*answer) return std::string(dispatch::kNoResult);
+    const auto path = platform::chosen_local_path(**answer);
     if (!path) return dispatch::answer(Result<void>(fail(is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder)));
     return register_at(*call.local_access->state, is_file ? kAddFileLabel : kAddFolderLabel, *path, kind, chosen);
 }

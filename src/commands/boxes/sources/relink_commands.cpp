@@ -36,9 +36,10 @@ Outcome choose_and_relink_source(CommandCall& call) {
     platform::PickerDialog picker;
     picker.title = is_file ? "Locate the file for this Vantarel ghost" : "Locate the folder for this Vantarel ghost";
     platform::Dialogs& dialogs = *call.states().app->dialogs;
-    const auto answer = is_file ? dialogs.pick_file(picker) : dialogs.pick_folder(picker);
-    if (!answer) return std::string(dispatch::kNoResult);
-    const auto path = platform::chosen_local_path(*answer);
+    auto answer = is_file ? dialogs.pick_file(picker) : dialogs.pick_folder(picker);
+    if (!answer) return dispatch::refusal(std::move(answer).error());
+    if (!*answer) return std::string(dispatch::kNoResult);
+    const auto path = platform::chosen_local_path(**answer);
     if (!path) return dispatch::answer(Result<void>(fail(is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder)));
     return relink(state, id, *path);
 }

@@ -113,7 +113,11 @@ Outcome show_source_location_arm(CommandCall& call) {
     dialog.buttons = platform::MessageButtons::OkCancel;
     dialog.ok_label = platform::dialog_label_or_default(copy_label, "Copy full path");
     dialog.cancel_label = platform::dialog_label_or_default(close_label, "Close");
-    if (call.states().app->dialogs->message(dialog) != platform::DialogAnswer::Ok) return std::string("false");
+    dialog.copied_text = location;
+    auto shown = call.states().app->dialogs->message(dialog);
+    if (!shown) return refused(std::move(shown).error());
+    if (*shown == platform::DialogAnswer::Copied) return std::string("true");
+    if (*shown != platform::DialogAnswer::Ok) return std::string("false");
 
     auto copied = copy_text_to_clipboard(call.host().window(), location);
     if (!copied) return refused(std::move(copied).error());

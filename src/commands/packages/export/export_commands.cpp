@@ -70,7 +70,7 @@ Result<std::optional<PackageExportResultDto>> export_world(const dispatch::Comma
     dialog.title = std::string(kDialogTitle);
     dialog.filters = {{"Vantarel world", {"vantarel"}}};
     dialog.suggested_name = package::sanitize_export_file_name(*name);
-    const auto answer = call.states().app->dialogs->pick_save_file(dialog);
+    const auto answer = VANTAREL_TRY(call.states().app->dialogs->pick_save_file(dialog));
     if (!answer) return std::optional<PackageExportResultDto>();
     const auto chosen = platform::chosen_local_path(*answer);
     if (!chosen)

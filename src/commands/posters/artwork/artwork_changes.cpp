@@ -26,9 +26,10 @@ platform::PickerDialog artwork_picker() {
 Outcome choose_wall_poster_artwork(CommandCall& call) {
     auto poster_id = VANTAREL_TRY(call.argument<std::string>("posterId"));
     const auto expected_revision = VANTAREL_TRY(call.argument<std::int64_t>("expectedRevision"));
-    const auto answer = call.states().app->dialogs->pick_file(artwork_picker());
-    if (!answer) return std::string(dispatch::kNoResult);
-    const auto path = platform::chosen_local_path(*answer);
+    auto answer = call.states().app->dialogs->pick_file(artwork_picker());
+    if (!answer) return dispatch::refusal(std::move(answer).error());
+    if (!*answer) return std::string(dispatch::kNoResult);
+    const auto path = platform::chosen_local_path(**answer);
     if (!path) return dispatch::answer(Result<void>(fail(ErrorKind::InvalidFile)));
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Replace wall poster artwork", [&](const storage::LocalState& s) -> PosterChange {

@@ -28,9 +28,10 @@ Outcome choose_program_wall_poster(CommandCall& call) {
 
     platform::PickerDialog picker;
     picker.title = std::string(kDialogTitle);
-    const auto chosen = call.states().app->dialogs->pick_file(picker);
-    if (!chosen) return std::string(dispatch::kNoResult);
-    const auto path = platform::chosen_local_path(*chosen);
+    auto chosen = call.states().app->dialogs->pick_file(picker);
+    if (!chosen) return dispatch::refusal(std::move(chosen).error());
+    if (!*chosen) return std::string(dispatch::kNoResult);
+    const auto path = platform::chosen_local_path(**chosen);
     if (!path) return refused(ErrorKind::InvalidFile);
 
     const storage::PosterTarget target = storage::ProgramTarget{*path};

@@ -68,7 +68,7 @@ Result<bool> save_draft_as(const CommandCall& call, const std::string& item_id) 
     VANTAREL_TRY(storage::load_workspace_item(*state.database, item_id));
     platform::PickerDialog dialog;
     dialog.title = std::string(kSaveAsTitle);
-    const auto answer = call.states().app->dialogs->pick_save_file(dialog);
+    const auto answer = VANTAREL_TRY(call.states().app->dialogs->pick_save_file(dialog));
     if (!answer) return false;
     const auto chosen = platform::chosen_local_path(*answer);
     if (!chosen) return fail(ErrorKind::InvalidFile);

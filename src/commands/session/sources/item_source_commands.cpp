@@ -66,9 +66,10 @@ Outcome locate_workspace_source(CommandCall& call) {
     platform::PickerDialog picker;
     picker.title = title;
     platform::Dialogs& dialogs = *call.states().app->dialogs;
-    const auto answer = is_file ? dialogs.pick_file(picker) : dialogs.pick_folder(picker);
-    if (!answer) return std::string(dispatch::kNoResult);
-    const auto path = platform::chosen_local_path(*answer);
+    auto answer = is_file ? dialogs.pick_file(picker) : dialogs.pick_folder(picker);
+    if (!answer) return dispatch::refusal(std::move(answer).error());
+    if (!*answer) return std::string(dispatch::kNoResult);
+    const auto path = platform::chosen_local_path(**answer);
     if (!path) return refused(CoreError(is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder));
     return dispatch::answer(storage::locate_portable_source(local_state(call), box_id, *path));
 }

@@ -153,9 +153,10 @@ dispatch::Outcome choose_and_import_world_package(dispatch::CommandCall& call) {
     platform::PickerDialog dialog;
     dialog.title = std::string(kDialogTitle);
     dialog.filters = {platform::FileFilter{"Vantarel world", {"vantarel", "json"}}};
-    const auto chosen = call.states().app->dialogs->pick_file(dialog);
-    if (!chosen) return std::string(dispatch::kNoResult);
-    const auto path = platform::chosen_local_path(*chosen);
+    auto chosen = call.states().app->dialogs->pick_file(dialog);
+    if (!chosen) return dispatch::refusal(std::move(chosen).error());
+    if (!*chosen) return std::string(dispatch::kNoResult);
+    const auto path = platform::chosen_local_path(**chosen);
     if (!path)
         return dispatch::answer(Result<void>(
             Unexpected(CoreError(StorageIoError::for_path("import", "resolve_native_selection", "selected package",

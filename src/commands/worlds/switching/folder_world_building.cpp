@@ -99,7 +99,9 @@ Result<records::FolderWorldResultDto> build_folder_world(const storage::LocalSta
 
 Outcome choose_and_create_world_from_folder(CommandCall& call) {
     // No title, starting folder or filter of its own: the platform's folder picker as it comes.
-    const auto chosen = call.states().app->dialogs->pick_folder(platform::PickerDialog{});
+    auto answer = call.states().app->dialogs->pick_folder(platform::PickerDialog{});
+    if (!answer) return dispatch::refusal(std::move(answer).error());
+    const auto& chosen = *answer;
     if (!chosen) return std::string(dispatch::kNoResult);
     if (chosen->empty() || !chosen->is_absolute())
         return dispatch::answer(Result<void>(fail(ErrorKind::InvalidFolder)));

@@ -173,6 +173,13 @@ TEST_F(OpenCommandsTest, TheLocationDialogCopiesOnlyWhenAsked) {
     EXPECT_EQ(shown[1].text, file.string());
     EXPECT_EQ(shown[1].ok_label, "Kopieervolledig pad");
     EXPECT_EQ(shown[1].cancel_label, "Close");
+
+    // A page that draws the dialog copies the path itself in the user's click; the host's clipboard is not
+    // asked again.
+    host.fake_window.clipboard.reset();
+    dialogs->answer_message(platform::DialogAnswer::Copied);
+    EXPECT_EQ(call("show_source_location", arguments).json, "true");
+    EXPECT_FALSE(host.fake_window.clipboard);
 }
 
 TEST_F(OpenCommandsTest, TheClipboardIsTriedEightTimes) {

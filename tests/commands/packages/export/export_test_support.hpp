@@ -40,15 +40,11 @@ inline constexpr std::string_view kGuideNote =
 class SaveDialogs final : public platform::Dialogs {
 public:
     explicit SaveDialogs(std::shared_ptr<platform::ScriptedDialogs> script) : script_(std::move(script)) {}
-    platform::DialogAnswer message(const platform::MessageDialog& d) override { return script_->message(d); }
+    Result<platform::DialogAnswer> message(const platform::MessageDialog& d) override { return script_->message(d); }
     bool confirm(const std::string& t, const std::string& x) override { return script_->confirm(t, x); }
-    std::optional<std::filesystem::path> pick_folder(const platform::PickerDialog& d) override {
-        return script_->pick_folder(d);
-    }
-    std::optional<std::filesystem::path> pick_file(const platform::PickerDialog& d) override {
-        return script_->pick_file(d);
-    }
-    std::optional<std::filesystem::path> pick_save_file(const platform::PickerDialog& d) override {
+    platform::PickerAnswer pick_folder(const platform::PickerDialog& d) override { return script_->pick_folder(d); }
+    platform::PickerAnswer pick_file(const platform::PickerDialog& d) override { return script_->pick_file(d); }
+    platform::PickerAnswer pick_save_file(const platform::PickerDialog& d) override {
         saves.push_back(d);
         return script_->pick_save_file(d);
     }
