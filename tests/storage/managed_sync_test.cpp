@@ -491,10 +491,11 @@ TEST_F(ManagedSyncTest, AnEmptyRootClosesAtOnceAndAScanThatChangedNothingKeepsTh
 TEST_F(ManagedSyncTest, TheProgramsOwnNewFolderKeepsItsUndo) {
     scan_to_end();
     make_dirs(root() / "Made");
+    const ManagedDiskChange made{CreatedFolderChange{root() / "Made"}};
+    note_own_disk_changes(state, made);
     {
         auto hold = state.write_gate->acquire().get();
-        hold.undo_slot() =
-            UndoEntry{"Create managed folder object", {}, ManagedDiskChange{CreatedFolderChange{root() / "Made"}}};
+        hold.undo_slot() = UndoEntry{"Create managed folder object", {}, made};
     }
     EXPECT_EQ(refresh_to_end({root() / "Made"}).created_objects, 1u);
     EXPECT_TRUE(state.write_gate->acquire().get().undo_slot().has_value());
