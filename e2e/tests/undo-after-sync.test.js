@@ -48,18 +48,18 @@ describe("the undo while the synchronisation catches up", () => {
   const theBox = async () => (await shownBoxes(program)).find((box) => box.name === BOX);
   const newItems = async () => (await theBox())?.newItemCount ?? 0;
   const folderNamed = (name) => entriesNamed(program.documentsDir, name, { foldersOnly: true });
-  const createFolder = async (name) => {
+  const createFolders = async (...names) => {
     const box = await theBox();
     const view = await program.ipc("get_folder_view", { boxId: box.id, directoryId: null });
-    await program.ipc("create_managed_folder", { boxId: box.id, directoryId: view.directoryId, name });
+    for (const name of names)
+      await program.ipc("create_managed_folder", { boxId: box.id, directoryId: view.directoryId, name });
   };
 
   it("keeps the second of two quick new folders undoable, and Ctrl+Z removes only that one", async () => {
     const counted = await newItems();
-    await createFolder("E2E Echo One");
-    // The second command a moment after the first, as a user's two quick clicks: one watcher batch.
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    await createFolder("E2E Echo Two");
+    // The second command right after the first, as a user's two quick clicks: the watcher gathers both
+    // into one batch, and its refresh runs once the second command is done.
+    await createFolders("E2E Echo One", "E2E Echo Two");
     await waitFor(async () => (await newItems()) >= counted + 2, 20000, "the refresh to count both new folders");
     await synchronizeToEnd(program);
     assert.deepEqual(await program.ipc("get_undo_status"), { canUndo: true, label: "Create managed folder" });
@@ -76,7 +76,7 @@ describe("the undo while the synchronisation catches up", () => {
 
   it("lets a file made by another process take the undo away", async () => {
     const counted = await newItems();
-    await createFolder("E2E Echo Three");
+    await createFolders("E2E Echo Three");
     await waitFor(async () => (await newItems()) >= counted + 1, 20000, "the refresh to count the new folder");
     assert.deepEqual(await program.ipc("get_undo_status"), { canUndo: true, label: "Create managed folder" });
 
