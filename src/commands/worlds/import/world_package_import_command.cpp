@@ -81,6 +81,7 @@ public:
             if (!state_.managed_root) return fail(ErrorKind::ManagedRootRequired);
             folders_ = storage::import_folders_for(*state_.managed_root, label_);
             folder_ = VANTAREL_TRY(package::import_world_package_files(path_, package, *folders_, correlation_));
+            // The program's own folder: the scan that first sees it keeps an undo made meanwhile.
             storage::note_own_disk_changes(state_, {*folder_});
         }
         // A failure here leaves the folder to the next start-up, through its record.
