@@ -49,8 +49,8 @@ inline constexpr std::chrono::seconds kOwnDiskChangeLifetime{1800};
 
 class OwnDiskChanges {
 public:
-    // Records each path as it stands now. Call right after the disk step, while the command still holds
-    // the write gate, so that no refresh can look at the path in between.
+    // Records each path as it stands now. Call right after the disk step (before a command that holds
+    // the write gate lets it go), so that no refresh looks at the path in between.
     void note(const std::vector<std::filesystem::path>& paths);
     // Whether every one of `paths` (as the mirror reports them) is a change recorded here.
     bool explains(const std::vector<std::filesystem::path>& paths);
