@@ -491,10 +491,11 @@ TEST_F(ManagedSyncTest, AnEmptyRootClosesAtOnceAndAScanThatChangedNothingKeepsTh
 TEST_F(ManagedSyncTest, TheProgramsOwnNewFolderKeepsItsUndo) {
     scan_to_end();
     make_dirs(root() / "Made");
+    const ManagedDiskChange made{CreatedFolderChange{root() / "Made"}};
+    note_own_disk_changes(state, made);
     {
         auto hold = state.write_gate->acquire().get();
-        hold.undo_slot() =
-            UndoEntry{"Create managed folder object", {}, ManagedDiskChange{CreatedFolderChange{root() / "Made"}}};
+        hold.undo_slot() = UndoEntry{"Create managed folder object", {}, made};
     }
     EXPECT_EQ(refresh_to_end({root() / "Made"}).created_objects, 1u);
     EXPECT_TRUE(state.write_gate->acquire().get().undo_slot().has_value());
@@ -510,11 +511,11 @@ TEST_F(ManagedSyncTest, TheProgramsOwnDeleteKeepsItsUndo) {
     scan_to_end();
     make_dirs(root() / "Trash");
     fs::rename(root() / "Gone", root() / "Trash" / "Gone");
+    const ManagedDiskChange trashed{TrashedChange{root() / "Gone", root() / "Trash" / "Gone", {}}};
+    note_own_disk_changes(state, trashed);
     {
         auto hold = state.write_gate->acquire().get();
-        hold.undo_slot() = UndoEntry{"Delete managed item",
-                                     {},
-                                     ManagedDiskChange{TrashedChange{root() / "Gone", root() / "Trash" / "Gone", {}}}};
+        hold.undo_slot() = UndoEntry{"Delete managed item", {}, trashed};
     }
     refresh_to_end({root() / "Gone", root() / "Trash" / "Gone"});
     EXPECT_TRUE(state.write_gate->acquire().get().undo_slot().has_value());
@@ -640,6 +641,29 @@ TEST_F(ManagedSyncTest, ScansRefreshesBoxMovesAndWorkspaceSynchronisationNeverDe
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(finished.load(), 4) << "a lock order deadlocked";
     for (std::thread& t : threads) t.join();
+}
+
+// ---- the start-up's own items --------------------------------------------------------------------
+
+// The start-up puts the starter world's items into a new workspace folder; the first scan, whenever it
+// runs, takes them over: the program's own change, which keeps an undo made in between.
+using StarterItemsScanTest = StartedStorageTest;
+
+TEST_F(StarterItemsScanTest, TheFirstScanOfTheStarterItemsKeepsAnUndoMadeBeforeIt) {
+    {
+        auto hold = state.write_gate->acquire().get();
+        hold.undo_slot() = UndoEntry{"Import world", {}, std::nullopt};
+    }
+    std::size_t shown = 0;
+    auto scanned = scan_managed_root(state, true);
+    for (int i = 0; scanned && i < 100; ++i) {
+        shown += scanned->boxes.size();
+        if (!scanned->has_more) break;
+        scanned = scan_managed_root(state, false);
+    }
+    ASSERT_TRUE(scanned) << scanned.error().log_text();
+    EXPECT_GE(shown, 1u) << "the scan changed the mirror";
+    EXPECT_TRUE(state.write_gate->acquire().get().undo_slot().has_value());
 }
 
 }  // namespace

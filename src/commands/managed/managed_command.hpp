@@ -16,6 +16,7 @@
 #include "error/result.hpp"
 #include "storage/database/undo.hpp"
 #include "storage/managed/managed_disk_change.hpp"
+#include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/startup/local_state.hpp"
 
 namespace vantarel::commands {
@@ -64,6 +65,8 @@ auto run_managed_change(const storage::LocalState& state, std::string_view label
     if (!guard) return Unexpected(std::move(guard).error());
     auto outcome = body(state);
     if (!outcome) return Unexpected(std::move(outcome).error());
+    // Recorded before the gate is released, so that no refresh takes the change for someone else's.
+    if (outcome->disk_change) storage::note_own_disk_changes(state, *outcome->disk_change);
     switch (outcome->ending) {
     case ManagedEnding::Commit:
         if (outcome->disk_change)

@@ -27,7 +27,7 @@ struct ManagedSyncChanges {
     std::uint64_t preserved_objects = 0;
     std::uint64_t new_nested_items = 0;
     // The paths of the entries behind the changes above, so that a change the program made itself
-    // (recorded with the undoable action) can be told from one made outside it.
+    // (recorded by its commands, managed_sync_runtime.hpp) can be told from one made outside it.
     std::vector<std::filesystem::path> changed_paths;
     // Changes whose entries' paths are not known (stale rows of a generation, a world's own folder):
     // they can never be told apart from changes made outside the program.

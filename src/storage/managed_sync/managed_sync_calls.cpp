@@ -5,7 +5,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <variant>
 
 #include "diagnostics/service.hpp"
 #include "platform/file_identity.hpp"
@@ -42,38 +41,11 @@ Result<KnownKeysByHash> read_known_keys_by_hash(DatabasePool& pool) {
     return run_in_deferred_transaction(pool, [](Connection& c) { return read_managed_entry_keys_by_hash(c); });
 }
 
-// Every path a managed command's own disk change touched.
-void collect_change_paths(const ManagedDiskChange& change, std::vector<fs::path>& out) {
-    std::visit(
-        [&](const auto& part) {
-            using T = std::decay_t<decltype(part)>;
-            if constexpr (std::is_same_v<T, RenameChange>) {
-                out.push_back(part.current_path);
-                out.push_back(part.previous_path);
-            } else if constexpr (std::is_same_v<T, TrashedChange>) {
-                out.push_back(part.source_path);
-                out.push_back(part.trashed_path);
-            } else if constexpr (std::is_same_v<T, BatchChange>) {
-                for (const ManagedDiskChange& inner : part.changes) collect_change_paths(inner, out);
-            } else {
-                out.push_back(part.path);
-            }
-        },
-        change.change);
-}
-
-// Whether everything the call changed lies in what the stored undoable action did on disk itself:
-// the command's own change reaching the mirror a moment later must not take its undo away.
-bool only_own_disk_change(const ManagedSyncChanges& changes, const std::optional<UndoEntry>& undo) {
-    if (!undo || !undo->disk_change || changes.unattributed_changes) return false;
-    std::vector<fs::path> own;
-    collect_change_paths(*undo->disk_change, own);
-    for (const fs::path& path : changes.changed_paths) {
-        const bool covered =
-            std::any_of(own.begin(), own.end(), [&](const fs::path& o) { return util::path_lies_under(path, o); });
-        if (!covered) return false;
-    }
-    return true;
+// Whether everything the call changed is the program's own doing: its commands' changes reaching the
+// mirror a moment later must not take the undo away. A change without a path is never known to be.
+bool only_own_disk_changes(const LocalState& state, const ManagedSyncChanges& changes) {
+    return !changes.unattributed_changes && !changes.changed_paths.empty() &&
+           state.managed_sync->own_changes.explains(changes.changed_paths);
 }
 
 // The locks of one call, in their order; released in reverse.
@@ -172,7 +144,7 @@ Result<void> reconcile_world(const LocalState& state, std::string_view world_id,
 Result<records::ManagedSyncResultDto> finish(const LocalState& state, CallLocks& locks, ManagedSyncChanges changes,
                                              std::uint64_t processed, std::uint64_t queued, bool has_more) {
     ManagedSyncRuntime& runtime = *state.managed_sync;
-    if (changes.any() && !only_own_disk_change(changes, locks.gate.undo_slot())) locks.gate.undo_slot().reset();
+    if (changes.any() && !only_own_disk_changes(state, changes)) locks.gate.undo_slot().reset();
     locks.gate.release();
     if (changes.preserved_objects > 0 || !changes.removed_box_ids.empty() || !changes.removed_wall_poster_ids.empty())
         clear_folder_entry_registry(state);

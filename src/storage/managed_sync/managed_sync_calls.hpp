@@ -11,6 +11,9 @@
 // stored generation and queues the keys of vanished entries for deletion; one that finds work queued
 // keeps its paths for the call that empties the queues. Before the first closed generation nothing is
 // walked: the first full scan covers everything.
+//
+// A call that changed the mirror removes the stored undoable action, unless every change it found is
+// one the program's own commands made (their record in the runtime, with each path's fingerprint).
 
 #include <cstdint>
 #include <filesystem>

@@ -22,6 +22,7 @@
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/worlds/world_rows.hpp"
 
 namespace vantarel::storage {
@@ -315,10 +316,14 @@ Result<void> place_default_world_entries(const LocalState& state, const DefaultW
     if (!state.managed_root) return {};
     if (!state.database) return fail(ErrorKind::Database);
     std::vector<PlacedEntry> placed;
+    std::vector<fs::path> written;
     for (const records::DefaultWorldEntry& entry : world_template.manifest.sources) {
         fs::path path = VANTAREL_TRY(create_default_world_entry(*state.managed_root, world_template, entry));
+        written.push_back(path);
         if (entry.placement) placed.push_back({&entry, std::move(path)});
     }
+    // The first scan finds them a moment later: the program's own, which keeps an undo made meanwhile.
+    note_own_disk_changes(state, written);
     for (const PlacedEntry& entry : placed)
         VANTAREL_TRY(place_entry_box(state, entry, world_id, world_template.manifest.world));
     return {};

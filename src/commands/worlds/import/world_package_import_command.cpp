@@ -24,6 +24,7 @@
 #include "platform/dialogs.hpp"
 #include "records/commands/world_state.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/package_import/import_cleanup.hpp"
 #include "storage/package_import/world_package_database.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
@@ -80,6 +81,8 @@ public:
             if (!state_.managed_root) return fail(ErrorKind::ManagedRootRequired);
             folders_ = storage::import_folders_for(*state_.managed_root, label_);
             folder_ = VANTAREL_TRY(package::import_world_package_files(path_, package, *folders_, correlation_));
+            // The program's own folder: the scan that first sees it keeps an undo made meanwhile.
+            storage::note_own_disk_changes(state_, {*folder_});
         }
         // A failure here leaves the folder to the next start-up, through its record.
         const std::int64_t worlds_before = VANTAREL_TRY(storage::count_worlds(pool_));

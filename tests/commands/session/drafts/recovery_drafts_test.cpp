@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/managed_sync/managed_sync_calls.hpp"
 #include "storage/startup_test_support.hpp"
 #include "support/workspace_session_support.hpp"
 #include "util/sha.hpp"
@@ -212,6 +213,30 @@ TEST_F(RecoveryDraftsTest, OnlyTextItemsOfBoxesAreReadHere) {
     EXPECT_EQ(error_message("save_workspace_recovery_draft", save_args("x", pdf_item)), kInvalidItem);
     EXPECT_EQ(error_message("read_workspace_text_document", R"({"itemId":"0190aaaa-0000-7000-8000-000000000000"})"),
               kNotFound);
+}
+
+// The new file reaches the mirror through the refresh the program runs after the save: a box in the
+// world, the program's own change, so the undo recorded before stays.
+TEST_F(RecoveryDraftsTest, SaveAsKeepsTheEarlierUndoThroughItsOwnRefreshOfTheMirror) {
+    state->apply_managed_path_changes = [](const storage::LocalState& s, std::vector<fs::path> paths) -> Result<void> {
+        for (int i = 0; i < 100; ++i) {
+            auto done = storage::apply_managed_path_changes(s, paths);
+            if (!done) return Unexpected(std::move(done).error());
+            if (!done->has_more) break;
+        }
+        return {};
+    };
+    for (auto scanned = storage::scan_managed_root(*state, true); scanned && scanned->has_more;)
+        scanned = storage::scan_managed_root(*state, false);
+    ok("save_workspace_recovery_draft", save_args("recovered text"));
+    seed_undo_entry();
+    const std::string boxes =
+        "SELECT COUNT(*) FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
+        "WHERE s.display_name = 'Recovered.md'";
+    dialogs->answer_save_file(*state->managed_root / "Recovered.md");
+    EXPECT_EQ(answer("save_workspace_recovery_draft_as", "{\"workspaceItemId\":\"" + item + "\"}"), "true");
+    EXPECT_EQ(one(boxes), "1");
+    EXPECT_EQ(undo_label(), "Earlier change");
 }
 
 TEST_F(RecoveryDraftsTest, SaveAsWritesANewManagedFileAndThenDropsTheDraft) {

@@ -10,6 +10,7 @@
 
 #include "commands/worlds/import/import_test_support.hpp"
 #include "package/package_reader.hpp"
+#include "storage/managed_sync/managed_sync_calls.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/unicode.hpp"
@@ -230,6 +231,28 @@ TEST_F(WorldPackageImport, AClosedDialogAnswersNullAndChangesNothing) {
     EXPECT_EQ(count("rooms"), before);
     EXPECT_EQ(undo_label(), testing::kEarlierChange);
     expect_no_switch();
+}
+
+// The imported folder reaches the mirror with the next scan: the program's own change, so an undo
+// recorded after the import (which itself cannot be undone) stays.
+TEST_F(WorldPackageImport, TheScanThatFirstSeesTheImportedFolderKeepsALaterUndo) {
+    // The new objects of a whole scan; none when it fails.
+    const auto scan_to_end = [&]() -> std::uint64_t {
+        std::uint64_t created = 0;
+        auto scanned = storage::scan_managed_root(*state, true);
+        for (int i = 0; scanned && i < 100; ++i) {
+            created += scanned->created_objects;
+            if (!scanned->has_more) return created;
+            scanned = storage::scan_managed_root(*state, false);
+        }
+        ADD_FAILURE() << (scanned ? "the scan did not end" : scanned.error().log_text());
+        return 0;
+    };
+    scan_to_end();
+    shown_world(imported(testing::every_record_kind(home)));
+    seed_undo_entry();
+    EXPECT_GE(scan_to_end(), 1u);
+    EXPECT_EQ(undo_label(), testing::kEarlierChange);
 }
 
 TEST_F(WorldPackageImport, AStandaloneWorldJsonLeavesTheWorkspaceFolderAloneAndCanBeUndone) {
