@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kNoteExtension = ".note";
-constexpr std::size_t kMaxNoteBytes = 4096;
+constexpr std::size_t kMaxNoteBytes = 4096 + 1;  // a path of PATH_MAX bytes and its line break
 
 std::mutex notes_mutex;
 fs::path notes_folder;
@@ -45,7 +45,8 @@ TemporaryNote::TemporaryNote(const fs::path& folder) {
     const fs::path note = notes / (util::Uuid::new_v7().to_string() + std::string(kNoteExtension));
     FileHandle file(::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid()) return;
-    const std::string& text = folder.native();
+    // The closing line break tells a whole note from one a kill cut short, which names no folder.
+    const std::string text = folder.native() + "\n";
     if (write_all_to(file.get(), text.data(), text.size(), note.c_str()) != 0) {
         ::unlink(note.c_str());
         return;
@@ -73,8 +74,9 @@ std::vector<fs::path> take_temporary_notes(const fs::path& folder) {
         if (auto note = open_readable_file_at(listing_fd.get(), name.c_str())) {
             std::array<char, kMaxNoteBytes + 1> bytes{};
             const ssize_t got = ::read(note->handle.get(), bytes.data(), bytes.size());
-            if (got > 0 && static_cast<std::size_t>(got) <= kMaxNoteBytes) {
-                const fs::path named(std::string(bytes.data(), static_cast<std::size_t>(got)));
+            const auto length = static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+            if (length > 1 && length <= kMaxNoteBytes && bytes[length - 1] == '\n') {
+                const fs::path named(std::string(bytes.data(), length - 1));
                 if (named.is_absolute() && std::find(folders.begin(), folders.end(), named) == folders.end())
                     folders.push_back(named);
             }
