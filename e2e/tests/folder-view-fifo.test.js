@@ -34,12 +34,14 @@ const focusMark = () => page.locator("[data-folder-focus]");
 const reader = () => page.locator(".vt-reader[role=dialog]");
 const notices = () => page.locator(".vt-notices");
 
-// Tabs through the opened box's entries until the one named `name` has the focus.
+// Tabs through the opened box's entries until the one named `name` has the focus. A Tab before the
+// box's entries have arrived moves nothing, so one that did not move the focus is pressed again.
 async function focusEntry(name) {
-  for (let step = 0; step < 8; step += 1) {
-    if ((await focusMark().count()) === 1 && (await focusMark().innerText()) === name) return;
+  for (let step = 0; step < 12; step += 1) {
+    const shown = await focusMark().innerText();
+    if (shown === name) return;
     await page.keyboard.press("Tab");
-    await page.waitForFunction(() => document.querySelector("[data-folder-focus]") !== null);
+    await waitFor(async () => (await focusMark().innerText()) !== shown, 2000, "the focus to move").catch(() => {});
   }
   assert.fail(`no entry "${name}" took the focus`);
 }
