@@ -304,6 +304,8 @@ TEST_F(ManagedCreationTest, BoxRefusalsLeaveNoItemNoRowAndTheEarlierUndoStep) {
         {"reserved name", "create_managed_folder_box", cell(1, 0, 1, q("local-worlds")), kUnsafePath},
         {"device name", "create_managed_file_box", cell(1, 0, 1, q("CON")), kInvalidName},
         {"empty name", "create_managed_folder_box", cell(1, 0, 1, q("")), kInvalidName},
+        {"right-to-left override", "create_managed_file_box", cell(1, 0, 1, q("photo\\u202Egnp.exe")), kInvalidName},
+        {"zero-width space", "create_managed_folder_box", cell(1, 0, 1, q("a\\u200Bb")), kInvalidName},
         {"occupied cell", "create_managed_folder_box", cell(3, 0, 3, q("Second")), placement_occupied},
         {"occupied cell, file", "create_managed_file_box", cell(3, 0, 3), placement_occupied},
         {"floating", "create_managed_folder_box", cell(1, 1, 1, q("Second")),
