@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 
 import {
   addedRoots,
@@ -27,6 +27,8 @@ import { GARDEN_NOTE } from "./worldPackage.js";
 const ownItem = (name) => name.startsWith("K");
 const IMPORTED_WORLD = /^Garden room \(imported( \d+)?\)$/;
 const IMPORTED_FOLDER = "Imported world - Garden room - ";
+// The package an export writes beside its destination before it takes the destination's name.
+const EXPORT_PARTIAL = /^\..+\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.partial$/;
 const digest = (text) => createHash("sha256").update(text).digest("hex");
 const same = (a, b) => canonical(a) === canonical(b);
 
@@ -320,10 +322,16 @@ export async function verifyDisk(program, disk, index, flight, certain) {
     );
   }
 
-  // Every acknowledged export reads as it did; the one in flight is whole or absent.
+  // Every acknowledged export reads as it did; the one in flight is whole or absent, and no package a
+  // killed export was writing is left beside them.
   for (const [path, state] of disk.exports) assert.equal(packageState(path), state, `${path} after the kill`);
   if (flight?.command === "choose_and_export_world_package" && existsSync(flight.path))
     assert.ok(packageState(flight.path), `${flight.path} is whole or absent`);
+  const exportFolders = new Set([...disk.exports.keys(), ...(flight?.path ? [flight.path] : [])].map(dirname));
+  for (const folder of exportFolders) {
+    const partials = existsSync(folder) ? readdirSync(folder).filter((name) => EXPORT_PARTIAL.test(name)) : [];
+    assert.deepEqual(partials, [], `the start-up removed the partial packages in ${folder}`);
+  }
 
   // The change, checkpoint and asset folders hold only whole files under their final names (temporary
   // files live in the device's own temporary folder, which the program sweeps).

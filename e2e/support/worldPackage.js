@@ -75,9 +75,9 @@ export function gardenWorld(more = {}) {
 }
 
 // A version-3 package: one included folder shown by a box in front of a short wall, and a light.
-export function writeGardenPackage(folder) {
+export function writeGardenPackage(folder, name = "Garden room") {
   const world = gardenWorld({
-    name: "Garden room",
+    name,
     segments: [wall("w1", 11, 10), wall("w2", 12, 10), wall("w3", 13, 10)],
   });
   const source = join(folder, "tree");

@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "app/background_services.hpp"
+#include "app/leftover_temporaries.hpp"
 #include "diagnostics/failure_recorder.hpp"
 #include "error/fatal.hpp"
 #include "platform/known_folders_linux.hpp"
+#include "platform/temporary_notes.hpp"
 #include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/startup/bootstrap.hpp"
@@ -22,6 +24,7 @@ constexpr std::string_view kActiveLayoutMessage =
 constexpr std::string_view kStorageReadyMessage =
     "The local database is ready; large portable projection maintenance is deferred until after the first "
     "world state is delivered.";
+constexpr std::string_view kLeftoverRemovedMessage = "A temporary file an earlier run left behind was removed.";
 constexpr std::string_view kNativeDropMessage = "The Windows native drop bridge could not be installed.";
 
 std::string active_layout_details(const storage::WorkspaceLayout& layout) {
@@ -91,6 +94,11 @@ Expected<void, std::string> setup_application(const SetupSteps& steps, platform:
     std::shared_ptr<diagnostics::DiagnosticsService> log = steps.start_diagnostics(*data_dir, layout);
     if (log) diagnostics::record_session_start(*log);
     diagnostics::record_info_event("storage.active_layout", kActiveLayoutMessage, active_layout_details(layout));
+    // What a killed run left goes before this run makes temporaries of its own.
+    for (const std::filesystem::path& removed : remove_leftover_temporaries(layout))
+        diagnostics::record_info_event("application_start.leftover_removed", kLeftoverRemovedMessage,
+                                       "path=" + removed.string());
+    platform::set_temporary_notes_folder(temporary_notes_folder(*data_dir));
 
     // 8: the storage start-up; a new database also needs the one-time workspace step.
     const bool database_existed = steps.database_exists(layout.database_path);

@@ -10,6 +10,7 @@
 #include "error/io_error.hpp"
 #include "error/safe_text.hpp"
 #include "native/display_names.hpp"
+#include "platform/readable_files.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_text_files.hpp"
@@ -120,9 +121,7 @@ Result<Decoded> decode_text(std::string_view bytes) {
 }
 
 // At most one byte past the limit, so that a file that grew since its metadata was read is caught.
-Result<std::string> read_bounded(const fs::path& path, std::uint64_t expected_size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return io_failure(errno);
+Result<std::string> read_bounded(int fd, std::uint64_t expected_size) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(expected_size));
     std::array<char, 65536> buffer{};
@@ -130,15 +129,10 @@ Result<std::string> read_bounded(const fs::path& path, std::uint64_t expected_si
         const std::size_t want = std::min<std::size_t>(buffer.size(), kMaxTextDocumentBytes + 1 - bytes.size());
         const ssize_t got = ::read(fd, buffer.data(), want);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return io_failure(error);
-        }
+        if (got < 0) return io_failure(errno);
         if (got == 0) break;
         bytes.append(buffer.data(), static_cast<std::size_t>(got));
     }
-    ::close(fd);
     if (bytes.size() > kMaxTextDocumentBytes) return fail(ErrorKind::TextDocumentTooLarge);
     return bytes;
 }
@@ -182,14 +176,13 @@ bool is_text_document_name(const fs::path& path) {
 
 Result<TextDocumentFile> read_text_document_file(const fs::path& path) {
     if (!is_text_document_name(path)) return fail(ErrorKind::UnsupportedTextDocument);
-    struct stat own {};
-    if (::lstat(path.c_str(), &own) != 0) return io_failure(errno);
-    if (S_ISLNK(own.st_mode)) return fail(ErrorKind::InvalidFile);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return io_failure(errno);
-    if (S_ISDIR(info.st_mode)) return fail(ErrorKind::InvalidFile);
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxTextDocumentBytes) return fail(ErrorKind::TextDocumentTooLarge);
-    const std::string bytes = VANTAREL_TRY(read_bounded(path, static_cast<std::uint64_t>(info.st_size)));
+    // A link is read as the file it leads to; a folder, FIFO, socket or device, or a link that leads
+    // nowhere, is no file to read, and none of them is ever waited on.
+    auto opened = platform::open_readable_file(path, true);
+    if (!opened) return opened.error().not_regular ? fail(ErrorKind::InvalidFile) : io_failure(opened.error().error);
+    const auto size = static_cast<std::uint64_t>(opened->info.st_size);
+    if (size > kMaxTextDocumentBytes) return fail(ErrorKind::TextDocumentTooLarge);
+    const std::string bytes = VANTAREL_TRY(read_bounded(opened->handle.get(), size));
 
     TextDocumentFile file;
     file.fingerprint = util::sha256(bytes);

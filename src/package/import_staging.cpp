@@ -174,23 +174,45 @@ Result<void> extract_content(const Import& import, const LoadedWorldPackage& pac
     const auto digests = bound_digests(package);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0) return invalid_world_package_detail("the selected file is not a readable ZIP archive");
-    std::uint64_t total = 0;
+    struct ContentEntry {
+        zip_uint64_t index;
+        storage::ZipEntryView view;
+        std::string normalized;
+        fs::path relative;  // below "content/": the source key, the source's name, then its own entries
+    };
+    std::vector<ContentEntry> content;
+    // The names directly inside each source folder (key and name), to tell a workspace root among them.
+    std::map<std::pair<fs::path, fs::path>, std::vector<std::string>> source_folder_names;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        const auto view = storage::read_zip_entry_view(archive.get(), i, storage::ZipNameEncoding::Strict);
+        auto view = storage::read_zip_entry_view(archive.get(), i, storage::ZipNameEncoding::Strict);
         if (!view) return invalid_world_package_detail("ZIP entry " + std::to_string(i) + " is unreadable");
-        const std::string normalized = VANTAREL_TRY(normalize_relative_location(view->name));
+        std::string normalized = VANTAREL_TRY(normalize_relative_location(view->name));
         if (!normalized.starts_with("content/")) continue;
         const fs::path native = VANTAREL_TRY(normalize_archive_path(normalized));
         fs::path relative;
         for (auto part = std::next(native.begin()); part != native.end(); ++part) relative /= *part;
         if (relative.empty() || relative.is_absolute()) return Unexpected(CoreError(ErrorKind::UnsafeWorldPackage));
-        if (view->is_directory) {
-            VANTAREL_TRY(make_folders_beneath(import, staging, relative, staging_path / relative,
+        if (const std::vector<fs::path> parts(relative.begin(), relative.end()); parts.size() > 2)
+            source_folder_names[{parts[0], parts[1]}].push_back(parts[2].string());
+        content.push_back({i, std::move(*view), std::move(normalized), std::move(relative)});
+    }
+    // Packages written before workspace roots kept their own entries to themselves still carry them; a
+    // copy of a workspace's metadata or Trash is never restored.
+    const auto left_out = [&](const fs::path& relative) {
+        const std::vector<fs::path> parts(relative.begin(), relative.end());
+        if (parts.size() < 3 || !storage::is_workspace_own_name(parts[2].string())) return false;
+        return storage::names_show_workspace_root(source_folder_names.at({parts[0], parts[1]}));
+    };
+    std::uint64_t total = 0;
+    for (const ContentEntry& entry : content) {
+        if (left_out(entry.relative)) continue;
+        if (entry.view.is_directory) {
+            VANTAREL_TRY(make_folders_beneath(import, staging, entry.relative, staging_path / entry.relative,
                                               "create_extracted_directory", "ZIP entry"));
             continue;
         }
-        VANTAREL_TRY(
-            extract_file(import, archive.get(), i, *view, normalized, staging, staging_path, relative, digests, total));
+        VANTAREL_TRY(extract_file(import, archive.get(), entry.index, entry.view, entry.normalized, staging,
+                                  staging_path, entry.relative, digests, total));
     }
     if (platform::flush_file_system(staging, staging_path.filename().c_str()) != 0)
         return Unexpected(import.io("sync_extracted_file", "ZIP entry", staging_path, errno));

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <system_error>
 
 #include "platform/durable_files.hpp"
@@ -34,7 +33,6 @@ constexpr std::size_t kProviderLimit = 80;
 constexpr std::string_view kFallbackDisplayName = "Vantarel workspace";
 constexpr std::uint64_t kMinDatabaseBytes = 100;
 constexpr std::uint64_t kMaxDatabaseBytes = 16ull * 1024 * 1024 * 1024;
-constexpr std::int64_t kPartialFileMaxAgeSeconds = 3600;
 
 bool is_plain_file(const fs::path& path) {
     struct stat st {};
@@ -110,7 +108,6 @@ Result<ActiveWorkspaceLayout> open_registered_workspace(const fs::path& data_dir
     const ws::WorkspaceManifest manifest = VANTAREL_TRY(read_workspace_manifest(root));
     if (manifest.workspace_id != entry->workspace_id) return fail(ErrorKind::WorkspaceIdentityMismatch);
     VANTAREL_TRY(claim_workspace_device(data_dir, root, manifest, identity));
-    sweep_own_partial_files(root, identity.device_id);
     return build_active_workspace_layout(data_dir, root, manifest, identity, false);
 }
 
@@ -138,7 +135,6 @@ Result<ActiveWorkspaceLayout> open_default_workspace(const fs::path& data_dir, c
     }
     VANTAREL_TRY(claim_workspace_device(data_dir, root, *manifest, identity));
     VANTAREL_TRY(register_active_workspace(data_dir, root, *manifest));
-    sweep_own_partial_files(root, identity.device_id);
     return build_active_workspace_layout(data_dir, root, *manifest, identity, migrated);
 }
 
@@ -329,21 +325,6 @@ Result<void> write_v157_migration_marker(const ActiveWorkspaceLayout& layout) {
     VANTAREL_TRY(replace_document_file(marker_path(layout), marker, kSmallDocumentCap));
     if (!VANTAREL_TRY(read_v157_migration_marker(layout))) return fail(ErrorKind::InvalidWorkspaceMetadata);
     return {};
-}
-
-void sweep_own_partial_files(const fs::path& root, std::string_view device_id) {
-    const fs::path folder = device_temporary_dir(root, device_id);
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing) return;
-    const std::time_t now = std::time(nullptr);
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name(entry->d_name);
-        if (!name.ends_with(kPartialExtension)) continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now - st.st_mtime > kPartialFileMaxAgeSeconds) ::unlinkat(::dirfd(listing), entry->d_name, 0);
-    }
-    ::closedir(listing);
 }
 
 }  // namespace vantarel::portable

@@ -69,8 +69,4 @@ std::string workspace_provider(const std::filesystem::path& path);
 Result<bool> read_v157_migration_marker(const ActiveWorkspaceLayout& layout);
 Result<void> write_v157_migration_marker(const ActiveWorkspaceLayout& layout);
 
-// Removes this device's own interrupted document writes (".partial" files in its temporary folder) that
-// are older than an hour; nothing else would ever sweep them. Best effort.
-void sweep_own_partial_files(const std::filesystem::path& root, std::string_view device_id);
-
 }  // namespace vantarel::portable

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -15,12 +16,16 @@
 #include <vector>
 
 #include "app/background_services.hpp"
+#include "app/leftover_temporaries.hpp"
 #include "app/setup_step.hpp"
 #include "app/startup_wiring.hpp"
 #include "platform/file_faults.hpp"
 #include "platform/known_folders_linux.hpp"
+#include "platform/temporary_notes.hpp"
 #include "portable/sync/sync_cycle.hpp"
+#include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
+#include "storage/managed/managed_text_files.hpp"
 #include "storage/startup_test_support.hpp"
 #include "support/fake_host.hpp"
 #include "support/virtual_clock.hpp"
@@ -243,6 +248,84 @@ TEST_F(WorkspaceStepStartup, AFailedStepIsLoggedTheStartGoesOnAndTheNextStartsMa
     auto marked = portable::read_v157_migration_marker(again.layout);
     ASSERT_TRUE(marked) << marked.error().log_text();
     EXPECT_TRUE(*marked);
+}
+
+// A run killed while it saved a document and wrote a package leaves their temporaries, and temporaries
+// in the workspace's own folders; the next start removes exactly the program's own (plain files of their
+// writers' name forms, in the places those write them) and logs each, and leaves everything else.
+TEST_F(WorkspaceStepStartup, TheNextStartRemovesTheTemporariesAKilledRunLeft) {
+    const Device first = device("first");
+    Started started = start(first);
+    ASSERT_TRUE(started.outcome) << started.outcome.error();
+    const storage::WorkspaceLayout& layout = started.layout;
+    const std::string uuid = "0b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10";
+    const fs::path docs = layout.managed_root / "Docs";
+    const fs::path elsewhere = dir / "Exports";
+    const fs::path unnoted = layout.managed_root / "Other";
+    for (const fs::path& folder : {docs, elsewhere, unnoted}) fs::create_directories(folder);
+    storage::testing::write_text(docs / "notes.txt", "before");
+    const fs::path temporary = portable::device_temporary_dir(layout.managed_root, layout.device_id);
+    const fs::path migrations = layout.metadata_root / "migrations";
+    const fs::path other_device = portable::device_temporary_dir(layout.managed_root, uuid);
+    fs::create_directories(other_device);
+    fs::create_directories(migrations);
+    const std::vector<fs::path> leftovers = {
+        temporary / (uuid + ".partial"), temporary / ("asset-" + uuid + ".partial"),
+        migrations / (".vantarel-" + uuid + ".partial"), elsewhere / (".Garden.vantarel." + uuid + ".partial")};
+    const std::vector<fs::path> kept = {temporary / "notes.partial",
+                                        temporary / (uuid + ".json"),
+                                        other_device / (uuid + ".partial"),
+                                        migrations / ".vantarel-v157.partial",
+                                        elsewhere / ".Garden.vantarel.partial",
+                                        docs / ".vantarel-edit-Ab12c.tmp",
+                                        unnoted / ".vantarel-edit-Ab12cD.tmp"};
+    for (const fs::path& path : leftovers) storage::testing::write_text(path, "left");
+    for (const fs::path& path : kept) storage::testing::write_text(path, "kept");
+    // A link and a folder of the program's name forms are no temporaries of its own.
+    const fs::path link = temporary / ("asset-1" + uuid.substr(1) + ".partial");
+    fs::create_symlink(docs / "notes.txt", link);
+    fs::create_directory(temporary / ("2" + uuid.substr(1) + ".partial"));
+
+    // The killed run: the package's folder noted as the export notes it, and a save stopped right before
+    // its temporary takes the document's place.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::set_temporary_notes_folder(temporary_notes_folder(layout.local_data_dir));
+        const platform::TemporaryNote package_note(elsewhere);
+        platform::ScopedFileFault kill({platform::FileStep::Rename, 0, "notes.txt", 0, false, [] { ::_exit(7); }});
+        (void)storage::replace_file_contents_atomically(layout.managed_root, docs / "notes.txt", "after",
+                                                        util::sha256(std::string_view("before")));
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 7) << "the save did not reach its rename";
+    std::vector<fs::path> edits;
+    for (const auto& entry : fs::directory_iterator(docs))
+        if (entry.path().filename().string().size() == 25 &&
+            entry.path().filename().string().starts_with(".vantarel-edit-"))
+            edits.push_back(entry.path());
+    ASSERT_EQ(edits.size(), 1u) << "the killed save left its temporary";
+
+    LogWatch log;
+    Started again = start(first);
+    ASSERT_TRUE(again.outcome) << again.outcome.error();
+    std::vector<fs::path> removed = leftovers;
+    removed.push_back(edits.front());
+    for (const fs::path& path : removed) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(storage::testing::read_text(docs / "notes.txt"), "before");
+    std::vector<std::string> logged;
+    for (const auto& record : log.with_context("application_start.leftover_removed")) logged.push_back(record.line);
+    EXPECT_EQ(logged.size(), removed.size());
+    for (const fs::path& path : removed)
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+            return line.find(path.string()) != std::string::npos;
+        })) << path;
+    EXPECT_TRUE(fs::is_empty(temporary_notes_folder(layout.local_data_dir)));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "native/text_documents.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "util/uuid.hpp"
@@ -86,12 +88,20 @@ TEST_F(TextFileTest, LimitIsOneMebibyte) {
     EXPECT_EQ(over.error().kind(), ErrorKind::TextDocumentTooLarge);
 }
 
-TEST_F(TextFileTest, RefusesDirectoriesLinksAndBinaryNames) {
+// A link is read as the file it leads to; a folder, a FIFO (never waited on) and a link that leads
+// nowhere are no file to read.
+TEST_F(TextFileTest, RefusesDirectoriesSpecialFilesBrokenLinksAndBinaryNames) {
     fs::create_directory(dir / "folder.txt");
     EXPECT_EQ(read_text_document_file(dir / "folder.txt").error().kind(), ErrorKind::InvalidFile);
+    ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    EXPECT_EQ(read_text_document_file(dir / "pipe.txt").error().kind(), ErrorKind::InvalidFile);
     write(dir / "real.txt", "x");
     fs::create_symlink(dir / "real.txt", dir / "link.txt");
-    EXPECT_EQ(read_text_document_file(dir / "link.txt").error().kind(), ErrorKind::InvalidFile);
+    const auto linked = read_text_document_file(dir / "link.txt");
+    ASSERT_TRUE(linked) << linked.error().log_text();
+    EXPECT_EQ(linked->content, "x");
+    fs::create_symlink(dir / "gone.txt", dir / "broken.txt");
+    EXPECT_EQ(read_text_document_file(dir / "broken.txt").error().kind(), ErrorKind::InvalidFile);
     write(dir / "photo.JPG", "x");
     EXPECT_EQ(read_text_document_file(dir / "photo.JPG").error().kind(), ErrorKind::UnsupportedTextDocument);
     EXPECT_EQ(read_text_document_file(dir / "missing.txt").error().kind(), ErrorKind::Io);

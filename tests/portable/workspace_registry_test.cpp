@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <utime.h>
 
 #include <cerrno>
 #include <fstream>
@@ -396,33 +395,6 @@ TEST(MigrationMarker, WrittenOnceThenRead) {
     old.database_schema_version = 46;
     testing::write_bytes(root / ".vantarel" / "migrations" / "v157.json", *ws::to_indented_finite(old));
     EXPECT_FALSE(read_v157_migration_marker(layout));
-}
-
-TEST(SweepOwnPartialFiles, RemovesOnlyThisDevicesOldPartialFiles) {
-    TempDir root;
-    const std::string device = "0b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10";
-    const std::string other = "1b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10";
-    ASSERT_TRUE(prepare_workspace_metadata_layout(root.path(), device));
-    ASSERT_TRUE(prepare_workspace_metadata_layout(root.path(), other));
-    const auto plant = [](const fs::path& p, bool old) {
-        testing::write_bytes(p, "x");
-        if (old) {
-            struct utimbuf times {
-                ::time(nullptr) - 3700, ::time(nullptr) - 3700
-            };
-            ::utime(p.c_str(), &times);
-        }
-    };
-    const fs::path mine = device_temporary_dir(root.path(), device);
-    plant(mine / "old.partial", true);
-    plant(mine / "fresh.partial", false);
-    plant(mine / "old.json", true);
-    plant(device_temporary_dir(root.path(), other) / "old.partial", true);
-    sweep_own_partial_files(root.path(), device);
-    EXPECT_FALSE(fs::exists(mine / "old.partial"));
-    EXPECT_TRUE(fs::exists(mine / "fresh.partial"));
-    EXPECT_TRUE(fs::exists(mine / "old.json"));
-    EXPECT_TRUE(fs::exists(device_temporary_dir(root.path(), other) / "old.partial"));
 }
 
 }  // namespace

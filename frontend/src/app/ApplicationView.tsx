@@ -42,6 +42,7 @@ import type { SoundCue } from "../store/services";
 import { LanguageSwitch } from "./LanguageSwitch";
 import { LoadingScreen } from "./LoadingScreen";
 import { NoticeArea } from "./NoticeArea";
+import { shownName } from "../client/shownNames";
 import { StartupWorldPicker } from "./StartupWorldPicker";
 import { TextsContext, type Texts } from "./texts";
 import { WorldPasswordDialog } from "./WorldPasswordDialog";
@@ -1589,7 +1590,7 @@ export function ApplicationView({
             )}
             {openItems.opened.unpacked && (
               <p className="vt-visually-hidden" aria-live="polite" data-folder-focus={openItems.opened.focus.kind}>
-                {openItems.opened.focusName}
+                {openItems.opened.focusName === null ? null : shownName(openItems.opened.focusName)}
               </p>
             )}
             <OpenItemsButton count={openItems.state.items.size} onOpen={() => workspace.openSwitcher(1)} />

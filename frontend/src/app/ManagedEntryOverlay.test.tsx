@@ -99,6 +99,19 @@ describe("managed-entry overlay", () => {
     expect(container.querySelector("[role=dialog]")?.getAttribute("aria-label")).toBe("Managed actions for Report.md");
   });
 
+  it("shows a name's hidden characters as markers and renames from the name as it is", async () => {
+    const disguised: ManagedEntry = { id: "f3", kind: "file", name: "photo\u202Egnp.exe" };
+    const handlers = show(disguised, [], []);
+    expect(container.querySelector("h2")?.textContent).toBe("photo[U+202E]gnp.exe");
+    expect(container.querySelector("[role=dialog]")?.getAttribute("aria-label")).toBe(
+      "Managed actions for photo[U+202E]gnp.exe",
+    );
+    act(() => button("Rename real item").click());
+    const input = container.querySelector("input") as HTMLInputElement;
+    expect(input.value).toBe("photo\u202Egnp.exe");
+    expect(handlers.rename).not.toHaveBeenCalled();
+  });
+
   it("acts on the whole selection when the entry is part of it", async () => {
     const handlers = show(report, [report, notes, drafts], []);
     const labels = buttons();

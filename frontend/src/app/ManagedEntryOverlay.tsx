@@ -5,6 +5,7 @@
 import { Copy, FolderInput, FolderOpen, Info, MoveUpRight, Pencil, SquareCheck, Trash2, X } from "lucide-react";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 
+import { shownName } from "../client/shownNames";
 import { isEditableTarget } from "../room/geometry";
 import { Card, Item, RealPropertyLists, type RealProperties } from "./InteractionOverlay";
 import { actedOn, type ManagedEntry, type ManagedEntryTarget, type ManagedEntryView } from "./managedEntryState";
@@ -115,7 +116,7 @@ export function ManagedEntryOverlay({
 
   return (
     <Card
-      label={say("managedEntryOverlay.managedActionsForValue", { value0: entry.name })}
+      label={say("managedEntryOverlay.managedActionsForValue", { value0: shownName(entry.name) })}
       compact={view === "menu"}
       onClose={actions.close}
     >
@@ -123,7 +124,7 @@ export function ManagedEntryOverlay({
         {say(file ? "managedEntryOverlay.managedFile" : "managedEntryOverlay.managedFolder")}
       </p>
       <div className="vt-card-head">
-        <h2 className="vt-plain-name">{entry.name}</h2>
+        <h2 className="vt-plain-name">{shownName(entry.name)}</h2>
         <button
           type="button"
           className="vt-icon-button"
@@ -213,7 +214,7 @@ export function ManagedEntryOverlay({
             <select value={destination} onChange={(event) => setDestination(event.target.value)}>
               {destinations.map((folder) => (
                 <option key={folder.id} value={folder.id}>
-                  {folder.name}
+                  {shownName(folder.name)}
                 </option>
               ))}
             </select>

@@ -1,3 +1,4 @@
+import { shownName } from "../client/shownNames";
 import type { CommandError } from "../store/records";
 import { useTexts } from "./texts";
 
@@ -9,21 +10,22 @@ export interface NoticeAreaProps {
 }
 
 // The polite live region at the bottom right: the backup warning, then the error (with Close), else
-// the last notice. Every text goes through the message translation.
+// the last notice. Every text goes through the message translation, and the names in it show every
+// character they hold.
 export function NoticeArea({ backupWarning, error, notice, onClearError }: NoticeAreaProps) {
   const { t, message } = useTexts();
   return (
     <div className="vt-notices" aria-live="polite">
-      {backupWarning && <p className="vt-notice vt-warning">{message(backupWarning)}</p>}
+      {backupWarning && <p className="vt-notice vt-warning">{shownName(message(backupWarning))}</p>}
       {error ? (
         <p className="vt-notice vt-error" role="alert">
-          <span>{message(error.message)}</span>
+          <span>{shownName(message(error.message))}</span>
           <button type="button" onClick={onClearError}>
             {t("app.close")}
           </button>
         </p>
       ) : (
-        notice && <p className="vt-notice">{message(notice)}</p>
+        notice && <p className="vt-notice">{shownName(message(notice))}</p>
       )}
     </div>
   );

@@ -3,6 +3,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { CommandError, StartupWorldDto } from "../store/records";
 import { Logo } from "./Logo";
 import { useTexts } from "./texts";
+import { shownName } from "../client/shownNames";
 
 export interface StartupWorldPickerProps {
   worlds: StartupWorldDto[];
@@ -119,7 +120,7 @@ export function StartupWorldPicker(props: StartupWorldPickerProps) {
               onClick={() => !busy && choose(world.id, false)}
               onDoubleClick={() => !busy && props.onOpen(world.id)}
             >
-              <span className="vt-world-name">{world.name}</span>
+              <span className="vt-world-name">{shownName(world.name)}</span>
               <span className="vt-world-kind">
                 {world.passwordProtected
                   ? t("startupWorldPicker.passwordProtected")

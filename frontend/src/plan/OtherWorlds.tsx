@@ -3,6 +3,7 @@
 
 import { useTexts } from "../app/texts";
 import type { WorldDto } from "../store/records";
+import { shownName } from "../client/shownNames";
 
 /** Where a position (metres from the centre) sits in a miniature, in percent, kept inside it. */
 export function miniaturePercent(position: number, size: number): number {
@@ -32,7 +33,7 @@ export function OtherWorlds({
           disabled={busy}
           onClick={() => onSelect(world.id)}
         >
-          <strong>{world.name}</strong>
+          <strong>{shownName(world.name)}</strong>
           <small>{world.passwordProtected ? t("floorPlanEditor.locked") : t("floorPlanEditor.open")}</small>
           <span
             className="vt-plan-mini"

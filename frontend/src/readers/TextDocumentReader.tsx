@@ -16,6 +16,7 @@ import remarkGfm from "remark-gfm";
 
 import { client, confirmAction, isCommandError } from "../client";
 import { useTexts } from "../app/texts";
+import { shownName } from "../client/shownNames";
 import type { RecoveryDraftDto, TextDocumentDto, WorkspaceViewerState } from "../workspace/types";
 import {
   documentContentScale,
@@ -436,7 +437,7 @@ export default function TextDocumentReader({
       <header className="vt-reader-head">
         <div>
           <p className="vt-eyebrow">{message(editable ? "Managed · text document" : "Read-only · text document")}</p>
-          <h2>{document.name}</h2>
+          <h2>{shownName(document.name)}</h2>
         </div>
         <div className="vt-reader-tools">
           {document.format === "markdown" && (
@@ -563,7 +564,7 @@ export default function TextDocumentReader({
         ) : editing ? (
           <textarea
             className="vt-reader-editor"
-            aria-label={message("Edit contents of {{value0}}").replace("{{value0}}", document.name)}
+            aria-label={message("Edit contents of {{value0}}").replace("{{value0}}", shownName(document.name))}
             spellCheck={false}
             autoCapitalize="off"
             autoCorrect="off"
@@ -585,7 +586,7 @@ export default function TextDocumentReader({
         ) : (
           <pre
             className="vt-reader-source"
-            aria-label={message("Contents of {{value0}}").replace("{{value0}}", document.name)}
+            aria-label={message("Contents of {{value0}}").replace("{{value0}}", shownName(document.name))}
           >
             {document.content}
           </pre>

@@ -22,6 +22,7 @@ import {
   worldSize,
 } from "./worldForms";
 import "./worlds.css";
+import { shownName } from "../client/shownNames";
 
 export interface WorldSelectorProps {
   store: InterfaceStore;
@@ -155,7 +156,7 @@ export default function WorldSelector({
       >
         <h3>
           {message("Copy ")}
-          {world.name}
+          {shownName(world.name)}
         </h3>
         <p>
           {message(
@@ -292,7 +293,7 @@ export default function WorldSelector({
       >
         <h3>
           {message("Export ")}
-          {world.name}
+          {shownName(world.name)}
         </h3>
         <p>
           {message(
@@ -378,7 +379,7 @@ export default function WorldSelector({
       >
         <h3>
           {message("Delete ")}
-          {world.name}?
+          {shownName(world.name)}?
         </h3>
         <p>
           {message(
@@ -401,7 +402,7 @@ export default function WorldSelector({
             <label className="vt-worlds-field">
               <span>
                 {t("worldSelector.type")}
-                <strong>{world.name}</strong>
+                <strong>{shownName(world.name)}</strong>
                 {t("worldSelector.toConfirm")}
               </span>
               <input
@@ -519,7 +520,7 @@ export default function WorldSelector({
                 >
                   <span>
                     {world.passwordProtected ? "🔒 " : ""}
-                    {world.name}
+                    {shownName(world.name)}
                   </span>
                   <small>
                     {world.gridWidth} × {world.gridDepth} m

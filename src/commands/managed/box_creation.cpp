@@ -41,6 +41,7 @@ Expected<BoxRequest, dispatch::Failure> read_box_request(CommandCall& call) {
 }
 
 Result<fs::path> create_top_level_item(const fs::path& root, const BoxRequest& request, bool is_file) {
+    if (request.name) VANTAREL_TRY(storage::validate_new_managed_name(*request.name));
     if (is_file) {
         if (request.name) return storage::create_managed_file_on_disk(root, root, *request.name, {});
         return storage::create_numbered_managed_file(root, root, "NewFile", "md");

@@ -76,6 +76,7 @@ Outcome create_managed_folder_arm(CommandCall& call) {
                            [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
                                const ManagedDirectory chosen =
                                    VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
+                               VANTAREL_TRY(storage::validate_new_managed_name(name));
                                fs::path made = VANTAREL_TRY(storage::create_managed_folder_on_disk(
                                    chosen.target.managed_root, chosen.directory, name));
                                return committed(std::monostate{}, {storage::CreatedFolderChange{std::move(made)}});
@@ -91,6 +92,7 @@ Outcome create_managed_file_arm(CommandCall& call) {
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
             const ManagedDirectory chosen =
                 VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
+            VANTAREL_TRY(storage::validate_new_managed_name(name));
             fs::path made = VANTAREL_TRY(
                 storage::create_managed_file_on_disk(chosen.target.managed_root, chosen.directory, name, content));
             return committed(std::monostate{}, {storage::CreatedFileChange{std::move(made), util::sha256(content)}});

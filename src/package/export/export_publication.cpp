@@ -14,6 +14,7 @@
 #include "package/package_reader.hpp"
 #include "platform/file_calls.hpp"
 #include "platform/file_handle.hpp"
+#include "platform/temporary_notes.hpp"
 #include "storage/package_import/import_cleanup.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -87,6 +88,8 @@ Result<bool> write_and_publish(const Export& run, const fs::path& destination, c
                                  IoError::custom(IoKind::NotFound, "destination directory is unavailable")));
     const std::string temporary = "." + name + "." + run.operation_id + ".partial";
     const fs::path temporary_path = parent / temporary;
+    // A run killed while the package is written leaves the temporary to the next start.
+    const platform::TemporaryNote note(parent);
     platform::FileHandle file(platform::open_entry_at(folder.get(), temporary.c_str(),
                                                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file.valid()) return Unexpected(run.io("create_temporary_export", "temporary file", temporary_path, errno));

@@ -14,6 +14,7 @@
 #include "package/world_locations.hpp"
 #include "platform/file_calls.hpp"
 #include "platform/file_handle.hpp"
+#include "storage/managed/managed_paths.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/unicode.hpp"
@@ -27,13 +28,6 @@ constexpr std::size_t kFingerprintBlock = 65'536;
 
 CoreError io(std::string_view phase, std::string_view role, const fs::path& path, int error) {
     return CoreError(StorageIoError::for_path("export", phase, role, path, IoError::from_errno(error)));
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
 }
 
 // Takes the name for one entry; a name that another entry already takes on a case-insensitive file system
@@ -52,8 +46,8 @@ Result<void> check_budget(const std::vector<IncludedSourceEntry>& entries, const
     return {};
 }
 
-Result<void> collect_source_directory(int folder, const fs::path& folder_path, std::string_view archive_path,
-                                      bool skip_local_worlds, const WalkedIdentity& walked,
+Result<void> collect_source_directory(int folder, const fs::path& folder_path, std::string_view archive_path, bool top,
+                                      bool is_workspace_root, const WalkedIdentity& walked,
                                       std::vector<IncludedSourceEntry>& entries, IncludedContentBudget& budget) {
     auto normalized = normalize_relative_location(archive_path);
     if (!normalized) return Unexpected(CoreError(ErrorKind::UnsafeWorldPackage));
@@ -90,9 +84,10 @@ Result<void> collect_source_directory(int folder, const fs::path& folder_path, s
         if (name != "." && name != "..") names.emplace_back(name);
     }
     std::sort(names.begin(), names.end());
+    // A source that is a workspace root carries only the user's content; folders below are ordinary.
+    if (top) storage::leave_out_workspace_own_names(names, is_workspace_root);
 
     for (const std::string& name : names) {
-        if (skip_local_worlds && equals_ignoring_ascii_case(name, "local-worlds")) continue;
         if (!util::is_valid_utf8(name) || !check_safe_path_component(name))
             return Unexpected(CoreError(ErrorKind::UnsafeWorldPackage));
         const std::string child_archive = *normalized + "/" + name;
@@ -112,8 +107,8 @@ Result<void> collect_source_directory(int folder, const fs::path& folder_path, s
             struct stat opened {};
             if (::fstat(child.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
                 return Unexpected(CoreError(ErrorKind::WorldPackageSourceChanged));
-            VANTAREL_TRY(
-                collect_source_directory(child.get(), child_path, child_archive, false, identity, entries, budget));
+            VANTAREL_TRY(collect_source_directory(child.get(), child_path, child_archive, false, false, identity,
+                                                  entries, budget));
         } else if (S_ISREG(st.st_mode) && st.st_size == 0) {
             budget.empty_files_left_out = saturating_add(budget.empty_files_left_out, 1);
         } else if (S_ISREG(st.st_mode)) {
@@ -215,8 +210,8 @@ Result<void> collect_included_source(const IncludedSourceContent& source, std::v
     struct stat opened {};
     if (::fstat(folder.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
         return Unexpected(CoreError(ErrorKind::SourceChanged));
-    return collect_source_directory(folder.get(), source.native_path, source.archive_folder, source.is_workspace_root,
-                                    identity, entries, budget);
+    return collect_source_directory(folder.get(), source.native_path, source.archive_folder, true,
+                                    source.is_workspace_root, identity, entries, budget);
 }
 
 }  // namespace vantarel::package

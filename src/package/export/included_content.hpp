@@ -69,7 +69,8 @@ CoreError package_source_entry_error(const std::filesystem::path& entry, IoError
 bool is_empty_file_source(const std::filesystem::path& location);
 
 // Appends the source's entries: a file source as one file entry at its archive folder, a folder source
-// depth first, names in byte order, the managed root's own "local-worlds" left out.
+// depth first, names in byte order; a folder source that is a workspace root (the managed root, or one
+// holding the reserved metadata folder) without the workspace's own entries.
 Result<void> collect_included_source(const IncludedSourceContent& source, std::vector<IncludedSourceEntry>& entries,
                                      IncludedContentBudget& budget);
 

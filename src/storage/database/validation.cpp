@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "util/format_characters.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
 
@@ -21,14 +22,23 @@ Result<std::string> bounded_text(std::string_view text, std::size_t min_characte
 
 bool is_ascii_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// A name the user gives: bounded text that shows every character it holds.
+Result<std::string> new_name(std::string_view text, ErrorKind kind) {
+    std::string name = VANTAREL_TRY(bounded_text(text, 1, kMaxNameCharacters, kind));
+    if (util::contains_hidden_format_character(name)) return Unexpected(CoreError(kind));
+    return name;
+}
+
 }  // namespace
 
-Result<std::string> validate_object_name(std::string_view text) {
-    return bounded_text(text, 1, kMaxNameCharacters, ErrorKind::InvalidName);
-}
+Result<std::string> validate_object_name(std::string_view text) { return new_name(text, ErrorKind::InvalidName); }
 
 Result<std::string> validate_world_name(std::string_view text) {
     return bounded_text(text, 1, kMaxNameCharacters, ErrorKind::InvalidWorldName);
+}
+
+Result<std::string> validate_new_world_name(std::string_view text) {
+    return new_name(text, ErrorKind::InvalidWorldName);
 }
 
 Result<std::optional<std::string>> validate_door_label(const std::optional<std::string_view>& text) {

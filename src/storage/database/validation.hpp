@@ -22,10 +22,14 @@ inline constexpr std::size_t kMaxDoorLabelCharacters = 60;
 inline constexpr std::size_t kMinDoorTextCharacters = 1;
 inline constexpr std::size_t kMaxDoorTextCharacters = 160;
 
-// A box's label: 1 to 80 characters. InvalidName.
+// A box's label the user gives it: 1 to 80 characters, none of them hidden (util/format_characters.hpp).
+// InvalidName.
 Result<std::string> validate_object_name(std::string_view text);
 // A world's name: 1 to 80 characters. InvalidWorldName.
 Result<std::string> validate_world_name(std::string_view text);
+// A world's name the user gives a world it creates, copies or restores: as above, none of its
+// characters hidden. Names from packages and folders keep the rule above. InvalidWorldName.
+Result<std::string> validate_new_world_name(std::string_view text);
 // A floor-plan segment's label: none when absent or blank, else at most 60 characters. InvalidDoorSettings.
 Result<std::optional<std::string>> validate_door_label(const std::optional<std::string_view>& text);
 // A door lock's question or answer within the caller's bounds (both inclusive). InvalidDoorSettings.

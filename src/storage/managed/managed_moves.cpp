@@ -113,6 +113,7 @@ Result<fs::path> rename_managed_entry_on_disk(const fs::path& managed_root, cons
     const ManagedChild from = VANTAREL_TRY(open_managed_parent(root, entry));
     const ManagedChild to = VANTAREL_TRY(open_managed_child(root, from.folder, new_name));
     if (util::same_path(to.path(), entry.path)) return entry.path;
+    VANTAREL_TRY(validate_new_managed_name(new_name));
     VANTAREL_TRY(ensure_child_absent(to));
     return move_and_resolve(root, from, to);
 }

@@ -21,7 +21,8 @@ struct TrashedEntry {
     std::filesystem::path trashed_path;  // canonical, inside the trash
 };
 
-// The entry under `new_name` in its folder; its own name gives its canonical path and changes nothing.
+// The entry under `new_name` (validate_new_managed_name) in its folder; its own name gives its
+// canonical path and changes nothing.
 Result<std::filesystem::path> rename_managed_entry_on_disk(const std::filesystem::path& managed_root,
                                                            const std::filesystem::path& path,
                                                            std::string_view new_name);

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/file_calls.hpp"
 #include "storage/managed/managed_handles.hpp"
 #include "util/device_names.hpp"
+#include "util/format_characters.hpp"
 #include "util/path_components.hpp"
 #include "util/unicode.hpp"
 
@@ -59,6 +61,19 @@ bool is_reserved_managed_name(std::string_view name) {
     return lower.size() >= 18 && lower.starts_with(".vantarel-publish-") && lower.ends_with(".partial");
 }
 
+bool is_workspace_own_name(std::string_view name) {
+    return is_reserved_managed_name(name) || ascii_lower(name) == "trash";
+}
+
+bool names_show_workspace_root(const std::vector<std::string>& names) {
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return ascii_lower(name) == ".vantarel"; });
+}
+
+void leave_out_workspace_own_names(std::vector<std::string>& names, bool is_workspace_root) {
+    if (is_workspace_root || names_show_workspace_root(names)) std::erase_if(names, is_workspace_own_name);
+}
+
 Result<void> validate_managed_name(std::string_view name) {
     if (!util::is_valid_utf8(name) || util::trim_white_space(name) != name) return fail(ErrorKind::InvalidManagedName);
     if (name.empty() || name.size() > 240) return fail(ErrorKind::InvalidManagedName);
@@ -68,6 +83,12 @@ Result<void> validate_managed_name(std::string_view name) {
     // With "/" and "\" refused above, "." and ".." are the only names that are not one plain component.
     if (name == "." || name == "..") return fail(ErrorKind::InvalidManagedName);
     if (util::is_windows_device_name(name)) return fail(ErrorKind::InvalidManagedName);
+    return {};
+}
+
+Result<void> validate_new_managed_name(std::string_view name) {
+    VANTAREL_TRY(validate_managed_name(name));
+    if (util::contains_hidden_format_character(name)) return fail(ErrorKind::InvalidManagedName);
     return {};
 }
 

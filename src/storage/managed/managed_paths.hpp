@@ -18,10 +18,26 @@ namespace vantarel::storage {
 // ".partial" (ASCII case ignored): the managed root's own entries, reserved directly below the root.
 bool is_reserved_managed_name(std::string_view name);
 
+// A workspace root keeps its own entries to itself: a copy, an archive, an export or an import of its
+// tree leaves out the reserved names above and its "Trash" (ASCII case ignored), so that no package or
+// copy carries the workspace's identities, history or deleted files. The same set stays out of the
+// managed-root mirror.
+bool is_workspace_own_name(std::string_view name);
+// Whether a folder holding entries of these names is a workspace root of its own: it holds the
+// reserved metadata folder (".vantarel", ASCII case ignored).
+bool names_show_workspace_root(const std::vector<std::string>& names);
+// Removes a workspace root's own names from the listing of a folder's entries, order kept: always when
+// `is_workspace_root` (the managed root), otherwise when the names show a workspace root.
+void leave_out_workspace_own_names(std::vector<std::string>& names, bool is_workspace_root);
+
 // The name rules for a new entry name (UTF-8): no white space at either end, 1 to 240 bytes, no
 // trailing space or ".", no control character or any of " * / : < > ? \ |, one plain component, no
 // device name. InvalidManagedName.
 Result<void> validate_managed_name(std::string_view name);
+// The rules for a name the user gives an entry it creates or renames: the rules above, and no character
+// that changes how the name shows without showing itself (util/format_characters.hpp). Names that
+// arrive from disk or from peers keep the rules above only. InvalidManagedName.
+Result<void> validate_new_managed_name(std::string_view name);
 
 // `directory`/`name` after the name rules; ManagedRootMismatch when it would lie outside the root or
 // be a reserved name at its top level. Not canonical and not checked on disk.

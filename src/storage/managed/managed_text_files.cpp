@@ -11,7 +11,10 @@
 #include "platform/durable_files.hpp"
 #include "platform/file_calls.hpp"
 #include "platform/file_handle.hpp"
+#include "platform/readable_files.hpp"
+#include "platform/temporary_notes.hpp"
 #include "storage/managed/managed_handles.hpp"
+#include "storage/managed/managed_paths.hpp"
 #include "util/random.hpp"
 #include "util/unicode.hpp"
 
@@ -41,14 +44,16 @@ std::string temporary_edit_name() {
     return name + ".tmp";
 }
 
-// The whole content of `name` in `folder`, read without following a link, as its SHA-256.
+// The whole content of `name` in `folder`, read without following a link, as its SHA-256. Anything but
+// a regular file there now is not the document that was read: a conflict, never waited on.
 Result<util::Sha256Digest> digest_of(int folder, const std::string& name) {
-    platform::FileHandle file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file.valid()) return io_failure(errno);
+    auto file = platform::open_readable_file_at(folder, name.c_str());
+    if (!file)
+        return file.error().not_regular ? fail(ErrorKind::TextDocumentSaveConflict) : io_failure(file.error().error);
     util::Sha256Hasher hasher;
     std::array<char, 65536> buffer{};
     for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        const ssize_t got = ::read(file->handle.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return io_failure(errno);
         if (got == 0) break;
@@ -72,6 +77,8 @@ Result<void> replace_file_contents_atomically(const fs::path& managed_root, cons
     const platform::FileHandle folder(
         ::openat(place.folder_handle.get(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) return io_failure(errno);
+    // A run killed before the temporary takes the document's place leaves it to the next start.
+    const platform::TemporaryNote note(place.folder);
     auto staged = platform::stage_file_at(folder.get(), place.name, bytes, 0600, attributes.st_mode & 07777,
                                           temporary_edit_name, kTemporaryNameAttempts);
     if (!staged) return Unexpected(CoreError::io(std::move(staged).error()));
@@ -90,6 +97,7 @@ Result<fs::path> write_new_managed_text_file(const fs::path& managed_root, const
     if (!path.has_parent_path() || path.parent_path() == path) return fail(ErrorKind::ManagedRootMismatch);
     if (!path.has_filename()) return fail(ErrorKind::InvalidManagedName);
     const std::string name = util::utf8_lossy(path.filename().string());
+    VANTAREL_TRY(validate_new_managed_name(name));
 
     const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
     const ManagedChild place = VANTAREL_TRY(open_managed_child(root, path.parent_path(), name));
@@ -97,6 +105,7 @@ Result<fs::path> write_new_managed_text_file(const fs::path& managed_root, const
     const platform::FileHandle folder(
         ::openat(place.folder_handle.get(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) return io_failure(errno);
+    const platform::TemporaryNote note(place.folder);
     auto staged = platform::stage_file_at(folder.get(), place.name, text, 0666, std::nullopt, temporary_edit_name,
                                           kTemporaryNameAttempts);
     if (!staged) return Unexpected(CoreError::io(std::move(staged).error()));

@@ -97,11 +97,9 @@ Result<CreatedTree> stage_and_publish_copy(const fs::path& managed_root, int fro
     return staging.end_with(finish());
 }
 
-}  // namespace
-
-Result<ManagedTreeSize> check_managed_tree_size(const fs::path& path) { return measure_managed_tree(path); }
-
-Result<void> copy_tree_at(int from_folder, const std::string& name, int to_folder, const std::string& to_name) {
+// `top` is the item the caller asked for: a workspace root there is copied without its own entries.
+Result<void> copy_tree_below(int from_folder, const std::string& name, int to_folder, const std::string& to_name,
+                             bool top) {
     const struct stat st = VANTAREL_TRY(plain_node(from_folder, name));
     struct stat existing {};
     if (::fstatat(to_folder, to_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
@@ -115,10 +113,19 @@ Result<void> copy_tree_at(int from_folder, const std::string& name, int to_folde
     }
     platform::FileHandle from = VANTAREL_TRY(open_child_folder(from_folder, name));
     platform::FileHandle to = VANTAREL_TRY(open_child_folder(to_folder, to_name));
-    for (const std::string& child : VANTAREL_TRY(sorted_children(from.get())))
-        VANTAREL_TRY(copy_tree_at(from.get(), child, to.get(), child));
+    std::vector<std::string> children = VANTAREL_TRY(sorted_children(from.get()));
+    if (top) leave_out_workspace_own_names(children, false);
+    for (const std::string& child : children) VANTAREL_TRY(copy_tree_below(from.get(), child, to.get(), child, false));
     return {};
 }
+
+}  // namespace
+
+Result<void> copy_tree_at(int from_folder, const std::string& name, int to_folder, const std::string& to_name) {
+    return copy_tree_below(from_folder, name, to_folder, to_name, true);
+}
+
+Result<ManagedTreeSize> check_managed_tree_size(const fs::path& path) { return measure_managed_tree(path); }
 
 Result<void> remove_tree_at(int folder, const std::string& name) {
     struct stat st {};

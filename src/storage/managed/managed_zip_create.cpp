@@ -184,6 +184,8 @@ public:
         folders_.push_back({join(below), st.st_mtim});
         auto names = list_sorted_names(folder);
         if (!names) return Unexpected(CoreError::io(IoError::from_errno(names.error())));
+        // A workspace root's archive holds only the user's content; the folders below are ordinary.
+        if (below.empty()) leave_out_workspace_own_names(*names, false);
         for (const std::string& child : *names) {
             struct stat child_st {};
             if (::fstatat(folder, child.c_str(), &child_st, AT_SYMLINK_NOFOLLOW) != 0) return errno_failure();

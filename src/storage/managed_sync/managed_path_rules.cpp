@@ -14,15 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 std::optional<fs::path> canonical_or_none(const fs::path& path) {
     std::error_code error;
     fs::path canonical = fs::canonical(path, error);
@@ -71,8 +62,7 @@ std::optional<fs::path> managed_event_path_under_root(const fs::path& root, cons
 bool is_excluded_from_managed_sync(const fs::path& root, const fs::path& path) {
     const auto below = util::components_below(path, root);
     if (!below || below->empty()) return false;
-    const std::string& first = below->front();
-    return is_reserved_managed_name(first) || equals_ascii_ignoring_case(first, "Trash");
+    return is_workspace_own_name(below->front());
 }
 
 std::vector<fs::path> collect_vanished_event_paths(const std::vector<fs::path>& paths, const fs::path& root) {

@@ -1,10 +1,13 @@
 #include "storage/workspace_session/recovery_drafts.hpp"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
 #include <limits>
 #include <optional>
 
 #include "diagnostics/service.hpp"
+#include "platform/readable_files.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
@@ -74,12 +77,18 @@ std::optional<util::Sha256Digest> current_digest(const LocalState& state, std::s
     if (!item) return std::nullopt;
     auto path = resolve_workspace_source_ref(state, *item);
     if (!path) return std::nullopt;
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) return std::nullopt;
+    // As the document reader opens it: a FIFO or device of that name is never waited on.
+    auto file = platform::open_readable_file(*path, true);
+    if (!file) return std::nullopt;
     std::string bytes(kMaxRecoveryDraftBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) return std::nullopt;
-    const auto read = static_cast<std::size_t>(in.gcount());
+    std::size_t read = 0;
+    while (read < bytes.size()) {
+        const ssize_t got = ::read(file->handle.get(), bytes.data() + read, bytes.size() - read);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        read += static_cast<std::size_t>(got);
+    }
     if (read > kMaxRecoveryDraftBytes) return std::nullopt;
     bytes.resize(read);
     return util::sha256(bytes);

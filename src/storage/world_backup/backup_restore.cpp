@@ -139,7 +139,7 @@ Result<RestoredWorldBackup> restore_world_backup_snapshot(const LocalState& stat
                                                           std::string_view name,
                                                           const std::optional<std::string>& password) {
     if (!state.backup_database_path) return fail(ErrorKind::WorldBackupsUnavailable);
-    const std::string trimmed = VANTAREL_TRY(validate_world_name(name));
+    const std::string trimmed = VANTAREL_TRY(validate_new_world_name(name));
     const std::string world_id = util::Uuid::new_v7().to_string();
 
     auto ran = state.database->run([&](Connection& c) -> SqlResult<Result<RestoredWorldBackup>> {

@@ -78,6 +78,16 @@ TEST_F(ManagedBoxPropertiesTest, TheSameNameChangesOnlyTheLook) {
     EXPECT_EQ(tree(), before_disk);
 }
 
+// A name that arrived from disk with a hidden character keeps working: only a new name must show what
+// it is.
+TEST_F(ManagedBoxPropertiesTest, ANameFromDiskWithAHiddenCharacterKeepsItsLookChangeButCannotBeGivenAnew) {
+    const std::string file = add_file_box("Projects/a\u200Fb.txt");
+    auto box = ok("update_managed_box_properties", properties(file, "a\\u200Fb.txt", "#00ff00"));
+    EXPECT_EQ(box.root().find("color")->as_string(), "#00FF00");
+    EXPECT_EQ(refusal("update_managed_box_properties", properties(file, "c\\u200Fd.txt", "#00ff00")), kInvalidName);
+    EXPECT_TRUE(fs::exists(root() / "Projects" / "a\u200Fb.txt"));
+}
+
 TEST_F(ManagedBoxPropertiesTest, TheWorkspaceFolderKeepsItsNameButMayChangeItsLook) {
     const std::string own_name = name_of_source(root_box);
     auto box = ok("update_managed_box_properties", properties(root_box, own_name, "#123456", "large"));

@@ -308,6 +308,41 @@ TEST_F(ManagedCopyTest, AnOutsideItemIsCopiedIntoTheWorkspaceFolderAlwaysWithANu
     EXPECT_TRUE(fs::exists(root() / "Notes (2).md"));
 }
 
+// A folder that is a workspace root of its own (it holds the metadata folder, as the copy an older import
+// left does) is copied and packed with the user's content only: the workspace's metadata, Trash and world
+// content stay behind, while folders of those names deeper down go along.
+TEST_F(ManagedCopyTest, AWorkspaceRootIsCopiedAndPackedWithoutTheWorkspacesOwnFolders) {
+    const auto make_workspace = [&](const fs::path& top) {
+        for (const char* folder : {".vantarel", "Trash", "local-worlds/w", "Notes/Trash"})
+            fs::create_directories(top / folder);
+        write_file(top / ".vantarel" / "installation.json", "{}");
+        write_file(top / "Trash" / "deleted.txt", "gone");
+        write_file(top / "local-worlds" / "w" / "world.txt", "world");
+        write_file(top / "Notes" / "a.txt", "alpha");
+        write_file(top / "Notes" / "Trash" / "kept.txt", "kept");
+    };
+    const auto names_below = [&](const fs::path& top) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(top))
+            names.push_back(entry.path().lexically_relative(top).generic_string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> kept = {"Notes", "Notes/Trash", "Notes/Trash/kept.txt", "Notes/a.txt"};
+
+    // Registered first: a folder already holding a metadata folder is no source one can choose.
+    fs::create_directories(root() / "Projects" / "Nested");
+    const std::string nested_box = register_box(root() / "Projects" / "Nested", true, records::SourceKind::Directory);
+    make_workspace(root() / "Projects" / "Nested");
+    ok("copy_managed_box", box_args(nested_box));
+    EXPECT_EQ(names_below(root() / "Projects" / "Nested (1)"), kept);
+
+    ok("create_zip_from_managed_box", box_args(nested_box));
+    ok("extract_zip_to_managed_box",
+       box_args(register_box(root() / "Projects" / "Nested.zip", true, records::SourceKind::File)));
+    EXPECT_EQ(names_below(root() / "Nested"), kept);
+}
+
 // The numbering goes on above the copied folder's own number, past every number already taken.
 TEST_F(ManagedCopyTest, ANumberedNewFolderContinuesPastTheTakenNumbers) {
     fs::create_directories(outside() / "NewFolder(3)");

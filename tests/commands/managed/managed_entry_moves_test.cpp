@@ -113,6 +113,8 @@ TEST_F(ManagedEntryMovesTest, RefusalsChangeNothing) {
         {"existing name", "rename_managed_entry", rename(a, "file", "taken.txt"), kDestinationExists},
         {"device name", "rename_managed_entry", rename(a, "file", "CON"), kInvalidName},
         {"path in name", "rename_managed_entry", rename(a, "file", "x/y"), kInvalidName},
+        {"right-to-left override", "rename_managed_entry", rename(a, "file", "photo\\u202Egnp.exe"), kInvalidName},
+        {"zero-width joiner", "rename_managed_entry", rename(inner, "directory", "In\\u200Dner"), kInvalidName},
         {"wrong kind", "rename_managed_entry", rename(a, "directory", "b"), kInvalidEntry},
         {"unknown id", "rename_managed_entry", rename("00000000-0000-4000-8000-000000000000", "file", "b"),
          kEntryMissing},

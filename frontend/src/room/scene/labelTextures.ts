@@ -2,6 +2,7 @@
 // reference-counted cache.
 
 import * as THREE from "three";
+import { shownName } from "../../client/shownNames";
 import { parseHex } from "../colors";
 import { SharedResourceCache } from "../sharedResources";
 
@@ -30,8 +31,9 @@ function canvasTexture(canvas: HTMLCanvasElement): THREE.CanvasTexture {
 const doorLabels = new SharedResourceCache<THREE.CanvasTexture>();
 
 /** The 1024 × 256 canvas of a door label: bold centred text, shrunk until it fits 920 px. */
-export function acquireDoorLabelTexture(text: string): THREE.CanvasTexture {
-  return doorLabels.acquire(text, () => {
+export function acquireDoorLabelTexture(label: string): THREE.CanvasTexture {
+  return doorLabels.acquire(label, () => {
+    const text = shownName(label);
     const { canvas, context } = canvas2d(1024, 256, "Canvas 2D is unavailable for world labels.");
     let size = 112;
     const font = () => `bold ${size}px ${LABEL_FONT_FAMILY}`;
@@ -108,7 +110,7 @@ const worldLabels = new SharedResourceCache<WorldLabelImage>();
 
 function drawWorldLabel(content: WorldLabelContent): WorldLabelImage {
   const emphasised = content.emphasised === true;
-  const title = content.title.trim() === "" ? "Untitled" : content.title;
+  const title = content.title.trim() === "" ? "Untitled" : shownName(content.title);
   const eyebrow = content.eyebrow ? content.eyebrow.toUpperCase() : null;
   const titleFont = `650 ${emphasised ? 14 : 11}px ${LABEL_FONT_FAMILY}`;
   const eyebrowFont = `700 8px ${LABEL_FONT_FAMILY}`;
@@ -196,7 +198,7 @@ export function acquireSurfaceLabelTexture(
     const { canvas, context } = canvas2d(768, 144, "Canvas 2D is unavailable for surface labels.");
     const ink = surfaceLabelInk(background);
     context.font = `bold 52px ${LABEL_FONT_FAMILY}`;
-    const line = shortened(context, text, 726);
+    const line = shortened(context, shownName(text), 726);
     context.textAlign = "center";
     context.textBaseline = "middle";
     context.lineJoin = "round";

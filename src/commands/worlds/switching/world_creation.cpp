@@ -27,7 +27,7 @@ Result<records::WorldSwitchDto> create_template_world(const storage::LocalState&
                                                       const worlds::SwitchObjects& objects) {
     storage::DatabasePool& pool = *state.database;
     auto change = VANTAREL_TRY(storage::begin_undoable_change(state.write_gate, pool, kCreateWorldLabel));
-    const std::string trimmed = VANTAREL_TRY(storage::validate_world_name(name));
+    const std::string trimmed = VANTAREL_TRY(storage::validate_new_world_name(name));
     VANTAREL_TRY(storage::check_world_size(width, depth));
     // The template's world and boxes carried over to the chosen size once, by the one size mapping.
     const storage::DefaultWorldTemplate world_template =

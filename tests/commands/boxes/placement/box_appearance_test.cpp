@@ -47,9 +47,10 @@ TEST_F(BoxAppearanceTest, NameAndColourAreRefusedBeforeTheBoxIsLookedUp) {
         std::string_view refusal;
     };
     const std::vector<Case> cases = {
-        {"   ", "#112233", kInvalidName},       {std::string(81, 'x'), "#112233", kInvalidName},
-        {"in\\tside", "#112233", kInvalidName}, {"Ok", "#12345", kInvalidColor},
-        {"Ok", "1234567", kInvalidColor},       {"Ok", "#12345G", kInvalidColor},
+        {"   ", "#112233", kInvalidName},           {std::string(81, 'x'), "#112233", kInvalidName},
+        {"in\\tside", "#112233", kInvalidName},     {"Ok", "#12345", kInvalidColor},
+        {"Ok", "1234567", kInvalidColor},           {"Ok", "#12345G", kInvalidColor},
+        {"exe\\u202Etxt", "#112233", kInvalidName}, {"\\uFEFFLabel", "#112233", kInvalidName},
     };
     seed_undo_entry();
     for (const Case& c : cases) {

@@ -196,6 +196,34 @@ TEST_F(FolderCommandsTest, ASavedDocumentReachesTheManagedMirrorAndAFailedMirror
     EXPECT_EQ(log.count("text_document.managed_sync"), 1u);
 }
 
+// A FIFO, socket or device named like a document is refused at once and never waited on, so the text
+// commands behind it go on; a link is read as the file it leads to.
+TEST_F(FolderCommandsTest, OnlyRegularFilesAreReadAndNothingElseEverBlocks) {
+    const fs::path folder = workspace() / "Mixed";
+    write(folder / "real.txt", "real");
+    ASSERT_EQ(::mkfifo((folder / "notes.txt").c_str(), 0600), 0);
+    fs::create_symlink(folder / "real.txt", folder / "linked.txt");
+    const auto box = box_for(folder, records::SourceKind::Directory, true);
+    auto view = ok("get_folder_view", view_args(box));
+    const auto read_args = [&](std::string_view name) {
+        return R"({"boxId":")" + box + R"(","fileId":")" + file_id(view, name) + R"("})";
+    };
+    EXPECT_EQ(text(err("read_folder_document", read_args("notes.txt")), "message"),
+              "Choose an existing, readable file.");
+    EXPECT_EQ(text(ok("read_folder_document", read_args("linked.txt")), "content"), "real");
+    auto real = ok("read_folder_document", read_args("real.txt"));
+    EXPECT_EQ(text(real, "content"), "real");
+
+    // A document replaced by a FIFO since it was read is refused at once when it is saved.
+    const std::string session = text(real, "editSessionId");
+    fs::remove(folder / "real.txt");
+    ASSERT_EQ(::mkfifo((folder / "real.txt").c_str(), 0600), 0);
+    auto refused = err("save_text_document", R"({"editSessionId":")" + session + R"(","content":"mine"})");
+    EXPECT_EQ(text(refused, "message"),
+              "The write action was stopped because the final path is not safely inside the active Vantarel "
+              "workspace.");
+}
+
 TEST_F(FolderCommandsTest, RefusesADocumentOverOneMebibyte) {
     const fs::path folder = workspace() / "Big";
     write(folder / "big.log", std::string(1'048'577, 'x'));

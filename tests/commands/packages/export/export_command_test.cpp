@@ -298,6 +298,30 @@ TEST_F(ExportTest, EmptyFilesInAnIncludedFolderStayBehindWithANote) {
     EXPECT_EQ(content, (std::vector<std::string>{"/", "/Photos/", "/Photos/a.txt", "/Photos/sub/"}));
 }
 
+// The workspace folder shown by a box travels with the user's content only: its metadata folder, its
+// Trash and this device's world content stay home, while folders of those names deeper down travel.
+TEST_F(ExportTest, TheWorkspaceFolderTravelsWithoutTheWorkspacesOwnFolders) {
+    const fs::path root = layout.managed_root;
+    write(root / "Notes" / "a.txt", "alpha");
+    write(root / "Notes" / "Trash" / "kept.txt", "kept");
+    write(root / "Trash" / "deleted.txt", "gone");
+    write(root / "local-worlds" / "w" / "world.txt", "world");
+    write(root / ".vantarel" / "device.txt", "identity");
+    register_folder(root, 3, 3);
+    exported(exports / "workspace.vantarel", true);
+    ASSERT_TRUE(package::load_and_validate_world_package(exports / "workspace.vantarel"));
+    std::uint16_t comment = 0;
+    std::vector<std::string> content;
+    for (const auto& e : central_directory(exports / "workspace.vantarel", &comment))
+        if (e.name.starts_with("content/") && e.name != "content/")
+            content.push_back(e.name.substr(e.name.find('/', 8)));
+    const std::string top = "/" + root.filename().string() + "/";
+    EXPECT_EQ(content,
+              (std::vector<std::string>{"/", top, top + "AI_WORLD_BUILD_GUIDE.md", top + "Getting started/",
+                                        top + "Getting started/Example note.md", top + "Notes/", top + "Notes/Trash/",
+                                        top + "Notes/Trash/kept.txt", top + "Notes/a.txt"}));
+}
+
 // A package with content binds only files of at least one byte and holds no placeholder, so an empty file
 // source stays behind with every box and mount that shows it; without content, or with nothing else to
 // include (a package with content must bind some), it is a placeholder like every other source.

@@ -255,6 +255,41 @@ TEST_F(WorldPackageImport, TheScanThatFirstSeesTheImportedFolderKeepsALaterUndo)
     EXPECT_EQ(undo_label(), testing::kEarlierChange);
 }
 
+// Packages written before workspace roots kept their own entries to themselves still import; a source
+// folder that was a workspace root (it holds the metadata folder) comes back without the workspace's
+// metadata, Trash and world content, while the same names elsewhere, or in an ordinary folder, stay.
+TEST_F(WorldPackageImport, AWorkspaceRootInAnOlderPackageComesBackWithoutTheWorkspacesOwnEntries) {
+    struct Case {
+        const char* what;
+        bool workspace_root;
+    };
+    for (const Case c : {Case{"a workspace root", true}, Case{"an ordinary folder", false}}) {
+        PackageParts parts = testing::archives::legacy_package();
+        std::vector<RawZipEntry> extra = {
+            RawZipEntry("content/src1/docs/Trash/"),
+            testing::archives::file_entry("content/src1/docs/Trash/deleted.txt", "gone"),
+            RawZipEntry("content/src1/docs/Local-Worlds/"),
+            testing::archives::file_entry("content/src1/docs/Local-Worlds/w.txt", "world"),
+            RawZipEntry("content/src1/docs/b/"),
+            RawZipEntry("content/src1/docs/b/Trash/"),
+            testing::archives::file_entry("content/src1/docs/b/Trash/kept.txt", "kept")};
+        if (c.workspace_root) {
+            extra.push_back(RawZipEntry("content/src1/docs/.vantarel/"));
+            extra.push_back(testing::archives::file_entry("content/src1/docs/.vantarel/installation.json", "{}"));
+        }
+        parts.entries.insert(parts.entries.begin() + 4, extra.begin(), extra.end());
+        imported(parts);
+        const fs::path docs = imported_folder() / "src1" / "docs";
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(docs))
+            names.insert(entry.path().lexically_relative(docs).generic_string());
+        std::set<std::string> expected = {"a.txt", "b", "b/Trash", "b/Trash/kept.txt"};
+        if (!c.workspace_root) expected.insert({"Trash", "Trash/deleted.txt", "Local-Worlds", "Local-Worlds/w.txt"});
+        EXPECT_EQ(names, expected) << c.what;
+        fs::remove_all(imported_folder());
+    }
+}
+
 TEST_F(WorldPackageImport, AStandaloneWorldJsonLeavesTheWorkspaceFolderAloneAndCanBeUndone) {
     seed_undo_entry();
     choose_text(standalone_document(), dir / "packages" / "world.json");

@@ -115,6 +115,8 @@ TEST_F(CreateWorldTest, RefusedNamesAndSizesStoreNothing) {
         {create_args("   ", "5", "20"), testing::kInvalidWorldName},
         {create_args(std::string(81, 'n'), "20", "20"), testing::kInvalidWorldName},
         {create_args("Tab\\u0009name", "20", "20"), testing::kInvalidWorldName},
+        {create_args("Garden\\u202Emoor", "20", "20"), testing::kInvalidWorldName},
+        {create_args("Zero\\u200Bwidth", "20", "20"), testing::kInvalidWorldName},
     };
     for (const auto& [arguments, record] : refused) {
         SCOPED_TRACE(arguments);

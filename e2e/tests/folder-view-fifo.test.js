@@ -1,0 +1,112 @@
+// A FIFO named like a document beside a text file in an opened folder box, opened as a user does (the
+// box selected, Enter, Tab to an entry, Enter): the FIFO answers "Choose an existing, readable file." at
+// once instead of blocking the text commands, and the text file beside it opens in the reader after it.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
+import { startProgram } from "../support/program.js";
+import {
+  artifacts,
+  entriesNamed,
+  openWorld,
+  screenPoint,
+  SETTLE_MS,
+  stepBackUntilShown,
+  waitFor,
+  releaseLook,
+} from "../support/room.js";
+
+const LEVEL = 0.88;
+const FOLDER_BOX = "Getting started";
+const REFUSAL = "Choose an existing, readable file.";
+
+let program;
+let browser;
+let page;
+const consoleErrors = [];
+
+const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
+const focusMark = () => page.locator("[data-folder-focus]");
+const reader = () => page.locator(".vt-reader[role=dialog]");
+const notices = () => page.locator(".vt-notices");
+
+// Tabs through the opened box's entries until the one named `name` has the focus. A Tab before the
+// box's entries have arrived moves nothing, so one that did not move the focus is pressed again.
+async function focusEntry(name) {
+  for (let step = 0; step < 12; step += 1) {
+    const shown = await focusMark().innerText();
+    if (shown === name) return;
+    await page.keyboard.press("Tab");
+    await waitFor(async () => (await focusMark().innerText()) !== shown, 2000, "the focus to move").catch(() => {});
+  }
+  assert.fail(`no entry "${name}" took the focus`);
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram({ args: ["--test-hooks"] });
+  const first = await bootstrap();
+  const box = first.boxes.find((candidate) => candidate.name === FOLDER_BOX);
+  assert.ok(box, `the default world holds "${FOLDER_BOX}"`);
+  const [folder] = entriesNamed(program.documentsDir, FOLDER_BOX, { foldersOnly: true });
+  assert.ok(folder, "the box's folder exists on disk");
+  execFileSync("mkfifo", [join(folder, "notes.txt")]);
+  writeFileSync(join(folder, "plain.txt"), "A plain text file.\n");
+  // Five metres before the box, facing it.
+  await program.ipc("save_player_pose", {
+    roomId: first.room.id,
+    x: box.gridX + 0.5 - first.room.gridWidth / 2,
+    z: box.gridZ + 0.5 - first.room.gridDepth / 2 + 5,
+    yaw: 0,
+  });
+  browser = await openBrowser();
+  page = await firstPageCollectingErrors(browser, consoleErrors);
+  await page.goto(program.url);
+  await openWorld(page);
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe("a FIFO in a folder view", () => {
+  it("answers the refusal at once, and the text file beside it opens after it", async () => {
+    const b = await bootstrap();
+    const box = b.boxes.find((candidate) => candidate.name === FOLDER_BOX);
+    const centre = {
+      x: box.gridX + 0.5 - b.room.gridWidth / 2,
+      y: (box.gridY + 0.5) * LEVEL,
+      z: box.gridZ + 0.5 - b.room.gridDepth / 2,
+    };
+    const at = screenPoint(centre, { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw }, 72);
+    await releaseLook(page);
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    const menu = page.locator(`.vt-card[aria-label="Actions for ${FOLDER_BOX}"]`);
+    await menu.waitFor({ timeout: 5000 });
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await menu.count()) === 0, 5000, "the menu to close");
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await focusMark().count()) === 1, 8000, "the box to open");
+
+    await focusEntry("notes.txt");
+    await page.keyboard.press("Enter");
+    // The refusal comes back while the FIFO still has no writer: nothing waited on it.
+    await notices().filter({ hasText: REFUSAL }).waitFor({ timeout: 10000 });
+    assert.equal(await reader().count(), 0, "no reader opened for the FIFO");
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "folder-view-fifo-refused.png"), await page.screenshot());
+
+    await focusEntry("plain.txt");
+    await page.keyboard.press("Enter");
+    await reader().locator("h2", { hasText: "plain.txt" }).waitFor({ timeout: 10000 });
+    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
+    assert.match(await reader().innerText(), /A plain text file\./);
+    writeFileSync(join(artifacts, "folder-view-fifo-text-opened.png"), await page.screenshot());
+    assert.deepEqual(consoleErrors, []);
+  });
+});
