@@ -288,9 +288,7 @@ std::optional<ConvertedPage> checked_converted_page(ConvertedPage page, const ur
 PageReader::PageReader(std::filesystem::path program, PageReaderLimits limits)
     : program_(std::move(program)), limits_(limits) {}
 
-std::filesystem::path PageReader::companion_program() {
-    return platform::companion_file(kPageReaderProgramName);
-}
+std::filesystem::path PageReader::companion_program() { return platform::companion_file(kPageReaderProgramName); }
 
 Result<ConvertedPage> PageReader::read_public_page(std::string_view page_bytes, const url::Url& page_url,
                                                    const StyleSheetFetch& fetch_sheets,
