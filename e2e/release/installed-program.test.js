@@ -12,7 +12,15 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
-import { artifacts, entriesNamed, openWorld, openWorldAt, SETTLE_MS, waitFor } from "../support/room.js";
+import {
+  artifacts,
+  entriesNamed,
+  openNewFolderDialog,
+  openWorld,
+  openWorldAt,
+  SETTLE_MS,
+  waitFor,
+} from "../support/room.js";
 
 const APP_ID = "app.vantarel.Vantarel";
 const FOLDER = "Release notes";
@@ -124,12 +132,7 @@ describe("the installed optimised program, as a new user walks it", () => {
     // The floor's menu: a new folder in the workspace, with its box.
     const pose = { x: 0, z: 10, yaw: 0 };
     await openWorldAt(page, program, pose);
-    await page.mouse.click(640, 700, { button: "right" });
-    const menu = page.locator('.vt-card[aria-label="Room menu"]');
-    await menu.waitFor({ timeout: 5000 });
-    await menu.locator("button", { hasText: "Add new folder in a Vantarel box" }).click();
-    const create = page.locator('[role=dialog][aria-label="Create a new Vantarel folder"]');
-    await create.waitFor({ timeout: 5000 });
+    const create = await openNewFolderDialog(page);
     await create.locator("input").fill(FOLDER);
     await create.getByRole("button", { name: "Create folder" }).click();
     await page
