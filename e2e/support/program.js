@@ -14,6 +14,8 @@ export async function startProgram({
   timeoutMs = 30000,
   // More switches after --serve (e.g. "--test-hooks").
   args = [],
+  // False: no --serve, as the program starts from a menu (without a display it serves all the same).
+  serve = true,
   // An existing folder whose data and Documents folders to start on again (kept when the program stops).
   home: givenHome,
   // More environment for the program (test hooks read theirs from it).
@@ -28,7 +30,7 @@ export async function startProgram({
   const env = { ...process.env, ...extraEnv, VANTAREL_DATA_DIR: dataDir, VANTAREL_DOCUMENTS_DIR: documentsDir };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const child = spawn(binary, ["--serve", ...args], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(binary, serve ? ["--serve", ...args] : args, { env, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   const exited = new Promise((resolveExit) => child.once("exit", (code, signal) => resolveExit({ code, signal })));
 

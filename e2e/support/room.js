@@ -105,6 +105,18 @@ export async function leaveRoom(room) {
   await room?.program?.stop();
 }
 
+// A right click on the floor before the player (standing at z 10 facing north), then the room menu's "Add
+// new folder in a Vantarel box": the dialog that asks for the folder's name, open.
+export async function openNewFolderDialog(page) {
+  await page.mouse.click(640, 700, { button: "right" });
+  const menu = page.locator('.vt-card[aria-label="Room menu"]');
+  await menu.waitFor({ timeout: 5000 });
+  await menu.locator("button", { hasText: "Add new folder in a Vantarel box" }).click();
+  const create = page.locator('[role=dialog][aria-label="Create a new Vantarel folder"]');
+  await create.waitFor({ timeout: 5000 });
+  return create;
+}
+
 // The boxes the shown world holds, as the core answers them.
 export async function shownBoxes(program) {
   const state = await program.ipc("get_bootstrap");

@@ -12,6 +12,7 @@ import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import {
   artifacts,
+  openNewFolderDialog,
   openWorldAt,
   releaseLookOnceLocked,
   rightClickUntilShown,
@@ -271,12 +272,7 @@ describe("the room dialogs", () => {
     assert.equal((await bootstrap()).room.ceilingStyle, "wood_slats");
 
     await standAt(pose);
-    await page.mouse.click(640, 700, { button: "right" });
-    const menu = page.locator('.vt-card[aria-label="Room menu"]');
-    await menu.waitFor({ timeout: 5000 });
-    await menu.locator("button", { hasText: "Add new folder in a Vantarel box" }).click();
-    const create = page.locator('[role=dialog][aria-label="Create a new Vantarel folder"]');
-    await create.waitFor({ timeout: 5000 });
+    const create = await openNewFolderDialog(page);
     const createButton = create.getByRole("button", { name: "Create folder" });
     assert.equal(await createButton.isDisabled(), true, "no name, no folder");
     await create.locator("input").fill("Project notes");

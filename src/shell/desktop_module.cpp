@@ -4,16 +4,15 @@
 
 #include <filesystem>
 
+#include "platform/companion_files.hpp"
+
 namespace vantarel::shell {
 
 namespace {
 
 Expected<const DesktopModule*, std::string> load_beside_program() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return Unexpected("Vantarel could not find its own folder: " + error.message());
-    // Only the file beside the program, never one found through the loader's search path.
-    const std::filesystem::path file = self.parent_path() / kDesktopModuleFile;
+    // Only the program's own companion, never a file found through the loader's search path.
+    const std::filesystem::path file = platform::companion_file(kDesktopModuleFile);
     const auto failure = [&file](const std::string& why) {
         return Unexpected("Vantarel could not load its desktop host " + file.string() + ": " + why);
     };

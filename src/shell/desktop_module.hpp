@@ -1,8 +1,9 @@
 #pragma once
-// The desktop host (GTK, WebKitGTK and JavaScriptCore) lives in a module of its own,
-// libvantarel-desktop.so beside the program, so that the loopback host and the program's other runs never
-// load those libraries: the module is loaded only when a window is to open. The program and the module
-// are built together from the same tree; what passes between them is this table and the Shell interface.
+// The desktop host (GTK, WebKitGTK and JavaScriptCore) lives in a module of its own, libvantarel-desktop.so
+// among the program's companion files (platform/companion_files.hpp), so that the loopback host and the
+// program's other runs never load those libraries: the module is loaded only when a window is to open. The
+// program and the module are built together from the same tree; what passes between them is this table and
+// the Shell interface.
 // The module resolves the few functions of ours it calls from the program itself (which exports them).
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The `vantarel` program.
 //
 //   vantarel           the desktop window where a display exists, otherwise as --serve; the desktop host
-//                      is a module beside the program (shell/desktop_module.hpp), loaded only here
+//                      is a module among the program's companion files (shell/desktop_module.hpp),
+//                      loaded only here
 //   vantarel --serve   the loopback host; prints the one line with its address and token
 //   vantarel --serve --test-hooks
 //                      (test builds only) the loopback host with scripted dialogs (`/test/dialogs`)

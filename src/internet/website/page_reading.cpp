@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "json/codec.hpp"
+#include "platform/companion_files.hpp"
 #include "platform/process_runner.hpp"
 #include "url/internet_world_url.hpp"
 #include "util/unicode.hpp"
@@ -287,11 +288,7 @@ std::optional<ConvertedPage> checked_converted_page(ConvertedPage page, const ur
 PageReader::PageReader(std::filesystem::path program, PageReaderLimits limits)
     : program_(std::move(program)), limits_(limits) {}
 
-std::filesystem::path PageReader::program_beside_executable() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path() : self.parent_path()) / kPageReaderProgramName;
-}
+std::filesystem::path PageReader::companion_program() { return platform::companion_file(kPageReaderProgramName); }
 
 Result<ConvertedPage> PageReader::read_public_page(std::string_view page_bytes, const url::Url& page_url,
                                                    const StyleSheetFetch& fetch_sheets,

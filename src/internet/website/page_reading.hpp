@@ -68,8 +68,8 @@ struct PageReaderLimits {
 class PageReader {
 public:
     explicit PageReader(std::filesystem::path program, PageReaderLimits limits = {});
-    // The program installed beside the running executable.
-    static std::filesystem::path program_beside_executable();
+    // The program among the running program's companion files (platform/companion_files.hpp).
+    static std::filesystem::path companion_program();
 
     // The page's content read with the style sheets it links, in one run of the program: it parses the
     // page, names the links, waits while `fetch_sheets` fetches them (time not counted against the wall

@@ -88,7 +88,7 @@ Result<WebsiteSession> convert_website_session(const WebsiteFetchServices& servi
 
 // The page reading of the running program: the page-reading program installed beside its executable,
 // and the page media rules.
-PageReading program_page_reading(std::filesystem::path reader_program = PageReader::program_beside_executable());
+PageReading program_page_reading(std::filesystem::path reader_program = PageReader::companion_program());
 
 // The internet-world load's page conversion over `services`: the converted session carries the view it
 // answers as its view and as its whole-world record.

@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""The desktop window as a user meets it, for any build of the program (no test hooks needed).
+
+On an Xvfb of its own, the program starts on fresh data and Documents folders and opens its window; the
+bench clicks "Open world" on the picker (found by its colour), then times the first drawn frame of the room
+(the window's middle no longer one dark colour), then walks (W and S held in turn, PageUp to turn) for the
+given minutes while it samples the resident memory of the core and of WebKit's web process.
+
+    python3 bench/desktop_window_bench.py <program> [walk minutes, default 10] [sample seconds, default 30]
+
+VANTAREL_BENCH_FIRST_FRAME=<file.ppm> saves the screen the first frame was seen on, VANTAREL_BENCH_LAST_FRAME
+the screen at the walk's end.
+"""
+
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XFree.argtypes = [ctypes.c_void_p]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+
+WIDTH, HEIGHT = 1280, 800
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+def grab(display, root):
+    """The screen as rows of (r, g, b) bytes: BGRX, 4 bytes a pixel."""
+    pointer = x11.XGetImage(display, root, 0, 0, WIDTH, HEIGHT, 0xFFFFFFFF, 2)
+    image = ctypes.cast(pointer, ctypes.POINTER(XImage)).contents
+    data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
+    stride = image.bytes_per_line
+    # What XDestroyImage (a macro) does for an image of the server's.
+    x11.XFree(ctypes.cast(image.data, ctypes.c_void_p))
+    x11.XFree(pointer)
+    return data, stride
+
+
+def button_centre(data, stride):
+    """The centre of the largest band of the primary button's colour (#d9a441): "Open world"."""
+    points = []
+    for y in range(0, HEIGHT, 2):
+        row = y * stride
+        for x in range(0, WIDTH, 2):
+            b, g, r = data[row + 4 * x], data[row + 4 * x + 1], data[row + 4 * x + 2]
+            if abs(r - 0xD9) < 12 and abs(g - 0xA4) < 12 and abs(b - 0x41) < 12:
+                points.append((x, y))
+    if len(points) < 20:
+        return None
+    bands = [[points[0]]]
+    for point in points[1:]:
+        if point[1] - bands[-1][-1][1] > 4:
+            bands.append([])
+        bands[-1].append(point)
+    band = max(bands, key=len)
+    return (sum(x for x, _ in band) // len(band), sum(y for _, y in band) // len(band))
+
+
+def room_drawn(data, stride):
+    """The middle of the window shows a room: many colours, not one dark fill."""
+    colours = set()
+    bright = 0
+    samples = 0
+    for y in range(250, 650, 8):
+        row = y * stride
+        for x in range(200, 1080, 8):
+            b, g, r = data[row + 4 * x], data[row + 4 * x + 1], data[row + 4 * x + 2]
+            colours.add((r >> 3, g >> 3, b >> 3))
+            bright += (r + g + b) > 120
+            samples += 1
+    return len(colours) > 24 and bright > samples // 3
+
+
+def click(display, x, y):
+    """A click as a hand makes it: the pointer there first, then the button down and up."""
+    xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
+    x11.XFlush(display)
+    time.sleep(0.1)
+    xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+    x11.XFlush(display)
+    time.sleep(0.05)
+    xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+    x11.XFlush(display)
+
+
+def save_ppm(path, data, stride):
+    """The screen as a PPM picture, for a run that found no room."""
+    with open(path, "wb") as out:
+        out.write(f"P6 {WIDTH} {HEIGHT} 255\n".encode())
+        for y in range(HEIGHT):
+            row = data[y * stride:y * stride + 4 * WIDTH]
+            out.write(bytes(row[i + c] for i in range(0, 4 * WIDTH, 4) for c in (2, 1, 0)))
+
+
+def memory_mb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1000
+    except OSError:
+        pass
+    return 0.0
+
+
+def web_processes(parent):
+    """WebKit's web processes among the program's children."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{name}/comm") as comm:
+                command = comm.read().strip()
+        except OSError:
+            continue
+        if int(fields[1]) == parent and command.startswith("WebKitWebProces"):
+            found.append(int(name))
+    return found
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    minutes = float(sys.argv[2]) if len(sys.argv) > 2 else 10
+    every = float(sys.argv[3]) if len(sys.argv) > 3 else 30
+    home = tempfile.mkdtemp(prefix="vantarel-desktop-bench-")
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
+                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = os.read(read_end, 16).decode().strip()
+    display_name = f":{number}"
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "WEBKIT_DISABLE_COMPOSITING_MODE",
+                                                             "WEBKIT_DISABLE_DMABUF_RENDERER")}
+    runtime = os.path.join(home, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    env.update(DISPLAY=display_name, XDG_RUNTIME_DIR=runtime, VANTAREL_DATA_DIR=os.path.join(home, "data"),
+               VANTAREL_DOCUMENTS_DIR=os.path.join(home, "documents"),
+               WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS="1")
+    log = open(os.path.join(home, "program.log"), "w")
+    child = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
+    display = x11.XOpenDisplay(display_name.encode())
+    root = x11.XDefaultRootWindow(display)
+    try:
+        started = time.monotonic()
+        # The button where two looks 0.3 s apart find it: the page has laid the picker out.
+        centre, previous = None, None
+        while centre is None or centre != previous:
+            if time.monotonic() - started > 120:
+                raise SystemExit("no picker within 120 s")
+            time.sleep(0.3)
+            previous, centre = centre, button_centre(*grab(display, root))
+        picker_s = time.monotonic() - started
+        print(f"the picker's Open world at {centre}")
+        time.sleep(1.0)  # the picker settled, as a user reads it
+        idle_core = memory_mb(child.pid)
+        idle_web = sum(memory_mb(p) for p in web_processes(child.pid))
+        click(display, *centre)
+        clicked = time.monotonic()
+        while not room_drawn(*(screen := grab(display, root))):
+            if time.monotonic() - clicked > 60:
+                save_ppm("desktop-window-bench.ppm", *screen)
+                raise SystemExit("no room drawn within 60 s (the screen: desktop-window-bench.ppm)")
+            time.sleep(0.02)
+        first_frame_ms = (time.monotonic() - clicked) * 1000
+        if os.environ.get("VANTAREL_BENCH_FIRST_FRAME"):
+            save_ppm(os.environ["VANTAREL_BENCH_FIRST_FRAME"], *screen)
+        print(f"program: {program}")
+        print(f"window start to picker: {picker_s:.2f} s; picker idle: core {idle_core:.0f} MB, web {idle_web:.0f} MB")
+        print(f"Open world to the first drawn frame: {first_frame_ms:.0f} ms")
+        sys.stdout.flush()
+
+        time.sleep(2)
+        click(display, WIDTH // 2, HEIGHT // 2)
+        keys = {name: x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode())) for name in ("w", "s", "Prior")}
+        walk_end = time.monotonic() + minutes * 60
+        next_sample = time.monotonic()
+        step = 0
+        while time.monotonic() < walk_end:
+            if time.monotonic() >= next_sample:
+                core = memory_mb(child.pid)
+                web = sum(memory_mb(p) for p in web_processes(child.pid))
+                elapsed = minutes * 60 - (walk_end - time.monotonic())
+                print(f"  walk {elapsed:6.0f} s: core {core:6.0f} MB, web {web:6.0f} MB, both {core + web:6.0f} MB")
+                sys.stdout.flush()
+                next_sample += every
+            key = keys[("w", "s", "Prior")[step % 3]]
+            xtst.XTestFakeKeyEvent(display, key, 1, 0)
+            x11.XFlush(display)
+            time.sleep(1.5 if step % 3 < 2 else 0.6)
+            xtst.XTestFakeKeyEvent(display, key, 0, 0)
+            x11.XFlush(display)
+            step += 1
+        if os.environ.get("VANTAREL_BENCH_LAST_FRAME"):
+            save_ppm(os.environ["VANTAREL_BENCH_LAST_FRAME"], *grab(display, root))
+        core = memory_mb(child.pid)
+        web = sum(memory_mb(p) for p in web_processes(child.pid))
+        print(f"  walk end: core {core:.0f} MB, web {web:.0f} MB, both {core + web:.0f} MB")
+    finally:
+        child.send_signal(signal.SIGTERM)
+        try:
+            child.wait(10)
+        except subprocess.TimeoutExpired:
+            child.kill()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
