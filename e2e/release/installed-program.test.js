@@ -13,6 +13,7 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
 import {
+  STATE_WAIT_MS,
   artifacts,
   entriesNamed,
   openNewFolderDialog,
@@ -125,7 +126,7 @@ describe("the installed optimised program, as a new user walks it", () => {
         const now = (await bootstrap()).room;
         return Math.hypot(now.playerX - start.playerX, now.playerZ - start.playerZ) > 0.5;
       },
-      8000,
+      STATE_WAIT_MS,
       "the walked pose to be saved",
     );
 
@@ -138,7 +139,7 @@ describe("the installed optimised program, as a new user walks it", () => {
     await page
       .locator(".vt-notices")
       .getByText(new RegExp(`${FOLDER} was created in the active Vantarel workspace`))
-      .waitFor({ timeout: 8000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     const folders = () => entriesNamed(program.documentsDir, FOLDER, { foldersOnly: true });
     assert.equal(folders().length, 1, "the folder exists on disk");
     assert.ok((await bootstrap()).boxes.some((box) => box.name === FOLDER && box.managed));
@@ -147,8 +148,12 @@ describe("the installed optimised program, as a new user walks it", () => {
 
     await page.mouse.click(640, 400);
     await page.keyboard.press("Control+KeyZ");
-    await waitFor(async () => folders().length === 0, 10000, "the folder to be removed");
-    await waitFor(async () => !(await bootstrap()).boxes.some((box) => box.name === FOLDER), 10000, "its box to go");
+    await waitFor(async () => folders().length === 0, STATE_WAIT_MS, "the folder to be removed");
+    await waitFor(
+      async () => !(await bootstrap()).boxes.some((box) => box.name === FOLDER),
+      STATE_WAIT_MS,
+      "its box to go",
+    );
     const left = (await bootstrap()).room;
 
     // Ctrl+C in the terminal that started it.
@@ -162,7 +167,7 @@ describe("the installed optimised program, as a new user walks it", () => {
           return true;
         }
       },
-      10000,
+      STATE_WAIT_MS,
       "the program to end",
     );
     await program.stop();

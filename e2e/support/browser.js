@@ -4,6 +4,8 @@ import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { STATE_WAIT_MS } from "./waits.js";
+
 export function chromiumPath() {
   const candidates = [process.env.CHROMIUM_PATH, "/usr/bin/chromium", "/usr/bin/chromium-browser"].filter(Boolean);
   const found = candidates.find((path) => existsSync(path));
@@ -39,6 +41,8 @@ export async function openBrowser({ fullResolution = false } = {}) {
       "--enable-unsafe-swiftshader",
     ],
   });
+  // Actions (a click waiting for its element, a navigation) wait as long as the tests' waits do.
+  context.setDefaultTimeout(STATE_WAIT_MS);
   return {
     context,
     // The browser's processes of one type ("--type=gpu-process", "--type=renderer"): its profile folder

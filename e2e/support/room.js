@@ -4,6 +4,7 @@ import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from "nod
 import { join } from "node:path";
 
 import { openBrowser } from "./browser.js";
+import { STATE_WAIT_MS } from "./waits.js";
 import { repositoryRoot, startProgram } from "./program.js";
 
 export const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
@@ -12,6 +13,7 @@ export const EYE_HEIGHT = 1.65;
 export const INITIAL_PITCH = -0.14;
 // Long enough for the room to draw after a change.
 export const SETTLE_MS = 1500;
+export { STATE_WAIT_MS };
 
 // Polls `condition` every 200 ms until it gives a truthy value, which it answers.
 export async function waitFor(condition, timeoutMs, what) {
@@ -45,16 +47,16 @@ export async function roomMenu(page, x, y, item) {
   await releaseLook(page);
   await page.mouse.click(x, y, { button: "right" });
   const menu = page.locator('.vt-card[aria-label="Room menu"]');
-  await menu.waitFor({ timeout: 5000 });
+  await menu.waitFor({ timeout: STATE_WAIT_MS });
   await menu.locator("button", { hasText: item }).first().click();
 }
 
 // "Open world" on the picker, then the room drawn and settled.
 export async function openWorld(page) {
   const open = page.locator(".vt-picker button.vt-primary");
-  await open.waitFor({ timeout: 20000 });
+  await open.waitFor({ timeout: STATE_WAIT_MS });
   await open.click();
-  await page.locator("canvas").first().waitFor({ timeout: 30000 });
+  await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
   await page.waitForTimeout(SETTLE_MS);
 }
 
@@ -64,9 +66,9 @@ export async function openWorld(page) {
 // the late lock would take the clicks meant for the page (and turn the view with the pointer's moves).
 export async function releaseLookOnceLocked(page) {
   const locked = () => page.evaluate(() => document.pointerLockElement !== null);
-  await waitFor(locked, 10000, "the look to resume in the room");
+  await waitFor(locked, STATE_WAIT_MS, "the look to resume in the room");
   await page.evaluate(() => document.exitPointerLock());
-  await waitFor(async () => !(await locked()), 5000, "the look to be let go");
+  await waitFor(async () => !(await locked()), STATE_WAIT_MS, "the look to be let go");
 }
 
 // Opens the first world again with the player standing at `pose` ({x, z, yaw}, and the world's `roomId`
@@ -110,10 +112,10 @@ export async function leaveRoom(room) {
 export async function openNewFolderDialog(page) {
   await page.mouse.click(640, 700, { button: "right" });
   const menu = page.locator('.vt-card[aria-label="Room menu"]');
-  await menu.waitFor({ timeout: 5000 });
+  await menu.waitFor({ timeout: STATE_WAIT_MS });
   await menu.locator("button", { hasText: "Add new folder in a Vantarel box" }).click();
   const create = page.locator('[role=dialog][aria-label="Create a new Vantarel folder"]');
-  await create.waitFor({ timeout: 5000 });
+  await create.waitFor({ timeout: STATE_WAIT_MS });
   return create;
 }
 
@@ -242,7 +244,7 @@ export function lookControls(page) {
   async function enterLook() {
     if (await locked()) return;
     await page.mouse.click(mouse.x, mouse.y);
-    await waitFor(locked, 5000, "the mouse look");
+    await waitFor(locked, STATE_WAIT_MS, "the mouse look");
     await page.waitForTimeout(300);
   }
   async function moveBy(dx, dy, steps = 10) {

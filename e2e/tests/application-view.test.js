@@ -10,6 +10,7 @@ import { basename, join } from "node:path";
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
 import {
+  STATE_WAIT_MS,
   artifacts,
   EYE_HEIGHT,
   INITIAL_PITCH,
@@ -88,9 +89,9 @@ before(async () => {
 
   await page.goto(program.url);
   const open = page.locator(".vt-picker button.vt-primary");
-  await open.waitFor({ timeout: 20000 });
+  await open.waitFor({ timeout: STATE_WAIT_MS });
   await open.click();
-  await page.locator("canvas").first().waitFor({ timeout: 30000 });
+  await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
   await page.waitForTimeout(SETTLE_MS);
 });
 
@@ -134,20 +135,20 @@ describe("the application view", () => {
   it("F1 shows the full help with ten sections and the safety card, H the brief one with three", async () => {
     await page.keyboard.press("F1");
     const help = page.locator(".vt-help");
-    await help.waitFor({ timeout: 10000 });
+    await help.waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await help.locator(".vt-help-section:not(.vt-help-safety)").count(), 10);
     assert.equal(await help.locator(".vt-help-safety").count(), 1);
     assert.equal(await help.locator(".vt-help-intro .vt-keycap").innerText(), "F1");
     writeFileSync(join(artifacts, "help-full.png"), await page.screenshot());
 
     await page.keyboard.press("KeyH");
-    await waitFor(async () => (await help.locator(".vt-help-section").count()) === 3, 5000, "the brief help");
+    await waitFor(async () => (await help.locator(".vt-help-section").count()) === 3, STATE_WAIT_MS, "the brief help");
     assert.equal(await help.locator(".vt-help-safety").count(), 0);
     assert.equal(await help.locator(".vt-help-intro .vt-keycap").innerText(), "H");
     writeFileSync(join(artifacts, "help-brief.png"), await page.screenshot());
 
     await page.keyboard.press("KeyH");
-    await waitFor(async () => (await page.locator(".vt-help").count()) === 0, 5000, "the help to close");
+    await waitFor(async () => (await page.locator(".vt-help").count()) === 0, STATE_WAIT_MS, "the help to close");
   });
 
   it(`a double-click on "${BOX_NAME}" opens its folder in the room; Enter on the box closes it`, async () => {
@@ -164,12 +165,12 @@ describe("the application view", () => {
     await releaseLook();
     await page.mouse.dblclick(at.x, at.y);
     const focus = page.locator("[data-folder-focus]");
-    await focus.waitFor({ state: "attached", timeout: 10000 });
+    await focus.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     assert.equal(await focus.textContent(), BOX_NAME);
     await page.waitForTimeout(800);
     writeFileSync(join(artifacts, "box-opened-by-double-click.png"), await page.screenshot());
     await page.keyboard.press("Enter");
-    await focus.waitFor({ state: "detached", timeout: 5000 });
+    await focus.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
   });
 
   it(`carries "${BOX_NAME}" to another cell`, async () => {
@@ -186,7 +187,7 @@ describe("the application view", () => {
     await releaseLook();
     await page.mouse.click(at.x, at.y, { button: "right" });
     const menu = page.locator(`.vt-card[aria-label="Actions for ${BOX_NAME}"]`);
-    await menu.waitFor({ timeout: 5000 });
+    await menu.waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "box-menu.png"), await page.screenshot());
     // Chosen with the keyboard, so that the mouse stays where the box is and the view does not turn.
     await menu.locator("button", { hasText: /^Move$/ }).focus();
@@ -201,7 +202,7 @@ describe("the application view", () => {
         const now = boxNamed(await bootstrap(), BOX_NAME);
         return now.gridX !== box.gridX || now.gridZ !== box.gridZ ? now : null;
       },
-      8000,
+      STATE_WAIT_MS,
       "the box to stand in another cell",
     );
     assert.equal(moved.gridY, 0);
@@ -213,7 +214,7 @@ describe("the application view", () => {
     const before = cabinetsOf(await bootstrap()).length;
     await page.mouse.click(300, 700, { button: "right" });
     const menu = page.locator('.vt-card[aria-label="Room menu"]');
-    await menu.waitFor({ timeout: 5000 });
+    await menu.waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "room-menu.png"), await page.screenshot());
     await menu.locator("button", { hasText: "Add open 4 × 4 cabinet" }).click();
     const placed = await waitFor(
@@ -221,18 +222,24 @@ describe("the application view", () => {
         const list = cabinetsOf(await bootstrap());
         return list.length === before + 1 ? list : null;
       },
-      8000,
+      STATE_WAIT_MS,
       "the cabinet to be stored",
     ).catch(async (failure) => {
       throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
     });
     assert.equal(placed.length, before + 1);
-    await page.locator(".vt-notices", { hasText: "The open 4 × 4 cabinet was placed." }).waitFor({ timeout: 5000 });
+    await page
+      .locator(".vt-notices", { hasText: "The open 4 × 4 cabinet was placed." })
+      .waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(500);
     writeFileSync(join(artifacts, "cabinet-placed.png"), await page.screenshot());
 
     await page.keyboard.press("Control+KeyZ");
-    await waitFor(async () => cabinetsOf(await bootstrap()).length === before, 8000, "the undo to remove the cabinet");
+    await waitFor(
+      async () => cabinetsOf(await bootstrap()).length === before,
+      STATE_WAIT_MS,
+      "the undo to remove the cabinet",
+    );
     await page.waitForTimeout(500);
     writeFileSync(join(artifacts, "cabinet-undone.png"), await page.screenshot());
   });
@@ -248,7 +255,7 @@ describe("the application view", () => {
         await page.waitForTimeout(900);
         return Math.abs((await bootstrap()).room.playerYaw - yaw) > 0.3;
       },
-      12000,
+      STATE_WAIT_MS,
       "the turned pose",
     );
     // The saved pose catches up with the shown one.
@@ -262,7 +269,7 @@ describe("the application view", () => {
         if (!settled) await page.waitForTimeout(800);
         return settled;
       },
-      10000,
+      STATE_WAIT_MS,
       "the saved pose to settle",
     );
     const state = await bootstrap();
@@ -271,7 +278,7 @@ describe("the application view", () => {
     await post("/test/drops", { paths: [dropped], clientX: 640, clientY: 400 });
     const box = await waitFor(
       async () => boxNamed(await bootstrap(), basename(dropped)),
-      10000,
+      STATE_WAIT_MS,
       "the dropped folder's box",
     ).catch(async (failure) => {
       throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
@@ -291,23 +298,23 @@ describe("the application view", () => {
   it("the properties card of the dropped folder shows its real size", async () => {
     // A new box is selected; P opens its properties.
     await page.keyboard.press("KeyP");
-    await page.locator(`.vt-card[aria-label="Properties of ${basename(dropped)}"]`).waitFor({ timeout: 5000 });
+    await page.locator(`.vt-card[aria-label="Properties of ${basename(dropped)}"]`).waitFor({ timeout: STATE_WAIT_MS });
     const size = page.locator(".vt-real-size");
-    await size.waitFor({ timeout: 5000 });
+    await size.waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await size.innerText(), /^25 bytes$/);
     writeFileSync(join(artifacts, "properties.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await page.locator(".vt-card").count()) === 0, 5000, "the card to close");
+    await waitFor(async () => (await page.locator(".vt-card").count()) === 0, STATE_WAIT_MS, "the card to close");
   });
 
   it("a drop while the help is open is cancelled with the validation text, two paths with the refusal", async () => {
     const count = (await bootstrap()).boxes.length;
     await page.keyboard.press("F1");
-    await page.locator(".vt-help").waitFor({ timeout: 5000 });
+    await page.locator(".vt-help").waitFor({ timeout: STATE_WAIT_MS });
     await post("/test/drops", { paths: [related], clientX: 640, clientY: 400 });
     await notices()
       .getByText("Close the open panel, then drag one folder or file into the 3D world.")
-      .waitFor({ timeout: 5000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "drop-blocked.png"), await page.screenshot());
     await page.keyboard.press("F1");
     assert.equal((await bootstrap()).boxes.length, count, "nothing was added");
@@ -320,7 +327,7 @@ describe("the application view", () => {
     });
     await notices()
       .getByText("Drag one folder or one file at a time from Windows Explorer.")
-      .waitFor({ timeout: 5000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     assert.equal((await bootstrap()).boxes.length, count, "still nothing was added");
     await closeNotice();
   });
@@ -335,39 +342,39 @@ describe("the application view", () => {
     const before = await relationCount();
     await post("/test/dialogs", [{ kind: "folder", path: related }]);
     await roomMenu(420, 640, "Add folder");
-    await waitFor(async () => boxNamed(await bootstrap(), basename(related)), 8000, "the folder box");
+    await waitFor(async () => boxNamed(await bootstrap(), basename(related)), STATE_WAIT_MS, "the folder box");
     await post("/test/dialogs", [{ kind: "file", path: join(related, "inside.md") }]);
     await roomMenu(860, 640, "Add file");
-    await waitFor(async () => boxNamed(await bootstrap(), "inside.md"), 8000, "the file box");
+    await waitFor(async () => boxNamed(await bootstrap(), "inside.md"), STATE_WAIT_MS, "the file box");
     await notices()
       .getByText(/inside\.md/)
-      .waitFor({ timeout: 5000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(300);
     const count = await relationCount();
     assert.equal(count, before + 1, "the folder and its file make one more relation");
     await page.keyboard.press("KeyL");
     await notices()
       .getByText(`${count} current folder relationship${count === 1 ? "" : "s"} shown.`)
-      .waitFor({ timeout: 5000 })
+      .waitFor({ timeout: STATE_WAIT_MS })
       .catch(async (failure) => {
         throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
       });
     await page.waitForTimeout(400);
     writeFileSync(join(artifacts, "relations.png"), await page.screenshot());
     await page.keyboard.press("KeyL");
-    await notices().getByText("Folder relations hidden.").waitFor({ timeout: 5000 });
+    await notices().getByText("Folder relations hidden.").waitFor({ timeout: STATE_WAIT_MS });
   });
 
   it("Ctrl+A selects the loose boxes and offers a new organizer box", async () => {
     await page.keyboard.press("Control+KeyA");
     const bar = page.locator('.vt-cleanup-bar[aria-label="Cleanup selection"]');
-    await bar.waitFor({ timeout: 5000 });
-    await bar.locator("button", { hasText: "New organizer box" }).waitFor({ timeout: 5000 });
+    await bar.waitFor({ timeout: STATE_WAIT_MS });
+    await bar.locator("button", { hasText: "New organizer box" }).waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await notices().innerText(), /loose objects? selected/);
     writeFileSync(join(artifacts, "cleanup-selection.png"), await page.screenshot());
     // Escape empties the selection (the bar's "Clear" key cap).
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await bar.count()) === 0, 5000, "the selection to clear");
+    await waitFor(async () => (await bar.count()) === 0, STATE_WAIT_MS, "the selection to clear");
   });
 
   it("logs no errors on the console", () => {

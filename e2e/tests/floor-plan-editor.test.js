@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
-import { artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -76,13 +76,17 @@ async function pagePoint(point) {
 async function openEditor() {
   const started = Date.now();
   await page.keyboard.press("KeyM");
-  await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: 10000 });
+  await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: STATE_WAIT_MS });
   return Date.now() - started;
 }
 
 async function closeEditor() {
   await page.keyboard.press("KeyM");
-  await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, 5000, "the editor to close");
+  await waitFor(
+    async () => (await page.locator(".vt-plan-editor").count()) === 0,
+    STATE_WAIT_MS,
+    "the editor to close",
+  );
 }
 
 async function drag(from, to) {
@@ -140,11 +144,11 @@ describe("the floor plan editor", () => {
         const b = await bootstrap();
         return hasRun(b, run) ? b : null;
       },
-      8000,
+      STATE_WAIT_MS,
       "the wall to be stored",
     );
     assert.equal(segmentsOf(placed).length, segmentsOf(before).length + 3);
-    await page.locator(".vt-notices", { hasText: "3 wall sections were placed." }).waitFor({ timeout: 5000 });
+    await page.locator(".vt-notices", { hasText: "3 wall sections were placed." }).waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "plan-wall-drawn.png"), await page.screenshot());
 
     await closeEditor();
@@ -152,7 +156,7 @@ describe("the floor plan editor", () => {
     writeFileSync(join(artifacts, "plan-wall-in-room.png"), await page.screenshot());
 
     await page.keyboard.press("Control+KeyZ");
-    await waitFor(async () => !hasRun(await bootstrap(), run), 8000, "the undo to take the wall away");
+    await waitFor(async () => !hasRun(await bootstrap(), run), STATE_WAIT_MS, "the undo to take the wall away");
     assert.equal(segmentsOf(await bootstrap()).length, segmentsOf(before).length);
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "plan-wall-undone.png"), await page.screenshot());
@@ -166,14 +170,18 @@ describe("the floor plan editor", () => {
     const release = await drag(run.start, run.end);
     assert.equal(await page.locator(".vt-plan-preview").count(), 4);
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await page.locator(".vt-plan-preview").count()) === 0, 3000, "the preview to go");
+    await waitFor(
+      async () => (await page.locator(".vt-plan-preview").count()) === 0,
+      STATE_WAIT_MS,
+      "the preview to go",
+    );
     assert.equal(await page.locator(".vt-plan-editor").count(), 1, "the editor stays open");
     writeFileSync(join(artifacts, "plan-drag-cancelled.png"), await page.screenshot());
     await release();
     await page.waitForTimeout(1000);
     assert.equal(segmentsOf(await bootstrap()).length, segmentsOf(before).length, "nothing was sent");
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, 5000, "Escape to close");
+    await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, STATE_WAIT_MS, "Escape to close");
   });
 
   it("M at once after M reopens the editor with the mouse free: the room's look does not come back over it", async () => {
@@ -190,11 +198,11 @@ describe("the floor plan editor", () => {
     await page.evaluate(() => {
       window.requestAnimationFrame = window.vtFrame;
     });
-    await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: 10000 });
+    await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(1000);
     assert.equal(await page.evaluate(() => document.pointerLockElement), null, "the mouse is not locked to the room");
-    await page.locator('button[data-tool="door"]').click({ timeout: 3000 });
-    await page.locator('button[data-tool="pan"]').click({ timeout: 3000 });
+    await page.locator('button[data-tool="door"]').click({ timeout: STATE_WAIT_MS });
+    await page.locator('button[data-tool="pan"]').click({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "plan-reopened-at-once.png"), await page.screenshot());
     await closeEditor();
   });
@@ -207,7 +215,7 @@ describe("the floor plan editor", () => {
     await (
       await drag(run.start, run.end)
     )();
-    await waitFor(async () => hasRun(await bootstrap(), run), 8000, "the first wall");
+    await waitFor(async () => hasRun(await bootstrap(), run), STATE_WAIT_MS, "the first wall");
     drawnRun = run;
     const count = segmentsOf(await bootstrap()).length;
     const release = await drag({ x: run.start.x - 1, z: run.start.z }, { x: run.end.x + 1, z: run.start.z });
@@ -216,7 +224,7 @@ describe("the floor plan editor", () => {
       .locator(".vt-plan-status.vt-invalid", {
         hasText: "The wall intersects an object or existing wall section here.",
       })
-      .waitFor({ timeout: 3000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "plan-wall-refused.png"), await page.screenshot());
     await release();
     await page.waitForTimeout(1000);
@@ -252,15 +260,15 @@ describe("the floor plan editor", () => {
             s.gridX <= wall.gridX &&
             wall.gridX < s.gridX + (s.span ?? 1),
         ),
-      8000,
+      STATE_WAIT_MS,
       "the door to be stored",
     );
     await page
       .locator(`.vt-plan-segment[data-segment="${door.id}"][data-kind="door"]`)
-      .waitFor({ state: "attached", timeout: 5000 });
+      .waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     await page
       .locator(".vt-notices", { hasText: "Two wall sections were converted into one wide door." })
-      .waitFor({ timeout: 5000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "plan-door.png"), await page.screenshot());
     await closeEditor();
     await page.waitForTimeout(SETTLE_MS);
@@ -280,7 +288,7 @@ describe("the floor plan editor", () => {
     await openWorld(page);
     await openEditor();
     const label = page.locator(`text[data-door-label="${doorMade.id}"]`);
-    await label.waitFor({ state: "attached", timeout: 5000 });
+    await label.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     assert.equal(await label.getAttribute("aria-label"), "Archive");
     assert.match(await label.textContent(), /Archive/);
     writeFileSync(join(artifacts, "plan-door-label.png"), await page.screenshot());
@@ -298,11 +306,13 @@ describe("the floor plan editor", () => {
         const now = segmentsOf(await bootstrap()).find((s) => s.id === door.id);
         return now && now.gridX === door.gridX + 2 ? now : null;
       },
-      8000,
+      STATE_WAIT_MS,
       "the door to move",
     );
     assert.equal(moved.gridZ, door.gridZ);
-    await page.locator(".vt-notices", { hasText: "The door was moved on the floor plan." }).waitFor({ timeout: 5000 });
+    await page
+      .locator(".vt-notices", { hasText: "The door was moved on the floor plan." })
+      .waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "plan-door-moved.png"), await page.screenshot());
 
     const back = { x: moved.gridX + span / 2, z: moved.gridZ };
@@ -338,14 +348,22 @@ describe("the floor plan editor", () => {
 
     await page.keyboard.press("Space");
     const box = page.locator(`.vt-plan-box[data-box="${name}"]`);
-    await waitFor(async () => /vt-selected/.test(await box.getAttribute("class")), 3000, "the box to be selected");
+    await waitFor(
+      async () => /vt-selected/.test(await box.getAttribute("class")),
+      STATE_WAIT_MS,
+      "the box to be selected",
+    );
     assert.match(await footer.innerText(), new RegExp(name));
     assert.equal(await page.locator(".vt-plan-editor").count(), 1, "Space only selects");
     writeFileSync(join(artifacts, "plan-box-selected.png"), await page.screenshot());
 
     // Enter on the box closes the editor with the box chosen in the room.
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, 5000, "the editor to close");
+    await waitFor(
+      async () => (await page.locator(".vt-plan-editor").count()) === 0,
+      STATE_WAIT_MS,
+      "the editor to close",
+    );
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "plan-box-opened.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
@@ -359,7 +377,11 @@ describe("the floor plan editor", () => {
     await openEditor();
     const at = await pagePoint(target);
     await page.mouse.dblclick(at.x, at.y);
-    await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, 5000, "the editor to close");
+    await waitFor(
+      async () => (await page.locator(".vt-plan-editor").count()) === 0,
+      STATE_WAIT_MS,
+      "the editor to close",
+    );
     const moved = await waitFor(
       async () => {
         const now = (await bootstrap()).room;
@@ -369,13 +391,13 @@ describe("the floor plan editor", () => {
         );
         return gone < 0.6 ? now : null;
       },
-      8000,
+      STATE_WAIT_MS,
       "the player at the double-clicked place",
     );
     assert.ok(moved);
     await waitFor(
       () => page.evaluate(() => document.pointerLockElement !== null),
-      5000,
+      STATE_WAIT_MS,
       "the room to take the look back",
     );
     await page.waitForTimeout(SETTLE_MS);

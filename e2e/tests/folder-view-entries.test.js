@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import {
+  STATE_WAIT_MS,
   artifacts,
   createFolderBoxOnFreeCell,
   EYE_HEIGHT,
@@ -84,7 +85,7 @@ describe("the entries of an opened managed folder box", () => {
     const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
     await page.mouse.dblclick(at.x, at.y);
     const focus = page.locator("[data-folder-focus]");
-    await focus.waitFor({ state: "attached", timeout: 10000 });
+    await focus.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     assert.equal(await focus.textContent(), BOX_NAME);
     // (The test asks the core for no folder view itself: each view the core builds hands out new entry
     // ids, and the page's would be stale.)
@@ -99,7 +100,7 @@ describe("the entries of an opened managed folder box", () => {
     await page.keyboard.up("Shift");
     await page.waitForTimeout(300);
     await page.mouse.click(look.mouse.x, look.mouse.y, { button: "right" });
-    await card().waitFor({ timeout: 5000 });
+    await card().waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await card().getAttribute("aria-label"), `Managed actions for ${FOLDERS[1]}`);
     assert.equal(
       await card().locator('[role="menu"] button', { hasText: "Remove from file selection" }).count(),
@@ -108,16 +109,16 @@ describe("the entries of an opened managed folder box", () => {
     );
     writeFileSync(join(artifacts, "folder-view-entry-card.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await card().waitFor({ state: "detached", timeout: 5000 });
+    await card().waitFor({ state: "detached", timeout: STATE_WAIT_MS });
   });
 
   it("the context key opens the card of the folder under the crosshair too", async () => {
     await look.enterLook();
     await page.keyboard.press("ContextMenu");
-    await card().waitFor({ timeout: 5000 });
+    await card().waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await card().getAttribute("aria-label"), `Managed actions for ${FOLDERS[1]}`);
     await page.keyboard.press("Escape");
-    await card().waitFor({ state: "detached", timeout: 5000 });
+    await card().waitFor({ state: "detached", timeout: STATE_WAIT_MS });
   });
 
   it("a folder dragged onto the one beside it moves inside it, on disk too", async () => {
@@ -131,7 +132,7 @@ describe("the entries of an opened managed folder box", () => {
     await page.mouse.up();
     await waitFor(
       () => existsSync(join(shelf, FOLDERS[0], FOLDERS[1])),
-      10000,
+      STATE_WAIT_MS,
       `"${FOLDERS[1]}" to move into "${FOLDERS[0]}"`,
     );
     assert.ok(!existsSync(join(shelf, FOLDERS[1])), "nothing is left at the old place");

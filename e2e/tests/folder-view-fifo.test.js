@@ -10,6 +10,7 @@ import { join } from "node:path";
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import {
+  STATE_WAIT_MS,
   artifacts,
   entriesNamed,
   openWorld,
@@ -87,23 +88,23 @@ describe("a FIFO in a folder view", () => {
     await releaseLook(page);
     await page.mouse.click(at.x, at.y, { button: "right" });
     const menu = page.locator(`.vt-card[aria-label="Actions for ${FOLDER_BOX}"]`);
-    await menu.waitFor({ timeout: 5000 });
+    await menu.waitFor({ timeout: STATE_WAIT_MS });
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await menu.count()) === 0, 5000, "the menu to close");
+    await waitFor(async () => (await menu.count()) === 0, STATE_WAIT_MS, "the menu to close");
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 1, 8000, "the box to open");
+    await waitFor(async () => (await focusMark().count()) === 1, STATE_WAIT_MS, "the box to open");
 
     await focusEntry("notes.txt");
     await page.keyboard.press("Enter");
     // The refusal comes back while the FIFO still has no writer: nothing waited on it.
-    await notices().filter({ hasText: REFUSAL }).waitFor({ timeout: 10000 });
+    await notices().filter({ hasText: REFUSAL }).waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await reader().count(), 0, "no reader opened for the FIFO");
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "folder-view-fifo-refused.png"), await page.screenshot());
 
     await focusEntry("plain.txt");
     await page.keyboard.press("Enter");
-    await reader().locator("h2", { hasText: "plain.txt" }).waitFor({ timeout: 10000 });
+    await reader().locator("h2", { hasText: "plain.txt" }).waitFor({ timeout: STATE_WAIT_MS });
     await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
     assert.match(await reader().innerText(), /A plain text file\./);
     writeFileSync(join(artifacts, "folder-view-fifo-text-opened.png"), await page.screenshot());

@@ -10,7 +10,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
 import { writeGardenPackage } from "../support/worldPackage.js";
 
 const OVERRIDE = "\u202E";
@@ -28,7 +28,7 @@ const field = (scope, label) => scope.locator("label", { hasText: label }).locat
 
 async function openSelector() {
   if ((await selector().count()) === 0) await page.keyboard.press("KeyQ");
-  await selector().waitFor({ timeout: 10000 });
+  await selector().waitFor({ timeout: STATE_WAIT_MS });
 }
 
 before(async () => {
@@ -54,7 +54,7 @@ describe("names with hidden characters", () => {
     const form = newWorldForm();
     await field(form, "World name").fill(`Garden${OVERRIDE}moor`);
     await form.locator("button", { hasText: /^Create$/ }).click();
-    await page.locator(".vt-notices", { hasText: NAME_REFUSED }).waitFor({ timeout: 10000 });
+    await page.locator(".vt-notices", { hasText: NAME_REFUSED }).waitFor({ timeout: STATE_WAIT_MS });
     assert.equal((await program.ipc("get_startup_index")).worlds.length, before, "no world was made");
     writeFileSync(join(artifacts, "hidden-characters-refused.png"), await page.screenshot());
   });
@@ -66,16 +66,16 @@ describe("names with hidden characters", () => {
     await selector().locator("button", { hasText: "Import .vantarel or world.json" }).click();
     const imported = await waitFor(
       async () => (await program.ipc("get_startup_index")).worlds.find((w) => w.name.includes(OVERRIDE)) ?? null,
-      30000,
+      STATE_WAIT_MS,
       "the imported world",
     );
     // The notice names the world with the marker too: its text never runs backwards.
     const notice = page.locator(".vt-notices", { hasText: "Garden[U+202E]room" });
-    await notice.waitFor({ timeout: 10000 });
+    await notice.waitFor({ timeout: STATE_WAIT_MS });
     assert.ok(!(await notice.innerText()).includes(OVERRIDE));
     await openSelector();
     const row = selector().locator(`li[data-world="${imported.name}"]`);
-    await row.waitFor({ timeout: 10000 });
+    await row.waitFor({ timeout: STATE_WAIT_MS });
     const shown = await row.locator(".vt-worlds-open span").innerText();
     assert.ok(shown.includes("Garden[U+202E]room"), shown);
     assert.ok(!shown.includes(OVERRIDE), "the override itself is not shown");

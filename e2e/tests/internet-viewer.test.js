@@ -15,7 +15,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, openWorldAt, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, openWorldAt, SETTLE_MS, waitFor } from "../support/room.js";
 
 const ADDRESS = "https://worlds.example/start/world.json";
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -66,11 +66,11 @@ describe("entering a public internet world through a door", () => {
 
     // In look mode Enter walks through the door ahead; its internet address is entered next.
     await page.mouse.click(640, 400);
-    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
+    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), STATE_WAIT_MS, "the mouse look");
     const started = Date.now();
     await page.keyboard.press("Enter");
     const viewer = page.locator(".vt-internet-validating, .vt-internet-blocked, .vt-internet-viewer");
-    await viewer.first().waitFor({ timeout: 10000 });
+    await viewer.first().waitFor({ timeout: STATE_WAIT_MS });
     console.log(`internet viewer: shown ${Date.now() - started} ms after Enter`);
 
     const loads = await waitFor(
@@ -78,7 +78,7 @@ describe("entering a public internet world through a door", () => {
         const found = sent.filter((call) => call.command === "load_internet_world");
         return found.length > 0 ? found : null;
       },
-      5000,
+      STATE_WAIT_MS,
       "load_internet_world",
     );
     assert.equal(loads.length, 1, "one load for one walk through the door");
@@ -94,15 +94,15 @@ describe("entering a public internet world through a door", () => {
     // Nothing of the local room shows while the viewer is up.
     assert.equal(await page.locator(".vt-status").count(), 0);
     const blocked = page.locator(".vt-internet-blocked");
-    await blocked.waitFor({ timeout: 20000 });
+    await blocked.waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await blocked.innerText(), /World blocked/);
     const saved = (await bootstrap()).room;
     assert.ok(saved.playerZ < line, `the saved pose lies beyond the door (${saved.playerZ})`);
     writeFileSync(join(artifacts, "internet-world-blocked.png"), await page.screenshot());
 
     await blocked.locator("button", { hasText: "Return to the local world" }).click();
-    await page.locator("canvas").first().waitFor({ timeout: 20000 });
-    await page.locator(".vt-status").waitFor({ state: "attached", timeout: 10000 });
+    await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
+    await page.locator(".vt-status").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     assert.equal(await page.locator(".vt-internet-blocked").count(), 0);
     const back = (await bootstrap()).room;
     assert.ok(Math.abs(back.playerZ - saved.playerZ) < 0.05, "the room keeps the pose it had");
@@ -214,7 +214,7 @@ const notes = {
 async function throughTheDoor() {
   await openWorldAt(page, program, inFront);
   await page.mouse.click(640, 400);
-  await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
+  await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), STATE_WAIT_MS, "the mouse look");
   const pressed = Date.now();
   await page.keyboard.press("Enter");
   return pressed;
@@ -260,10 +260,10 @@ describe("a public world with the core's internet answers scripted", () => {
   it("cancelling the first load returns to the room", async () => {
     await throughTheDoor();
     const validating = page.locator(".vt-internet-validating");
-    await validating.waitFor({ timeout: 10000 });
+    await validating.waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "internet-world-validating.png"), await page.screenshot());
     await validating.locator("button", { hasText: "Cancel and return" }).click();
-    await page.locator(".vt-status").waitFor({ state: "attached", timeout: 15000 });
+    await page.locator(".vt-status").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     const cancels = calls.filter((call) => call.command === "cancel_internet_world_load");
     const load = calls.filter((call) => call.command === "load_internet_world").at(-1);
     assert.equal(cancels.length, 1);
@@ -275,8 +275,8 @@ describe("a public world with the core's internet answers scripted", () => {
     loadAnswer = { ok: fixtureSession(local) };
     const started = await throughTheDoor();
     const viewer = page.locator(".vt-internet-viewer");
-    await viewer.waitFor({ timeout: 20000 });
-    await viewer.locator("canvas").waitFor({ timeout: 20000 });
+    await viewer.waitFor({ timeout: STATE_WAIT_MS });
+    await viewer.locator("canvas").waitFor({ timeout: STATE_WAIT_MS });
     console.log(`internet viewer: world shown ${Date.now() - started} ms after Enter (scripted load)`);
     await page.waitForTimeout(1500);
     writeFileSync(join(artifacts, "internet-world-shown.png"), await page.screenshot());
@@ -284,51 +284,55 @@ describe("a public world with the core's internet answers scripted", () => {
 
     await page.keyboard.press("KeyM");
     const map = page.locator(".vt-internet-map");
-    await map.waitFor({ timeout: 5000 });
+    await map.waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await map.locator(".vt-internet-map-zoom").innerText(), "75%");
     await page.keyboard.press("Equal");
     assert.equal(await map.locator(".vt-internet-map-zoom").innerText(), "100%");
     writeFileSync(join(artifacts, "internet-world-map.png"), await page.screenshot());
     await page.keyboard.press("KeyM");
-    await map.waitFor({ state: "detached", timeout: 5000 });
+    await map.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
 
     // Quick search lists the included folder; choosing it brings the player there and opens it in place.
     await releaseLook();
     await page.keyboard.press("F3");
     const found = page.locator('[data-result-id="box:folder-box"]');
     await page.locator(".vt-search-field").fill("included");
-    await found.waitFor({ timeout: 5000 });
+    await found.waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "internet-world-search.png"), await page.screenshot());
     assert.equal(await found.getAttribute("aria-selected"), "true");
     await page.keyboard.press("Enter");
-    await page.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: 5000 });
+    await page.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     // Tab moves to the folder's first entry once its page has come in and been drawn.
-    await waitFor(() => calls.some((call) => call.command === "get_internet_folder_view"), 5000, "the folder's page");
+    await waitFor(
+      () => calls.some((call) => call.command === "get_internet_folder_view"),
+      STATE_WAIT_MS,
+      "the folder's page",
+    );
     await page.waitForTimeout(SETTLE_MS);
     await releaseLook();
     await page.keyboard.press("Tab");
     assert.equal(await page.locator("[data-folder-focus]").getAttribute("data-folder-focus"), "file");
     await page.keyboard.press("Enter");
     const content = page.locator(".vt-internet-content");
-    await content.waitFor({ timeout: 5000 });
+    await content.waitFor({ timeout: STATE_WAIT_MS });
     assert.equal((await content.locator("pre").innerText()).trim(), "<b>plain</b> public notes");
     await content.locator("button", { hasText: "Download" }).click();
     await page
       .locator(".vt-internet-notice", { hasText: "notes.txt was saved to the location you chose." })
-      .waitFor({ timeout: 5000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "internet-world-file.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await content.waitFor({ state: "detached", timeout: 5000 });
+    await content.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     // Back to the box with Shift+Tab; Enter on the box closes the folder view.
     await releaseLook();
     await page.keyboard.press("Shift+Tab");
     await page.keyboard.press("Enter");
-    await page.locator("[data-folder-focus]").waitFor({ state: "detached", timeout: 5000 });
+    await page.locator("[data-folder-focus]").waitFor({ state: "detached", timeout: STATE_WAIT_MS });
 
     // The player arrived in chunk c2, whose neighbourhood came with the world; next to the box (cell z 112,
     // chunk c3) c2, c3 and c4 are wanted, once.
     const chunkCalls = () => calls.filter((call) => call.command === "load_internet_world_chunks");
-    await waitFor(() => chunkCalls().length >= 1, 5000, "the chunks of the new neighbourhood");
+    await waitFor(() => chunkCalls().length >= 1, STATE_WAIT_MS, "the chunks of the new neighbourhood");
     assert.deepEqual(
       chunkCalls().map((call) => call.body.chunkIds),
       [["c2", "c3", "c4"]],
@@ -338,7 +342,7 @@ describe("a public world with the core's internet answers scripted", () => {
       await page.keyboard.press("KeyM");
       const place = await page.locator(".vt-internet-map .vt-plan-player").getAttribute("transform");
       await page.keyboard.press("KeyM");
-      await page.locator(".vt-internet-map").waitFor({ state: "detached", timeout: 5000 });
+      await page.locator(".vt-internet-map").waitFor({ state: "detached", timeout: STATE_WAIT_MS });
       return place;
     };
     const before = await playerOnMap();
@@ -355,7 +359,7 @@ describe("a public world with the core's internet answers scripted", () => {
     assert.equal(chunkCalls().length, 1);
 
     await page.keyboard.press("Escape");
-    await page.locator(".vt-status").waitFor({ state: "attached", timeout: 15000 });
+    await page.locator(".vt-status").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     assert.ok(
       calls.some((call) => call.command === "close_internet_world" && call.body.sessionId === "fixture-session"),
     );

@@ -13,7 +13,7 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { startHttpsSite, writeGardenPackage } from "../support/publicSite.js";
 import { startProgram } from "../support/program.js";
-import { artifacts } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts } from "../support/room.js";
 
 const SITE = "site.test";
 
@@ -36,7 +36,7 @@ describe("opening an internet world", () => {
     browser = await openBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
     await page.goto(program.url);
-    await page.locator(".vt-picker").waitFor({ timeout: 20000 });
+    await page.locator(".vt-picker").waitFor({ timeout: STATE_WAIT_MS });
   });
 
   after(async () => {

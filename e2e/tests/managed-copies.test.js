@@ -6,6 +6,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import {
+  STATE_WAIT_MS,
   artifacts,
   createFolderBoxOnFreeCell,
   enterRoom,
@@ -42,8 +43,8 @@ async function undoInRoom(name, box, shot) {
   writeFileSync(join(artifacts, `${shot}.png`), await page.screenshot());
   await page.mouse.click(640, 400);
   await page.keyboard.press("Control+KeyZ");
-  await waitFor(async () => entriesNamed(name).length === 0, 10000, `${name} to be removed`);
-  await waitFor(async () => !(await boxIds()).includes(box.id), 10000, "the box to be removed");
+  await waitFor(async () => entriesNamed(name).length === 0, STATE_WAIT_MS, `${name} to be removed`);
+  await waitFor(async () => !(await boxIds()).includes(box.id), STATE_WAIT_MS, "the box to be removed");
   await page.waitForTimeout(SETTLE_MS);
   writeFileSync(join(artifacts, `${shot}-undone.png`), await page.screenshot());
 }

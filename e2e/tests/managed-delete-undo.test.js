@@ -7,6 +7,7 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import {
+  STATE_WAIT_MS,
   artifacts,
   enterRoom,
   entriesNamed,
@@ -77,13 +78,13 @@ describe("deleting a managed box", () => {
     const menu = page.locator(`.vt-card[aria-label="Actions for ${box.name}"]`);
     await rightClickUntilShown(page, at, menu);
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await menu.count()) === 0, 5000, "the menu to close");
+    await waitFor(async () => (await menu.count()) === 0, STATE_WAIT_MS, "the menu to close");
     await releaseLook(page);
     await page.keyboard.press("Delete");
 
     await notices()
       .getByText(`“${FILE}” was moved to Vantarel Trash. Press Ctrl+Z to put it back.`)
-      .waitFor({ timeout: 15000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     const trash = join(workspaceFolder(program.documentsDir), "Trash");
     assert.equal(readFileSync(join(trash, FILE), "utf8"), "# Kept safe\n", "the file lies in the Trash");
     assert.deepEqual(entriesNamed(program.documentsDir, FILE), [join(trash, FILE)], "and nowhere else");
@@ -97,13 +98,13 @@ describe("deleting a managed box", () => {
     await page.keyboard.press("Delete");
     await page.keyboard.press("Control+KeyZ");
     const back = () => existsSync(made) && readFileSync(made, "utf8") === "# Kept safe\n";
-    await waitFor(back, 15000, "the file back at its place").catch(async (failure) => {
+    await waitFor(back, STATE_WAIT_MS, "the file back at its place").catch(async (failure) => {
       throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
     });
-    await waitFor(async () => (await boxIds()).includes(box.id), 15000, "the box back in the room");
+    await waitFor(async () => (await boxIds()).includes(box.id), STATE_WAIT_MS, "the box back in the room");
     assert.deepEqual((await boxIds()).sort(), before, "every box is there, none other was deleted");
     assert.deepEqual(entriesNamed(program.documentsDir, FILE), [made], "the file is no longer in the Trash");
-    await notices().getByText("Undid: Delete managed item.").waitFor({ timeout: 15000 });
+    await notices().getByText("Undid: Delete managed item.").waitFor({ timeout: STATE_WAIT_MS });
     assert.equal((await program.ipc("get_undo_status")).canUndo, false);
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "managed-delete-undone.png"), await page.screenshot());

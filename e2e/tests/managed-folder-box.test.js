@@ -6,6 +6,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import {
+  STATE_WAIT_MS,
   artifacts,
   createFolderBoxOnFreeCell,
   enterRoom,
@@ -55,8 +56,8 @@ describe("a managed folder box", () => {
 
     await page.mouse.click(640, 400);
     await page.keyboard.press("Control+KeyZ");
-    await waitFor(async () => foldersNamed(FOLDER).length === 0, 10000, "the folder to be removed");
-    await waitFor(async () => !(await boxIds()).includes(box.id), 10000, "the box to be removed");
+    await waitFor(async () => foldersNamed(FOLDER).length === 0, STATE_WAIT_MS, "the folder to be removed");
+    await waitFor(async () => !(await boxIds()).includes(box.id), STATE_WAIT_MS, "the box to be removed");
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "managed-folder-box-undone.png"), await page.screenshot());
     assert.equal((await program.ipc("get_undo_status")).canUndo, false);

@@ -6,6 +6,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import {
+  STATE_WAIT_MS,
   artifacts,
   enterRoom,
   leaveRoom,
@@ -42,7 +43,7 @@ describe("the managed-root synchronisation", () => {
         const state = await program.ipc("get_bootstrap");
         return state.bootstrap.boxes.find((candidate) => candidate.name === FOLDER) ?? null;
       },
-      20000,
+      STATE_WAIT_MS,
       "the new folder's box",
     );
     assert.equal(box.managed, true);

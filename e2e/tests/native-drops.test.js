@@ -10,6 +10,7 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
+import { STATE_WAIT_MS } from "../support/room.js";
 
 const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
 
@@ -83,7 +84,7 @@ describe("desktop drops", () => {
     // Two items at once are refused on the channel; one folder is announced with its point.
     assert.equal((await post(program, "/test/drops", { paths: [folder, folder], clientX: 5, clientY: 6 })).status, 200);
     assert.equal((await post(program, "/test/drops", { paths: [folder], clientX: 300.5, clientY: 150 })).status, 200);
-    await page.waitForFunction(() => window.__dropMessages.length >= 2, null, { timeout: 10000 });
+    await page.waitForFunction(() => window.__dropMessages.length >= 2, null, { timeout: STATE_WAIT_MS });
     const [rejected, dropped] = await page.evaluate(() => window.__dropMessages);
     assert.equal(rejected.kind, "rejected");
     assert.equal(rejected.error.code, "validation");

@@ -13,6 +13,7 @@ import { openBrowser } from "../support/browser.js";
 import { tinyPdf } from "../support/pdf.js";
 import { startProgram } from "../support/program.js";
 import {
+  STATE_WAIT_MS,
   artifacts,
   entriesNamed,
   hangPoster,
@@ -57,9 +58,9 @@ async function selectBox(name = BOX_NAME) {
   await releaseLook();
   await page.mouse.click(at.x, at.y, { button: "right" });
   const menu = page.locator(`.vt-card[aria-label="Actions for ${name}"]`);
-  await menu.waitFor({ timeout: 5000 });
+  await menu.waitFor({ timeout: STATE_WAIT_MS });
   await page.keyboard.press("Escape");
-  await waitFor(async () => (await menu.count()) === 0, 5000, "the menu to close");
+  await waitFor(async () => (await menu.count()) === 0, STATE_WAIT_MS, "the menu to close");
 }
 
 const reader = () => page.locator(".vt-reader[role=dialog]");
@@ -118,11 +119,15 @@ async function post(path, body) {
 
 describe("opening and reading", () => {
   it(`Enter on "${BOX_NAME}" shows its guide in the Markdown preview`, async () => {
-    await waitFor(async () => (await openItemsButton().innerText()) === "Open items (0)", 5000, "the empty count");
+    await waitFor(
+      async () => (await openItemsButton().innerText()) === "Open items (0)",
+      STATE_WAIT_MS,
+      "the empty count",
+    );
     await selectBox();
     const started = Date.now();
     await page.keyboard.press("Enter");
-    await reader().locator(".vt-reader-markdown h1").waitFor({ timeout: 10000 });
+    await reader().locator(".vt-reader-markdown h1").waitFor({ timeout: STATE_WAIT_MS });
     console.log(`Enter on a text box to the rendered document: ${Date.now() - started} ms`);
     // The document stands on its screen in the room, before the player.
     const screen = page.locator(".vt-surface-page");
@@ -140,12 +145,12 @@ describe("opening and reading", () => {
       .locator("button", { hasText: /^Edit$/ })
       .click();
     const area = reader().locator("textarea");
-    await area.waitFor({ timeout: 5000 });
+    await area.waitFor({ timeout: STATE_WAIT_MS });
     await area.press("Control+End");
     await area.type("\nWritten in the reader.\n");
-    await reader().getByText("Unsaved changes").waitFor({ timeout: 5000 });
+    await reader().getByText("Unsaved changes").waitFor({ timeout: STATE_WAIT_MS });
     await area.press("Control+s");
-    await reader().getByText("Saved", { exact: true }).waitFor({ timeout: 10000 });
+    await reader().getByText("Saved", { exact: true }).waitFor({ timeout: STATE_WAIT_MS });
     const [file] = entriesNamed(program.documentsDir, FILE_NAME);
     assert.ok(file, "the guide lies below the Documents folder");
     assert.match(readFileSync(file, "utf8"), /Written in the reader\.\n$/);
@@ -155,7 +160,7 @@ describe("opening and reading", () => {
   it('"Open items (1)" lists the document, and its Close ends it', async () => {
     await openItemsButton().click();
     const list = page.locator('[role=dialog][aria-label="Open items"]');
-    await list.waitFor({ timeout: 5000 });
+    await list.waitFor({ timeout: STATE_WAIT_MS });
     const row = list.locator(".vt-open-item");
     assert.equal(await row.count(), 1);
     assert.match(await row.innerText(), new RegExp(`${FILE_NAME}|${BOX_NAME}`));
@@ -163,27 +168,31 @@ describe("opening and reading", () => {
     writeFileSync(join(artifacts, "open-items.png"), await page.screenshot());
     // Suspended, the document gives way to its placeholder until it is resumed.
     await row.locator("button", { hasText: /^Suspend$/ }).click();
-    await waitFor(async () => /Suspended/.test(await row.innerText()), 5000, "the suspended row");
+    await waitFor(async () => /Suspended/.test(await row.innerText()), STATE_WAIT_MS, "the suspended row");
     await page.keyboard.press("Escape");
     const placeholder = page.locator(".vt-item-placeholder[role=status]");
-    await placeholder.waitFor({ timeout: 5000 });
+    await placeholder.waitFor({ timeout: STATE_WAIT_MS });
     assert.match(
       await placeholder.innerText(),
       /This item is still open\. Its heavy renderer is suspended to save resources\./,
     );
     writeFileSync(join(artifacts, "item-suspended.png"), await page.screenshot());
     await openItemsButton().click();
-    await list.waitFor({ timeout: 5000 });
+    await list.waitFor({ timeout: STATE_WAIT_MS });
     await row.locator("button", { hasText: /^Resume$/ }).click();
-    await reader().waitFor({ timeout: 5000 });
+    await reader().waitFor({ timeout: STATE_WAIT_MS });
     await openItemsButton().click();
-    await list.waitFor({ timeout: 5000 });
+    await list.waitFor({ timeout: STATE_WAIT_MS });
     await row.locator("button", { hasText: /^Close$/ }).click();
-    await waitFor(async () => (await openItemsButton().innerText()) === "Open items (0)", 5000, "the item to close");
+    await waitFor(
+      async () => (await openItemsButton().innerText()) === "Open items (0)",
+      STATE_WAIT_MS,
+      "the item to close",
+    );
     assert.equal(await list.locator(".vt-open-item").count(), 0);
     assert.match(await list.innerText(), /No items are open in this world\./);
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await list.count()) === 0, 5000, "the list to close");
+    await waitFor(async () => (await list.count()) === 0, STATE_WAIT_MS, "the list to close");
     const session = await program.ipc("load_workspace_session", {
       worldId: (await bootstrap()).room.id,
     });
@@ -193,7 +202,7 @@ describe("opening and reading", () => {
   it("a document left with unsaved edits comes back after a reload with its recovery draft", async () => {
     await selectBox();
     await page.keyboard.press("Enter");
-    await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
+    await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
     await stepBackUntilScreenShows();
     await reader()
       .locator("button", { hasText: /^Edit$/ })
@@ -204,13 +213,13 @@ describe("opening and reading", () => {
     const worldId = (await bootstrap()).room.id;
     await waitFor(
       async () => (await program.ipc("load_workspace_recovery_drafts", { worldId })).length === 1,
-      8000,
+      STATE_WAIT_MS,
       "the recovery draft",
     );
     page.once("dialog", (dialog) => void dialog.accept());
     await page.reload();
     await openWorld(page);
-    await reader().locator(".vt-reader-recovery").waitFor({ timeout: 10000 });
+    await reader().locator(".vt-reader-recovery").waitFor({ timeout: STATE_WAIT_MS });
     await stepBackUntilScreenShows();
     assert.match(await reader().locator("textarea").inputValue(), /Not saved yet\.$/);
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
@@ -220,12 +229,16 @@ describe("opening and reading", () => {
       .click();
     await waitFor(
       async () => (await program.ipc("load_workspace_recovery_drafts", { worldId })).length === 0,
-      5000,
+      STATE_WAIT_MS,
       "the draft to go",
     );
     // On its screen, the reader closes with ×; its item goes with it.
     await reader().locator('button[aria-label="Close document"]').click();
-    await waitFor(async () => (await openItemsButton().innerText()) === "Open items (0)", 5000, "the item to close");
+    await waitFor(
+      async () => (await openItemsButton().innerText()) === "Open items (0)",
+      STATE_WAIT_MS,
+      "the item to close",
+    );
   });
 });
 
@@ -240,19 +253,23 @@ describe("opening a box", () => {
     await openWorld(page);
     await selectBox(FOLDER_BOX);
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 1, 8000, "the box to open");
+    await waitFor(async () => (await focusMark().count()) === 1, STATE_WAIT_MS, "the box to open");
     assert.equal(await focusMark().getAttribute("data-folder-focus"), "box");
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "box-opened.png"), await page.screenshot());
 
     await page.keyboard.press("Tab");
-    await waitFor(async () => (await focusMark().getAttribute("data-folder-focus")) === "file", 3000, "the file focus");
+    await waitFor(
+      async () => (await focusMark().getAttribute("data-folder-focus")) === "file",
+      STATE_WAIT_MS,
+      "the file focus",
+    );
     assert.equal(await focusMark().innerText(), "Example note.md");
     await page.waitForTimeout(500);
     writeFileSync(join(artifacts, "box-entry-focused.png"), await page.screenshot());
     await page.keyboard.press("Enter");
-    await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
+    await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
     await stepBackUntilScreenShows();
     assert.equal(await reader().locator("h2").innerText(), "Example note.md");
     assert.equal(await openItemsButton().innerText(), "Open items (2)");
@@ -262,12 +279,16 @@ describe("opening a box", () => {
   it("× closes the document; Tab back to the box and Enter closes it", async () => {
     // On its screen in the room, Escape is the room's (it ends the mouse look); × closes the reader.
     await reader().locator('button[aria-label="Close document"]').click();
-    await waitFor(async () => (await reader().count()) === 0, 5000, "the reader to close");
+    await waitFor(async () => (await reader().count()) === 0, STATE_WAIT_MS, "the reader to close");
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
     await page.keyboard.press("Tab");
-    await waitFor(async () => (await focusMark().getAttribute("data-folder-focus")) === "box", 3000, "the box focus");
+    await waitFor(
+      async () => (await focusMark().getAttribute("data-folder-focus")) === "box",
+      STATE_WAIT_MS,
+      "the box focus",
+    );
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 0, 5000, "the box to close");
+    await waitFor(async () => (await focusMark().count()) === 0, STATE_WAIT_MS, "the box to close");
     assert.equal(await openItemsButton().innerText(), "Open items (0)");
     const session = await program.ipc("load_workspace_session", {
       worldId: (await bootstrap()).room.id,
@@ -280,12 +301,12 @@ describe("opening a box", () => {
   it("F in the opened managed box makes a numbered folder on disk and focuses it", async () => {
     await selectBox(FOLDER_BOX);
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 1, 8000, "the box to open");
+    await waitFor(async () => (await focusMark().count()) === 1, STATE_WAIT_MS, "the box to open");
     await page.waitForTimeout(SETTLE_MS);
     await page.keyboard.press("KeyF");
     await waitFor(
       async () => (await focusMark().getAttribute("data-folder-focus")) === "directory",
-      8000,
+      STATE_WAIT_MS,
       "the new folder's focus",
     );
     const name = await focusMark().innerText();
@@ -298,7 +319,7 @@ describe("opening a box", () => {
       await page.waitForTimeout(150);
     }
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 0, 5000, "the box to close");
+    await waitFor(async () => (await focusMark().count()) === 0, STATE_WAIT_MS, "the box to close");
     assert.deepEqual(pageErrors, []);
   });
 
@@ -326,7 +347,7 @@ describe("opening a box", () => {
     await openWorld(page);
     await selectBox(FOLDER_BOX);
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 1, 8000, "the box to open");
+    await waitFor(async () => (await focusMark().count()) === 1, STATE_WAIT_MS, "the box to open");
     const moved = (await bootstrap()).boxes.find((candidate) => candidate.id === box.id);
     // On the floor beside the cabinet, in line with its shelf, one or two cells away from it.
     const beside = [2, 1].flatMap((gap) => [
@@ -343,7 +364,7 @@ describe("opening a box", () => {
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "box-taken-out-of-cabinet.png"), await page.screenshot());
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 0, 5000, "the box to close");
+    await waitFor(async () => (await focusMark().count()) === 0, STATE_WAIT_MS, "the box to close");
     await program.ipc("remove_cabinet", { id: cabinet.id, revision: cabinet.revision });
     assert.deepEqual(pageErrors, []);
   });
@@ -358,11 +379,11 @@ describe("reading a PDF", () => {
     await releaseLook();
     await page.mouse.click(300, 700, { button: "right" });
     const menu = page.locator('.vt-card[aria-label="Room menu"]');
-    await menu.waitFor({ timeout: 5000 });
+    await menu.waitFor({ timeout: STATE_WAIT_MS });
     await menu.locator("button", { hasText: "Add file" }).first().click();
     const box = await waitFor(
       async () => (await bootstrap()).boxes.find((candidate) => candidate.name === "three pages.pdf"),
-      8000,
+      STATE_WAIT_MS,
       "the PDF's box",
     );
     // A new box is selected.
@@ -373,10 +394,10 @@ describe("reading a PDF", () => {
     const position = page.locator(".vt-pdf-position");
     await waitFor(
       async () => (await position.count()) === 1 && /of 3/.test(await position.innerText()),
-      15000,
+      STATE_WAIT_MS,
       "the PDF reader",
     );
-    await page.locator('.vt-pdf-page[data-page="1"] .vt-pdf-text span').first().waitFor({ timeout: 15000 });
+    await page.locator('.vt-pdf-page[data-page="1"] .vt-pdf-text span').first().waitFor({ timeout: STATE_WAIT_MS });
     console.log(`Enter on a PDF box to its first page: ${Date.now() - started} ms`);
     await stepBackUntilScreenShows();
     assert.match(await position.innerText(), /^Page 1 of 3 · 0%$/);
@@ -390,10 +411,14 @@ describe("reading a PDF", () => {
       await page.mouse.wheel(0, 900);
       await page.waitForTimeout(250);
     }
-    await waitFor(async () => /^Page 3 of 3/.test(await position.innerText()), 5000, "the last page");
+    await waitFor(async () => /^Page 3 of 3/.test(await position.innerText()), STATE_WAIT_MS, "the last page");
     writeFileSync(join(artifacts, "pdf-reader-wheel.png"), await page.screenshot());
     await page.locator('button[aria-label="Close PDF"]').click();
-    await waitFor(async () => (await page.locator(".vt-pdf-reader").count()) === 0, 5000, "the reader to close");
+    await waitFor(
+      async () => (await page.locator(".vt-pdf-reader").count()) === 0,
+      STATE_WAIT_MS,
+      "the reader to close",
+    );
     assert.equal(await openItemsButton().innerText(), "Open items (0)");
     assert.ok(box);
     assert.deepEqual(pageErrors, []);
@@ -421,9 +446,9 @@ describe("a terminal poster", () => {
     writeFileSync(join(artifacts, "terminal-poster.png"), await page.screenshot());
     await page.mouse.dblclick(at.x, at.y);
     const terminal = page.locator('.vt-terminal[aria-label="PowerShell terminal: Shell"]');
-    await terminal.waitFor({ timeout: 10000 });
+    await terminal.waitFor({ timeout: STATE_WAIT_MS });
     const warning = terminal.locator("[role=alertdialog]");
-    await warning.waitFor({ timeout: 10000 });
+    await warning.waitFor({ timeout: STATE_WAIT_MS });
     // The terminal stands on its screen before the wall; a step back shows all of it.
     await stepBackUntilScreenShows();
     assert.match(await warning.innerText(), /PowerShell can make real changes to this computer/);
@@ -432,24 +457,28 @@ describe("a terminal poster", () => {
     await terminal
       .locator("button", { hasText: /^Stop$/ })
       .and(page.locator(":enabled"))
-      .waitFor({ timeout: 10000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(500);
     await terminal.locator(".xterm-helper-textarea").focus();
     await page.keyboard.type("echo vt-$((40+2))\n");
     const rows = terminal.locator(".xterm-rows");
-    await waitFor(async () => /^vt-42\s*$/m.test(await rows.innerText()), 10000, "the command's output");
+    await waitFor(async () => /^vt-42\s*$/m.test(await rows.innerText()), STATE_WAIT_MS, "the command's output");
     writeFileSync(join(artifacts, "terminal-output.png"), await page.screenshot());
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
 
     // Open in 2D lifts the same session into a layer over the room; Return to 3D hangs it back.
     await terminal.locator("button", { hasText: /^Open in 2D$/ }).click();
     const lifted = page.locator(".vt-terminal-2d-layer .vt-terminal");
-    await lifted.waitFor({ timeout: 5000 });
+    await lifted.waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await lifted.locator(".xterm-rows").innerText(), /^vt-42\s*$/m);
     writeFileSync(join(artifacts, "terminal-2d.png"), await page.screenshot());
     await lifted.locator("button", { hasText: /^Return to 3D$/ }).click();
-    await waitFor(async () => (await page.locator(".vt-terminal-2d-layer").count()) === 0, 5000, "the 2D layer to go");
-    await page.locator(".vt-surface-page .vt-terminal").waitFor({ timeout: 5000 });
+    await waitFor(
+      async () => (await page.locator(".vt-terminal-2d-layer").count()) === 0,
+      STATE_WAIT_MS,
+      "the 2D layer to go",
+    );
+    await page.locator(".vt-surface-page .vt-terminal").waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await rows.innerText(), /^vt-42\s*$/m);
 
     // Figures: output throughput into the widget on its screen and in 2D, and keystroke to echo through
@@ -461,7 +490,7 @@ describe("a terminal poster", () => {
       await page.keyboard.type(`clear; cat '${big}'; echo done-$((${where.length}+1))\n`);
       const started = Date.now();
       const done = new RegExp(`^done-${where.length + 1}\\s*$`, "m");
-      await waitFor(async () => done.test(await rows.innerText()), 120000, `the file's end ${where}`);
+      await waitFor(async () => done.test(await rows.innerText()), STATE_WAIT_MS, `the file's end ${where}`);
       const seconds = (Date.now() - started) / 1000;
       console.log(
         `terminal output into the widget ${where}: ${(8 / seconds).toFixed(2)} MB/s (8 MiB in ${seconds.toFixed(2)} s)`,
@@ -470,7 +499,7 @@ describe("a terminal poster", () => {
     await catThrough("on its screen");
     writeFileSync(join(artifacts, "terminal-output-screen.png"), await page.screenshot());
     await terminal.locator("button", { hasText: /^Open in 2D$/ }).click();
-    await lifted.waitFor({ timeout: 5000 });
+    await lifted.waitFor({ timeout: STATE_WAIT_MS });
     await catThrough("in 2D");
     await page.keyboard.type("clear\n");
     await page.waitForTimeout(500);
@@ -499,9 +528,9 @@ describe("a terminal poster", () => {
     await terminal.locator("button", { hasText: /^Stop$/ }).click();
     await terminal
       .getByText("The terminal is stopped. Restart it to create a new temporary session.")
-      .waitFor({ timeout: 10000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     await terminal.locator("button", { hasText: /^Close$/ }).click();
-    await waitFor(async () => (await terminal.count()) === 0, 5000, "the terminal to close");
+    await waitFor(async () => (await terminal.count()) === 0, STATE_WAIT_MS, "the terminal to close");
     assert.equal(await openItemsButton().innerText(), "Open items (0)");
     assert.deepEqual(pageErrors, []);
   });
@@ -546,7 +575,7 @@ describe("a display poster", () => {
     );
     await page.mouse.dblclick(at.x, at.y);
     const viewer = page.locator('.vt-poster-viewer[aria-label="Poster viewer"]');
-    await viewer.waitFor({ timeout: 10000 });
+    await viewer.waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await viewer.locator("h2").innerText(), "Summer plans");
     assert.match(await viewer.innerText(), /ARTWORK/);
     assert.match(await viewer.innerText(), /Lists, dates and a map\./);
@@ -557,19 +586,19 @@ describe("a display poster", () => {
     // Its open item also stands in the room as a screen showing the poster, with its move handle.
     await waitFor(
       async () => (await program.ipc("load_workspace_session", { worldId: b.room.id })).items[0]?.transform,
-      10000,
+      STATE_WAIT_MS,
       "the poster's screen",
     );
     await page
       .locator(".vt-surface-page [data-surface-move-handle]", { hasText: "Move Summer plans" })
-      .waitFor({ state: "attached", timeout: 5000 });
+      .waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     // Escape minimises the poster: out of sight, its item stays in Open items.
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await viewer.count()) === 0, 5000, "the viewer to go out of sight");
+    await waitFor(async () => (await viewer.count()) === 0, STATE_WAIT_MS, "the viewer to go out of sight");
     await waitFor(
       async () =>
         (await program.ipc("load_workspace_session", { worldId: b.room.id })).items[0]?.lifecycleStatus === "minimized",
-      5000,
+      STATE_WAIT_MS,
       "the poster's item to be minimised",
     );
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
@@ -579,19 +608,23 @@ describe("a display poster", () => {
     // Ctrl+Tab chooses it in the list and Enter brings it back over the room.
     await page.keyboard.press("Control+Tab");
     const list = page.locator('[role=dialog][aria-label="Open items"]');
-    await list.waitFor({ timeout: 5000 });
+    await list.waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await list.locator(".vt-open-item.vt-selected").innerText(), /Summer plans/);
     writeFileSync(join(artifacts, "poster-minimised-list.png"), await page.screenshot());
     await page.keyboard.press("Enter");
-    await viewer.waitFor({ timeout: 10000 });
+    await viewer.waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await viewer.locator("h2").innerText(), "Summer plans");
     assert.equal(await list.count(), 0);
     writeFileSync(join(artifacts, "poster-back.png"), await page.screenshot());
 
     // Close ends it.
     await viewer.locator("button", { hasText: /^Close$/ }).click();
-    await waitFor(async () => (await viewer.count()) === 0, 5000, "the viewer to close");
-    await waitFor(async () => (await openItemsButton().innerText()) === "Open items (0)", 5000, "no open items");
+    await waitFor(async () => (await viewer.count()) === 0, STATE_WAIT_MS, "the viewer to close");
+    await waitFor(
+      async () => (await openItemsButton().innerText()) === "Open items (0)",
+      STATE_WAIT_MS,
+      "no open items",
+    );
     assert.equal(await page.locator(".vt-surface-page").count(), 0);
     assert.deepEqual(pageErrors, []);
   });
@@ -613,7 +646,7 @@ describe("teleports", () => {
           const now = (await bootstrap()).room;
           return Math.hypot(now.playerX - room.playerX, now.playerZ - room.playerZ) > 1 ? now : null;
         },
-        10000,
+        STATE_WAIT_MS,
         "the walked pose to be saved",
       );
     } finally {
@@ -626,7 +659,7 @@ describe("teleports", () => {
         const now = (await bootstrap()).room;
         return Math.hypot(now.playerX - room.entryX, now.playerZ - room.entryZ) < 0.6 ? now : null;
       },
-      6000,
+      STATE_WAIT_MS,
       "the pose at the arrival point",
     );
     assert.ok(back);
@@ -647,14 +680,14 @@ describe("teleports", () => {
     await openWorldAt(page, program, pose);
     // In look mode Enter acts like a double click on what the crosshair is on: the door ahead.
     await page.mouse.click(640, 400);
-    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
+    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), STATE_WAIT_MS, "the mouse look");
     await page.keyboard.press("Enter");
     const beyond = await waitFor(
       async () => {
         const now = (await bootstrap()).room;
         return now.playerZ < line ? now : null;
       },
-      6000,
+      STATE_WAIT_MS,
       "the pose beyond the door",
     );
     assert.ok(Math.abs(beyond.playerZ - (line - 1.15)) < 0.05, `1.15 m beyond the door (${beyond.playerZ})`);
@@ -698,7 +731,7 @@ describe("a program poster", () => {
     await page
       .locator(".vt-notices")
       .getByText("Windows did not allow Vantarel to control this program window safely.", { exact: false })
-      .waitFor({ timeout: 10000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "program-poster-refused.png"), await page.screenshot());
     assert.equal(await page.locator(".vt-program-bar").count(), 0);
     const back = await waitFor(
@@ -706,7 +739,7 @@ describe("a program poster", () => {
         const now = (await bootstrap()).room;
         return Math.hypot(now.playerX - pose.x, now.playerZ - pose.z) < 0.05 ? now : null;
       },
-      6000,
+      STATE_WAIT_MS,
       "the player back where they stood",
     );
     assert.ok(back);

@@ -10,6 +10,7 @@ import { join } from "node:path";
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import {
+  STATE_WAIT_MS,
   artifacts,
   openWorld,
   releaseLook as releaseLookOf,
@@ -40,15 +41,15 @@ async function bootstrap() {
 
 // The chooser shown with its title, reading the folder `folder`.
 async function chooserShows(title, folder) {
-  await chooser().waitFor({ timeout: 10000 });
-  await chooser().locator("h2", { hasText: title }).waitFor({ timeout: 5000 });
-  await waitFor(async () => (await location().innerText()) === folder, 10000, `the chooser to show ${folder}`);
+  await chooser().waitFor({ timeout: STATE_WAIT_MS });
+  await chooser().locator("h2", { hasText: title }).waitFor({ timeout: STATE_WAIT_MS });
+  await waitFor(async () => (await location().innerText()) === folder, STATE_WAIT_MS, `the chooser to show ${folder}`);
 }
 
 async function openFolder(name) {
   const before = await location().innerText();
   await entry(name).dblclick();
-  await waitFor(async () => (await location().innerText()) === join(before, name), 10000, `the folder ${name}`);
+  await waitFor(async () => (await location().innerText()) === join(before, name), STATE_WAIT_MS, `the folder ${name}`);
 }
 
 const roomMenu = (x, y, item) => roomMenuOf(page, x, y, item);
@@ -58,7 +59,7 @@ async function openSelector() {
     await releaseLook();
     await page.keyboard.press("KeyQ");
   }
-  await selector().waitFor({ timeout: 10000 });
+  await selector().waitFor({ timeout: STATE_WAIT_MS });
 }
 
 before(async () => {
@@ -92,7 +93,7 @@ describe("the in-page chooser of the browser host", () => {
     await chooserShows("Choose a folder for Vantarel", program.documentsDir);
     await shot("page-chooser-add-folder.png");
     await chooserButton("Cancel").click();
-    await chooser().waitFor({ state: "detached", timeout: 5000 });
+    await chooser().waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     // The command answered the cancel: nothing is added, and the next dialog opens as usual.
     await page.waitForTimeout(SETTLE_MS);
     assert.equal((await bootstrap()).boxes.length, count, "a cancelled choice adds nothing");
@@ -103,10 +104,10 @@ describe("the in-page chooser of the browser host", () => {
     await entry("Garden plans").click();
     await shot("page-chooser-folder-selected.png");
     await chooserButton("Choose folder").click();
-    await chooser().waitFor({ state: "detached", timeout: 5000 });
+    await chooser().waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     const box = await waitFor(
       async () => (await bootstrap()).boxes.find((b) => b.name === "Garden plans"),
-      15000,
+      STATE_WAIT_MS,
       "the box of the chosen folder",
     );
     assert.equal(box.status, "available");
@@ -117,28 +118,28 @@ describe("the in-page chooser of the browser host", () => {
     // The new box is selected: P opens its properties, and "Show full path" shows the path in the page.
     await page.keyboard.press("KeyP");
     const card = page.locator('.vt-card[aria-label="Properties of Garden plans"]');
-    await card.waitFor({ timeout: 5000 });
+    await card.waitFor({ timeout: STATE_WAIT_MS });
     await card.locator("button", { hasText: "Show full path" }).click();
     const message = page.locator(".vt-page-dialog");
-    await message.locator("h2", { hasText: "Full path" }).waitFor({ timeout: 10000 });
+    await message.locator("h2", { hasText: "Full path" }).waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(
       await message.locator(".vt-page-message-text").innerText(),
       join(program.documentsDir, "Projects", "Garden plans"),
     );
     await shot("page-chooser-full-path.png");
     await message.locator("button", { hasText: "Close" }).click();
-    await message.waitFor({ state: "detached", timeout: 5000 });
-    await card.waitFor({ timeout: 5000 });
+    await message.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+    await card.waitFor({ timeout: STATE_WAIT_MS });
     // "Copy full path" copies in the page, the way a page may reach the clipboard: in the user's click.
     await card.locator("button", { hasText: "Show full path" }).click();
     await message.locator("button", { hasText: "Copy full path" }).click();
-    await notices().getByText("The full path was copied to the Windows clipboard.").waitFor({ timeout: 10000 });
+    await notices().getByText("The full path was copied to the Windows clipboard.").waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(
       await page.evaluate(() => navigator.clipboard.readText()),
       join(program.documentsDir, "Projects", "Garden plans"),
     );
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await page.locator(".vt-card").count()) === 0, 5000, "the card to close");
+    await waitFor(async () => (await page.locator(".vt-card").count()) === 0, STATE_WAIT_MS, "the card to close");
   });
 
   it("New world from folder: Cancel keeps the worlds; the folder chosen becomes a world", async () => {
@@ -149,9 +150,9 @@ describe("the in-page chooser of the browser host", () => {
     await chooserShows("Choose a folder", program.documentsDir);
     // Escape closes the chooser as Cancel does.
     await page.keyboard.press("Escape");
-    await chooser().waitFor({ state: "detached", timeout: 5000 });
-    await build().waitFor({ timeout: 10000 });
-    await waitFor(async () => await build().isEnabled(), 10000, "the build button to be ready again");
+    await chooser().waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+    await build().waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(async () => await build().isEnabled(), STATE_WAIT_MS, "the build button to be ready again");
     assert.equal((await program.ipc("get_startup_index")).worlds.length, worlds, "no world was made");
 
     await build().click();
@@ -163,7 +164,7 @@ describe("the in-page chooser of the browser host", () => {
     await chooserButton("Choose folder").click();
     await waitFor(
       async () => (await program.ipc("get_startup_index")).worlds.length === worlds + 1,
-      30000,
+      STATE_WAIT_MS,
       "the world built from the folder",
     );
     const shown = await waitFor(
@@ -171,11 +172,11 @@ describe("the in-page chooser of the browser host", () => {
         const room = (await bootstrap()).room;
         return room.name !== worldName ? room : null;
       },
-      30000,
+      STATE_WAIT_MS,
       "the new world to open",
     );
     assert.match(shown.name, /Garden plans/);
-    await page.locator("canvas").first().waitFor({ timeout: 30000 });
+    await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(SETTLE_MS);
     await shot("page-chooser-world-built.png");
     worldName = shown.name;
@@ -186,7 +187,7 @@ describe("the in-page chooser of the browser host", () => {
     const save = async () => {
       await openSelector();
       if ((await exportPanel().count()) === 0) await page.locator(`button[aria-label="Export ${worldName}"]`).click();
-      await exportPanel().waitFor({ timeout: 5000 });
+      await exportPanel().waitFor({ timeout: STATE_WAIT_MS });
       await exportPanel().locator("label", { hasText: "World layout only" }).locator("input").check();
       await exportPanel().locator("button", { hasText: "Save Vantarel world" }).click();
       await chooserShows("Export a Vantarel world", program.documentsDir);
@@ -196,7 +197,7 @@ describe("the in-page chooser of the browser host", () => {
     await save();
     assert.match(await nameField().inputValue(), /\.vantarel$/, "the world's own file name is offered");
     await chooserButton("Cancel").click();
-    await notices().filter({ hasText: "World export was canceled." }).waitFor({ timeout: 10000 });
+    await notices().filter({ hasText: "World export was canceled." }).waitFor({ timeout: STATE_WAIT_MS });
 
     await save();
     await openFolder("Packages");
@@ -204,7 +205,7 @@ describe("the in-page chooser of the browser host", () => {
     await shot("page-chooser-save.png");
     await chooserButton("Save").click();
     const destination = join(program.documentsDir, "Packages", "Layout.vantarel");
-    await notices().filter({ hasText: "was exported as Layout.vantarel" }).first().waitFor({ timeout: 30000 });
+    await notices().filter({ hasText: "was exported as Layout.vantarel" }).first().waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(JSON.parse(readFileSync(destination, "utf8")).contentMode, "layout_only");
 
     // The same name again: the chooser asks first, and Replace saves over it.
@@ -216,13 +217,13 @@ describe("the in-page chooser of the browser host", () => {
     const question = chooser().locator(".vt-page-chooser-replace");
     await question
       .getByText("A file named “Layout.vantarel” already exists here. Replace it?")
-      .waitFor({ timeout: 5000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     await shot("page-chooser-replace.png");
     await question.locator("button", { hasText: "Replace" }).click();
-    await chooser().waitFor({ state: "detached", timeout: 5000 });
+    await chooser().waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     await waitFor(
       async () => (await notices().filter({ hasText: "was exported as Layout.vantarel" }).count()) > 0,
-      30000,
+      STATE_WAIT_MS,
       "the second export's notice",
     );
     assert.ok(existsSync(destination));
@@ -239,7 +240,7 @@ describe("the in-page chooser of the browser host", () => {
     await page.waitForTimeout(300);
     assert.equal(await selector().count(), 1, "the world selector is still open");
     await chooserButton("Cancel").click();
-    await chooser().waitFor({ state: "detached", timeout: 5000 });
+    await chooser().waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     await page.waitForTimeout(SETTLE_MS);
     assert.equal((await program.ipc("get_startup_index")).worlds.length, worlds, "no world was imported");
 
@@ -248,22 +249,22 @@ describe("the in-page chooser of the browser host", () => {
     await chooserShows("Import a Vantarel world package or standalone world.json", program.documentsDir);
     await openFolder("Packages");
     // The filter shows the packages and folders, not the other files.
-    await entry("garden.vantarel").waitFor({ timeout: 5000 });
+    await entry("garden.vantarel").waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await entry("readme.txt").count(), 0, "a text file is not offered as a world");
     await shot("page-chooser-import.png");
     await entry("garden.vantarel").dblclick();
-    await chooser().waitFor({ state: "detached", timeout: 5000 });
+    await chooser().waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     const imported = await waitFor(
       async () => {
         const room = (await bootstrap()).room;
         return room.name === "Garden room (imported)" ? room : null;
       },
-      30000,
+      STATE_WAIT_MS,
       "the imported world to open",
     );
     assert.ok(imported);
     assert.equal((await program.ipc("get_startup_index")).worlds.length, worlds + 1);
-    await page.locator("canvas").first().waitFor({ timeout: 30000 });
+    await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(SETTLE_MS);
     await shot("page-chooser-imported.png");
   });
@@ -283,15 +284,15 @@ describe("the in-page chooser of the browser host", () => {
     mkdirSync(join(program.documentsDir, "Shared workspace"));
     await releaseLook();
     await page.keyboard.press("KeyI");
-    await card().waitFor({ timeout: 10000 });
+    await card().waitFor({ timeout: STATE_WAIT_MS });
     const before = await folderShown();
     const create = () => card().getByRole("button", { name: "Create new workspace" });
 
     await create().click();
     await chooserShows("Create a Vantarel workspace in this folder", program.documentsDir);
     await chooserButton("Cancel").click();
-    await chooser().waitFor({ state: "detached", timeout: 5000 });
-    await waitFor(async () => await create().isEnabled(), 10000, "the card to be ready again");
+    await chooser().waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+    await waitFor(async () => await create().isEnabled(), STATE_WAIT_MS, "the card to be ready again");
     assert.equal(await folderShown(), before, "the workspace is as it was");
 
     await create().click();
@@ -304,7 +305,7 @@ describe("the in-page chooser of the browser host", () => {
     await openWorld(page);
     await releaseLook();
     await page.keyboard.press("KeyI");
-    await card().waitFor({ timeout: 10000 });
+    await card().waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await folderShown(), "Shared workspace");
     assert.ok(existsSync(join(program.documentsDir, "Shared workspace", ".vantarel", "workspace.json")));
     assert.deepEqual(

@@ -25,7 +25,7 @@ import {
   writeGalleryPackage,
   writeGardenPackage,
 } from "../support/publicSite.js";
-import { artifacts, openWorld, releaseLookOnceLocked, screenPoint, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, releaseLookOnceLocked, screenPoint, waitFor } from "../support/room.js";
 
 // How many pixels of the middle of a screenshot (the middle half across, three quarters down) have a
 // colour, counted as in a 1280×800 shot whatever device scale the browser drew it at.
@@ -79,12 +79,12 @@ async function walkThroughDoorTo(address) {
   await page.reload();
   await openWorld(page);
   await page.mouse.click(640, 400);
-  await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
+  await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), STATE_WAIT_MS, "the mouse look");
   const pressed = Date.now();
   await page.keyboard.press("Enter");
   const viewer = page.locator(".vt-internet-viewer");
-  await viewer.waitFor({ timeout: 30000 });
-  await page.locator(".vt-internet-viewer canvas").first().waitFor({ timeout: 20000 });
+  await viewer.waitFor({ timeout: STATE_WAIT_MS });
+  await page.locator(".vt-internet-viewer canvas").first().waitFor({ timeout: STATE_WAIT_MS });
   return { viewer, milliseconds: Date.now() - pressed, line };
 }
 
@@ -92,7 +92,7 @@ async function walkThroughDoorTo(address) {
 async function backToTheRoom() {
   await page.evaluate(() => document.exitPointerLock());
   await page.keyboard.press("Escape");
-  await page.locator(".vt-status").waitFor({ state: "attached", timeout: 20000 });
+  await page.locator(".vt-status").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
   assert.equal(await page.locator(".vt-internet-viewer").count(), 0);
   await releaseLookOnceLocked(page);
 }
@@ -154,10 +154,10 @@ describe("public worlds through a door", () => {
     // The garden's door stands 4 m ahead of its arrival place, under the crosshair; in the look a
     // double-click on it walks through it into the orchard, and the garden is remembered for the way back.
     await page.mouse.click(640, 400);
-    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
+    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), STATE_WAIT_MS, "the mouse look");
     await page.waitForTimeout(400);
     await page.mouse.dblclick(640, 400);
-    await waitFor(async () => /\/orchard\/index\.vantarel$/.test(await source()), 30000, "the orchard");
+    await waitFor(async () => /\/orchard\/index\.vantarel$/.test(await source()), STATE_WAIT_MS, "the orchard");
     assert.ok(site.requests.includes("/orchard/index.vantarel"));
     assert.equal(await viewer.getAttribute("data-back-count"), "1");
     await page.waitForTimeout(800);
@@ -166,9 +166,9 @@ describe("public worlds through a door", () => {
     // Escape goes back the way the player came: to the garden first, then to the local room.
     await page.evaluate(() => document.exitPointerLock());
     await page.keyboard.press("Escape");
-    await waitFor(async () => /\/garden\/index\.vantarel$/.test(await source()), 30000, "the garden again");
+    await waitFor(async () => /\/garden\/index\.vantarel$/.test(await source()), STATE_WAIT_MS, "the garden again");
     assert.equal(await viewer.getAttribute("data-back-count"), "0");
-    await viewer.locator("canvas").first().waitFor({ timeout: 20000 });
+    await viewer.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "public-world-garden-again.png"), await page.screenshot());
     await backToTheRoom();
     const back = (await bootstrap()).room;
@@ -182,7 +182,7 @@ describe("public worlds through a door", () => {
     assert.ok(site.requests.includes("/shop"), "the folder's page is read when it publishes no world");
     assert.ok(site.requests.includes("/shop/front.png"), "its picture is fetched");
     const save = viewer.locator("button", { hasText: "Source code (.json)" });
-    await save.waitFor({ timeout: 10000 });
+    await save.waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(800);
     writeFileSync(join(artifacts, "public-world-website-room.png"), await page.screenshot());
 
@@ -192,7 +192,7 @@ describe("public worlds through a door", () => {
     // The viewer keeps its keys while the save runs, so the notice (the save's end) comes before Escape.
     await page
       .locator(".vt-internet-notice", { hasText: "was saved to the location you chose." })
-      .waitFor({ timeout: 10000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     const source = readFileSync(destination, "utf8");
     assert.match(source, /Corner Shop/);
     assert.match(source, /Opening hours/);
@@ -216,7 +216,7 @@ describe("public worlds through quick search", () => {
     const fieldOfView = (await bootstrap()).preferences?.fieldOfView ?? 72;
     await searchFor(`${SITE}/garden/`);
     const offered = page.locator('.vt-search-result[aria-selected="true"]');
-    await offered.waitFor({ timeout: 5000 });
+    await offered.waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await offered.textContent(), /Online 3D/);
     // The screens the user goes through, in their order.
     await page.evaluate(() => {
@@ -236,7 +236,7 @@ describe("public worlds through quick search", () => {
     const started = Date.now();
     await page.keyboard.press("Enter");
     const viewer = page.locator(".vt-internet-viewer");
-    await viewer.locator("canvas").first().waitFor({ timeout: 30000 });
+    await viewer.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
     assert.deepEqual(await page.evaluate(() => window.vtScreensSeen), ["transition", "validating", "world"]);
     console.log(
       `public world: first frame ${Date.now() - started} ms after Enter in quick search (the site visited before)`,
@@ -244,10 +244,10 @@ describe("public worlds through quick search", () => {
 
     // Quick search inside the world finds its folder box; Enter stands the player there and opens it.
     await searchFor("garden notes");
-    await page.locator('[data-result-id^="box:"]').first().waitFor({ timeout: 5000 });
+    await page.locator('[data-result-id^="box:"]').first().waitFor({ timeout: STATE_WAIT_MS });
     await page.keyboard.press("Enter");
     const focus = page.locator("[data-folder-focus]");
-    await focus.waitFor({ state: "attached", timeout: 10000 });
+    await focus.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     await page.waitForTimeout(800);
     writeFileSync(join(artifacts, "public-world-folder.png"), await page.screenshot());
     // The player stands south of the box (its centre at (0.5, 0.5)), facing it; plants.txt, the page's one
@@ -269,33 +269,37 @@ describe("public worlds through quick search", () => {
     const book = screenPoint({ x: 0.5, y: 0.88 + 1.15, z: 0.5 + 0.48 }, standing, fieldOfView);
     await page.mouse.dblclick(book.x, book.y);
     const content = page.locator(".vt-internet-content");
-    await content.waitFor({ timeout: 10000 });
-    await waitFor(async () => /Tomatoes by the south wall/.test(await content.innerText()), 10000, "the file's text");
+    await content.waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(
+      async () => /Tomatoes by the south wall/.test(await content.innerText()),
+      STATE_WAIT_MS,
+      "the file's text",
+    );
 
     const destination = join(folder, "plants.txt");
     await program.scriptDialogs([{ kind: "saveFile", path: destination }]);
     await content.locator("button", { hasText: "Download" }).click();
     await page
       .locator(".vt-internet-notice", { hasText: "was saved to the location you chose." })
-      .waitFor({ timeout: 10000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(readFileSync(destination, "utf8"), "Tomatoes by the south wall.\n");
     writeFileSync(join(artifacts, "public-world-file.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await content.waitFor({ state: "detached", timeout: 5000 });
+    await content.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     // Back to the box with Shift+Tab; Enter on the box closes the folder view.
     await releaseLook();
     for (let step = 0; step < 4 && (await focus.getAttribute("data-folder-focus")) !== "box"; step += 1)
       await page.keyboard.press("Shift+Tab");
     await page.keyboard.press("Enter");
-    await focus.waitFor({ state: "detached", timeout: 5000 });
+    await focus.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     await backToTheRoom();
   });
 
   it("an artwork poster of the world shows its picture, loaded through the media scheme", async () => {
     await searchFor(`${SITE}/gallery/`);
-    await page.locator('.vt-search-result[aria-selected="true"]').waitFor({ timeout: 5000 });
+    await page.locator('.vt-search-result[aria-selected="true"]').waitFor({ timeout: STATE_WAIT_MS });
     await page.keyboard.press("Enter");
-    await page.locator(".vt-internet-viewer canvas").first().waitFor({ timeout: 30000 });
+    await page.locator(".vt-internet-viewer canvas").first().waitFor({ timeout: STATE_WAIT_MS });
     assert.ok(site.requests.includes("/gallery/index.vantarel"));
     // The poster hangs straight ahead of the arrival point: its picture's green fills the middle.
     const isGreen = (r, g, b) => g > 110 && r < 70 && b < 70;
@@ -305,7 +309,7 @@ describe("public worlds through quick search", () => {
       const count = pixelsInMiddle(shot, isGreen);
       return count > 4000 ? count : null;
     };
-    await waitFor(greenInMiddle, 20000, "the poster's picture on the wall");
+    await waitFor(greenInMiddle, STATE_WAIT_MS, "the poster's picture on the wall");
     const asked = await page.evaluate(() =>
       performance
         .getEntriesByType("resource")
@@ -319,17 +323,17 @@ describe("public worlds through quick search", () => {
 
   it("walking a long world across a chunk border asks once for the new neighbourhood and draws its new chunk", async () => {
     await searchFor(`${SITE}/avenue/`);
-    await page.locator('.vt-search-result[aria-selected="true"]').waitFor({ timeout: 5000 });
+    await page.locator('.vt-search-result[aria-selected="true"]').waitFor({ timeout: STATE_WAIT_MS });
     const sessionsBefore = loadedSessions.length;
     const requestsBefore = chunkRequests.length;
     const asked = () => chunkRequests.slice(requestsBefore);
     const started = Date.now();
     await page.keyboard.press("Enter");
-    await page.locator(".vt-internet-viewer canvas").first().waitFor({ timeout: 30000 });
+    await page.locator(".vt-internet-viewer canvas").first().waitFor({ timeout: STATE_WAIT_MS });
     // The canvas is in place; the frame after the next one has drawn the world at least once.
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     console.log(`public world: first frame of the avenue ${Date.now() - started} ms after Enter in quick search`);
-    const session = await waitFor(() => loadedSessions[sessionsBefore], 10000, "the avenue's session");
+    const session = await waitFor(() => loadedSessions[sessionsBefore], STATE_WAIT_MS, "the avenue's session");
     // Chunk ids in the session's order, by where each chunk starts along the avenue.
     const chunksFrom = (...minima) =>
       session.spatialChunks.filter((chunk) => minima.includes(chunk.minGridZ)).map((chunk) => chunk.id);
@@ -366,7 +370,7 @@ describe("public worlds through quick search", () => {
         const count = await magentaInMiddle();
         return count > 1500 ? count : null;
       },
-      15000,
+      STATE_WAIT_MS,
       "the wall of the new chunk drawn",
     );
     writeFileSync(join(artifacts, "public-world-avenue-walked.png"), await page.screenshot());
@@ -385,14 +389,18 @@ describe("public worlds through quick search", () => {
 
   it("a first load that takes long is cancelled back into the room", async () => {
     await searchFor(`${SITE}/slow/`);
-    await page.locator('.vt-search-result[aria-selected="true"]').waitFor({ timeout: 5000 });
+    await page.locator('.vt-search-result[aria-selected="true"]').waitFor({ timeout: STATE_WAIT_MS });
     await page.keyboard.press("Enter");
     const validating = page.locator(".vt-internet-validating");
-    await validating.waitFor({ timeout: 15000 });
-    await waitFor(() => site.requests.includes("/slow/index.vantarel"), 10000, "the slow package to be asked for");
+    await validating.waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(
+      () => site.requests.includes("/slow/index.vantarel"),
+      STATE_WAIT_MS,
+      "the slow package to be asked for",
+    );
     writeFileSync(join(artifacts, "public-world-validating.png"), await page.screenshot());
     await validating.locator("button", { hasText: "Cancel and return" }).click();
-    await page.locator(".vt-status").waitFor({ state: "attached", timeout: 20000 });
+    await page.locator(".vt-status").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     assert.equal(await page.locator(".vt-internet-viewer").count(), 0);
     const index = await program.ipc("get_startup_index");
     assert.ok(index, "local data is open again");

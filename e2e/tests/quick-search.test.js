@@ -16,6 +16,7 @@ import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { startHttpsSite } from "../support/publicSite.js";
 import {
+  STATE_WAIT_MS,
   artifacts,
   createFolderBoxOnFreeCell,
   hangPoster,
@@ -77,7 +78,7 @@ after(async () => {
 
 describe("the start-up picker", () => {
   it("chooses with the arrows, Home and End, the focus following, and opens with Enter", async () => {
-    await page.locator(".vt-picker .vt-world").first().waitFor({ timeout: 20000 });
+    await page.locator(".vt-picker .vt-world").first().waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await chosenWorld(), "Cellar", "the last opened world is chosen first");
     const steps = [
       ["Home", "My room"],
@@ -96,7 +97,7 @@ describe("the start-up picker", () => {
     }
     writeFileSync(join(artifacts, "quick-search-picker.png"), await page.screenshot());
     await page.keyboard.press("Enter");
-    await page.locator("canvas").first().waitFor({ timeout: 30000 });
+    await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(SETTLE_MS);
     assert.equal((await shownRoom()).id, cellar.id);
   });
@@ -105,18 +106,18 @@ describe("the start-up picker", () => {
 describe("quick search", () => {
   it("F3 → part of a box name → Enter: the player stands in front of the box and it opens", async () => {
     await page.keyboard.press("F3");
-    await dialog().waitFor({ timeout: 10000 });
+    await dialog().waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("type")), "search");
     await field().pressSequentially("rterly rep");
     const first = page.locator('.vt-search-result[aria-selected="true"]');
-    await first.waitFor({ timeout: 5000 });
+    await first.waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await first.getAttribute("data-result-id"), `box:${box.id}`);
     assert.match(await first.textContent(), /Quarterly reports/);
     assert.match(await first.textContent(), /Cellar · available/);
     writeFileSync(join(artifacts, "quick-search-results.png"), await page.screenshot());
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await dialog().count()) === 0, 5000, "the dialog to close");
-    await page.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: 10000 });
+    await waitFor(async () => (await dialog().count()) === 0, STATE_WAIT_MS, "the dialog to close");
+    await page.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     // The player's stored pose: beside the box (its centre is about half a cell inside its cell).
     const centre = {
       x: box.gridX + 0.5 - cellar.gridWidth / 2,
@@ -127,7 +128,7 @@ describe("quick search", () => {
         const r = await shownRoom();
         return Math.hypot(r.playerX - centre.x, r.playerZ - centre.z) < 3 ? r : null;
       },
-      10000,
+      STATE_WAIT_MS,
       "the saved pose in front of the box",
     );
     assert.ok(Math.hypot(room.playerX - centre.x, room.playerZ - centre.z) > 1, "not inside the box");
@@ -137,10 +138,10 @@ describe("quick search", () => {
 
   it("offers a typed public address as an internet world and fetches nothing", async () => {
     await page.keyboard.press("F3");
-    await dialog().waitFor({ timeout: 10000 });
+    await dialog().waitFor({ timeout: STATE_WAIT_MS });
     await field().fill("example.org");
     const first = page.locator('.vt-search-result[aria-selected="true"]');
-    await first.waitFor({ timeout: 5000 });
+    await first.waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await first.textContent(), /Online 3D/);
     assert.match(await first.textContent(), /Open example\.org/);
     assert.match(await first.textContent(), /https:\/\/example\.org\/index\.vantarel · public read-only/);
@@ -153,25 +154,25 @@ describe("quick search", () => {
     assert.deepEqual(site.requests, [], "typing contacts no address");
     await field().fill("example.org");
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await dialog().count()) === 0, 5000, "the dialog to close");
+    await waitFor(async () => (await dialog().count()) === 0, STATE_WAIT_MS, "the dialog to close");
     const blocked = page.locator(".vt-internet-blocked");
-    await blocked.waitFor({ timeout: 30000 });
+    await blocked.waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(site.requests[0], "/index.vantarel", "the address's world package is asked for first");
     writeFileSync(join(artifacts, "quick-search-address-blocked.png"), await page.screenshot());
     await blocked.locator("button", { hasText: "Return to the local world" }).click();
-    await page.locator(".vt-status").waitFor({ state: "attached", timeout: 20000 });
+    await page.locator(".vt-status").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     await releaseLookOnceLocked(page);
     assert.deepEqual(outsideRequests, [], "the page itself contacts no address");
   });
 
   it("tells when nothing matches, and Escape closes", async () => {
     await page.keyboard.press("F3");
-    await dialog().waitFor({ timeout: 10000 });
+    await dialog().waitFor({ timeout: STATE_WAIT_MS });
     await field().fill("zzqq");
-    await page.getByText("No accessible item in this world matches “zzqq”.").waitFor({ timeout: 5000 });
+    await page.getByText("No accessible item in this world matches “zzqq”.").waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "quick-search-nothing.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await dialog().count()) === 0, 5000, "Escape to close the dialog");
+    await waitFor(async () => (await dialog().count()) === 0, STATE_WAIT_MS, "Escape to close the dialog");
     assert.deepEqual(consoleErrors, []);
   });
 });
@@ -194,7 +195,7 @@ describe("a second device on the same workspace", () => {
     const cellarRow = other.locator(".vt-picker .vt-world", {
       hasText: "Cellar",
     });
-    await cellarRow.waitFor({ timeout: 30000 }).catch(async (failure) => {
+    await cellarRow.waitFor({ timeout: STATE_WAIT_MS }).catch(async (failure) => {
       const index = await second.ipc("get_startup_index").catch((error) => error.message);
       throw new Error(
         `${failure.message}\nthe second page shows: ${(await other.locator("body").innerText()).slice(0, 600)}` +
@@ -203,14 +204,14 @@ describe("a second device on the same workspace", () => {
     });
     await cellarRow.click();
     await other.locator(".vt-picker button.vt-primary").click();
-    await other.locator("canvas").first().waitFor({ timeout: 30000 });
+    await other.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
     await other.waitForTimeout(SETTLE_MS);
     const seenByFirst = await waitFor(
       async () =>
         (await program.ipc("list_device_presence")).devices.find(
           (d) => d.activeWorldId === cellar.id && d.status === "active",
         ),
-      10000,
+      STATE_WAIT_MS,
       "the second device's arrival in the first device's list",
     );
     const pose = (await second.ipc("get_bootstrap")).bootstrap.room;
@@ -222,7 +223,7 @@ describe("a second device on the same workspace", () => {
     await other.keyboard.press("F3");
     await other.getByRole("searchbox", { name: "Search the current Vantarel context" }).fill("quarterly");
     await other.keyboard.press("Enter");
-    await other.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: 10000 });
+    await other.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     await other.waitForTimeout(SETTLE_MS);
     await other.keyboard.down("KeyS");
     await other.waitForTimeout(1000);
@@ -231,20 +232,22 @@ describe("a second device on the same workspace", () => {
     writeFileSync(join(artifacts, "quick-search-second-device.png"), await other.screenshot());
     // Enter on the opened box closes it again (Q does nothing while a box is open).
     await other.keyboard.press("Enter");
-    await other.locator("[data-folder-focus]").waitFor({ state: "detached", timeout: 10000 });
+    await other.locator("[data-folder-focus]").waitFor({ state: "detached", timeout: STATE_WAIT_MS });
   });
 
   it("saves its presence settings on the settings page", async () => {
     const mine = await second.ipc("get_device_presence_settings");
     await other.keyboard.press("KeyI");
     const card = other.locator('section[aria-label="This device"]');
-    await card.waitFor({ timeout: 10000 });
-    await card.getByText(`Local device ${mine.deviceIdShort}`).waitFor({ timeout: 5000 });
+    await card.waitFor({ timeout: STATE_WAIT_MS });
+    await card.getByText(`Local device ${mine.deviceIdShort}`).waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await card.locator('input[name="deviceName"]').inputValue(), mine.deviceName);
     await card.locator('input[name="deviceName"]').fill("  Studio desk ");
     await card.locator('input[name="sharePresence"]').uncheck();
     await card.getByRole("button", { name: "Save device presence" }).click();
-    await other.locator(".vt-notices", { hasText: "Device presence settings saved." }).waitFor({ timeout: 5000 });
+    await other
+      .locator(".vt-notices", { hasText: "Device presence settings saved." })
+      .waitFor({ timeout: STATE_WAIT_MS });
     const saved = await second.ipc("get_device_presence_settings");
     assert.equal(saved.deviceName, "Studio desk");
     assert.equal(saved.sharePresence, false);
@@ -256,7 +259,7 @@ describe("a second device on the same workspace", () => {
     const first = await program.ipc("get_device_presence_settings");
     await other.keyboard.press("KeyQ");
     const sessions = other.locator('section[aria-label="Continue from another device"]');
-    await sessions.waitFor({ timeout: 10000 });
+    await sessions.waitFor({ timeout: STATE_WAIT_MS });
     const row = sessions.locator("li", { hasText: first.deviceName });
     assert.match(await row.textContent(), /Cellar · 1 open screens · /);
     writeFileSync(join(artifacts, "quick-search-continue.png"), await other.screenshot());
@@ -265,9 +268,13 @@ describe("a second device on the same workspace", () => {
       .locator(".vt-notices", {
         hasText: "The other device session was restored safely.",
       })
-      .waitFor({ timeout: 10000 });
-    await waitFor(async () => (await other.locator('[data-panel="worldSelector"]').count()) === 0, 5000, "closed");
-    await other.getByRole("button", { name: "Open items (1)" }).waitFor({ timeout: 10000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(
+      async () => (await other.locator('[data-panel="worldSelector"]').count()) === 0,
+      STATE_WAIT_MS,
+      "closed",
+    );
+    await other.getByRole("button", { name: "Open items (1)" }).waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "quick-search-continued.png"), await other.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
@@ -277,14 +284,14 @@ describe("quick search across worlds", () => {
   it("F3 → part of another world's name → Enter opens that world", async () => {
     await page.bringToFront();
     await page.keyboard.press("F3");
-    await dialog().waitFor({ timeout: 10000 });
+    await dialog().waitFor({ timeout: STATE_WAIT_MS });
     await field().fill("atel");
     const first = page.locator('.vt-search-result[aria-selected="true"]');
-    await first.waitFor({ timeout: 5000 });
+    await first.waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await first.textContent(), /World.*Atelier.*Local world/);
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await shownRoom()).name === "Atelier", 15000, "Atelier to open");
-    await page.locator(".vt-notices", { hasText: "You are now in Atelier." }).waitFor({ timeout: 5000 });
+    await waitFor(async () => (await shownRoom()).name === "Atelier", STATE_WAIT_MS, "Atelier to open");
+    await page.locator(".vt-notices", { hasText: "You are now in Atelier." }).waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "quick-search-world.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
@@ -296,9 +303,11 @@ describe("quick search for a poster", () => {
     // Back to the first world, whose inner north wall gets a display poster.
     await page.keyboard.press("F3");
     await field().fill("my ro");
-    await page.locator('.vt-search-result[aria-selected="true"]', { hasText: "My room" }).waitFor({ timeout: 5000 });
+    await page
+      .locator('.vt-search-result[aria-selected="true"]', { hasText: "My room" })
+      .waitFor({ timeout: STATE_WAIT_MS });
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await shownRoom()).name === "My room", 15000, "My room to open");
+    await waitFor(async () => (await shownRoom()).name === "My room", STATE_WAIT_MS, "My room to open");
     const b = (await program.ipc("get_bootstrap")).bootstrap;
     const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-2"));
     assert.ok(wall, "the room has an inner north wall");
@@ -310,21 +319,21 @@ describe("quick search for a poster", () => {
     // The page learns of the new poster as a user's would: the next time the world opens.
     await page.reload();
     await page.locator(".vt-picker button.vt-primary").click();
-    await page.locator("canvas").first().waitFor({ timeout: 30000 });
+    await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(SETTLE_MS);
 
     await page.keyboard.press("F3");
-    await dialog().waitFor({ timeout: 10000 });
+    await dialog().waitFor({ timeout: STATE_WAIT_MS });
     await field().pressSequentially("vest fest");
     const first = page.locator('.vt-search-result[aria-selected="true"]');
-    await first.waitFor({ timeout: 5000 });
+    await first.waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await first.getAttribute("data-result-id"), `poster:${poster.id}`);
     assert.match(await first.textContent(), /Poster.*Harvest festival.*My room · /);
     writeFileSync(join(artifacts, "quick-search-poster-result.png"), await page.screenshot());
     await page.keyboard.press("Enter");
-    await waitFor(async () => (await dialog().count()) === 0, 5000, "the dialog to close");
+    await waitFor(async () => (await dialog().count()) === 0, STATE_WAIT_MS, "the dialog to close");
     const viewer = page.getByRole("dialog", { name: "Poster viewer" });
-    await viewer.waitFor({ timeout: 10000 });
+    await viewer.waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await viewer.innerText(), /Harvest festival/);
     assert.match(await viewer.innerText(), /Apples and pears in the yard\./);
     // The stored pose: 1.4 m in front of the poster's middle, on its side of the wall.
@@ -335,14 +344,14 @@ describe("quick search for a poster", () => {
         const r = await shownRoom();
         return Math.hypot(r.playerX - middleX, r.playerZ - (wallZ + 1.4)) < 0.3 ? r : null;
       },
-      10000,
+      STATE_WAIT_MS,
       "the saved pose in front of the poster",
     );
     assert.ok(Math.abs(room.playerYaw) < 0.05, `facing the wall (yaw ${room.playerYaw})`);
     await page.waitForTimeout(500);
     writeFileSync(join(artifacts, "quick-search-poster-launched.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await viewer.waitFor({ state: "detached", timeout: 5000 });
+    await viewer.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     assert.deepEqual(consoleErrors, []);
   });
 });

@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 import { firstPageCollectingErrors, openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, hangPoster, openWorld, screenPoint, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, hangPoster, openWorld, screenPoint, waitFor } from "../support/room.js";
 
 const TITLE = "Quiet poster";
 
@@ -60,7 +60,7 @@ after(async () => {
 // Ctrl+Tab until the list has the poster's row chosen, then Enter.
 async function activatePosterFromTheList() {
   await page.keyboard.press("Control+Tab");
-  await openItems().waitFor({ timeout: 5000 });
+  await openItems().waitFor({ timeout: STATE_WAIT_MS });
   for (let step = 0; step < 5; step += 1) {
     const chosen = await page.locator(".vt-open-item.vt-selected").innerText();
     if (chosen.includes(TITLE)) break;
@@ -75,25 +75,25 @@ describe("a card under a poster shown over the room", () => {
     const { preferences } = await bootstrap();
     const at = screenPoint({ x: pose.x, y: 2.7, z: wallLine }, pose, preferences?.fieldOfView ?? 72);
     await page.mouse.dblclick(at.x, at.y);
-    await viewer().waitFor({ timeout: 10000 });
+    await viewer().waitFor({ timeout: STATE_WAIT_MS });
 
     // Minimised from the list, the poster's item stays open out of sight.
     await page.keyboard.press("Control+Tab");
-    await openItems().waitFor({ timeout: 5000 });
+    await openItems().waitFor({ timeout: STATE_WAIT_MS });
     await openItems().locator(".vt-open-item", { hasText: TITLE }).getByRole("button", { name: "Minimize" }).click();
-    await waitFor(async () => (await viewer().count()) === 0, 5000, "the poster to go out of sight");
+    await waitFor(async () => (await viewer().count()) === 0, STATE_WAIT_MS, "the poster to go out of sight");
     await openItems().getByRole("button", { name: "Done" }).click();
-    await waitFor(async () => (await openItems().count()) === 0, 5000, "the list to close");
+    await waitFor(async () => (await openItems().count()) === 0, STATE_WAIT_MS, "the list to close");
 
     // The floor just ahead: its menu.
     await page.mouse.click(640, 760, { button: "right" });
-    await roomMenu().waitFor({ timeout: 5000 });
+    await roomMenu().waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "room-card-menu.png"), await page.screenshot());
 
     // The poster back over the room: the menu steps aside, and its K waits with it.
     await activatePosterFromTheList();
-    await viewer().waitFor({ timeout: 10000 });
-    await waitFor(async () => (await roomMenu().count()) === 0, 5000, "the menu to step aside");
+    await viewer().waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(async () => (await roomMenu().count()) === 0, STATE_WAIT_MS, "the menu to step aside");
     const before = (await cabinets()).length;
     await page.keyboard.press("KeyK");
     await page.waitForTimeout(1200);
@@ -103,11 +103,11 @@ describe("a card under a poster shown over the room", () => {
 
     // Escape minimises the poster, and the menu is back where it was.
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await viewer().count()) === 0, 5000, "the poster to close");
-    await roomMenu().waitFor({ timeout: 5000 });
+    await waitFor(async () => (await viewer().count()) === 0, STATE_WAIT_MS, "the poster to close");
+    await roomMenu().waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "room-card-back.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await roomMenu().count()) === 0, 5000, "the menu to close");
+    await waitFor(async () => (await roomMenu().count()) === 0, STATE_WAIT_MS, "the menu to close");
   });
 
   it("logs no errors on the console", () => {

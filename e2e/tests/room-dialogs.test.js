@@ -11,6 +11,7 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import {
+  STATE_WAIT_MS,
   artifacts,
   openNewFolderDialog,
   openWorldAt,
@@ -73,8 +74,10 @@ describe("the room dialogs", () => {
     await page.waitForTimeout(300);
     writeFileSync(join(artifacts, "poster-studio.png"), await page.screenshot());
     await studio.getByRole("button", { name: "Save and close" }).click();
-    await notices().getByText("“Welcome to the archive” is now displayed on the wall.").waitFor({ timeout: 8000 });
-    await waitFor(async () => (await studio.count()) === 0, 5000, "the studio to close");
+    await notices()
+      .getByText("“Welcome to the archive” is now displayed on the wall.")
+      .waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(async () => (await studio.count()) === 0, STATE_WAIT_MS, "the studio to close");
     await releaseLookOnceLocked(page);
 
     const posters = (await bootstrap()).floorPlan.wallPosters;
@@ -93,7 +96,7 @@ describe("the room dialogs", () => {
     assert.equal(await studio.getByRole("button", { name: "Remove poster" }).count(), 1);
     assert.equal(await studio.getByRole("button", { name: "Choose artwork…" }).isDisabled(), true);
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await studio.count()) === 0, 5000, "Escape to close the studio");
+    await waitFor(async () => (await studio.count()) === 0, STATE_WAIT_MS, "Escape to close the studio");
   });
 
   it("artwork can be chosen once the poster has a stored description; the preview shows it", async () => {
@@ -111,7 +114,7 @@ describe("the room dialogs", () => {
     await openStudio();
     await studio.locator("input[name=altText]").fill("Shelves of an old archive");
     await studio.getByRole("button", { name: "Save and close" }).click();
-    await waitFor(async () => (await studio.count()) === 0, 5000, "the studio to close");
+    await waitFor(async () => (await studio.count()) === 0, STATE_WAIT_MS, "the studio to close");
 
     await openStudio();
     const picture = join(artifacts, "poster-artwork-source.png");
@@ -123,7 +126,7 @@ describe("the room dialogs", () => {
     });
     assert.equal(response.status, 200);
     await studio.getByRole("button", { name: "Choose artwork…" }).click();
-    await notices().getByText("Artwork was added to “Welcome to the archive”.").waitFor({ timeout: 8000 });
+    await notices().getByText("Artwork was added to “Welcome to the archive”.").waitFor({ timeout: STATE_WAIT_MS });
     const stored = (await bootstrap()).floorPlan.wallPosters[0];
     assert.ok(stored.assetId, "the core keeps the artwork");
     assert.equal(
@@ -134,14 +137,14 @@ describe("the room dialogs", () => {
     await page.waitForTimeout(800);
     writeFileSync(join(artifacts, "poster-studio-artwork.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await studio.count()) === 0, 5000, "Escape to close the studio");
+    await waitFor(async () => (await studio.count()) === 0, STATE_WAIT_MS, "Escape to close the studio");
   });
 
   it("the door's dialog labels and locks it; the locked-door dialog refuses a wrong answer and lets the right one pass", async () => {
     // The master password is set on the settings page first, as the door lock needs it.
     await page.keyboard.press("KeyI");
     const security = page.locator('form[aria-label="Master password"]');
-    await security.waitFor({ timeout: 10000 });
+    await security.waitFor({ timeout: STATE_WAIT_MS });
     await security.getByLabel("New master password").fill(MASTER);
     await security.getByLabel("Repeat master password").fill(MASTER);
     // Set-up for the lock, not the flow under test (settings-page.test.js sets a master password too): the
@@ -151,10 +154,10 @@ describe("the room dialogs", () => {
     const save = security.getByRole("button", { name: "Save master password" });
     await save.focus();
     await save.evaluate((button) => button.click());
-    await notices().getByText("The master password was updated securely.").waitFor({ timeout: 8000 });
+    await notices().getByText("The master password was updated securely.").waitFor({ timeout: STATE_WAIT_MS });
     assert.equal((await bootstrap()).preferences.masterPasswordConfigured, true);
     await page.keyboard.press("KeyI");
-    await waitFor(async () => (await security.count()) === 0, 5000, "the settings page to close");
+    await waitFor(async () => (await security.count()) === 0, STATE_WAIT_MS, "the settings page to close");
     const b = await bootstrap();
     const door = b.floorPlan.segments.find((s) => s.kind === "door");
     const { gridWidth: w, gridDepth: d } = b.room;
@@ -173,8 +176,8 @@ describe("the room dialogs", () => {
     await dialog.locator("input[name=masterPassword]").fill(MASTER);
     writeFileSync(join(artifacts, "door-dialog.png"), await page.screenshot());
     await dialog.getByRole("button", { name: "Save door settings" }).click();
-    await notices().getByText("The door lock was stored in encrypted form.").waitFor({ timeout: 8000 });
-    await waitFor(async () => (await dialog.count()) === 0, 5000, "the door dialog to close");
+    await notices().getByText("The door lock was stored in encrypted form.").waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(async () => (await dialog.count()) === 0, STATE_WAIT_MS, "the door dialog to close");
     // The look comes back to the room; in it the menu would be for the crosshair, not for the pointer.
     await releaseLookOnceLocked(page);
     const locked = await bootstrap();
@@ -195,33 +198,33 @@ describe("the room dialogs", () => {
       .locator("[role=alert]", {
         hasText: "Enter a new door code if you also want to change the side, question, or duration.",
       })
-      .waitFor({ timeout: 5000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await dialog.count()) === 0, 5000, "Escape to close the door dialog");
+    await waitFor(async () => (await dialog.count()) === 0, STATE_WAIT_MS, "Escape to close the door dialog");
     assert.equal((await bootstrap()).floorPlan.doorLocks[0].question, "What color is the cabinet?");
 
     // In look mode Enter passes the door the crosshair is on: the lock asks its question first. (The
     // world opens again first: the pointer moved over the dialog would turn the view on entering look.)
     await standAt(pose);
     await page.mouse.click(640, 400);
-    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
+    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), STATE_WAIT_MS, "the mouse look");
     await page.keyboard.press("Enter");
     const asking = page.locator('[role=dialog][aria-label="Locked door"]');
-    await asking.waitFor({ timeout: 5000 });
+    await asking.waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await asking.locator("h2").innerText(), "What color is the cabinet?");
     await asking.locator("input[name=answer]").fill("red");
     await asking.getByRole("button", { name: "Open door" }).click();
-    await asking.locator("[role=alert]", { hasText: "That answer is incorrect." }).waitFor({ timeout: 5000 });
+    await asking.locator("[role=alert]", { hasText: "That answer is incorrect." }).waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "locked-door-wrong.png"), await page.screenshot());
     await asking.locator("input[name=answer]").fill("blue");
     await asking.getByRole("button", { name: "Open door" }).click();
-    await waitFor(async () => (await asking.count()) === 0, 5000, "the locked-door dialog to close");
+    await waitFor(async () => (await asking.count()) === 0, STATE_WAIT_MS, "the locked-door dialog to close");
     const beyond = await waitFor(
       async () => {
         const now = (await bootstrap()).room;
         return now.playerZ < line ? now : null;
       },
-      8000,
+      STATE_WAIT_MS,
       "the player beyond the door",
     );
     assert.ok(Math.abs(beyond.playerX - pose.x) < 0.05);
@@ -237,23 +240,27 @@ describe("the room dialogs", () => {
     await standAt(pose);
     await page.keyboard.press("KeyM");
     const plan = page.locator(".vt-plan-editor svg.vt-plan");
-    await plan.waitFor({ timeout: 10000 });
+    await plan.waitFor({ timeout: STATE_WAIT_MS });
     const rect = await plan.boundingBox();
     const beyond = { x: door.gridX + door.span / 2, z: door.gridZ - 3 };
     await page.mouse.dblclick(rect.x + (beyond.x / w) * rect.width, rect.y + (beyond.z / d) * rect.height);
     const asking = page.locator('[role=dialog][aria-label="Locked door"]');
-    await asking.waitFor({ timeout: 5000 });
+    await asking.waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "locked-door-from-plan.png"), await page.screenshot());
     await asking.locator("input[name=answer]").fill("blue");
     await asking.getByRole("button", { name: "Open door" }).click();
-    await waitFor(async () => (await asking.count()) === 0, 5000, "the locked-door dialog to close");
+    await waitFor(async () => (await asking.count()) === 0, STATE_WAIT_MS, "the locked-door dialog to close");
     await waitFor(
       async () => Math.abs((await bootstrap()).room.playerZ - (beyond.z - d / 2)) < 0.6,
-      8000,
+      STATE_WAIT_MS,
       "the player at the chosen place beyond the door",
     );
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, 5000, "the editor to close");
+    await waitFor(
+      async () => (await page.locator(".vt-plan-editor").count()) === 0,
+      STATE_WAIT_MS,
+      "the editor to close",
+    );
   });
 
   it("right click on the ceiling → its style and tint; the floor menu's new folder asks for its name", async () => {
@@ -261,14 +268,14 @@ describe("the room dialogs", () => {
     await standAt(pose);
     await page.mouse.click(640, 20, { button: "right" });
     const ceiling = page.locator('[role=dialog][aria-label="Ceiling surface"]');
-    await ceiling.waitFor({ timeout: 8000 });
+    await ceiling.waitFor({ timeout: STATE_WAIT_MS });
     await ceiling.locator("label", { hasText: "Wood Slats" }).click();
     writeFileSync(join(artifacts, "ceiling-dialog.png"), await page.screenshot());
     await ceiling.getByRole("button", { name: "Save ceiling surface" }).click();
     await notices()
       .getByText(/The ceiling style and color for .* were saved\./)
-      .waitFor({ timeout: 8000 });
-    await waitFor(async () => (await ceiling.count()) === 0, 5000, "the ceiling dialog to close");
+      .waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(async () => (await ceiling.count()) === 0, STATE_WAIT_MS, "the ceiling dialog to close");
     assert.equal((await bootstrap()).room.ceilingStyle, "wood_slats");
 
     await standAt(pose);
@@ -279,8 +286,8 @@ describe("the room dialogs", () => {
     await createButton.click();
     await notices()
       .getByText(/Project notes was created in the active Vantarel workspace/)
-      .waitFor({ timeout: 8000 });
-    await waitFor(async () => (await create.count()) === 0, 5000, "the create dialog to close");
+      .waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(async () => (await create.count()) === 0, STATE_WAIT_MS, "the create dialog to close");
     assert.ok((await bootstrap()).boxes.some((box) => box.name === "Project notes" && box.managed));
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "managed-folder-created.png"), await page.screenshot());
@@ -291,7 +298,7 @@ describe("the room dialogs", () => {
     await page.waitForTimeout(300);
     await page.keyboard.press("KeyI");
     const settings = page.locator('.vt-settings[data-panel="settings"]');
-    await settings.waitFor({ timeout: 10000 });
+    await settings.waitFor({ timeout: STATE_WAIT_MS });
     const picker = settings.locator("fieldset[data-picker=floorMaterial]");
     await picker.scrollIntoViewIfNeeded();
     assert.equal(await picker.locator("input:checked").inputValue(), "solid");
@@ -301,7 +308,7 @@ describe("the room dialogs", () => {
     await settings.getByRole("button", { name: "Save floor surface" }).click();
     await notices()
       .getByText(/The floor surface for .* was saved\./)
-      .waitFor({ timeout: 8000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     assert.equal((await bootstrap()).room.floorMaterial, "wood");
     await page.keyboard.press("Escape");
     await page.waitForTimeout(SETTLE_MS);

@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import {
+  STATE_WAIT_MS,
   artifacts,
   EYE_HEIGHT,
   entriesNamed,
@@ -73,7 +74,7 @@ async function settledPose() {
       if (!same) await page.waitForTimeout(900);
       return same ? now : null;
     },
-    15000,
+    STATE_WAIT_MS,
     "the saved pose to settle",
   );
 }
@@ -97,7 +98,7 @@ describe("dragging in the room", () => {
     await page.mouse.up();
     const moved = await waitFor(
       async () => (await plan()).cabinets.find((c) => c.id === cabinet.id && c.gridZ !== cabinet.gridZ),
-      8000,
+      STATE_WAIT_MS,
       "the cabinet to stand in another cell",
     );
     // The crosshair meets the floor about 11.7 m ahead: the cabinet now stands around there.
@@ -135,7 +136,7 @@ describe("dragging in the room", () => {
     await page.mouse.up();
     await waitFor(
       async () => !(await program.ipc("get_bootstrap")).bootstrap.boxes.some((b) => b.id === inner.id),
-      8000,
+      STATE_WAIT_MS,
       "the dragged box to go into the folder",
     );
     const [outerFolder] = entriesNamed(program.documentsDir, "Archive folder", { foldersOnly: true });
@@ -168,7 +169,7 @@ describe("dragging in the room", () => {
     const moved = await waitFor(
       async () =>
         (await plan()).lights.find((l) => l.id === light.id && (l.gridX !== light.gridX || l.gridZ !== light.gridZ)),
-      8000,
+      STATE_WAIT_MS,
       "the light at another grid point",
     );
     // Turned to the left, the light moved towards −x.
@@ -193,7 +194,7 @@ describe("dragging in the room", () => {
     await page.mouse.up();
     const mounted = await waitFor(
       async () => (await plan()).wallPosters?.find((poster) => poster.sourceBox?.id === before.id),
-      8000,
+      STATE_WAIT_MS,
       "the box to hang on the wall",
     );
     assert.equal(mounted.side, "negative", "it hangs on the room's side of the south wall");
@@ -257,7 +258,7 @@ describe("dragging in the room", () => {
         const poster = (await plan()).wallPosters?.find((p) => p.id === mounted.id);
         return poster && poster.segmentId !== mounted.segmentId ? poster : null;
       },
-      8000,
+      STATE_WAIT_MS,
       "the poster to hang one cell further on",
     );
     assert.equal(moved.segmentId, next.id);
@@ -288,7 +289,7 @@ describe("dragging in the room", () => {
     await page.mouse.up();
     const box = await waitFor(
       async () => (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.id === mounted.sourceBox.id),
-      8000,
+      STATE_WAIT_MS,
       "the box to stand on the floor again",
     );
     assert.equal(box.gridY, 0);

@@ -12,6 +12,7 @@ import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { decodePng } from "../support/png.js";
 import { startProgram } from "../support/program.js";
 import {
+  STATE_WAIT_MS,
   artifacts,
   EYE_HEIGHT,
   entriesNamed,
@@ -93,7 +94,7 @@ describe("keys in the room and on its menus", () => {
           const list = await containers("box");
           return list.length === before + 1 ? list[list.length - 1] : null;
         },
-        8000,
+        STATE_WAIT_MS,
         "the organizer box",
       ),
     );
@@ -106,7 +107,7 @@ describe("keys in the room and on its menus", () => {
     await page.waitForTimeout(600);
     writeFileSync(join(artifacts, "room-key-organizer-box.png"), await page.screenshot());
     await page.keyboard.press("Control+KeyZ");
-    await waitFor(async () => (await containers("box")).length === before, 8000, "the undo to take it back");
+    await waitFor(async () => (await containers("box")).length === before, STATE_WAIT_MS, "the undo to take it back");
     // The core answers before the page has shown the undone world again.
     await page.waitForTimeout(SETTLE_MS);
   });
@@ -117,7 +118,7 @@ describe("keys in the room and on its menus", () => {
     await look.enterLook();
     await page.keyboard.press("KeyN");
     const newFile = await failingWithNotice(
-      waitFor(async () => (await bootstrap()).boxes.find((b) => !known.has(b.id)), 8000, "the new file's box"),
+      waitFor(async () => (await bootstrap()).boxes.find((b) => !known.has(b.id)), STATE_WAIT_MS, "the new file's box"),
     );
     assert.match(newFile.name, /^NewFile(\(\d+\))?\.md$/);
     assert.equal(newFile.managed, true);
@@ -137,17 +138,17 @@ describe("keys in the room and on its menus", () => {
     await releaseLook();
     await page.mouse.click(260, 720, { button: "right" });
     const menu = page.locator('.vt-card[aria-label="Room menu"]');
-    await menu.waitFor({ timeout: 5000 });
+    await menu.waitFor({ timeout: STATE_WAIT_MS });
     await page.keyboard.press("KeyK");
     await failingWithNotice(
-      waitFor(async () => (await containers("cabinet")).length === before + 1, 8000, "the cabinet"),
+      waitFor(async () => (await containers("cabinet")).length === before + 1, STATE_WAIT_MS, "the cabinet"),
     );
-    await notices().getByText("The open 4 × 4 cabinet was placed.").waitFor({ timeout: 5000 });
+    await notices().getByText("The open 4 × 4 cabinet was placed.").waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await menu.count(), 0, "the menu closed");
     await page.waitForTimeout(500);
     writeFileSync(join(artifacts, "menu-key-cabinet.png"), await page.screenshot());
     await page.keyboard.press("Control+KeyZ");
-    await waitFor(async () => (await containers("cabinet")).length === before, 8000, "the undo");
+    await waitFor(async () => (await containers("cabinet")).length === before, STATE_WAIT_MS, "the undo");
   });
 
   it("a selected box glows brighter in its own colour; P on its menu opens its properties", async () => {
@@ -192,7 +193,7 @@ describe("keys in the room and on its menus", () => {
     const menu = page.locator(`.vt-card[aria-label="Actions for ${box.name}"]`);
     await rightClickUntilShown(page, at, menu);
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await menu.count()) === 0, 5000, "the menu to close");
+    await waitFor(async () => (await menu.count()) === 0, STATE_WAIT_MS, "the menu to close");
     await releaseLook();
     const selected = await brightness("box-glow-selected.png");
     console.log(`front face brightness: ${plain.toFixed(1)} plain, ${selected.toFixed(1)} selected`);
@@ -200,12 +201,12 @@ describe("keys in the room and on its menus", () => {
 
     // The menu's key caps work too: P opens the box's properties.
     await page.mouse.click(at.x, at.y, { button: "right" });
-    await menu.waitFor({ timeout: 5000 });
+    await menu.waitFor({ timeout: STATE_WAIT_MS });
     await page.keyboard.press("KeyP");
-    await page.locator(`.vt-card[aria-label="Properties of ${box.name}"]`).waitFor({ timeout: 5000 });
+    await page.locator(`.vt-card[aria-label="Properties of ${box.name}"]`).waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "menu-key-properties.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await page.locator(".vt-card").count()) === 0, 5000, "the card to close");
+    await waitFor(async () => (await page.locator(".vt-card").count()) === 0, STATE_WAIT_MS, "the card to close");
   });
 
   it("a managed box's menu puts it inside the opened managed box; a drop meanwhile is cancelled", async () => {
@@ -227,7 +228,7 @@ describe("keys in the room and on its menus", () => {
     const inboxAt = screenPoint(boxCentre(inbox, room), POSE, fieldOfView);
     await page.mouse.dblclick(inboxAt.x, inboxAt.y);
     const focus = page.locator("[data-folder-focus]");
-    await focus.waitFor({ state: "attached", timeout: 10000 });
+    await focus.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     assert.equal(await focus.textContent(), inbox.name);
     await page.waitForTimeout(800);
 
@@ -236,7 +237,7 @@ describe("keys in the room and on its menus", () => {
     await post("/test/drops", { paths: [dropped], clientX: 640, clientY: 400 });
     await notices()
       .getByText("Close the open panel, then drag one folder or file into the 3D world.")
-      .waitFor({ timeout: 5000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     assert.equal((await bootstrap()).boxes.length, count, "the drop added nothing");
     await releaseLook();
     const closeNotice = notices().locator("button");
@@ -245,19 +246,21 @@ describe("keys in the room and on its menus", () => {
     const looseAt = screenPoint(boxCentre(loose, room), POSE, fieldOfView);
     await page.mouse.click(looseAt.x, looseAt.y, { button: "right" });
     const menu = page.locator(`.vt-card[aria-label="Actions for ${loose.name}"]`);
-    await menu.waitFor({ timeout: 5000 });
+    await menu.waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "menu-put-into-opened-box.png"), await page.screenshot());
     await menu.locator("button", { hasText: "Put real item in opened box" }).click();
     await failingWithNotice(
       waitFor(
         async () => !(await bootstrap()).boxes.some((b) => b.id === loose.id),
-        8000,
+        STATE_WAIT_MS,
         "the box to go into the opened box",
       ),
     );
     // The notice comes with the command's answer, which the sanitized host sends after the move it already
     // shows to other callers: on a full two-core machine that took over five seconds.
-    await notices().getByText("1 real items were put inside the opened managed box.").waitFor({ timeout: 15000 });
+    await notices()
+      .getByText("1 real items were put inside the opened managed box.")
+      .waitFor({ timeout: STATE_WAIT_MS });
     const [inboxFolder] = entriesNamed(program.documentsDir, inbox.name, { foldersOnly: true });
     assert.ok(inboxFolder && existsSync(join(inboxFolder, loose.name)), "the real folder moved inside");
     assert.equal(await focus.textContent(), inbox.name, "the opened box stays open");

@@ -7,6 +7,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import {
+  STATE_WAIT_MS,
   artifacts,
   enterRoom,
   leaveRoom,
@@ -67,7 +68,7 @@ describe("screens in the room", () => {
     // Placed once: 4.9 × 3.55 m, standing on the floor, facing the player, about 3 m ahead.
     const placed = await waitFor(
       async () => (await session()).items.find((item) => item.transform)?.transform,
-      10000,
+      STATE_WAIT_MS,
       "the screen's place",
     );
     assert.equal(placed.width, 4.9);
@@ -76,7 +77,7 @@ describe("screens in the room", () => {
     assert.equal(placed.rotationY, 0);
     assert.ok(Math.abs(pose.z - placed.z - 3) <= 0.5, `3 m ahead: ${pose.z} → ${placed.z}`);
     const screen = page.locator(".vt-surface-page");
-    await screen.locator(".vt-reader-markdown h1").waitFor({ timeout: 10000 });
+    await screen.locator(".vt-reader-markdown h1").waitFor({ timeout: STATE_WAIT_MS });
     // The move handle starts a move in cursor mode; the screen's preview follows the pointer.
     const handle = screen.locator("button.vt-surface-move");
     await stepBackUntilShown(page, handle);
@@ -92,7 +93,7 @@ describe("screens in the room", () => {
         const now = (await session()).items[0]?.transform;
         return now && (now.x !== placed.x || now.z !== placed.z) ? now : null;
       },
-      8000,
+      STATE_WAIT_MS,
       "the screen's new place",
     );
     assert.ok(moved.x > placed.x, `moved to the right: ${placed.x} → ${moved.x}`);
@@ -103,7 +104,7 @@ describe("screens in the room", () => {
     // Close before the screen, its page fills the view: the heads-up elements stay above it, visible and
     // clickable.
     await openWorldAt(page, program, { x: moved.x, z: moved.z + 1.2, yaw: 0 });
-    await screen.locator(".vt-reader-markdown h1").waitFor({ timeout: 10000 });
+    await screen.locator(".vt-reader-markdown h1").waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "screen-close-up.png"), await page.screenshot());
     const covered = await page.evaluate(() =>

@@ -10,6 +10,7 @@ import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { decodePng } from "../support/png.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
 import { edgesDownColumn, findStairSteppedEdges } from "../support/stairs.js";
+import { STATE_WAIT_MS } from "../support/room.js";
 
 const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
 const SETTLE_MS = 1500;
@@ -84,10 +85,10 @@ const consoleErrors = [];
 async function openDefaultWorld() {
   await page.goto(program.url);
   const open = page.locator(".vt-picker button.vt-primary");
-  await open.waitFor({ timeout: 20000 });
+  await open.waitFor({ timeout: STATE_WAIT_MS });
   await open.click();
   const canvas = page.locator("canvas").first();
-  await canvas.waitFor({ timeout: 30000 });
+  await canvas.waitFor({ timeout: STATE_WAIT_MS });
   await page.waitForTimeout(SETTLE_MS);
   return canvas;
 }

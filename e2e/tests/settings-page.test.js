@@ -7,7 +7,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -39,13 +39,13 @@ after(async () => {
 describe("the settings page", () => {
   it('I opens the page and "Low" applies the low profile', async () => {
     await page.keyboard.press("KeyI");
-    await settings().waitFor({ timeout: 10000 });
+    await settings().waitFor({ timeout: STATE_WAIT_MS });
     const card = settings().locator('section[aria-label="Graphic rendering"]');
     assert.equal(await card.locator('button[aria-pressed="true"]').innerText(), "Medium");
     await card.locator("button", { hasText: /^Low$/ }).click();
     await page
       .locator(".vt-notices", { hasText: "The graphic rendering settings were applied immediately." })
-      .waitFor({ timeout: 5000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     const stored = (await preferences()).graphics;
     assert.equal(stored.renderDistanceChunks, 1);
     assert.equal(stored.maxShadowLights, 0);
@@ -71,7 +71,7 @@ describe("the settings page", () => {
         const value = (await preferences()).walkSpeed;
         return value !== before ? value : null;
       },
-      5000,
+      STATE_WAIT_MS,
       "the walking speed to be stored",
     );
     await page.waitForTimeout(800);
@@ -84,7 +84,7 @@ describe("the settings page", () => {
 
   it("Dutch changes the page's texts", async () => {
     await settings().locator('select[name="language"]').selectOption("nl");
-    await settings().locator('section[aria-label="Grafische weergave"]').waitFor({ timeout: 10000 });
+    await settings().locator('section[aria-label="Grafische weergave"]').waitFor({ timeout: STATE_WAIT_MS });
     assert.equal((await preferences()).language, "nl");
     assert.match(await settings().locator("header button").innerText(), /Terug naar de wereld/);
     assert.ok(
@@ -94,7 +94,7 @@ describe("the settings page", () => {
     );
     writeFileSync(join(artifacts, "settings-dutch.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await settings().count()) === 0, 5000, "Escape to close the page");
+    await waitFor(async () => (await settings().count()) === 0, STATE_WAIT_MS, "Escape to close the page");
     assert.deepEqual(consoleErrors, []);
   });
 });

@@ -12,6 +12,7 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import {
+  STATE_WAIT_MS,
   artifacts,
   enterRoom,
   entriesNamed,
@@ -60,7 +61,11 @@ describe("the undo while the synchronisation catches up", () => {
     // The second command right after the first, as a user's two quick clicks: the watcher gathers both
     // into one batch, and its refresh runs once the second command is done.
     await createFolders("E2E Echo One", "E2E Echo Two");
-    await waitFor(async () => (await newItems()) >= counted + 2, 20000, "the refresh to count both new folders");
+    await waitFor(
+      async () => (await newItems()) >= counted + 2,
+      STATE_WAIT_MS,
+      "the refresh to count both new folders",
+    );
     await synchronizeToEnd(program);
     assert.deepEqual(await program.ipc("get_undo_status"), { canUndo: true, label: "Create managed folder" });
 
@@ -68,7 +73,11 @@ describe("the undo while the synchronisation catches up", () => {
     await openWorld(page);
     await page.mouse.click(640, 400);
     await page.keyboard.press("Control+KeyZ");
-    await waitFor(async () => folderNamed("E2E Echo Two").length === 0, 10000, "the second folder to be removed");
+    await waitFor(
+      async () => folderNamed("E2E Echo Two").length === 0,
+      STATE_WAIT_MS,
+      "the second folder to be removed",
+    );
     assert.equal(folderNamed("E2E Echo One").length, 1, "the first folder stays");
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "undo-after-sync.png"), await page.screenshot());
@@ -77,14 +86,14 @@ describe("the undo while the synchronisation catches up", () => {
   it("lets a file made by another process take the undo away", async () => {
     const counted = await newItems();
     await createFolders("E2E Echo Three");
-    await waitFor(async () => (await newItems()) >= counted + 1, 20000, "the refresh to count the new folder");
+    await waitFor(async () => (await newItems()) >= counted + 1, STATE_WAIT_MS, "the refresh to count the new folder");
     assert.deepEqual(await program.ipc("get_undo_status"), { canUndo: true, label: "Create managed folder" });
 
     const [folder] = folderNamed(BOX);
     writeFileSync(join(folder, "E2E from elsewhere.txt"), "made outside the program\n");
     await waitFor(
       async () => !(await program.ipc("get_undo_status")).canUndo,
-      20000,
+      STATE_WAIT_MS,
       "the refresh of the outside file to take the undo away",
     );
   });
@@ -102,7 +111,7 @@ describe("an import right after start-up", () => {
     browser = await openBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
     await page.goto(program.url);
-    await page.locator(".vt-picker").waitFor({ timeout: 20000 });
+    await page.locator(".vt-picker").waitFor({ timeout: STATE_WAIT_MS });
   });
 
   after(async () => {
@@ -122,16 +131,16 @@ describe("an import right after start-up", () => {
     );
     await program.scriptDialogs([{ kind: "file", path }]);
     await page.locator(".vt-picker button", { hasText: "Import world" }).click();
-    await page.locator("canvas").first().waitFor({ timeout: 30000 });
+    await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
     await waitFor(
       async () => (await program.ipc("get_bootstrap")).bootstrap.room.name === "Echo room (imported)",
-      30000,
+      STATE_WAIT_MS,
       "the imported world to be shown",
     );
     // The start-up scan gives the workspace folder's items their boxes in the new world.
     await waitFor(
       async () => (await shownBoxes(program)).some((box) => box.name === BOX),
-      30000,
+      STATE_WAIT_MS,
       "the workspace's items in the imported world",
     );
     // Whatever of the start-up scan is still queued runs before the interface's own scan ends.

@@ -25,6 +25,7 @@ import { openBrowser } from "../support/browser.js";
 import { decodePng, encodePng, pictureVariety } from "../support/png.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
 import {
+  STATE_WAIT_MS,
   artifacts,
   entriesNamed,
   hangPoster,
@@ -192,7 +193,7 @@ describe("a YouTube poster", () => {
     );
     await page.mouse.dblclick(at.x, at.y);
     const player = page.locator('[role=group][aria-label="YouTube player for Launch talk"]');
-    await player.waitFor({ timeout: 10000 });
+    await player.waitFor({ timeout: STATE_WAIT_MS });
     const frame = player.locator("iframe");
     assert.equal(
       await frame.getAttribute("src"),
@@ -204,11 +205,11 @@ describe("a YouTube poster", () => {
     assert.equal(await player.locator("button", { hasText: "Open on YouTube" }).count(), 1);
     writeFileSync(join(artifacts, "youtube-player.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await waitFor(async () => (await player.count()) === 0, 5000, "the player to close");
+    await waitFor(async () => (await player.count()) === 0, STATE_WAIT_MS, "the player to close");
     // Closing the player minimises its item, which Open items keeps; the poster opens it again.
     const worldId = b.room.id;
     const items = async () => (await program.ipc("load_workspace_session", { worldId })).items;
-    await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", 5000, "the minimised item");
+    await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", STATE_WAIT_MS, "the minimised item");
     const [minimised] = await items();
     assert.equal(minimised.itemKind, "youtube");
     await releaseLookOnceLocked(page);
@@ -217,14 +218,14 @@ describe("a YouTube poster", () => {
     await button.click();
     const list = page.locator('[role=dialog][aria-label="Open items"]');
     const row = list.locator(".vt-open-item", { hasText: "Launch talk" });
-    await row.waitFor({ timeout: 5000 });
+    await row.waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await row.innerText(), /Paused/);
     assert.equal(await row.locator("button", { hasText: /^Resume$/ }).count(), 1);
     writeFileSync(join(artifacts, "youtube-minimised.png"), await page.screenshot());
     await list.locator("button", { hasText: /^Done$/ }).click();
     await page.evaluate(() => document.exitPointerLock());
     await page.mouse.dblclick(at.x, at.y);
-    await player.waitFor({ timeout: 10000 });
+    await player.waitFor({ timeout: STATE_WAIT_MS });
     const reopened = await items();
     assert.deepEqual(
       reopened.map((item) => [item.id, item.lifecycleStatus]),
@@ -232,8 +233,8 @@ describe("a YouTube poster", () => {
     );
     // Its Close minimises it again; the item stays.
     await player.locator("button", { hasText: /^Close$/ }).click();
-    await waitFor(async () => (await player.count()) === 0, 5000, "the player to close again");
-    await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", 5000, "the minimised item");
+    await waitFor(async () => (await player.count()) === 0, STATE_WAIT_MS, "the player to close again");
+    await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", STATE_WAIT_MS, "the minimised item");
     assert.equal(await button.innerText(), "Open items (1)");
     await releaseLookOnceLocked(page);
     assert.deepEqual(pageErrors, []);
@@ -316,7 +317,7 @@ describe("an internet-world poster another device linked to a world only", () =>
       .getByText(
         "This world link is preserved, but its world is not available locally and no online HTTPS location is known yet.",
       )
-      .waitFor({ timeout: 10000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "world-link-only-poster.png"), await page.screenshot());
     assert.equal(await page.locator(".vt-internet-viewer").count(), 0);
     const session = await program.ipc("load_workspace_session", { worldId: shown.room.id });
@@ -344,7 +345,7 @@ describe("a source poster on the wall", () => {
     assert.equal(poster.sourceMediaKind, "markdown");
     posterId = poster.id;
     const { pose, b: shown } = await standBefore(wall);
-    await waitFor(() => prepared(posterId).some((call) => call.answer?.ok), 10000, "the poster's media");
+    await waitFor(() => prepared(posterId).some((call) => call.answer?.ok), STATE_WAIT_MS, "the poster's media");
     const media = prepared(posterId).find((call) => call.answer?.ok).answer.ok;
     assert.equal(media.kind, "markdown");
     assert.ok(media.document.content.length > 0);
@@ -372,19 +373,19 @@ describe("a source poster on the wall", () => {
     const before = prepared(posterId).length;
     await page.mouse.dblclick(at.x, at.y);
     const reader = page.locator(".vt-reader[role=dialog]");
-    await reader.waitFor({ timeout: 10000 });
-    await waitFor(async () => (await reader.locator("h1, h2").count()) > 0, 10000, "the guide's text");
+    await reader.waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(async () => (await reader.locator("h1, h2").count()) > 0, STATE_WAIT_MS, "the guide's text");
     assert.ok(prepared(posterId).length > before, "the viewer registers the media itself");
     assert.equal(await reader.locator("button", { hasText: /^Edit$/ }).count(), 0, "the wall copy is read-only");
     writeFileSync(join(artifacts, "wall-document-viewer.png"), await page.screenshot());
     const viewerCall = prepared(posterId).at(-1);
-    await waitFor(() => viewerCall.answer !== undefined, 5000, "the viewer's media answer");
+    await waitFor(() => viewerCall.answer !== undefined, STATE_WAIT_MS, "the viewer's media answer");
     const viewerMedia = viewerCall.answer.ok.mediaId;
     // The document stands on its screen in the room; a step back shows its × , which closes it.
     assert.equal(await page.locator(".vt-surface-page .vt-reader[role=dialog]").count(), 1);
     await stepBack(page);
     await reader.locator('button[aria-label="Close document"]').click();
-    await waitFor(async () => (await reader.count()) === 0, 5000, "the viewer to close");
+    await waitFor(async () => (await reader.count()) === 0, STATE_WAIT_MS, "the viewer to close");
     // A Markdown document is sent whole and keeps no registration to release.
     assert.equal(viewerMedia, null);
     assert.deepEqual(pageErrors, []);
@@ -414,7 +415,11 @@ describe("a picture file on the wall", () => {
     const { wall, poster } = await hangFileOnWall("wall-picture.png", picture, 10, "image");
     mediaCalls.length = 0;
     await standBefore(wall);
-    await waitFor(() => prepared(poster.id).some((call) => call.answer?.ok?.mediaId), 10000, "the picture's media");
+    await waitFor(
+      () => prepared(poster.id).some((call) => call.answer?.ok?.mediaId),
+      STATE_WAIT_MS,
+      "the picture's media",
+    );
     const mediaId = prepared(poster.id).find((call) => call.answer?.ok?.mediaId).answer.ok.mediaId;
     // The poster hangs centred before the player: its lower right quarter (yellow) lies right of and
     // below the view's middle once the picture has loaded.
@@ -424,7 +429,7 @@ describe("a picture file on the wall", () => {
       const [r, g, bl] = picture.pixels.subarray(i, i + 3);
       return r > 200 && g > 160 && bl < 90;
     };
-    await waitFor(yellowAt, 10000, "the picture on the poster's face");
+    await waitFor(yellowAt, STATE_WAIT_MS, "the picture on the poster's face");
     writeFileSync(join(artifacts, "wall-picture-poster.png"), await page.screenshot());
     assert.deepEqual(released(mediaId), []);
     assert.deepEqual(pageErrors, []);
@@ -443,7 +448,7 @@ describe("a picture file on the wall", () => {
     await page.mouse.dblclick(at.x, at.y);
     const opened = await waitFor(
       () => existsSync(join(stubs, "opened.txt")) && readFileSync(join(stubs, "opened.txt"), "utf8"),
-      10000,
+      STATE_WAIT_MS,
       "the opener's call",
     );
     const [file] = entriesNamed(join(program.home, "documents"), "wall-picture.png");
@@ -467,7 +472,11 @@ describe("a video file on the wall", () => {
     const { wall, poster } = await hangFileOnWall("wall-clip.webm", clip, 22, "video");
     mediaCalls.length = 0;
     const { pose, b: shown } = await standBefore(wall);
-    await waitFor(() => prepared(poster.id).some((call) => call.answer?.ok?.mediaId), 10000, "the video's media");
+    await waitFor(
+      () => prepared(poster.id).some((call) => call.answer?.ok?.mediaId),
+      STATE_WAIT_MS,
+      "the video's media",
+    );
     await page.waitForTimeout(1000);
     const at = screenPoint(
       { x: pose.x, y: 2.7, z: wall.gridZ - shown.room.gridDepth / 2 },
@@ -475,7 +484,7 @@ describe("a video file on the wall", () => {
       shown.preferences?.fieldOfView ?? 72,
     );
     await page.mouse.dblclick(at.x, at.y);
-    await page.getByText("“wall-clip.webm” is playing on the wall.").waitFor({ timeout: 10000 });
+    await page.getByText("“wall-clip.webm” is playing on the wall.").waitFor({ timeout: STATE_WAIT_MS });
     // The open item keeps what the playing video reports.
     const playing = await waitFor(
       async () => {
@@ -483,14 +492,14 @@ describe("a video file on the wall", () => {
         const item = session.items.find((candidate) => candidate.objectId === poster.id);
         return item?.itemKind === "local_video" && item.viewerState.paused === false ? item : null;
       },
-      10000,
+      STATE_WAIT_MS,
       "the playing state in the open item",
     );
     assert.equal(playing.viewerState.kind, "local_video");
     // It plays on the screen of its open item, which stands in the room.
     await waitFor(
       async () => (await program.ipc("load_workspace_session", { worldId: shown.room.id })).items[0]?.transform,
-      10000,
+      STATE_WAIT_MS,
       "the video's screen",
     );
     await page.waitForTimeout(800);
@@ -507,14 +516,18 @@ describe("a video file on the wall", () => {
     await page.locator(".vt-open-items-button").click();
     const list = page.locator('[role=dialog][aria-label="Open items"]');
     const row = list.locator(".vt-open-item", { hasText: "wall-clip.webm" });
-    await row.waitFor({ timeout: 5000 });
+    await row.waitFor({ timeout: STATE_WAIT_MS });
     await row.locator("button", { hasText: /^Close$/ }).click();
-    await waitFor(async () => (await row.count()) === 0, 5000, "the item to close");
+    await waitFor(async () => (await row.count()) === 0, STATE_WAIT_MS, "the item to close");
     assert.deepEqual(await videos(), [true], "the same video element, paused");
     // The list keeps the pointer while it shows; leaving it gives the look back.
     assert.equal(await page.evaluate(() => document.pointerLockElement), null);
     await list.locator("button", { hasText: /^Done$/ }).click();
-    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 5000, "the look to come back");
+    await waitFor(
+      () => page.evaluate(() => document.pointerLockElement !== null),
+      STATE_WAIT_MS,
+      "the look to come back",
+    );
     await page.waitForTimeout(800);
     assert.deepEqual(await videos(), [true], "still paused on the poster's face");
     writeFileSync(join(artifacts, "wall-video-closed.png"), await page.screenshot());

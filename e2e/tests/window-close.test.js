@@ -11,7 +11,7 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, waitFor, workspaceFolder } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, waitFor, workspaceFolder } from "../support/room.js";
 
 let home;
 let program;
@@ -81,7 +81,7 @@ describe("closing the window", () => {
       headers: { "X-Vantarel-Token": program.token },
     });
     assert.equal(requested.status, 200);
-    await waitFor(async () => ended(program.pid), 20000, "the program to end after the window closed");
+    await waitFor(async () => ended(program.pid), STATE_WAIT_MS, "the program to end after the window closed");
     writeFileSync(join(artifacts, "window-close-after.png"), await page.screenshot());
 
     const published = deviceDocuments(root, "changes").find((file) => file.text.includes(light.id));

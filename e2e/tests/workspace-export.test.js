@@ -11,7 +11,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -29,7 +29,7 @@ const ownFolder = (name) => [".vantarel", "trash", "local-worlds"].includes(name
 
 async function openSelector() {
   if ((await selector().count()) === 0) await page.keyboard.press("KeyQ");
-  await selector().waitFor({ timeout: 10000 });
+  await selector().waitFor({ timeout: STATE_WAIT_MS });
 }
 
 // Every path below `top`, relative, folders ending in "/".
@@ -74,14 +74,14 @@ describe("exporting the starter world with its folders and files", () => {
 
     await openSelector();
     await page.locator(`button[aria-label="Export ${worldName}"]`).click();
-    await exportPanel().waitFor({ timeout: 5000 });
+    await exportPanel().waitFor({ timeout: STATE_WAIT_MS });
     await exportPanel().locator("label", { hasText: "Include folders and files" }).locator("input").check();
     const file = join(work, "Starter.vantarel");
     await program.scriptDialogs([{ kind: "saveFile", path: file }]);
     await exportPanel().locator("button", { hasText: "Save Vantarel world" }).click();
     await notices()
       .filter({ hasText: `${worldName} was exported as Starter.vantarel.` })
-      .waitFor({ timeout: 30000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "workspace-exported.png"), await page.screenshot());
 
@@ -108,12 +108,12 @@ describe("exporting the starter world with its folders and files", () => {
     await selector().locator("button", { hasText: "Import .vantarel or world.json" }).click();
     const imported = await waitFor(
       async () => readdirSync(workspace).find((name) => !before.has(name) && !name.startsWith(".")) ?? null,
-      30000,
+      STATE_WAIT_MS,
       "the imported world's folder",
     );
     await waitFor(
       async () => (await program.ipc("get_bootstrap")).bootstrap.room.name !== worldName,
-      30000,
+      STATE_WAIT_MS,
       "the imported world to open",
     );
     const copy = listTree(join(workspace, imported));

@@ -20,7 +20,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -40,7 +40,7 @@ const shownFolder = async () =>
 
 async function openWorkspaceCard() {
   await page.keyboard.press("KeyI");
-  await workspaceCard().waitFor({ timeout: 10000 });
+  await workspaceCard().waitFor({ timeout: STATE_WAIT_MS });
 }
 
 // The run after the restart: its page, its first world opened, its settings card shown.
@@ -80,7 +80,7 @@ describe("the workspace folder", () => {
     await workspaceCard().getByRole("button", { name: "Open workspace folder" }).click();
     const opened = await waitFor(
       () => existsSync(join(stubs, "opened.txt")) && readFileSync(join(stubs, "opened.txt"), "utf8"),
-      10000,
+      STATE_WAIT_MS,
       "the opener's call",
     );
     assert.deepEqual(opened.trim().split("\n"), [realpathSync(first())]);

@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, waitFor, workspaceFolder } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, waitFor, workspaceFolder } from "../support/room.js";
 
 let first;
 let second;
@@ -53,7 +53,7 @@ describe("a second device on the same workspace folder", () => {
     await second.scriptDialogs([{ kind: "folder", path: shared }]);
     page.on("dialog", (dialog) => void dialog.accept());
     await page.keyboard.press("KeyI");
-    await workspaceCard().waitFor({ timeout: 10000 });
+    await workspaceCard().waitFor({ timeout: STATE_WAIT_MS });
     await workspaceCard().getByRole("button", { name: "Open existing workspace" }).click();
     await second.followRestart(60000);
     await page.goto(second.url);
@@ -64,7 +64,7 @@ describe("a second device on the same workspace folder", () => {
     assert.equal(shownOnSecond.id, shownOnFirst.id, "both devices show the same world");
 
     await page.keyboard.press("KeyM");
-    await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: 10000 });
+    await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: STATE_WAIT_MS });
     const before = await planLights().count();
 
     // The first device's edit, published by its synchronisation as a change file of its own. The first
@@ -85,7 +85,7 @@ describe("a second device on the same workspace folder", () => {
     // The second device notices the new file, applies it and its interface draws the light.
     await waitFor(
       async () => (await planLights().count()) === before + 1,
-      120000,
+      STATE_WAIT_MS,
       "the published light on the second device",
     );
     const onSecond = JSON.stringify((await second.ipc("get_bootstrap")).bootstrap);

@@ -6,7 +6,15 @@ import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { artifacts, enterRoom, leaveRoom, SETTLE_MS, waitFor, workspaceFolder } from "../support/room.js";
+import {
+  STATE_WAIT_MS,
+  artifacts,
+  enterRoom,
+  leaveRoom,
+  SETTLE_MS,
+  waitFor,
+  workspaceFolder,
+} from "../support/room.js";
 
 let room;
 let program;
@@ -44,7 +52,7 @@ describe("the portable workspace synchronisation", () => {
     assert.equal(result.workspace.status, "up_to_date");
     const published = await waitFor(
       async () => changeFiles(root).find((file) => file.text.includes(String(lightId).slice(0, 36))) ?? null,
-      20000,
+      STATE_WAIT_MS,
       "the change file of the new light",
     );
     assert.match(published.name, /^\d{20}-[0-9a-f-]{36}\.json$/);

@@ -11,7 +11,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
 
 const BACKUP_PERIOD_MS = 1500;
 const BOX = "Backed-up notes";
@@ -27,7 +27,11 @@ const shown = async () => (await program.ipc("get_bootstrap")).bootstrap;
 
 // Waits for a backup of the shown world taken after `since` (ms since the epoch), and answers it.
 const backupAfter = (since, what) =>
-  waitFor(async () => (await program.ipc("list_world_backups")).find((b) => b.createdAt > since) ?? null, 20000, what);
+  waitFor(
+    async () => (await program.ipc("list_world_backups")).find((b) => b.createdAt > since) ?? null,
+    STATE_WAIT_MS,
+    what,
+  );
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
@@ -81,11 +85,11 @@ describe("automatic world backups", () => {
 
   it("the backups panel lists the backups, and one is restored as a new world with its old content", async () => {
     await page.keyboard.press("KeyQ");
-    await selector().waitFor({ timeout: 10000 });
+    await selector().waitFor({ timeout: STATE_WAIT_MS });
     const listed = await program.ipc("list_world_backups");
     // The panel shows the backups in the order the core lists them (newest first for one world).
     const rows = backupsPanel().locator("li");
-    await waitFor(async () => (await rows.count()) === listed.length, 5000, "every backup to be listed");
+    await waitFor(async () => (await rows.count()) === listed.length, STATE_WAIT_MS, "every backup to be listed");
     for (let i = 0; i < listed.length; i += 1)
       assert.match(await rows.nth(i).innerText(), new RegExp(`^${worldName} · `));
     const index = listed.findIndex((b) => b.id === kept.id);
@@ -106,13 +110,13 @@ describe("automatic world backups", () => {
         const state = await shown();
         return state.room.name === "Notes recovered" ? state : null;
       },
-      20000,
+      STATE_WAIT_MS,
       "the recovered world to open",
     );
-    await waitFor(async () => (await selector().count()) === 0, 5000, "the selector to close");
+    await waitFor(async () => (await selector().count()) === 0, STATE_WAIT_MS, "the selector to close");
     await page
       .locator(".vt-notices", { hasText: "Notes recovered was restored from an automatic backup and opened." })
-      .waitFor({ timeout: 10000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(restored.room.passwordProtected, false);
     assert.ok(
       restored.boxes.some((b) => b.name === BOX),
@@ -157,7 +161,7 @@ describe("automatic world backups", () => {
             return true;
           }
         },
-        15000,
+        STATE_WAIT_MS,
         "the program to end after the close",
       );
 
@@ -171,7 +175,7 @@ describe("automatic world backups", () => {
       await openWorld(second);
       await second.keyboard.press("KeyQ");
       const rows = second.locator('section[aria-label="Automatic world backups"] li');
-      await waitFor(async () => (await rows.count()) === 1, 5000, "the backup to be listed");
+      await waitFor(async () => (await rows.count()) === 1, STATE_WAIT_MS, "the backup to be listed");
       writeFileSync(join(artifacts, "world-backups-after-close.png"), await second.screenshot());
     } finally {
       await secondBrowser?.close();

@@ -11,7 +11,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -26,14 +26,14 @@ const exportPanel = () => page.locator(`form[aria-label="Export ${worldName}"]`)
 
 async function openSelector() {
   if ((await selector().count()) === 0) await page.keyboard.press("KeyQ");
-  await selector().waitFor({ timeout: 10000 });
+  await selector().waitFor({ timeout: STATE_WAIT_MS });
 }
 
 // Opens the world's export panel afresh and chooses what the package holds.
 async function openExportPanel(content) {
   await openSelector();
   if ((await exportPanel().count()) === 0) await page.locator(`button[aria-label="Export ${worldName}"]`).click();
-  await exportPanel().waitFor({ timeout: 5000 });
+  await exportPanel().waitFor({ timeout: STATE_WAIT_MS });
   await exportPanel().locator("label", { hasText: content }).locator("input").check();
 }
 
@@ -88,7 +88,7 @@ describe("exporting a world from the world selector", () => {
     await program.scriptDialogs([{ kind: "saveFile", path: null }]);
     await exportPanel().locator("button", { hasText: "Save Vantarel world" }).click();
     const canceled = notices().filter({ hasText: "World export was canceled." });
-    await canceled.waitFor({ timeout: 10000 });
+    await canceled.waitFor({ timeout: STATE_WAIT_MS });
     assert.ok(await shownOnTop(canceled.first()), "the notice is in view above the selector");
     writeFileSync(join(artifacts, "world-export-canceled.png"), await page.screenshot());
     assert.deepEqual(readdirSync(work).sort(), ["Blank.txt", "Field notes", "Recipe.txt"], "nothing was written");
@@ -103,10 +103,10 @@ describe("exporting a world from the world selector", () => {
       .filter({
         hasText: `${worldName} was exported as Layout.vantarel. It contains the world layout without folder or file objects.`,
       })
-      .waitFor({ timeout: 20000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await exportPanel().count(), 0, "the panel closed");
     // Nothing but the layout goes in: the package is a standalone world.json, no ZIP.
-    await notices().filter({ hasText: "No ZIP was needed" }).waitFor({ timeout: 5000 });
+    await notices().filter({ hasText: "No ZIP was needed" }).waitFor({ timeout: STATE_WAIT_MS });
     const manifest = JSON.parse(readFileSync(destination, "utf8"));
     assert.equal(manifest.contentMode, "layout_only");
     assert.ok(manifest.world.sources.length >= 3, "the folder and the files are still sources");
@@ -115,13 +115,13 @@ describe("exporting a world from the world selector", () => {
 
   it("with folders and files: the package holds them, and imports back as a new world", async () => {
     await openExportPanel("Include folders and files");
-    await exportPanel().locator("p.vt-worlds-warning").waitFor({ timeout: 5000 });
+    await exportPanel().locator("p.vt-worlds-warning").waitFor({ timeout: STATE_WAIT_MS });
     // Given without an extension: the package is saved as ".vantarel".
     const destination = join(work, "With files");
     await program.scriptDialogs([{ kind: "saveFile", path: destination }]);
     await exportPanel().locator("button", { hasText: "Save Vantarel world" }).click();
     const done = notices().filter({ hasText: `${worldName} was exported as With files.vantarel.` });
-    await done.waitFor({ timeout: 30000 });
+    await done.waitFor({ timeout: STATE_WAIT_MS });
     const text = await done.first().innerText();
     assert.match(text, /It contains \d+ source objects, \d+ folders, and \d+ files\./);
     // The empty file cannot travel as content: it stays behind with its box, and the notice says so.
@@ -149,7 +149,7 @@ describe("exporting a world from the world selector", () => {
         const room = (await program.ipc("get_bootstrap")).bootstrap.room;
         return room.name !== worldName ? room : null;
       },
-      30000,
+      STATE_WAIT_MS,
       "the imported world to open",
     );
     assert.match(imported.name, new RegExp(`^${worldName.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}`));
@@ -184,7 +184,7 @@ describe("exporting a world from the world selector", () => {
       );
 
     await openSelector();
-    await selector().locator(`li[data-world="${imported.name}"]`).waitFor({ timeout: 5000 });
+    await selector().locator(`li[data-world="${imported.name}"]`).waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "world-export-imported.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);

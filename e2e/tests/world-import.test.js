@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, SETTLE_MS } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, SETTLE_MS } from "../support/room.js";
 import { writeGardenPackage } from "../support/worldPackage.js";
 
 let program;
@@ -36,7 +36,7 @@ before(async () => {
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
   await page.goto(program.url);
-  await page.locator(".vt-picker").waitFor({ timeout: 20000 });
+  await page.locator(".vt-picker").waitFor({ timeout: STATE_WAIT_MS });
 });
 
 after(async () => {
@@ -64,9 +64,9 @@ describe("importing a world package", () => {
     const notice = page
       .getByText("Garden room (imported) was imported and opened.", { exact: false })
       .first()
-      .waitFor({ timeout: 30000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     await importButton().click();
-    await page.locator("canvas").first().waitFor({ timeout: 30000 });
+    await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
     await notice;
     const state = await program.ipc("get_bootstrap");
     assert.equal(state.bootstrap.room.name, "Garden room (imported)");

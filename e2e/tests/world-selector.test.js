@@ -7,7 +7,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -19,7 +19,7 @@ const selector = () => page.locator('.vt-worlds[data-panel="worldSelector"]');
 
 async function openSelector() {
   await page.keyboard.press("KeyQ");
-  await selector().waitFor({ timeout: 10000 });
+  await selector().waitFor({ timeout: STATE_WAIT_MS });
 }
 
 const newWorldForm = () => page.locator('form[aria-label="New world"]');
@@ -64,13 +64,15 @@ describe("the world selector", () => {
         const r = await shownRoom();
         return r.name === "Atelier" ? r : null;
       },
-      15000,
+      STATE_WAIT_MS,
       "the new world to open",
     );
     assert.equal(room.gridWidth, 12);
     assert.equal(room.gridDepth, 12);
-    await waitFor(async () => (await selector().count()) === 0, 5000, "the selector to close");
-    await page.locator(".vt-notices", { hasText: "Atelier was created and opened." }).waitFor({ timeout: 5000 });
+    await waitFor(async () => (await selector().count()) === 0, STATE_WAIT_MS, "the selector to close");
+    await page
+      .locator(".vt-notices", { hasText: "Atelier was created and opened." })
+      .waitFor({ timeout: STATE_WAIT_MS });
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "worlds-created.png"), await page.screenshot());
   });
@@ -82,8 +84,8 @@ describe("the world selector", () => {
     assert.equal(await field(panel, "Name for the copy").inputValue(), "Atelier copy");
     writeFileSync(join(artifacts, "worlds-copy-panel.png"), await page.screenshot());
     await panel.locator("button", { hasText: "Copy and open" }).click();
-    await waitFor(async () => (await shownRoom()).name === "Atelier copy", 15000, "the copy to open");
-    await waitFor(async () => (await selector().count()) === 0, 5000, "the selector to close");
+    await waitFor(async () => (await shownRoom()).name === "Atelier copy", STATE_WAIT_MS, "the copy to open");
+    await waitFor(async () => (await selector().count()) === 0, STATE_WAIT_MS, "the selector to close");
   });
 
   it("deletes the copy only when its exact name is typed", async () => {
@@ -109,7 +111,7 @@ describe("the world selector", () => {
       .locator(".vt-notices", {
         hasText: "Atelier copy was deleted from Vantarel. Real files and folders were not changed.",
       })
-      .waitFor({ timeout: 10000 });
+      .waitFor({ timeout: STATE_WAIT_MS });
     const index = await program.ipc("get_startup_index");
     assert.ok(!index.worlds.some((w) => w.name === "Atelier copy"), "the copy is gone");
     assert.ok(
@@ -117,7 +119,7 @@ describe("the world selector", () => {
       "the original stays",
     );
     // The deleted world was the current one: the selector closed and another world is shown.
-    await waitFor(async () => (await selector().count()) === 0, 5000, "the selector to close");
+    await waitFor(async () => (await selector().count()) === 0, STATE_WAIT_MS, "the selector to close");
     assert.notEqual((await shownRoom()).name, "Atelier copy");
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "worlds-deleted.png"), await page.screenshot());
