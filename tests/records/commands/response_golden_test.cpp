@@ -398,9 +398,9 @@ TEST(ResponseGolden, StartupAndWorldState) {
 
 TEST(ResponseGolden, BoxesFoldersAndProperties) {
     BoxDto fresh = box();
-    fresh.new_item_count = new_item_count(5);
+    fresh.new_item_count = 5;
     BoxDto none = box();
-    none.new_item_count = new_item_count(0);
+    none.new_item_count = 0;
 
     FolderViewDto view;
     view.box_id = "b1";
