@@ -36,10 +36,12 @@ void report_failed_pass(const WorkspaceSyncInputs& in, const CoreError& error) {
     std::lock_guard cell(in.last_status->mutex);
     if (in.last_status->failure == cause) return;
     diagnostics::record_error_event(kSyncContext, error);
-    if (!in.services.read_workspace_status) return;
-    auto left = in.services.read_workspace_status(in.state);
+    auto left = in.services.read_workspace_status
+                    ? in.services.read_workspace_status(in.state)
+                    : Result<records::WorkspaceSyncStatusDto>(fail(ErrorKind::WorkspaceUnavailable));
     if (!left) {
-        diagnostics::record_error_event(kSyncContext, left.error());
+        // Nothing to show beside the error; it is not logged again while it lasts.
+        in.last_status->failure = std::move(cause);
         return;
     }
     records::PortableSyncResultDto result;
