@@ -146,8 +146,9 @@ TEST_F(WorldStateDeliveryTest, UndecodableRowFailsHereButIsOnlyDamagedInTheIndex
 }
 
 // Another caller makes worlds (each the active one, with a box) and deletes their boxes and themselves
-// while the world state is read again and again: every answer is one state of the database, so none
-// fails because a world or box it had listed went meanwhile.
+// while the world state and the world list are read again and again: every answer is one state of the
+// database, so none fails because a world or box it had listed went meanwhile, and the list always holds
+// the world it names as the last opened.
 TEST_F(WorldStateDeliveryTest, ReadsWhileOthersDeleteWorldsAndBoxesNeverMissAnObject) {
     const std::filesystem::path folder = outside();
     std::atomic<bool> reading{true};
@@ -170,6 +171,15 @@ TEST_F(WorldStateDeliveryTest, ReadsWhileOthersDeleteWorldsAndBoxesNeverMissAnOb
         if (!reply.resolved) {
             ++refused;
             ADD_FAILURE() << "read " << i << " failed: " << reply.json;
+        }
+        const auto index = ok("get_startup_index");
+        const std::string_view last = index.root().find("lastOpenedWorldId")->as_string();
+        bool listed = false;
+        for (const auto& world : index.root().find("worlds")->as_array())
+            listed = listed || world.find("id")->as_string() == last;
+        if (!listed) {
+            ++refused;
+            ADD_FAILURE() << "list " << i << " lacks its last opened world " << last;
         }
     }
     reading = false;
