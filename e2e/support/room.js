@@ -1,6 +1,6 @@
 // What the tests that walk into the room share: where screenshots go, waiting for a condition, opening
 // the first world from the picker, and finding real items the program made below the Documents folder.
-import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { openBrowser } from "./browser.js";
@@ -92,9 +92,9 @@ export async function openWorldAt(page, program, pose) {
 
 // The program on a fresh data folder, a browser on its page and the first world open: `{program, browser,
 // page}`. `leaveRoom` ends both.
-export async function enterRoom() {
+export async function enterRoom(programOptions = {}) {
   mkdirSync(artifacts, { recursive: true });
-  const program = await startProgram();
+  const program = await startProgram(programOptions);
   const browser = await openBrowser();
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   await page.goto(program.url);
@@ -318,4 +318,16 @@ export async function rightClickUntilShown(page, at, shown) {
       // the room was busy: click again
     }
   }
+}
+
+// Every change file of every device folder, read as text.
+export function changeFiles(root) {
+  const changes = join(root, ".vantarel", "changes");
+  const out = [];
+  for (const device of readdirSync(changes)) {
+    for (const name of readdirSync(join(changes, device))) {
+      if (name.endsWith(".json")) out.push({ device, name, text: readFileSync(join(changes, device, name), "utf8") });
+    }
+  }
+  return out;
 }

@@ -3,18 +3,30 @@
 // folder made, copied and zipped) either answers the storage-full error of its layer or, where it still
 // fits, succeeds and stays. Refused changes leave nothing behind, not even a half-made folder or archive;
 // once there is room to read them every database passes `PRAGMA integrity_check`, and the same changes
-// then succeed, before and after a restart. Mounting needs root (the test command runs as root in CI);
-// elsewhere the test fails and says why.
+// then succeed, before and after a restart. And with only the Documents disk full, world edits go on while
+// their publication into the workspace folder waits: the interface tells why, and the change goes out once
+// there is room again. Mounting needs root (the test command runs as root in CI); elsewhere the test fails
+// and says why.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { closeSync, mkdtempSync, openSync, rmSync, writeFileSync, writeSync } from "node:fs";
+import { closeSync, mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { checkDatabases } from "../support/dataFolder.js";
 import { startProgram } from "../support/program.js";
-import { createFolderBoxOnFreeCell, entriesNamed } from "../support/room.js";
+import {
+  STATE_WAIT_MS,
+  artifacts,
+  changeFiles,
+  createFolderBoxOnFreeCell,
+  enterRoom,
+  entriesNamed,
+  leaveRoom,
+  waitFor,
+  workspaceFolder,
+} from "../support/room.js";
 
 const TMPFS_SIZE = "48m";
 const FOLDER = "Disk Full Folder";
@@ -22,17 +34,22 @@ const FOLDER = "Disk Full Folder";
 const STORAGE_FULL = /SQLite code: 13\.|There is not enough free disk space to finish this operation\./;
 
 let home;
-let mounted = false;
+const mounts = [];
 
-function tryMount() {
-  home = mkdtempSync(join(tmpdir(), "vantarel-full-"));
+// A small tmpfs at `path`, unmounted when the file's tests end; the reason when it cannot be had.
+function tryMountAt(path) {
   try {
-    execFileSync("mount", ["-t", "tmpfs", "-o", `size=${TMPFS_SIZE}`, "tmpfs", home], { stdio: "pipe" });
-    mounted = true;
+    execFileSync("mount", ["-t", "tmpfs", "-o", `size=${TMPFS_SIZE}`, "tmpfs", path], { stdio: "pipe" });
+    mounts.push(path);
   } catch (failure) {
     return `a tmpfs could not be mounted (${String(failure.stderr ?? failure).trim()}); run as root`;
   }
   return null;
+}
+
+function tryMount() {
+  home = mkdtempSync(join(tmpdir(), "vantarel-full-"));
+  return tryMountAt(home);
 }
 
 // Fills what is left of the tmpfs down to the last byte: large writes, then pages, then single bytes.
@@ -54,9 +71,15 @@ function fillDisk(path) {
 
 const mountFailure = tryMount();
 
+// A home whose data folder is on the disk and whose Documents folder is a tmpfs of its own.
+const documentsHome = mkdtempSync(join(tmpdir(), "vantarel-full-documents-"));
+mkdirSync(join(documentsHome, "documents"));
+const documentsMountFailure = tryMountAt(join(documentsHome, "documents"));
+
 after(() => {
-  if (mounted) execFileSync("umount", ["-l", home]);
+  for (const path of mounts) execFileSync("umount", ["-l", path]);
   rmSync(home, { recursive: true, force: true });
+  rmSync(documentsHome, { recursive: true, force: true });
 });
 
 describe("a full disk", () => {
@@ -142,5 +165,47 @@ describe("a full disk", () => {
     assert.ok(boxNames.includes(FOLDER) && boxNames.includes(`${FOLDER} (1)`), `boxes: ${boxNames}`);
     await program.ipc("set_walk_speed", { walkSpeed: 5.5 });
     checkDatabases(program.dataDir);
+  });
+});
+
+describe("a full Documents disk", () => {
+  let room;
+  before(async () => {
+    if (documentsMountFailure) throw new Error(documentsMountFailure);
+    room = await enterRoom({ home: documentsHome });
+  });
+  after(() => leaveRoom(room));
+
+  it("keeps the edit, tells why its publication waits, and sends it once there is room", async () => {
+    const { program, page } = room;
+    const root = workspaceFolder(program.documentsDir);
+    assert.ok(root, "the workspace folder exists");
+    const { bootstrap } = await program.ipc("get_bootstrap");
+    const light = await program.ipc("add_plan_light", { roomId: bootstrap.room.id, gridX: 3, gridZ: 1 });
+    const lightId = String(light.id ?? light.light?.id).slice(0, 36);
+    // Filling the workspace's asset store is a change there, which starts the background pass once it ends.
+    const filler = join(root, ".vantarel", "assets", "filler");
+    fillDisk(filler);
+    const full = "There is not enough free disk space to finish this operation.";
+    await page.locator(".vt-notices").getByText(full).waitFor({ timeout: STATE_WAIT_MS });
+    writeFileSync(join(artifacts, "documents-disk-full.png"), await page.screenshot());
+    const during = await program.ipc("get_bootstrap");
+    assert.equal(during.workspace.status, "publishing_changes");
+    assert.ok(
+      during.bootstrap.floorPlan.lights.some((l) => l.id.startsWith(lightId)),
+      "the light is kept",
+    );
+    assert.ok(!changeFiles(root).some((file) => file.text.includes(lightId)), "nothing half-written went out");
+
+    // Room again: the removal is a change in the folder too; the pass publishes the light.
+    rmSync(filler);
+    await waitFor(
+      async () => changeFiles(root).some((file) => file.text.includes(lightId)),
+      STATE_WAIT_MS,
+      "the light's change file",
+    );
+    await page.locator(".vt-notices").getByText(full).waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+    assert.equal((await program.ipc("get_bootstrap")).workspace.status, "up_to_date");
+    writeFileSync(join(artifacts, "documents-disk-room-again.png"), await page.screenshot());
   });
 });

@@ -699,7 +699,7 @@ describe("teleports", () => {
 });
 
 describe("a program poster", () => {
-  it("in the loopback host shows the control-failed message and the player returns", async () => {
+  it("in the loopback host says the portal is not available and the player returns", async () => {
     const b = await bootstrap();
     const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-10"));
     assert.ok(wall, "the room has an inner north wall");
@@ -730,9 +730,9 @@ describe("a program poster", () => {
     await page.mouse.dblclick(at.x, at.y);
     await page
       .locator(".vt-notices")
-      .getByText("Windows did not allow Vantarel to control this program window safely.", { exact: false })
+      .getByText("The Native App Portal is available only in the desktop window on an X11 display.")
       .waitFor({ timeout: STATE_WAIT_MS });
-    writeFileSync(join(artifacts, "program-poster-refused.png"), await page.screenshot());
+    writeFileSync(join(artifacts, "program-poster-unavailable.png"), await page.screenshot());
     assert.equal(await page.locator(".vt-program-bar").count(), 0);
     const back = await waitFor(
       async () => {

@@ -3,12 +3,13 @@
 // workspace folder is refused as corrupt without stopping the synchronisation.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import {
   STATE_WAIT_MS,
   artifacts,
+  changeFiles,
   enterRoom,
   leaveRoom,
   SETTLE_MS,
@@ -26,18 +27,6 @@ before(async () => {
 });
 
 after(() => leaveRoom(room));
-
-// Every change file of every device folder, read as JSON.
-function changeFiles(root) {
-  const changes = join(root, ".vantarel", "changes");
-  const out = [];
-  for (const device of readdirSync(changes)) {
-    for (const name of readdirSync(join(changes, device))) {
-      if (name.endsWith(".json")) out.push({ device, name, text: readFileSync(join(changes, device, name), "utf8") });
-    }
-  }
-  return out;
-}
 
 describe("the portable workspace synchronisation", () => {
   it("publishes a new light and reports the workspace in step", async () => {

@@ -5,9 +5,12 @@
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/logical_identity_repair.hpp"
 #include "portable/sync/sync_cycle.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_calls.hpp"
+#include "storage/sync_state/publication_rows.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
 #include "storage/worlds/world_state_record.hpp"
@@ -54,6 +57,15 @@ background::BackgroundServices startup_background_services() {
     background::BackgroundServices services;
     services.portable.synchronize_workspace = [](const storage::LocalState& state) {
         return storage::synchronize_workspace(state, started_sync_services(state));
+    };
+    services.portable.read_workspace_status =
+        [](const storage::LocalState& state) -> Result<records::WorkspaceSyncStatusDto> {
+        if (!state.workspace_layout) return fail(ErrorKind::WorkspaceUnavailable);
+        return storage::read_portable_sync_status(*state.database, *state.workspace_layout);
+    };
+    services.portable.has_unpublished_changes = [](const storage::LocalState& state) -> Result<bool> {
+        if (!state.workspace_layout) return false;
+        return storage::run_on_pool(*state.database, storage::has_unpublished_changes);
     };
     services.portable.checkpoint_portable_workspace = [](const storage::LocalState& state) {
         return storage::checkpoint_portable_workspace(state, workspace_sync_services());

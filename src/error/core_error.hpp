@@ -77,6 +77,8 @@ public:
     // Logs the error once under "core_error" (except the quiet busy kind) and builds the record the
     // interface receives. Consumes the error.
     records::CommandError to_command_error() &&;
+    // The record to_command_error gives, without logging: for a caller that logs the error itself.
+    records::CommandError record() const { return build_record(); }
 
     // The fixed record of a kind whose answer does not depend on data; what to_command_error gives
     // for it. Kinds with data-dependent answers give their table fallback.

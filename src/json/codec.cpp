@@ -379,7 +379,7 @@ void fill_from(const RecordTable& table, void* out, std::size_t given) {
 std::size_t first_missing_member(const RecordTable& table, std::size_t given) {
     for (std::size_t i = given; i < table.presences.size(); ++i) {
         const Presence p = table.presences[i];
-        if (p != Presence::OmitWhenNone && p != Presence::OmitWhenEmpty && p != Presence::Default) return i;
+        if (p == Presence::Required || p == Presence::NullWhenNone) return i;
     }
     return given;
 }

@@ -155,7 +155,7 @@ constexpr std::size_t reservation(std::size_t count) {
     return std::min(count, fit);
 }
 
-// A member without its value: none, empty, or the struct's own default. Callers have checked that the
+// A member without its value: none, empty, 0, or the struct's own default. Callers have checked that the
 // member has an absence value.
 template <class M>
 void set_absent(M& m, Presence presence) {
@@ -163,10 +163,12 @@ void set_absent(M& m, Presence presence) {
         m.reset();
     } else if constexpr (describe_detail::is_emptyable<M>::value) {
         if (presence == Presence::OmitWhenEmpty) m = M{};
+    } else if constexpr (describe_detail::is_count<M>) {
+        if (presence == Presence::OmitWhenZero) m = 0;
     }
 }
 
-// Whether the writers leave the member out: none or empty where its presence says so.
+// Whether the writers leave the member out: none, empty or 0 where its presence says so.
 template <class M>
 bool is_left_out(const M& m, Presence presence) {
     if constexpr (describe_detail::is_optional<M>::value) {
@@ -174,6 +176,9 @@ bool is_left_out(const M& m, Presence presence) {
     }
     if constexpr (describe_detail::is_emptyable<M>::value) {
         if (presence == Presence::OmitWhenEmpty && m.empty()) return true;
+    }
+    if constexpr (describe_detail::is_count<M>) {
+        if (presence == Presence::OmitWhenZero && m == 0) return true;
     }
     return false;
 }

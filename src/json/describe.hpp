@@ -50,6 +50,7 @@ enum class Presence : std::uint8_t {
     NullWhenNone,   // std::optional: absent or null is none; none written as null
     OmitWhenNone,   // std::optional: absent or null is none; none left out
     OmitWhenEmpty,  // text, list or map: absent reads as empty; empty left out
+    OmitWhenZero,   // a count: absent reads as 0; 0 left out
     Default,        // absent takes the struct's default-initialised value; null refused; always written
 };
 
@@ -58,6 +59,8 @@ template <class T>
 struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+inline constexpr bool is_count = std::is_integral_v<T> && !std::is_same_v<T, bool>;
 template <class T>
 struct is_emptyable : std::false_type {};
 template <>
@@ -87,6 +90,12 @@ struct Field {
         static_assert(describe_detail::is_emptyable<M>::value, "omit_when_empty() is for text, list and map members");
         Field f = *this;
         f.presence = Presence::OmitWhenEmpty;
+        return f;
+    }
+    constexpr Field omit_when_zero() const {
+        static_assert(describe_detail::is_count<M>, "omit_when_zero() is for integer members");
+        Field f = *this;
+        f.presence = Presence::OmitWhenZero;
         return f;
     }
     constexpr Field with_default() const {

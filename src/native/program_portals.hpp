@@ -60,6 +60,9 @@ using PortalPreview = std::optional<std::string>;
 class NativeAppPortalRegistry {
 public:
     virtual ~NativeAppPortalRegistry() = default;
+    // Whether there is a window system to dock programs in (an X display); without one every portal
+    // command is refused as not available.
+    virtual bool available() const = 0;
     // Ends every other session, starts the program, finds its window and docks it over `rect`, leaving
     // `main_window` (the application's own window) out of the search.
     virtual Result<PortalOpening> open(const ProgramPortalTarget& target, const PortalScreenRect& rect,

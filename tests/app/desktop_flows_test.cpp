@@ -251,6 +251,15 @@ TEST(DesktopWindow, APublicWorldShowsItsImagePosterThroughTheMediaScheme) {
                   {{"VANTAREL_TEST_HTTPS_CA_FILE", vantarel::testing::TestCertificates::get().ca_file()},
                    {"VANTAREL_TEST_HTTPS_PORT", std::to_string(site.port())}});
     open_world(program);
+    // The addresses the page loads pictures from are kept, to ask one of them again later.
+    ASSERT_TRUE(program.wait_for(R"JS(
+const src = Object.getOwnPropertyDescriptor(HTMLImageElement.prototype, 'src');
+window.__pictureAddresses = [];
+Object.defineProperty(HTMLImageElement.prototype, 'src', { configurable: true, get: src.get,
+  set(value) { window.__pictureAddresses.push(String(value)); src.set.call(this, value); } });
+return true;
+)JS",
+                                 10s));
 
     // F3, the address typed, Enter: the world opens in the viewer, the poster straight ahead.
     program.key(XK_F3);
@@ -283,6 +292,22 @@ TEST(DesktopWindow, APublicWorldShowsItsImagePosterThroughTheMediaScheme) {
         if (painted > 4000) break;
     }
     EXPECT_GT(painted, 4000u) << "the poster shows no picture";
+
+    // HEAD on the picture's address through the window's scheme handler: the length a GET sends, and no
+    // body.
+    const auto head = program.wait_for(R"JS(
+const url = window.__pictureAddresses.find((address) => address.startsWith('vantarel-media:'));
+if (!url) return 'no media address among ' + window.__pictureAddresses.join(' ');
+const head = await fetch(url, { method: 'HEAD' });
+const headBody = (await head.arrayBuffer()).byteLength;
+const get = await fetch(url);
+const getBody = (await get.arrayBuffer()).byteLength;
+return [head.status, head.headers.get('content-length'), headBody, get.headers.get('content-length'), getBody].join(' ');
+)JS",
+                                       10s);
+    ASSERT_TRUE(head);
+    const std::string length = std::to_string(green_png(64, 48).size());
+    EXPECT_EQ(*head, "\"200 " + length + " 0 " + length + " " + length + "\"");
 }
 
 // The top-level windows named `title` on the display: id, viewable, and the rectangle on the screen.

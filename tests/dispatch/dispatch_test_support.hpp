@@ -76,6 +76,7 @@ public:
 
 class FakePortals : public NativeAppPortalRegistry {
 public:
+    bool available() const override { return true; }
     Result<native::PortalOpening> open(const native::ProgramPortalTarget& target, const native::PortalScreenRect&,
                                        std::uint64_t) override {
         calls.push_back("open " + target.poster_id);

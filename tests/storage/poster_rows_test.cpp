@@ -188,7 +188,7 @@ TEST_F(PosterRowsTest, MountedPdfShowsTheLabelAndKeepsItsScrollPosition) {
     const records::BoxDto box{
         "box-pdf", "room-1",    "Quarterly", "#FFD400", records::BoxSize::Deep,           4,
         0,         9,           3,           7,         records::SourceStatus::Available, records::SourceKind::File,
-        false,     std::nullopt};
+        false,     0};
     EXPECT_EQ(p.source_box, box);
 }
 

@@ -134,7 +134,7 @@ TEST_F(RowDecodingTest, BoxRowDecodesFromItsJoinedSource) {
 
     auto none_new = decode_one(*pool_, with_columns("0 AS sync_new_count", kBoxQuery), decode_box_row);
     ASSERT_TRUE(none_new) << none_new.error().debug_form();
-    EXPECT_EQ(none_new->new_item_count, std::nullopt);
+    EXPECT_EQ(none_new->new_item_count, 0u);
 }
 
 TEST_F(RowDecodingTest, ContainerLockLineAndLightRowsDecode) {

@@ -270,7 +270,7 @@ TEST_F(WorldViewTest, ListsComeInTheirFixedOrders) {
     EXPECT_EQ(view->boxes[3].name, "Holiday");
     EXPECT_EQ(view->boxes[0].name, "Photos");
     EXPECT_EQ(view->boxes[0].new_item_count, 2u);
-    EXPECT_EQ(view->boxes[2].new_item_count, std::nullopt);
+    EXPECT_EQ(view->boxes[2].new_item_count, 0u);
 
     const auto& plan = view->floor_plan;
     EXPECT_EQ(plan.room_id, "room-a");

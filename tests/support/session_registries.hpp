@@ -79,6 +79,7 @@ private:
 class RecordingPortals final : public dispatch::NativeAppPortalRegistry {
 public:
     explicit RecordingPortals(std::shared_ptr<SessionLog> log) : log_(std::move(log)) {}
+    bool available() const override { return true; }
     Result<native::PortalOpening> open(const native::ProgramPortalTarget& target, const native::PortalScreenRect&,
                                        std::uint64_t) override {
         (void)note("open", target.poster_id);

@@ -212,6 +212,8 @@ export interface PortableSyncResultDto extends JsonRecord {
   workspace: WorkspaceStatusDto;
   publishedOperations: number;
   appliedOperations: number;
+  /** Present when the pass failed: the error it failed with. */
+  failure?: { code: string; message: string; retryable: boolean };
 }
 
 export type PosterMediaDto = JsonRecord;

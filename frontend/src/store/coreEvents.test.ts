@@ -39,7 +39,15 @@ async function connected(options: { failSubscription?: boolean } = {}) {
   await Promise.resolve();
   const event = (status: string, appliedOperations = 0) =>
     workspaceHandler({ workspace: { status, workspaceIdShort: "ab12" }, appliedOperations });
-  return { ...fake, store, event, managed: (p: ManagedSyncResultDto) => managedHandler(p), reports, disconnect };
+  return {
+    ...fake,
+    store,
+    event,
+    workspaceEvent: (payload: WorkspaceSyncEvent) => workspaceHandler(payload),
+    managed: (p: ManagedSyncResultDto) => managedHandler(p),
+    reports,
+    disconnect,
+  };
 }
 
 describe("workspace-sync events", () => {
@@ -52,6 +60,21 @@ describe("workspace-sync events", () => {
     expect(store.getState().notice).toBe("");
     event("conflict_requires_attention");
     store.setState({ notice: CONFLICT });
+    event("up_to_date");
+    expect(store.getState().notice).toBe("");
+    expect(store.getState().workspace?.status).toBe("up_to_date");
+  });
+
+  it("tell a failed pass with its error and clear the notice once a pass gets through", async () => {
+    const { store, event, workspaceEvent } = await connected();
+    const full = "There is not enough free disk space to finish this operation.";
+    workspaceEvent({
+      workspace: { status: "publishing_changes", workspaceIdShort: "ab12" },
+      appliedOperations: 0,
+      failure: { code: "io", message: full, retryable: false },
+    });
+    expect(store.getState().workspace?.status).toBe("publishing_changes");
+    expect(store.getState().notice).toBe(full);
     event("up_to_date");
     expect(store.getState().notice).toBe("");
     expect(store.getState().workspace?.status).toBe("up_to_date");

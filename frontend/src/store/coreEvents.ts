@@ -8,6 +8,8 @@ import { workspaceProblem } from "./actions/syncActions";
 export interface WorkspaceSyncEvent {
   workspace: WorkspaceStatusDto;
   appliedOperations: number;
+  /** Present when the pass failed (a full disk, a folder gone): the status it left and this error. */
+  failure?: { code: string; message: string; retryable: boolean };
   [member: string]: unknown;
 }
 
@@ -55,9 +57,18 @@ export function connectCoreEvents(
       (unlisten) => (ended ? void unlisten() : void unlisteners.push(unlisten)),
       (failure: unknown) => report("frontend.ipc", context, failure),
     );
+  // A failed pass is told once, until a pass gets through; its notice then goes.
+  let failureNotice: string | null = null;
   void keep(
     source.subscribeWorkspaceSync((payload) => {
       store.setState({ workspace: payload.workspace });
+      if (payload.failure) {
+        failureNotice = translateMessage(payload.failure.message);
+        store.setState({ notice: failureNotice });
+      } else if (failureNotice !== null) {
+        if (store.getState().notice === failureNotice) store.setState({ notice: "" });
+        failureNotice = null;
+      }
       if (payload.appliedOperations > 0) void store.getState().refreshAfterWorkspaceSync();
     }),
     "subscribe_workspace_sync",

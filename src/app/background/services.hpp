@@ -26,6 +26,10 @@ using LogicalIdentityRepairProgress = std::any;
 struct PortableWorkspaceServices {
     // One portable pass. The caller holds the managed-root lock and then the portable sync lock.
     std::function<Result<records::PortableSyncResultDto>(const storage::LocalState&)> synchronize_workspace;
+    // The synchronisation status as the database holds it: what a failed pass left.
+    std::function<Result<records::WorkspaceSyncStatusDto>(const storage::LocalState&)> read_workspace_status;
+    // Whether this device has changes it has not published yet.
+    std::function<Result<bool>(const storage::LocalState&)> has_unpublished_changes;
     // A checkpoint of the workspace, under the same two locks.
     std::function<Result<void>(const storage::LocalState&)> checkpoint_portable_workspace;
     // The one-time workspace step of the current layout; takes both locks itself.

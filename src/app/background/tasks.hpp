@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "app/background/channels.hpp"
 #include "app/background/clock.hpp"
@@ -48,6 +49,8 @@ inline constexpr std::string_view kManagedSyncEvent = "vantarel:managed-sync";
 struct LastWorkspaceStatus {
     std::mutex mutex;
     std::optional<records::WorkspaceSyncStatusDto> status;
+    // The failure the interface was last told of (its log text and message); none once a pass succeeded.
+    std::optional<std::string> failure;
 };
 
 struct DeferredMaintenanceInputs {

@@ -17,6 +17,40 @@ constexpr std::string_view kWorkspaceEmitContext = "portable_workspace.emit";
 constexpr std::string_view kWorkspaceEmitFailure =
     "The workspace synchronization update could not be delivered to the interface.";
 
+// Delivers a pass's result; a failed emission keeps what was last delivered, so the next pass tries again.
+void deliver(const WorkspaceSyncInputs& in, const records::PortableSyncResultDto& result,
+             std::optional<std::string> failure) {
+    if (in.host->emit(kWorkspaceSyncEvent, json::to_compact(result))) {
+        in.last_status->status = result.workspace;
+        in.last_status->failure = std::move(failure);
+    } else {
+        diagnostics::record_error_message(kWorkspaceEmitContext, kWorkspaceEmitFailure, emit_failure_details(),
+                                          diagnostics::Trace::Omitted);
+    }
+}
+
+// A failed pass (a full workspace disk, a folder gone): logged, and the interface told the status it left
+// and the error, once per cause; the timer's next pass tries again.
+void report_failed_pass(const WorkspaceSyncInputs& in, const CoreError& error) {
+    const records::CommandError record = error.record();
+    std::string cause = error.log_text() + "\n" + record.message;
+    std::lock_guard cell(in.last_status->mutex);
+    if (in.last_status->failure == cause) return;
+    diagnostics::record_error_event(kSyncContext, error);
+    auto left = in.services.read_workspace_status
+                    ? in.services.read_workspace_status(in.state)
+                    : Result<records::WorkspaceSyncStatusDto>(fail(ErrorKind::WorkspaceUnavailable));
+    if (!left) {
+        // Nothing to show beside the error; it is not logged again while it lasts.
+        in.last_status->failure = std::move(cause);
+        return;
+    }
+    records::PortableSyncResultDto result;
+    result.workspace = std::move(*left);
+    result.failure = record;
+    deliver(in, result, std::move(cause));
+}
+
 // One pass; false when the task was asked to stop before it could begin.
 bool workspace_sync_pass(Clock& clock, const WorkspaceSyncInputs& in) {
     auto access = take_shared_access(clock, *in.local_access);
@@ -26,24 +60,32 @@ bool workspace_sync_pass(Clock& clock, const WorkspaceSyncInputs& in) {
         return in.services.synchronize_workspace(in.state);
     }();
     if (!result) {
-        diagnostics::record_error_event(kSyncContext, result.error());
+        report_failed_pass(in, result.error());
         return true;
     }
 
     std::lock_guard cell(in.last_status->mutex);
-    const bool status_changed = !in.last_status->status || !(*in.last_status->status == result->workspace);
+    // After a reported failure the interface hears of the pass that got through, whatever its status.
+    const bool status_changed = !in.last_status->status || !(*in.last_status->status == result->workspace) ||
+                                in.last_status->failure.has_value();
     if (!status_changed && result->applied_operations == 0) {
         in.last_status->status = result->workspace;
         return true;
     }
-    // A failed emission keeps the old status, so the next pass tries again.
-    if (in.host->emit(kWorkspaceSyncEvent, json::to_compact(*result))) {
-        in.last_status->status = result->workspace;
-    } else {
-        diagnostics::record_error_message(kWorkspaceEmitContext, kWorkspaceEmitFailure, emit_failure_details(),
-                                          diagnostics::Trace::Omitted);
-    }
+    deliver(in, *result, std::nullopt);
     return true;
+}
+
+// Changes left unpublished by the last run (a failed publication, a stop before the next pass) go out
+// with a pass at the start rather than at the first expiry of the timer.
+bool has_unpublished_changes(const WorkspaceSyncInputs& in) {
+    if (!in.services.has_unpublished_changes) return false;
+    auto pending = in.services.has_unpublished_changes(in.state);
+    if (!pending) {
+        diagnostics::record_error_event(kSyncContext, pending.error());
+        return false;
+    }
+    return *pending;
 }
 
 void background_sync_loop(Clock& clock, WorkspaceSyncInputs& in) {
@@ -53,7 +95,7 @@ void background_sync_loop(Clock& clock, WorkspaceSyncInputs& in) {
     in.changes.attach(wakeup);
     bool signal_open = true;
     std::optional<TimePoint> deadline;
-    if (in.changes.take() != 0) deadline = clock.now() + kWorkspaceSyncDebounce;
+    if (in.changes.take() != 0 || has_unpublished_changes(in)) deadline = clock.now() + kWorkspaceSyncDebounce;
     IntervalTimer timer(clock.now() + kWorkspaceSyncPeriod, kWorkspaceSyncPeriod);
 
     // A request that arrived since the last look (a request during a pass leads to one more pass).

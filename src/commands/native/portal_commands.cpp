@@ -27,10 +27,13 @@ namespace fs = std::filesystem;
 Unexpected<Failure> refused(ErrorKind kind) { return Unexpected(Failure::from(CoreError(kind))); }
 
 // The calling window's client area on the screen; a window that cannot say where it is cannot have a
-// program docked over it.
+// program docked over it. The portal needs a window system and a window of the program's own in it:
+// without a display, or in a host without a window (the loopback host's browser page), it is not
+// available.
 Result<native::PortalClientArea> client_area(const CommandCall& call) {
     HostWindow* window = call.host().window();
-    if (window == nullptr) return fail(ErrorKind::NativeAppPortalControlFailed);
+    if (window == nullptr || !call.states().native_app_portals->available())
+        return fail(ErrorKind::NativeAppPortalUnavailable);
     auto origin = window->client_origin();
     auto size = window->client_size();
     auto scale = window->scale_factor();

@@ -262,7 +262,6 @@ Result<WebsiteFallbackWorld> build_website_fallback_world(const std::filesystem:
     portal.size = records::BoxSize::High;
     portal.source_kind = records::SourceKind::File;
     portal.status = records::SourceStatus::Available;
-    portal.new_item_count = 0;
     portal.revision = 1;
     state.boxes.push_back(portal);
     std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> levels_taken;
@@ -283,7 +282,6 @@ Result<WebsiteFallbackWorld> build_website_fallback_world(const std::filesystem:
             box.size = records::BoxSize::Normal;
             box.source_kind = records::SourceKind::File;
             box.status = records::SourceStatus::Available;
-            box.new_item_count = 0;
             box.revision = 1;
             asset.box_id = box.id;
             state.sources.push_back({box.id, m.asset_id, records::SourceKind::File});

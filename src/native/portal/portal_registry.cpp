@@ -51,7 +51,7 @@ Result<ReleasedWindow> ProgramWindowPortals::live_window(Session& session) {
 
 Result<PortalOpening> ProgramWindowPortals::open(const ProgramPortalTarget& target, const PortalScreenRect& rect,
                                                  std::uint64_t main_window) {
-    if (!windows_) return control_failed();
+    if (!windows_) return fail(ErrorKind::NativeAppPortalUnavailable);
     if (!is_usable_portal_rect(rect)) return fail(ErrorKind::InvalidNativeAppPortalBounds);
     std::lock_guard opening(opening_);
     close_all_sessions();

@@ -19,9 +19,10 @@ namespace vantarel::native::portal {
 
 class ProgramWindowPortals final : public NativeAppPortalRegistry {
 public:
-    // Null `windows`: no window system to work with, and every open is refused.
+    // Null `windows`: no window system to work with, and every open is refused as not available.
     explicit ProgramWindowPortals(std::shared_ptr<ProgramWindows> windows) : windows_(std::move(windows)) {}
 
+    bool available() const override { return windows_ != nullptr; }
     Result<PortalOpening> open(const ProgramPortalTarget& target, const PortalScreenRect& rect,
                                std::uint64_t main_window) override;
     Result<void> redock(std::string_view session_id, const PortalScreenRect& rect) override;

@@ -27,8 +27,8 @@ struct BoxDto {
     SourceStatus status = SourceStatus::Available;
     SourceKind source_kind = SourceKind::Directory;
     bool managed = false;
-    // Unacknowledged new items; the key is left out when there are none (see new_item_count()).
-    std::optional<std::uint64_t> new_item_count;
+    // Unacknowledged new items; the key is left out when there are none.
+    std::uint64_t new_item_count = 0;
     friend bool operator==(const BoxDto&, const BoxDto&) = default;
 };
 VANTAREL_JSON_RECORD(BoxDto, field("id", &Self::id), field("roomId", &Self::room_id), field("name", &Self::name),
@@ -36,12 +36,7 @@ VANTAREL_JSON_RECORD(BoxDto, field("id", &Self::id), field("roomId", &Self::room
                      field("gridY", &Self::grid_y), field("gridZ", &Self::grid_z),
                      field("rotationQuarterTurns", &Self::rotation_quarter_turns), field("revision", &Self::revision),
                      field("status", &Self::status), field("sourceKind", &Self::source_kind),
-                     field("managed", &Self::managed), field("newItemCount", &Self::new_item_count).omit_when_none());
-
-// The member value for a count: none for 0, so that the key is omitted.
-constexpr std::optional<std::uint64_t> new_item_count(std::uint64_t count) {
-    return count == 0 ? std::nullopt : std::optional<std::uint64_t>(count);
-}
+                     field("managed", &Self::managed), field("newItemCount", &Self::new_item_count).omit_when_zero());
 
 struct UnpackResultDto {
     std::vector<BoxDto> boxes;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json/codec.hpp"
+#include "records/command_error.hpp"
 
 namespace vantarel::records {
 
@@ -123,18 +124,21 @@ VANTAREL_JSON_RECORD(WorkspaceSyncStatusDto, field("displayName", &Self::display
                      field("status", &Self::status), field("conflictCount", &Self::conflict_count),
                      field("waitingFileCount", &Self::waiting_file_count));
 
-// The payload of the event "vantarel:workspace-sync".
+// The payload of the event "vantarel:workspace-sync". A pass that failed carries the status it left and
+// the error it failed with, which is left out otherwise.
 struct PortableSyncResultDto {
     WorkspaceSyncStatusDto workspace;
     std::uint64_t published_operations = 0;
     std::uint64_t applied_operations = 0;
     std::uint64_t skipped_records = 0;
+    std::optional<CommandError> failure;
     friend bool operator==(const PortableSyncResultDto&, const PortableSyncResultDto&) = default;
 };
 VANTAREL_JSON_RECORD(PortableSyncResultDto, field("workspace", &Self::workspace),
                      field("publishedOperations", &Self::published_operations),
                      field("appliedOperations", &Self::applied_operations),
-                     field("skippedRecords", &Self::skipped_records));
+                     field("skippedRecords", &Self::skipped_records),
+                     field("failure", &Self::failure).omit_when_none());
 
 struct WorkspaceSelectionDto {
     std::string selection_id;

@@ -335,8 +335,13 @@ void Connection::scheme(bhttp::request<bhttp::string_body>& request) {
                 return;
             }
             res = Response{static_cast<bhttp::status>(answer.status), version};
+            std::optional<std::string> declared_length;
             for (const auto& [key, value] : answer.headers) {
                 if (beast::iequals(key, "Access-Control-Allow-Origin")) continue;
+                if (beast::iequals(key, "Content-Length")) {
+                    declared_length = value;
+                    continue;
+                }
                 res.insert(key, value);
             }
             // Scheme responses are for the app's own page only.
@@ -344,6 +349,9 @@ void Connection::scheme(bhttp::request<bhttp::string_body>& request) {
             // One block copy: media answers run to 16 MiB.
             res.body().assign(reinterpret_cast<const char*>(answer.body.data()), answer.body.size());
             res.prepare_payload();
+            // A HEAD answer has no body and names the length the GET would send, as the handler says it.
+            if (forwarded.method == "HEAD" && answer.body.empty() && declared_length)
+                res.set(bhttp::field::content_length, *declared_length);
         } catch (const std::exception&) {
             res = text_response(500, version, status_text(500));
         }

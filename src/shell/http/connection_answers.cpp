@@ -110,8 +110,9 @@ WireAnswer::WireAnswer(dispatch::Reply reply, unsigned version, bool keep_alive)
 
 void Connection::respond(Response response, bool keep_alive) {
     response.keep_alive(keep_alive);
-    if (head_request_) {
-        // The head as a GET would have it, without the body.
+    if (head_request_ && !response.body().empty()) {
+        // The head as a GET would have it, without the body. (A scheme's HEAD answer comes without one,
+        // its length already set.)
         const auto length = response.body().size();
         response.body().clear();
         response.content_length(length);

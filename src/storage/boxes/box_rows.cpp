@@ -41,7 +41,7 @@ Result<records::BoxDto> decode_box_row(const Statement& row) {
     b.managed = VANTAREL_TRY(c.boolean("managed"));
     const std::int64_t new_items = VANTAREL_TRY(c.int64("sync_new_count"));
     if (new_items < 0) return Unexpected(CoreError(ErrorKind::CorruptData));
-    b.new_item_count = records::new_item_count(static_cast<std::uint64_t>(new_items));
+    b.new_item_count = static_cast<std::uint64_t>(new_items);
     return b;
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace vantarel::storage {
 
@@ -560,7 +561,19 @@ void Lease::execute_and_wait(PoolWork work) {
     done.wait();
 }
 
+namespace {
+
+// The snapshot read this thread is inside: the state of its pool and the lease it holds.
+struct ThreadSnapshot {
+    const detail::PoolState* state = nullptr;
+    Lease* lease = nullptr;
+};
+thread_local ThreadSnapshot t_snapshot;
+
+}  // namespace
+
 void DatabasePool::run_and_wait(PoolWork work) {
+    if (t_snapshot.state == state_.get()) return t_snapshot.lease->execute_and_wait(work);
     auto finished = std::make_shared<std::promise<void>>();
     auto done = finished->get_future();
     acquire_async([work, finished](SqlResult<Lease> lease) {
@@ -584,9 +597,41 @@ void DatabasePool::run_and_wait(PoolWork work) {
     done.wait();
 }
 
+SqlResult<void> DatabasePool::read_in_one_snapshot(FunctionRef<void()> body) {
+    if (t_snapshot.state == state_.get()) {
+        body();
+        return {};
+    }
+    auto lease = acquire().get();
+    if (!lease) return Unexpected(std::move(lease).error());
+    if (auto begun = lease->execute([](Connection& c) { return c.execute("BEGIN"); }); !begun) return begun;
+    struct Restore {
+        ThreadSnapshot saved;
+        ~Restore() { t_snapshot = saved; }
+    } restore{std::exchange(t_snapshot, ThreadSnapshot{state_.get(), &*lease})};
+    body();
+    t_snapshot = restore.saved;
+    // What the body wrote through its own (nested) transactions is committed with the read.
+    auto ended = lease->execute([](Connection& c) -> SqlResult<void> {
+        if (!c.in_transaction()) return {};
+        return c.execute("COMMIT");
+    });
+    if (!ended)
+        (void)lease->execute([](Connection& c) -> SqlResult<void> {
+            if (c.in_transaction()) (void)c.execute("ROLLBACK");
+            return {};
+        });
+    return ended;
+}
+
 std::future<SqlResult<Lease>> DatabasePool::acquire() {
     auto promise = std::make_shared<std::promise<SqlResult<Lease>>>();
     auto future = promise->get_future();
+    // The connection is this thread's own already: waiting for it would wait for ever.
+    if (t_snapshot.state == state_.get()) {
+        promise->set_value(Unexpected(SqlFailure::layer("a lease was asked for inside a snapshot read")));
+        return future;
+    }
     acquire_async([promise](SqlResult<Lease> lease) { promise->set_value(std::move(lease)); });
     return future;
 }

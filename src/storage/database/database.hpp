@@ -260,9 +260,11 @@ public:
     DatabasePool& operator=(const DatabasePool&) = delete;
 
     // Waits (in arrival order) for the connection; fails with the pool time-out after the profile's limit.
+    // Not for a thread inside a snapshot read (`read_in_one_snapshot`), which already holds the connection.
     std::future<SqlResult<Lease>> acquire();
 
-    // Acquires, runs one piece of work, releases and answers its result.
+    // Acquires, runs one piece of work, releases and answers its result. On a thread inside a snapshot
+    // read of this pool the work runs on the connection that read holds.
     template <class F>
     auto run(F&& work) -> std::invoke_result_t<F&, Connection&> {
         using R = std::invoke_result_t<F&, Connection&>;
@@ -273,6 +275,12 @@ public:
         });
         return std::move(*result);
     }
+
+    // Runs body() with the connection held for this thread: every `run` it makes on this pool, however
+    // deep, uses that one lease, inside one read transaction, so that everything it reads comes from one
+    // state of the database that no other caller can change meanwhile. A transaction begun inside it is a
+    // savepoint of that transaction. Nested snapshot reads join the outer one.
+    SqlResult<void> read_in_one_snapshot(FunctionRef<void()> body);
 
 private:
     // `acquire`, answering on the worker thread (or, for a time-out, on the pool's timer thread).

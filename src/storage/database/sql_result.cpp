@@ -15,8 +15,26 @@ SqlResult<void> run_kept(Connection& c, std::string_view text) {
 
 namespace detail {
 namespace {
+// Inside a transaction already open on the connection (a snapshot read): the body as a savepoint of it,
+// released when it succeeds, undone when it fails.
+SqlResult<Result<void>> savepoint_on(Connection& c, FunctionRef<bool(Connection&)> body) {
+    if (auto begun = run_kept(c, "SAVEPOINT nested_work"); !begun) return Unexpected(std::move(begun).error());
+    Result<void> ended;
+    const bool succeeded = body(c);
+    if (succeeded) {
+        if (auto released = run_kept(c, "RELEASE nested_work"); !released)
+            ended = Unexpected(CoreError::database(std::move(released).error()));
+    }
+    if (!succeeded || !ended) {
+        (void)c.execute("ROLLBACK TO nested_work");
+        (void)c.execute("RELEASE nested_work");
+    }
+    return ended;
+}
+
 // Begins, runs the body and commits, or rolls back when the body or the commit fails.
 SqlResult<Result<void>> transaction_on(Connection& c, TransactionBegin begin, FunctionRef<bool(Connection&)> body) {
+    if (c.in_transaction()) return savepoint_on(c, body);
     const char* begin_text = begin == TransactionBegin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN";
     if (auto begun = run_kept(c, begin_text); !begun) return Unexpected(std::move(begun).error());
     Result<void> ended;

@@ -31,6 +31,12 @@ Result<void> drop_pending_publication(Connection& c) {
     return sql(c.execute("DELETE FROM portable_pending_publication"));
 }
 
+Result<bool> has_unpublished_changes(Connection& c) {
+    const auto found = VANTAREL_TRY(sql(c.query_int64(
+        "SELECT EXISTS (SELECT 1 FROM portable_workspace_outbox) OR EXISTS (SELECT 1 FROM portable_pending_publication)")));
+    return found.value_or(0) != 0;
+}
+
 Result<std::optional<PublicationCounters>> read_publication_counters(Connection& c, std::string_view device_id) {
     const auto status = VANTAREL_TRY(read_sync_status_counters(c));
     if (!status) return std::optional<PublicationCounters>();

@@ -36,6 +36,9 @@ Result<void> insert_pending_publication(Connection& c, const NewPendingPublicati
 // The envelope this device had built but not yet finalised.
 Result<void> drop_pending_publication(Connection& c);
 
+// Whether this device has changes it has not published yet: outbox rows, or a built envelope.
+Result<bool> has_unpublished_changes(Connection& c);
+
 // Where the numbering stands: the status row's sequence and Lamport clock, this device's clock row
 // (0 without one) and the highest Lamport clock of every device's row (0 without rows). None without a
 // status row.

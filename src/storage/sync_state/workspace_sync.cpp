@@ -23,10 +23,8 @@ Result<void> require(const F& service) {
 }
 
 Result<std::vector<records::WorldDto>> load_worlds(DatabasePool& pool) {
-    auto lease = pool.acquire().get();
-    if (!lease) return Unexpected(CoreError::database(std::move(lease).error()));
     // The decoded rows come back as a value of their own; only the statement's failures are SQL ones.
-    auto worlds = lease->execute([](Connection& c) -> SqlResult<Result<std::vector<records::WorldDto>>> {
+    auto worlds = pool.run([](Connection& c) -> SqlResult<Result<std::vector<records::WorldDto>>> {
         auto statement = c.prepare(std::string(kRoomRowSelect) + " ORDER BY sort_order, created_at");
         if (!statement) return Unexpected(std::move(statement).error());
         return decode_all_rows(*statement, decode_world_row);
@@ -96,7 +94,9 @@ Result<records::PortableSyncResultDto> run_v157_workspace_migration(const LocalS
     return result;
 }
 
-Result<ActiveWorldState> load_active_world_state(const LocalState& state, const WorkspaceSyncServices& services) {
+namespace {
+
+Result<ActiveWorldState> read_active_world_state(const LocalState& state, const WorkspaceSyncServices& services) {
     DatabasePool& pool = *state.database;
     ActiveWorldState out;
     out.active_world_id = VANTAREL_TRY(resolve_active_room_id(pool));
@@ -119,6 +119,12 @@ Result<ActiveWorldState> load_active_world_state(const LocalState& state, const 
         out.workspace = VANTAREL_TRY(services.read_portable_sync_status(pool, *state.workspace_layout));
     }
     return out;
+}
+
+}  // namespace
+
+Result<ActiveWorldState> load_active_world_state(const LocalState& state, const WorkspaceSyncServices& services) {
+    return read_in_one_snapshot(*state.database, [&] { return read_active_world_state(state, services); });
 }
 
 }  // namespace vantarel::storage

@@ -70,7 +70,8 @@ Result<void> checkpoint_portable_workspace(const LocalState& state, const Worksp
 Result<records::PortableSyncResultDto> run_v157_workspace_migration(const LocalState& state,
                                                                     const WorkspaceSyncServices& services);
 
-// Each read runs on its own; no transaction spans them.
+// All of it read in one snapshot (read_in_one_snapshot): a world or box deleted meanwhile by another
+// caller is either wholly in the answer or wholly absent from it.
 Result<ActiveWorldState> load_active_world_state(const LocalState& state, const WorkspaceSyncServices& services);
 
 // The stored active world when it still exists, else the first by sort order, then creation.

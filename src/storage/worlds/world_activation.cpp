@@ -146,16 +146,20 @@ Result<void> record_active(DatabasePool& pool, std::string_view world_id) {
 
 Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view world_id) {
     VANTAREL_TRY(bring_into_shape(state, world_id));
-    ActivatedWorld activated = VANTAREL_TRY(load_views(state, world_id, DrawnSegments::Loaded));
+    ActivatedWorld activated = VANTAREL_TRY(
+        read_in_one_snapshot(*state.database, [&] { return load_views(state, world_id, DrawnSegments::Loaded); }));
     VANTAREL_TRY(record_active(*state.database, world_id));
     return activated;
 }
 
 Result<std::string> activate_world_as_json(const LocalState& state, std::string_view world_id) {
     VANTAREL_TRY(bring_into_shape(state, world_id));
-    ActivatedWorld activated = VANTAREL_TRY(load_views(state, world_id, DrawnSegments::LeftForTheWriter));
-    std::string answer = VANTAREL_TRY(write_with_drawn_segments(
-        *state.database, world_id, activated.bootstrap.floor_plan, [&] { return json::to_compact(activated); }));
+    // The views and the segments written from their rows come from one state of the database.
+    std::string answer = VANTAREL_TRY(read_in_one_snapshot(*state.database, [&]() -> Result<std::string> {
+        ActivatedWorld activated = VANTAREL_TRY(load_views(state, world_id, DrawnSegments::LeftForTheWriter));
+        return write_with_drawn_segments(*state.database, world_id, activated.bootstrap.floor_plan,
+                                         [&] { return json::to_compact(activated); });
+    }));
     VANTAREL_TRY(record_active(*state.database, world_id));
     return answer;
 }

@@ -21,6 +21,7 @@ protected:
         auto [sender, receiver] = WorkspaceChangeSignal::create();
         if (keep_sender) sender_.emplace(sender);
         PortableWorkspaceServices services;
+        services.read_workspace_status = read_status;
         services.synchronize_workspace = [this](const storage::LocalState&) -> Result<records::PortableSyncResultDto> {
             passes.add(clock->now());
             const std::size_t n = passes.count() - 1;
@@ -34,6 +35,7 @@ protected:
     void request() { sender_->request(); }
 
     CallLog passes;
+    std::function<Result<records::WorkspaceSyncStatusDto>(const storage::LocalState&)> read_status;
     Duration pass_time = Duration::zero();
     std::function<Result<records::PortableSyncResultDto>(std::size_t)> answer;
     std::optional<WorkspaceChangeSender> sender_;
@@ -169,6 +171,37 @@ TEST_F(WorkspaceSyncTest, AFailingPassIsLoggedOnceAndTheLoopGoesOn) {
     advance(60s);
     EXPECT_EQ(passes.count(), 2u);
     EXPECT_EQ(host->emitted().size(), 1u);
+}
+
+// Failing passes are told with the status they left, each cause once: the same failure again is neither
+// logged nor emitted, another one is, and the pass that gets through is emitted whatever its status.
+TEST_F(WorkspaceSyncTest, EachCauseOfFailingPassesIsLoggedAndToldOnce) {
+    LogWatch log;
+    read_status = [](const storage::LocalState&) -> Result<records::WorkspaceSyncStatusDto> {
+        records::WorkspaceSyncStatusDto left = result_with("Home", 0).workspace;
+        left.status = records::WorkspaceSyncState::PublishingChanges;
+        return left;
+    };
+    answer = [](std::size_t n) -> Result<records::PortableSyncResultDto> {
+        if (n < 2) return Unexpected(CoreError(ErrorKind::WorkspaceUnavailable));
+        if (n < 4) return Unexpected(CoreError(ErrorKind::InvalidWorkspaceMetadata));
+        return result_with("Home", 0);
+    };
+    start();
+    world_load->finish_maintenance();
+    advance(5min);
+    EXPECT_EQ(passes.count(), 5u);
+    EXPECT_EQ(log.with_context("portable_workspace.background").size(), 2u);
+    const auto emitted = host->emitted();
+    ASSERT_EQ(emitted.size(), 3u);
+    EXPECT_EQ(std::vector<std::int64_t>({emitted[0].at_ms, emitted[1].at_ms, emitted[2].at_ms}),
+              std::vector<std::int64_t>({60000, 180000, 300000}));
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(emitted[i].payload.find(R"("status":"publishing_changes")"), std::string::npos) << i;
+        EXPECT_NE(emitted[i].payload.find(R"(,"failure":{"code":)"), std::string::npos) << emitted[i].payload;
+    }
+    EXPECT_NE(emitted[2].payload.find(R"("status":"up_to_date")"), std::string::npos);
+    EXPECT_EQ(emitted[2].payload.find("failure"), std::string::npos);
 }
 
 TEST_F(WorkspaceSyncTest, APassHoldsTheSynchronisationLocks) {

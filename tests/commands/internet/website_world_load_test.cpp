@@ -9,8 +9,8 @@
 #include "json/writer.hpp"
 #include "package/package_reader.hpp"
 #include "platform/dialogs.hpp"
-#include "support/recording_opener.hpp"
 #include "support/image_bytes.hpp"
+#include "support/recording_opener.hpp"
 #include "support/scheme_body.hpp"
 
 namespace vantarel::testing {
@@ -71,9 +71,12 @@ TEST_F(WebsiteWorldLoad, APageWithoutAWorldOpensAsItsOwnRoomWithItsMediaAndBothG
         if (const auto* url = poster.find("mediaUrl"); url && url->is_string())
             media_url = std::string(url->as_string());
     ASSERT_FALSE(media_url.empty());
-    // The linked document stands in a box of its own.
+    // The linked document stands in a box of its own; no box has new items, so none names a count.
     bool guide_box = false;
-    for (const auto& box : root.find("boxes")->as_array()) guide_box |= box.find("name")->as_string() == "Guide";
+    for (const auto& box : root.find("boxes")->as_array()) {
+        guide_box |= box.find("name")->as_string() == "Guide";
+        EXPECT_EQ(box.find("newItemCount"), nullptr) << json::to_compact(box);
+    }
     EXPECT_TRUE(guide_box);
     ASSERT_EQ(media_url.rfind(kLoadMediaBase, 0), 0u);
     platform::SchemeRequest request{"GET", media_url, {}, {}};

@@ -8,8 +8,8 @@
 
 #include "commands/posters/wall_poster_test_support.hpp"
 #include "native/portal/portal_registry.hpp"
-#include "support/recording_opener.hpp"
 #include "support/fake_window_system.hpp"
+#include "support/recording_opener.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kControlFailed =
     R"({"code":"permission_denied","message":"Windows did not allow Vantarel to control this program window safely. The program remains a normal separate window.","retryable":false})";
+constexpr std::string_view kUnavailable =
+    R"({"code":"unsupported","message":"The Native App Portal is available only in the desktop window on an X11 display.","retryable":false})";
 constexpr std::string_view kStartFailed =
     R"({"code":"io","message":"Vantarel could not start this Windows program.","retryable":true})";
 constexpr std::string_view kExpired =
@@ -139,9 +141,29 @@ TEST_F(PortalCommandTest, AWindowThatCannotSayWhereItIsCannotHaveAProgramDocked)
     host.fake_window.failures.clear();
     host.fake_window.failures["native id"] = "not on X11";
     EXPECT_EQ(refusal("native_app_portal_open", open_args("prog")), kControlFailed);
-    host.remove_window();
-    EXPECT_EQ(refusal("native_app_portal_open", open_args("prog")), kControlFailed);
     EXPECT_TRUE(starter->started.empty());
+}
+
+// A host without a window of its own (the loopback host) and a program without a window system (no X
+// display) have no portal: every portal command says so, and nothing starts.
+TEST_F(PortalCommandTest, WithoutAWindowOrADisplayThePortalIsNotAvailable) {
+    const std::string docked = R"({"sessionId":"s1","bounds":{"x":0,"y":0,"width":800,"height":600}})";
+    const auto expect_unavailable = [&](std::string_view where) {
+        EXPECT_EQ(refusal("native_app_portal_open", open_args("prog")), kUnavailable) << where;
+        EXPECT_EQ(refusal("native_app_portal_redock", docked), kUnavailable) << where;
+        EXPECT_EQ(refusal("native_app_portal_resume", docked), kUnavailable) << where;
+    };
+    const auto with_display = states.native_app_portals;
+    states.native_app_portals = std::make_shared<native::portal::ProgramWindowPortals>(nullptr);
+    expect_unavailable("no display");
+    // A poster that is not a program is still refused as such.
+    EXPECT_EQ(refusal("native_app_portal_open", open_args("shown")), kInvalidPoster);
+
+    states.native_app_portals = with_display;
+    host.remove_window();
+    expect_unavailable("no window");
+    EXPECT_TRUE(starter->started.empty());
+    EXPECT_TRUE(opener->calls().empty());
 }
 
 TEST_F(PortalCommandTest, BesideAnInternetWorldTheGuardedCommandsAreRefusedFirst) {

@@ -294,8 +294,9 @@ TEST_F(PortalRegistryTest, ABlackScreenCopyFallsBackToTheWindowsOwnContents) {
 
 TEST(PortalRegistryWithoutWindows, RefusesToOpenBeforeStartingAnything) {
     ProgramWindowPortals portals(nullptr);
+    EXPECT_FALSE(portals.available());
     EXPECT_EQ(portals.open(ProgramPortalTarget{"p", "w", "/usr/bin/xterm"}, kDock, kMain).error().kind(),
-              ErrorKind::NativeAppPortalControlFailed);
+              ErrorKind::NativeAppPortalUnavailable);
     EXPECT_EQ(portals.redock("x", kDock).error().kind(), ErrorKind::NativeAppPortalSessionExpired);
     EXPECT_EQ(portals.detach("x").error().kind(), ErrorKind::NativeAppPortalSessionExpired);
     portals.close_all_sessions();

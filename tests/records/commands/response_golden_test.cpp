@@ -401,9 +401,9 @@ TEST(ResponseGolden, StartupAndWorldState) {
 
 TEST(ResponseGolden, BoxesFoldersAndProperties) {
     BoxDto fresh = box();
-    fresh.new_item_count = new_item_count(5);
+    fresh.new_item_count = 5;
     BoxDto none = box();
-    none.new_item_count = new_item_count(0);
+    none.new_item_count = 0;
 
     FolderViewDto view;
     view.box_id = "b1";
@@ -566,10 +566,18 @@ TEST(ResponseGolden, SessionsPresenceAndWorkspace) {
          json::to_compact(
              PortableSyncResultDto{WorkspaceSyncStatusDto{"Shared", "Local folder", "ab12cd34",
                                                           WorkspaceSyncState::WaitingForLocallyAvailableFiles, 0, 2},
-                                   5, 6, 7}),
+                                   5, 6, 7, std::nullopt}),
          R"({"workspace":{"displayName":"Shared","provider":"Local folder","workspaceIdShort":"ab12cd34",)"
          R"("status":"waiting_for_locally_available_files","conflictCount":0,"waitingFileCount":2},)"
          R"("publishedOperations":5,"appliedOperations":6,"skippedRecords":7})"},
+        {"failed sync pass",
+         json::to_compact(PortableSyncResultDto{
+             WorkspaceSyncStatusDto{"Shared", "Local folder", "ab12cd34", WorkspaceSyncState::PublishingChanges, 0, 0},
+             0, 0, 0, CommandError{ErrorCode::io, "There is not enough free disk space.", false}}),
+         R"({"workspace":{"displayName":"Shared","provider":"Local folder","workspaceIdShort":"ab12cd34",)"
+         R"("status":"publishing_changes","conflictCount":0,"waitingFileCount":0},)"
+         R"("publishedOperations":0,"appliedOperations":0,"skippedRecords":0,)"
+         R"("failure":{"code":"io","message":"There is not enough free disk space.","retryable":false}})"},
         {"new workspace folder",
          json::to_compact(
              WorkspaceSelectionDto{"sel1", "Vantarel workspace", "Local folder", false, true, std::nullopt}),

@@ -51,7 +51,9 @@ public:
     void send_get(const std::string& target, const Headers& headers) {
         std::string text = "GET " + target + " HTTP/1.1\r\n";
         for (const auto& [name, value] : headers) text += name + ": " + value + "\r\n";
-        text += "\r\n";
+        send_raw(text + "\r\n");
+    }
+    void send_raw(const std::string& text) {
         ASSERT_EQ(::send(fd_, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
     }
     // The head of the next answer (up to its blank line); the bytes after it stay for `body`.
@@ -166,6 +168,42 @@ TEST_F(LocalMediaThroughHost, ARangeOfARegisteredFileReachesTheAppPage) {
 
     ASSERT_TRUE(registry->release(registration->media_id));
     EXPECT_EQ(request(shell->port, "GET", target_of(registration->media_url), media_headers("")).status, 404);
+}
+
+// HEAD answers the length the GET would send, with an empty body, for the whole file and for a range.
+TEST_F(LocalMediaThroughHost, HeadOnARegisteredFileAnswersItsLengthWithoutABody) {
+    const auto path = dir / "ten.pdf";
+    std::ofstream(path, std::ios::binary) << "%PDF-56789";
+    auto registration = registry->register_source_media(path, "application/pdf");
+    ASSERT_TRUE(registration);
+
+    const Answer whole = request(shell->port, "HEAD", target_of(registration->media_url), media_headers(""));
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("content-length"), "10");
+    EXPECT_EQ(whole.header("content-type"), "application/pdf");
+    EXPECT_EQ(whole.body, "");
+
+    Headers ranged = media_headers(shell->origin());
+    ranged.emplace_back("Range", "bytes=2-5");
+    const Answer partial = request(shell->port, "HEAD", target_of(registration->media_url), ranged);
+    EXPECT_EQ(partial.status, 206);
+    EXPECT_EQ(partial.header("content-length"), "4");
+    EXPECT_EQ(partial.header("content-range"), "bytes 2-5/10");
+    EXPECT_EQ(partial.body, "");
+
+    // The connection stays usable after a HEAD: the next GET on it reads exactly its own answer.
+    SlowReader reader(shell->port);
+    for (const std::string method : {"HEAD", "GET"}) {
+        std::string text = method + " " + target_of(registration->media_url) + " HTTP/1.1\r\n";
+        for (const auto& [name, value] : media_headers("")) text += name + ": " + value + "\r\n";
+        reader.send_raw(text + "\r\n");
+    }
+    const std::string head_answer = reader.head();
+    EXPECT_TRUE(head_answer.starts_with("HTTP/1.1 200")) << head_answer;
+    EXPECT_EQ(content_length(head_answer), 10u);
+    const std::string get_answer = reader.head();
+    EXPECT_TRUE(get_answer.starts_with("HTTP/1.1 200")) << get_answer;
+    EXPECT_EQ(reader.body(content_length(get_answer)), "%PDF-56789");
 }
 
 // Long answers stream from the file: two ranges of the largest size, one after the other on one

@@ -1308,8 +1308,8 @@ export const enCatalog = {
   "runtime.error.thePowerShellTerminalStoppedResponding": "The PowerShell terminal stopped responding.",
   "runtime.error.theNativeAppPortalDoesNotHaveAUsableDockingArea":
     "The Native App Portal does not have a usable docking area.",
-  "runtime.error.theNativeAppPortalIsAvailableOnlyInTheWindowsDesktopApplication":
-    "The Native App Portal is available only in the Windows desktop application.",
+  "runtime.error.theNativeAppPortalIsAvailableOnlyInTheDesktopWindow":
+    "The Native App Portal is available only in the desktop window on an X11 display.",
   "runtime.error.thePreviousVantarelStateCouldNotBeRestored":
     "the previous Vantarel state could not be restored safely",
   "runtime.error.thereAreNoFreeGridPositionsLeftIn": "There are no free grid positions left in this room.",

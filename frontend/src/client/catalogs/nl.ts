@@ -1336,8 +1336,8 @@ export const nlCatalog = {
   "runtime.error.thePowerShellTerminalStoppedResponding": "De PowerShell-terminal reageert niet meer.",
   "runtime.error.theNativeAppPortalDoesNotHaveAUsableDockingArea":
     "Het Native App Portal heeft geen bruikbaar koppelgebied.",
-  "runtime.error.theNativeAppPortalIsAvailableOnlyInTheWindowsDesktopApplication":
-    "Het Native App Portal is alleen beschikbaar in de Windows-desktoptoepassing.",
+  "runtime.error.theNativeAppPortalIsAvailableOnlyInTheDesktopWindow":
+    "Het Native App Portal is alleen beschikbaar in het desktopvenster op een X11-beeldscherm.",
   "runtime.error.thePreviousVantarelStateCouldNotBeRestored":
     "de vorige Vantarel-toestand kon niet veilig worden hersteld",
   "runtime.error.thereAreNoFreeGridPositionsLeftIn": "Er zijn geen vrije rasterposities meer in deze kamer.",

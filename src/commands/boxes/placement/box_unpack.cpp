@@ -97,7 +97,6 @@ Result<std::vector<BoxDto>> write_layer(Connection& c, const LayerPlan& layer, c
         box.status = records::SourceStatus::Available;
         box.source_kind = entries[i].is_file ? records::SourceKind::File : records::SourceKind::Directory;
         box.managed = managed;
-        box.new_item_count = records::new_item_count(0);
         storage::NewBoxRow row;
         row.id = box.id;
         row.room_id = box.room_id;

@@ -12,6 +12,7 @@
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
 #include "records/commands/world_state.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/worlds/world_index_rows.hpp"
@@ -37,7 +38,8 @@ void record_skipped_world() {
 Result<records::StartupIndexDto> build_startup_index(const storage::LocalState& state) {
     const auto start = std::chrono::steady_clock::now();
     records::StartupIndexDto index;
-    auto built = [&]() -> Result<void> {
+    // The last opened world and the list it belongs to come from one state of the database.
+    auto built = storage::read_in_one_snapshot(*state.database, [&]() -> Result<void> {
         index.last_opened_world_id = VANTAREL_TRY(startup::active_world_id(state));
         const std::vector<StoredWorldMetadata> stored = VANTAREL_TRY(storage::read_world_metadata(*state.database));
         index.worlds.reserve(stored.size());
@@ -55,7 +57,7 @@ Result<records::StartupIndexDto> build_startup_index(const storage::LocalState& 
             index.workspace =
                 VANTAREL_TRY(storage::read_portable_sync_status(*state.database, *state.workspace_layout));
         return {};
-    }();
+    });
     if (!built) {
         diagnostics::record_error_event(kIndexContext, built.error());
         return Unexpected(std::move(built).error());

@@ -9,6 +9,7 @@
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
 #include "records/commands/world_state.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
 #include "storage/worlds/world_state_record.hpp"
 
@@ -21,11 +22,13 @@ constexpr std::string_view kBootstrapReadyMessage =
     "The confirmed world state is ready for the interface; deferred startup maintenance may begin.";
 
 Result<records::WorldStateDto> read_world_state(const storage::LocalState& state) {
-    // Resolved first so that a database without any world reports damage, not a missing object.
-    VANTAREL_TRY(startup::active_world_id(state));
-    storage::ActiveWorldState loaded =
-        VANTAREL_TRY(storage::load_active_world_state(state, storage::world_state_read_services()));
-    return storage::world_state_record(state, std::move(loaded));
+    return storage::read_in_one_snapshot(*state.database, [&]() -> Result<records::WorldStateDto> {
+        // Resolved first so that a database without any world reports damage, not a missing object.
+        VANTAREL_TRY(startup::active_world_id(state));
+        storage::ActiveWorldState loaded =
+            VANTAREL_TRY(storage::load_active_world_state(state, storage::world_state_read_services()));
+        return storage::world_state_record(state, std::move(loaded));
+    });
 }
 
 std::string delivered_counts(const records::WorldStateDto& world, std::int64_t elapsed_ms) {

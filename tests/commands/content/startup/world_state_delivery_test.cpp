@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
 #include "json/writer.hpp"
 #include "startup_test_fixture.hpp"
 #include "storage/preferences/preferences.hpp"
@@ -138,6 +143,48 @@ TEST_F(WorldStateDeliveryTest, UndecodableRowFailsHereButIsOnlyDamagedInTheIndex
     EXPECT_EQ(refusal("get_bootstrap"), kCorruptData);
     const auto index = ok("get_startup_index");
     EXPECT_EQ(index.root().find("worlds")->size(), 2u);
+}
+
+// Another caller makes worlds (each the active one, with a box) and deletes their boxes and themselves
+// while the world state and the world list are read again and again: every answer is one state of the
+// database, so none fails because a world or box it had listed went meanwhile, and the list always holds
+// the world it names as the last opened.
+TEST_F(WorldStateDeliveryTest, ReadsWhileOthersDeleteWorldsAndBoxesNeverMissAnObject) {
+    const std::filesystem::path folder = outside();
+    std::atomic<bool> reading{true};
+    std::atomic<int> deleted{0};
+    std::thread other([&] {
+        for (int i = 0; reading; ++i) {
+            char id[37];
+            std::snprintf(id, sizeof id, "7a7a7a7a-0000-4000-8000-%012d", i);
+            add_world(id, 0);
+            exec(std::string("UPDATE app_preferences SET active_room_id = '") + id + "' WHERE id = 1");
+            const std::string box = box_for(folder, false, false, id);
+            exec("DELETE FROM boxes WHERE id = '" + box + "'");
+            exec(std::string("DELETE FROM rooms WHERE id = '") + id + "'");
+            ++deleted;
+        }
+    });
+    int refused = 0;
+    for (int i = 0; i < 200 && refused == 0; ++i) {
+        auto reply = call("get_bootstrap");
+        if (!reply.resolved) {
+            ++refused;
+            ADD_FAILURE() << "read " << i << " failed: " << reply.json;
+        }
+        const auto index = ok("get_startup_index");
+        const std::string_view last = index.root().find("lastOpenedWorldId")->as_string();
+        bool listed = false;
+        for (const auto& world : index.root().find("worlds")->as_array())
+            listed = listed || world.find("id")->as_string() == last;
+        if (!listed) {
+            ++refused;
+            ADD_FAILURE() << "list " << i << " lacks its last opened world " << last;
+        }
+    }
+    reading = false;
+    other.join();
+    EXPECT_GT(deleted.load(), 0);
 }
 
 }  // namespace
