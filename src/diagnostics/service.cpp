@@ -152,6 +152,7 @@ DiagnosticsService::DiagnosticsService(const std::filesystem::path& local_data_d
     : local_(local_sink(local_data_dir)) {
     if (portable) {
         portable_ = portable_sink(*portable);
+        portable_workspace_ = portable->metadata_folder.parent_path();
         if (portable_) device_id_ = std::move(portable->device_id);
     }
 }
@@ -193,6 +194,9 @@ Expected<void, IoError> DiagnosticsService::write_locked(Level level, std::strin
 void DiagnosticsService::write_portable(const std::string& timestamp, Level level, std::string_view origin,
                                         std::string_view context, std::string_view message,
                                         std::optional<std::string_view> details) {
+    // A workspace folder that was deleted, or whose drive went away, is not made again for a log line.
+    struct stat workspace {};
+    if (::stat(portable_workspace_.c_str(), &workspace) != 0 || !S_ISDIR(workspace.st_mode)) return;
     if (!create_folders(portable_->folder, 0777)) return;
     json::CompactWriter w;
     w.begin_object();

@@ -80,6 +80,8 @@ private:
 
     SinkPaths local_;
     std::optional<SinkPaths> portable_;
+    // The workspace folder the portable copy lies in: the copy is written only while it is there.
+    std::filesystem::path portable_workspace_;
     std::string device_id_;
     std::uint64_t local_size_limit_ = kLocalSizeLimit;
     std::timed_mutex lock_;
