@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { firstPageCollectingErrors, openBrowser } from "../support/browser.js";
 import { encodePng } from "../support/png.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, entriesNamed, openWorld, waitFor } from "../support/room.js";
+import { artifacts, createFileBoxOnFreeCell, entriesNamed, openWorld, waitFor } from "../support/room.js";
 
 const PICTURE = "beach.png";
 const REFUSAL = "Windows could not open the file with its default program.";
@@ -34,20 +34,7 @@ before(async () => {
   chmodSync(join(stubs, "xdg-open"), 0o755);
   program = await startProgram({ args: ["--test-hooks"], env: { PATH: `${stubs}:${process.env.PATH}` } });
   const { room } = (await program.ipc("get_bootstrap")).bootstrap;
-  let box = null;
-  for (let cell = 0; cell < 64 && !box; cell += 1) {
-    try {
-      box = await program.ipc("create_managed_file_box", {
-        name: PICTURE,
-        roomId: room.id,
-        gridX: 2 + (cell % 8),
-        gridY: 0,
-        gridZ: 2 + Math.floor(cell / 8),
-      });
-    } catch (failure) {
-      if (failure.record?.message !== "An object already occupies this position.") throw failure;
-    }
-  }
+  const box = await createFileBoxOnFreeCell(program, PICTURE, room.id, 2, 2);
   assert.ok(box, "the picture's box was placed");
   [picture] = entriesNamed(program.documentsDir, PICTURE);
   assert.ok(picture, "the picture lies below the Documents folder");
