@@ -1115,6 +1115,13 @@ export function ApplicationView({
     loadMedia: openItems.loadMedia,
     onRecoveryHandled: openItems.dropDraft,
     onClose: (item: WorkspaceItemDto) => void openItems.closeItem(item),
+    onLaunchPoster: (posterId: string) =>
+      void client.launchWallPoster({ id: posterId }).catch((failure) => {
+        playCue("error");
+        localNotice(
+          isCommandError(failure) && failure.message ? failure.message : "Vantarel could not open this item.",
+        );
+      }),
   };
   // A program poster shows its window's last picture while its program item is open.
   const portalPreviews = programPortal.previews;

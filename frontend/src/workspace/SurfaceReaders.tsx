@@ -4,7 +4,7 @@
 import { lazy, Suspense, useCallback, useEffect, useRef } from "react";
 
 import { useTexts } from "../app/texts";
-import { client, INTERFACE_EVENTS } from "../client";
+import { INTERFACE_EVENTS } from "../client";
 import { useDocumentLinks } from "../readers/useDocumentLinks";
 import { overlayLayout } from "../room/spatialSurfaces";
 import { surfaceOverlayLayer } from "../room/surfaceOverlays";
@@ -228,7 +228,7 @@ function SurfaceContentView({
         <Suspense fallback={null}>
           <YouTubePlayer
             poster={poster}
-            onOpenOnYouTube={(id) => void client.launchWallPoster({ id }).catch(() => undefined)}
+            onOpenOnYouTube={props.onLaunchPoster}
             onClose={() => {
               controller.minimizeItem(item.id);
               props.onResumeLook?.();

@@ -31,6 +31,8 @@ export interface WorkspaceReadersProps {
   loadMedia(item: WorkspaceItemDto): void;
   onRecoveryHandled(itemId: string): void;
   onClose(item: WorkspaceItemDto): void;
+  /** A poster's own target handed to the desktop (a video's page in the browser); the room tells a failure. */
+  onLaunchPoster(posterId: string): void;
 }
 
 /** The open text item whose reader shows, if any. */
@@ -66,6 +68,7 @@ export function WorkspaceReaders({
   loadMedia,
   onRecoveryHandled,
   onClose,
+  onLaunchPoster,
 }: WorkspaceReadersProps) {
   const { message } = useTexts();
   const item = overlayReaderItem(state);
@@ -97,7 +100,7 @@ export function WorkspaceReaders({
               <YouTubePlayer
                 key={item.id}
                 poster={poster}
-                onOpenOnYouTube={(id) => void client.launchWallPoster({ id }).catch(() => undefined)}
+                onOpenOnYouTube={onLaunchPoster}
                 onClose={() => onClose(item)}
               />
             )}
