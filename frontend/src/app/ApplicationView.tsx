@@ -1115,6 +1115,14 @@ export function ApplicationView({
     loadMedia: openItems.loadMedia,
     onRecoveryHandled: openItems.dropDraft,
     onClose: (item: WorkspaceItemDto) => void openItems.closeItem(item),
+    onOpenPdfDefaultProgram: (item: WorkspaceItemDto) =>
+      void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch((failure) => {
+        void store.getState().refreshSourceStatuses();
+        playCue("error");
+        localNotice(
+          isCommandError(failure) && failure.message ? failure.message : "Vantarel could not open this item.",
+        );
+      }),
     onLaunchPoster: (posterId: string) =>
       void client.launchWallPoster({ id: posterId }).catch((failure) => {
         playCue("error");
@@ -1539,15 +1547,6 @@ export function ApplicationView({
               workspace.presentItem(item.id, "overlay");
             }}
             onResumeLook={() => dispatch({ type: "resumeLook" })}
-            onOpenPdfDefaultProgram={(item) =>
-              void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch((failure) => {
-                void store.getState().refreshSourceStatuses();
-                playCue("error");
-                localNotice(
-                  isCommandError(failure) && failure.message ? failure.message : "Vantarel could not open this item.",
-                );
-              })
-            }
           />
         )}
         {!state.loading && state.preferences && (

@@ -26,7 +26,6 @@ export interface SurfaceReadersProps extends Omit<WorkspaceReadersProps, "state"
   focusedItemId: string | null;
   terminalInputItemId: string | null;
   onOpenWallDocument2D(item: WorkspaceItemDto, ratio: number): void;
-  onOpenPdfDefaultProgram(item: WorkspaceItemDto): void;
   /** Takes the pointer look back (a video player on a screen closed). */
   onResumeLook?(): void;
 }

@@ -7,7 +7,6 @@ import { lazy, Suspense, useEffect } from "react";
 import { useTexts } from "../app/texts";
 import { WorkspaceItemPlaceholder } from "./WorkspaceItemPlaceholder";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
-import { client } from "../client";
 import type { ViewedPoster } from "../readers/PosterViewer";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
 import { readsOnScreen } from "./surfaceItems";
@@ -33,6 +32,8 @@ export interface WorkspaceReadersProps {
   onClose(item: WorkspaceItemDto): void;
   /** A poster's own target handed to the desktop (a video's page in the browser); the room tells a failure. */
   onLaunchPoster(posterId: string): void;
+  /** A PDF item handed to its default program; the room tells a failure. */
+  onOpenPdfDefaultProgram(item: WorkspaceItemDto): void;
 }
 
 /** The open text item whose reader shows, if any. */
@@ -69,6 +70,7 @@ export function WorkspaceReaders({
   onRecoveryHandled,
   onClose,
   onLaunchPoster,
+  onOpenPdfDefaultProgram,
 }: WorkspaceReadersProps) {
   const { message } = useTexts();
   const item = overlayReaderItem(state);
@@ -171,9 +173,7 @@ export function WorkspaceReaders({
                 initialScrollRatio={pdfState?.scrollRatio ?? 0}
                 initialZoomPercent={pdfState?.zoomPercent ?? 100}
                 onViewerStateChange={pdfViewerStateChange(controller, item.id)}
-                onOpenDefaultProgram={() =>
-                  void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch(() => undefined)
-                }
+                onOpenDefaultProgram={() => onOpenPdfDefaultProgram(item)}
                 onClose={() => onClose(item)}
               />
             </Suspense>
