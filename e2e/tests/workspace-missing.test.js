@@ -64,8 +64,16 @@ describe("a missing workspace folder", () => {
       assert.equal(failure.record?.message, UNAVAILABLE);
       return true;
     });
-    await assert.rejects(program.ipc("synchronize_managed_root", { forceRescan: true }));
-    await assert.rejects(program.ipc("synchronize_portable_workspace"));
+    for (const [command, args] of [
+      ["synchronize_managed_root", { forceRescan: true }],
+      ["synchronize_portable_workspace", {}],
+      ["get_world", { roomId: room.id, password: null }],
+    ]) {
+      await assert.rejects(program.ipc(command, args), (failure) => {
+        assert.equal(failure.record?.message, UNAVAILABLE, command);
+        return true;
+      });
+    }
     await assert.rejects(program.ipc("update_device_presence", { input: { x: 0, z: 0, yaw: 0, status: "active" } }));
     // What does not need the folder keeps working.
     const { walkSpeed } = await program.ipc("set_walk_speed", { walkSpeed: 6.5 });
