@@ -125,11 +125,21 @@ export async function shownBoxes(program) {
   return state.bootstrap.boxes;
 }
 
-// A new real folder `name` with its box on the first free cell of an 8 × 8 block from (x, z).
-export async function createFolderBoxOnFreeCell(program, name, roomId, x, z) {
+// A new real folder `name` with its box on the first free cell of an 8 × 8 block from (x, z); null when
+// none is free.
+export function createFolderBoxOnFreeCell(program, name, roomId, x, z) {
+  return createBoxOnFreeCell(program, "create_managed_folder_box", name, roomId, x, z);
+}
+
+// The same for a new (empty) real file `name`.
+export function createFileBoxOnFreeCell(program, name, roomId, x, z) {
+  return createBoxOnFreeCell(program, "create_managed_file_box", name, roomId, x, z);
+}
+
+async function createBoxOnFreeCell(program, command, name, roomId, x, z) {
   for (let cell = 0; cell < 64; cell += 1) {
     try {
-      return await program.ipc("create_managed_folder_box", {
+      return await program.ipc(command, {
         name,
         roomId,
         gridX: x + (cell % 8),

@@ -30,8 +30,10 @@ import {
 
 const TMPFS_SIZE = "48m";
 const FOLDER = "Disk Full Folder";
-// The storage-full records: SQLite's SQLITE_FULL through the database error, ENOSPC through the storage one.
-const STORAGE_FULL = /SQLite code: 13\.|There is not enough free disk space to finish this operation\./;
+// The storage-full record, whichever layer met the full disk (SQLite's own answer included): the headline,
+// then, where a step is named, its detail and a reference the user can quote.
+const STORAGE_FULL =
+  /^There is not enough free disk space to finish this operation\.( Step: [a-z_]+\. [^.]+\. Reference: [0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.)?$/;
 
 let home;
 const mounts = [];
@@ -119,6 +121,7 @@ describe("a full disk", () => {
         succeeded.add(command);
       } catch (failure) {
         assert.match(failure.record?.message ?? String(failure), STORAGE_FULL, `${command} on a full disk`);
+        assert.equal(failure.record.code, "io", `${command}: a full disk is the disk's failure`);
         assert.equal(failure.record.retryable, false, `${command}: a full disk is not retried`);
       }
     }

@@ -87,8 +87,6 @@ describe("the entries of an opened managed folder box", () => {
     const focus = page.locator("[data-folder-focus]");
     await focus.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     assert.equal(await focus.textContent(), BOX_NAME);
-    // (The test asks the core for no folder view itself: each view the core builds hands out new entry
-    // ids, and the page's would be stale.)
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "folder-view-entries.png"), await page.screenshot());
   });

@@ -27,6 +27,7 @@ import { repositoryRoot, startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
   artifacts,
+  createFileBoxOnFreeCell,
   entriesNamed,
   hangPoster,
   openWorld,
@@ -107,29 +108,12 @@ async function standBefore(wall, cells = 1) {
   return { pose, b };
 }
 
-// A new managed file `name` with its box on the first free cell of an 8 × 8 block from (2, 2).
-async function createManagedFileBoxOnFreeCell(roomId, name) {
-  for (let cell = 0; cell < 64; cell += 1) {
-    try {
-      return await program.ipc("create_managed_file_box", {
-        name,
-        roomId,
-        gridX: 2 + (cell % 8),
-        gridY: 0,
-        gridZ: 2 + Math.floor(cell / 8),
-      });
-    } catch (failure) {
-      if (failure.record?.message !== "An object already occupies this position.") throw failure;
-    }
-  }
-  throw new Error("no free cell for the file box");
-}
-
 // A managed file `name` holding `bytes`, its box hung on the positive side of the north wall cell `cell`;
 // answers the wall and the source poster, whose media kind must be `kind`.
 async function hangFileOnWall(name, bytes, cell, kind) {
   const b = await bootstrap();
-  const box = await createManagedFileBoxOnFreeCell(b.room.id, name);
+  const box = await createFileBoxOnFreeCell(program, name, b.room.id, 2, 2);
+  assert.ok(box, "a free cell for the file box");
   const [file] = entriesNamed(join(program.home, "documents"), name);
   assert.ok(file, "the new file lies below the Documents folder");
   writeFileSync(file, bytes);

@@ -1,5 +1,7 @@
 #include "app/startup_failure.hpp"
 
+#include <iostream>
+
 #include "error/fatal.hpp"
 
 namespace vantarel::app {
@@ -10,6 +12,9 @@ void show_startup_failure_dialog(platform::Dialogs& dialogs, std::string_view me
     dialog.text = std::string(message);
     dialog.level = platform::MessageLevel::Error;
     dialog.buttons = platform::MessageButtons::Ok;
+    // Also where no window can show it (the loopback host without a page): the failed start is told,
+    // never just ended.
+    std::cerr << kStartupFailureTitle << ": " << message << '\n' << std::flush;
     // Which button ended the dialog does not matter: the start has failed either way.
     (void)dialogs.message(dialog);
 }

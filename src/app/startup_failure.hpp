@@ -28,7 +28,7 @@ inline constexpr std::string_view kNativeIntegrationFailed =
     "Vantarel could not start its Windows integration. The application will close.";
 
 // Shows the start-up failure dialog (error icon, one OK button, no owner window) and returns once the
-// user has dismissed it, however that was done.
+// user has dismissed it, however that was done. Its title and message go to the error output as well.
 void show_startup_failure_dialog(platform::Dialogs& dialogs, std::string_view message);
 
 // "Failed to setup app: error encountered during setup hook: " followed by the step's error text.

@@ -410,8 +410,9 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("show_source_location", Guarded, only(Injected::Application),
                      {arg<Text>("id"), arg<Text>("title"), arg<Text>("copyLabel"), arg<Text>("closeLabel")},
                      &show_source_location_arm));
-    t.push_back(main_thread("open_document_link", NoState, only(Injected::Application), {arg<Text>("url")},
-                            &open_document_link_arm));
+    // The opener waits for the desktop's answer, so the commands that open something run as tasks.
+    t.push_back(
+        task("open_document_link", Guarded, only(Injected::Application), {arg<Text>("url")}, &open_document_link_arm));
     t.push_back(task("get_source_relations", Guarded, none, {arg<Texts>("referenceIds")}, &get_source_relations_arm));
     t.push_back(task("get_source_box_properties", Guarded, none, {arg<Text>("boxId")}, &get_source_box_properties_arm));
     t.push_back(
@@ -531,8 +532,7 @@ std::vector<CommandSpec> build_table() {
     t.push_back(main_thread("activate_workspace_selection", NoState, kWorkspaceChoice,
                             {arg<Text>("selectionId"), arg<Bool>("confirmNonEmpty")},
                             &activate_workspace_selection_arm));
-    t.push_back(
-        main_thread("open_workspace_folder", Guarded, only(Injected::Application), {}, &open_workspace_folder_arm));
+    t.push_back(task("open_workspace_folder", Guarded, only(Injected::Application), {}, &open_workspace_folder_arm));
     constexpr std::uint16_t kPresence = only(Injected::PortableWorkspace);
     t.push_back(main_thread("list_device_presence", Guarded, kPresence, {}, &list_device_presence_arm));
     t.push_back(main_thread("update_device_presence", Guarded, kPresence,
@@ -578,8 +578,8 @@ std::vector<CommandSpec> build_table() {
                      &choose_and_download_internet_website_source));
     t.push_back(task("choose_and_download_internet_website_world", NoState, kInternetSave, {arg<Text>("sessionId")},
                      &choose_and_download_internet_website_world));
-    t.push_back(main_thread("open_internet_website_page", NoState, Injected::RemoteWorld | Injected::Application,
-                            {arg<Text>("sessionId")}, &open_internet_website_page_arm));
+    t.push_back(task("open_internet_website_page", NoState, Injected::RemoteWorld | Injected::Application,
+                     {arg<Text>("sessionId")}, &open_internet_website_page_arm));
 
     // Native integration.
     t.push_back(task(

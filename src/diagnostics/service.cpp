@@ -102,11 +102,16 @@ Expected<void, IoError> append_line(const std::filesystem::path& path, std::stri
 }
 
 // Rotates if needed and appends one line to a sink. Its folder is made once, on the first line, and
-// again only when an append finds it gone (removed while the program runs).
+// again only when an append finds it gone (removed while the program runs); never while `required`, the
+// folder it lies in (a workspace folder deleted, or on a drive that went away), is not there.
 Expected<void, IoError> append_to_sink(const SinkPaths& sink, bool& folder_ready, mode_t folder_mode,
-                                       std::string_view line, std::uint64_t limit) {
+                                       std::string_view line, std::uint64_t limit,
+                                       const std::filesystem::path& required = {}) {
     for (int attempt = 0;; ++attempt) {
         if (!folder_ready) {
+            struct stat st {};
+            if (!required.empty() && (::stat(required.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+                return Unexpected(IoError::from_errno(ENOENT));
             if (auto made = create_folders(sink.folder, folder_mode); !made) return made;
             folder_ready = true;
         }
@@ -169,6 +174,7 @@ DiagnosticsService::DiagnosticsService(const std::filesystem::path& local_data_d
     : local_(local_sink(local_data_dir)) {
     if (portable) {
         portable_ = portable_sink(*portable);
+        portable_workspace_ = portable->metadata_folder.parent_path();
         if (portable_) device_id_ = std::move(portable->device_id);
     }
 }
@@ -222,7 +228,7 @@ void DiagnosticsService::write_portable(const std::string& timestamp, Level leve
     w.end_object();
     std::string line = w.take();
     line.push_back('\n');
-    (void)append_to_sink(*portable_, portable_folder_ready_, 0777, line, kPortableSizeLimit);
+    (void)append_to_sink(*portable_, portable_folder_ready_, 0777, line, kPortableSizeLimit, portable_workspace_);
 }
 
 std::string truncate_for_log(std::string_view text, std::size_t limit) {

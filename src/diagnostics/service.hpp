@@ -85,6 +85,8 @@ private:
     // write finds it gone.
     bool local_folder_ready_ = false;
     bool portable_folder_ready_ = false;
+    // The workspace folder the portable copy lies in: the copy is written only while it is there.
+    std::filesystem::path portable_workspace_;
     std::string device_id_;
     std::uint64_t local_size_limit_ = kLocalSizeLimit;
     std::timed_mutex lock_;

@@ -421,6 +421,17 @@ constexpr std::string_view kStorageDatabaseMessage =
 // What a detail form's message looks like before its detail is known.
 constexpr std::string_view kDetailPlace = "{detail}";
 
+// SQLite's own report of a full disk or a failed read or write is the storage failure of that step, not a
+// database fault: the user is told of the disk, with the SQLite code as its detail.
+std::optional<CommandError> disk_failure_record(const SqlFailure& failure, std::string_view step,
+                                                const std::string& reference) {
+    const std::optional<IoKind> kind = failure.disk_failure();
+    if (!kind) return std::nullopt;
+    const std::string detail = "SQLite code: " + failure.result_code().value_or("unknown");
+    return CommandError{ErrorCode::io, storage_failure_message(failure.os_error(), *kind, {}, step, detail, reference),
+                        storage_failure_retryable(*kind, failure.os_error())};
+}
+
 }  // namespace
 
 void install_error_log(ErrorLog* log) {
@@ -543,6 +554,9 @@ CommandError CoreError::build_record() const {
         const SqlFailure* failure = sql_failure();
         if (failure && failure->is_pool_timeout())
             return CommandError{ErrorCode::busy, std::string(kPoolBusyMessage), true};
+        if (failure) {
+            if (auto disk = disk_failure_record(*failure, "database_operation", new_correlation_id())) return *disk;
+        }
         std::optional<std::string> code;
         if (failure && failure->is_engine_error()) code = failure->result_code();
         const bool retryable = is_retryable_sqlite_code(code);
@@ -556,6 +570,7 @@ CommandError CoreError::build_record() const {
     case TextForm::StorageRecord:
         if (const auto* s = storage_io()) return CommandError{ErrorCode::io, s->user_message(), s->retryable};
         if (const auto* s = storage_database()) {
+            if (auto disk = disk_failure_record(s->source, s->phase, s->correlation_id)) return *disk;
             const std::string sqlite_code = s->sqlite_code.value_or("unknown");
             std::string message =
                 fill_message(s->retryable ? kStorageDatabaseLockedMessage : kStorageDatabaseMessage,

@@ -3,8 +3,11 @@
 // the SQLite engine returned an error (with its extended result code as decimal text, when known),
 // or the layer itself failed for another reason.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "error/io_error.hpp"
 
 namespace vantarel {
 
@@ -19,6 +22,9 @@ public:
     static SqlFailure engine(int extended_result_code, std::string message) {
         return engine(std::to_string(extended_result_code), std::move(message));
     }
+    // An engine error with the operating-system error SQLite last saw on its connection (0: none), which is
+    // kept only where it explains the failure: behind an I/O error, or a full disk's own number.
+    static SqlFailure engine(int extended_result_code, std::string message, int os_error);
     // Any other failure of the layer (a decoding error, a closed pool, a failed migration step…).
     static SqlFailure layer(std::string description) {
         return SqlFailure(Source::Layer, std::nullopt, std::move(description));
@@ -31,6 +37,12 @@ public:
     const std::optional<std::string>& result_code() const { return result_code_; }
     // The engine's message, or the layer's description; the fixed time-out text for a time-out.
     std::string message() const;
+    // The operating-system error behind a disk failure of the engine, when SQLite kept one.
+    std::optional<std::int32_t> os_error() const { return os_error_; }
+    // The I/O category of an engine failure of the disk: SQLITE_FULL is a full disk, the SQLITE_IOERR
+    // family the category of the operating-system error behind it (Other without one). None for every
+    // other failure.
+    std::optional<IoKind> disk_failure() const;
 
     std::string display() const;
     std::string debug() const;
@@ -41,6 +53,7 @@ private:
     Source source_;
     std::optional<std::string> result_code_;
     std::string message_;
+    std::optional<std::int32_t> os_error_;
 };
 
 // True when the code text is a signed 32-bit decimal integer whose low eight bits are SQLITE_BUSY (5)

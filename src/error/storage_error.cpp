@@ -44,9 +44,41 @@ constexpr std::array<std::string_view, 7> kStorageIoHeadlines = {
 };
 constexpr std::string_view kStorageIoMessageTail = " Step: {step}. {detail}. Reference: {reference}.";
 
+// A record always carries a reference the user can quote, also where its caller had none to give.
+std::string reference_or_new(std::string correlation_id) {
+    return correlation_id.empty() ? new_correlation_id() : std::move(correlation_id);
+}
+
 }  // namespace
 
 std::string new_correlation_id() { return util::Uuid::new_v7().to_string(); }
+
+std::string storage_failure_message(std::optional<std::int32_t> raw_os_error, IoKind io_kind,
+                                    std::string_view operation, std::string_view phase, std::string_view detail,
+                                    std::string_view reference) {
+    const bool full = raw_os_error ? is_storage_full_errno(*raw_os_error)
+                                   : io_kind == IoKind::StorageFull || io_kind == IoKind::QuotaExceeded;
+    std::string_view headline = kStorageIoHeadlines[6];
+    if (raw_os_error && is_access_denied_errno(*raw_os_error)) {
+        headline = kStorageIoHeadlines[0];
+    } else if (raw_os_error && is_busy_errno(*raw_os_error)) {
+        headline = kStorageIoHeadlines[1];
+    } else if (full) {
+        headline = kStorageIoHeadlines[2];
+    } else if (io_kind == IoKind::PermissionDenied) {
+        headline = kStorageIoHeadlines[3];
+    } else if (io_kind == IoKind::NotFound && operation == "import") {
+        headline = kStorageIoHeadlines[4];
+    } else if (phase == "cleanup") {
+        headline = kStorageIoHeadlines[5];
+    }
+    return std::string(headline) +
+           fill_message(kStorageIoMessageTail, {{"step", phase}, {"detail", detail}, {"reference", reference}});
+}
+
+bool storage_failure_retryable(IoKind kind, std::optional<std::int32_t> raw_os_error) {
+    return retryable_io(kind, raw_os_error);
+}
 
 std::string_view storage_full_headline() { return kStorageIoHeadlines[2]; }
 
@@ -79,7 +111,7 @@ StorageIoError StorageIoError::from_os_error(std::string_view operation, std::st
                           kind,
                           raw,
                           retryable_io(kind, raw),
-                          std::move(correlation_id),
+                          reference_or_new(std::move(correlation_id)),
                           std::nullopt,
                           "not_required",
                           std::move(error)};
@@ -91,24 +123,9 @@ StorageIoError StorageIoError::for_path(std::string_view operation, std::string_
 }
 
 std::string StorageIoError::user_message() const {
-    std::string_view headline = kStorageIoHeadlines[6];
-    if (raw_os_error && is_access_denied_errno(*raw_os_error)) {
-        headline = kStorageIoHeadlines[0];
-    } else if (raw_os_error && is_busy_errno(*raw_os_error)) {
-        headline = kStorageIoHeadlines[1];
-    } else if (raw_os_error && is_storage_full_errno(*raw_os_error)) {
-        headline = kStorageIoHeadlines[2];
-    } else if (io_kind == IoKind::PermissionDenied) {
-        headline = kStorageIoHeadlines[3];
-    } else if (io_kind == IoKind::NotFound && operation == "import") {
-        headline = kStorageIoHeadlines[4];
-    } else if (phase == "cleanup") {
-        headline = kStorageIoHeadlines[5];
-    }
     const std::string detail =
         raw_os_error ? "OS error: " + std::to_string(*raw_os_error) : "I/O kind: " + std::string(io_kind_name(io_kind));
-    return std::string(headline) +
-           fill_message(kStorageIoMessageTail, {{"step", phase}, {"detail", detail}, {"reference", correlation_id}});
+    return storage_failure_message(raw_os_error, io_kind, operation, phase, detail, correlation_id);
 }
 
 std::vector<std::string> StorageIoError::message_templates() {
@@ -161,8 +178,9 @@ StorageDatabaseError StorageDatabaseError::from_sql_error(std::string_view opera
     const std::string message = util::utf8_lossy(failure.message());
     std::string raw = util::replace_control_characters(util::truncate_scalars(message, kRawSqliteErrorLimit), " ");
     const bool retryable = is_retryable_sqlite_code(code);
-    return StorageDatabaseError{
-        operation, phase, std::move(code), std::move(raw), retryable, std::move(correlation_id), std::move(failure)};
+    return StorageDatabaseError{operation,         phase,     std::move(code),
+                                std::move(raw),    retryable, reference_or_new(std::move(correlation_id)),
+                                std::move(failure)};
 }
 
 std::string StorageDatabaseError::log_text() const {

@@ -21,7 +21,16 @@ std::string new_correlation_id();
 // "There is not enough free disk space to finish this operation.": the headline of a full disk.
 std::string_view storage_full_headline();
 
-// Operations and phases are static texts from the callers' fixed vocabularies.
+// The user message of a failed storage step: the headline that fits the failure (its operating-system
+// number first, then its category, operation and phase), then "Step: {phase}. {detail}. Reference: …".
+std::string storage_failure_message(std::optional<std::int32_t> raw_os_error, IoKind io_kind,
+                                    std::string_view operation, std::string_view phase, std::string_view detail,
+                                    std::string_view reference);
+// Whether repeating a failed storage step may help: a passing lock or interruption, never a full disk.
+bool storage_failure_retryable(IoKind kind, std::optional<std::int32_t> raw_os_error);
+
+// Operations and phases are static texts from the callers' fixed vocabularies. A record built with an
+// empty correlation id makes one of its own.
 struct StorageIoError {
     std::string_view operation;  // "export" or "import"
     std::string_view phase;

@@ -224,7 +224,6 @@ Result<records::FolderViewDto> build_folder_view_page(FolderEntryRegistry& regis
     const auto relative = storage::path_relative_below(directory, root);
     if (!relative) return fail(ErrorKind::EntryOutsideSource);
 
-    clear_folder_entry_registry(registry);
     records::FolderViewDto view;
     view.box_id = request.box_id;
     view.directory_id = register_folder_entry(registry, request.box_id, FolderEntryKind::Directory, directory);

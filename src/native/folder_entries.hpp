@@ -74,9 +74,9 @@ struct FolderViewRequest {
     std::uint64_t generation = 0;      // this request's folder-view sequence number
 };
 
-// One page of 24 entries. Replaces every identifier of the registry with those of this page (the
-// directory, its entries and its breadcrumbs); a request overtaken by a newer one fails with
-// EntryMissing and leaves the registry alone. Touches the file system: run it on the blocking pool.
+// One page of 24 entries. Registers the directory, its entries and its breadcrumbs beside what other views
+// registered, whose identifiers stay valid; a request overtaken by a newer one fails with EntryMissing and
+// leaves the registry alone. Touches the file system: run it on the blocking pool.
 Result<records::FolderViewDto> build_folder_view_page(FolderEntryRegistry& registry,
                                                       const std::atomic<std::uint64_t>& generation_counter,
                                                       const FolderViewRequest& request);

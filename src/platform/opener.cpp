@@ -23,14 +23,14 @@ Expected<std::string, IoError> path_argument(const std::filesystem::path& path) 
 
 Expected<void, IoError> XdgOpener::open_path(const std::filesystem::path& path) {
     std::string argument = VANTAREL_TRY(path_argument(path));
-    return runner_->launch({kOpenProgram, argument});
+    return runner_->launch({kOpenProgram, argument}, kOpenerWait);
 }
 
 Expected<void, IoError> XdgOpener::open_url(const std::string& url) {
     if (url.empty()) return Unexpected(invalid("empty address"));
     // Callers hand over checked http(s) addresses; anything option-like is refused all the same.
     if (url.front() == '-' || url.find('\0') != std::string::npos) return Unexpected(invalid("not an address"));
-    return runner_->launch({kOpenProgram, url});
+    return runner_->launch({kOpenProgram, url}, kOpenerWait);
 }
 
 }  // namespace vantarel::platform

@@ -1,6 +1,7 @@
 #pragma once
 // Handing files, folders and web addresses to the desktop: opening with the default program.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,7 +22,9 @@ public:
     virtual Expected<void, IoError> open_url(const std::string& url) = 0;
 };
 
-// xdg-open for both. Programs run through the given runner, never through a shell.
+// xdg-open for both. Programs run through the given runner, never through a shell. Its exit status is
+// the answer: xdg-open ends with a non-zero status when no program could take the item. One that is
+// still running after the wait (some desktops keep it until the opened program ends) has handed it on.
 class XdgOpener final : public Opener {
 public:
     explicit XdgOpener(std::shared_ptr<ProcessRunner> runner = std::make_shared<SpawnProcessRunner>())
@@ -33,6 +36,9 @@ public:
 private:
     std::shared_ptr<ProcessRunner> runner_;
 };
+
+// How long the opener waits for xdg-open's answer.
+inline constexpr std::chrono::milliseconds kOpenerWait{5000};
 
 // The single argument that names `path` to a program: absolute, so it can be read neither as an
 // option nor as an address. Fails for an empty path or one containing NUL.

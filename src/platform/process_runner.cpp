@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <future>
+#include <memory>
 #include <thread>
 
 extern char** environ;
@@ -14,10 +16,21 @@ namespace vantarel::platform {
 
 namespace {
 
-void reap(pid_t pid) {
+// Waits for the child to end and answers its wait status (-1 when waiting failed).
+int reap(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
     }
+    return status;
+}
+
+Expected<void, IoError> ended(const std::string& program, int status) {
+    if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    std::string how = "could not be waited for";
+    if (status >= 0 && WIFEXITED(status)) how = "exited with status " + std::to_string(WEXITSTATUS(status));
+    if (status >= 0 && WIFSIGNALED(status)) how = "was ended by signal " + std::to_string(WTERMSIG(status));
+    return Unexpected(IoError::custom(IoKind::Other, program + " " + how));
 }
 
 Expected<pid_t, IoError> spawn(const std::vector<std::string>& argv) {
@@ -66,10 +79,15 @@ int init_default_signal_attributes(posix_spawnattr_t& attributes, short more_fla
     return 0;
 }
 
-Expected<void, IoError> SpawnProcessRunner::launch(const std::vector<std::string>& argv) {
+Expected<void, IoError> SpawnProcessRunner::launch(const std::vector<std::string>& argv,
+                                                   std::chrono::milliseconds bound) {
     pid_t pid = VANTAREL_TRY(spawn(argv));
-    std::thread([pid] { reap(pid); }).detach();
-    return {};
+    // The reaper outlives a wait that gives up, so a program that keeps running is still reaped.
+    auto status = std::make_shared<std::promise<int>>();
+    std::future<int> outcome = status->get_future();
+    std::thread([pid, status] { status->set_value(reap(pid)); }).detach();
+    if (outcome.wait_for(bound) != std::future_status::ready) return {};
+    return ended(argv.front(), outcome.get());
 }
 
 }  // namespace vantarel::platform

@@ -4,6 +4,7 @@
 
 #include <spawn.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ namespace vantarel::platform {
 class ProcessRunner {
 public:
     virtual ~ProcessRunner() = default;
-    // Starts argv[0] with the arguments and does not wait; the child is reaped in the background.
-    virtual Expected<void, IoError> launch(const std::vector<std::string>& argv) = 0;
+    // Starts argv[0] with the arguments and waits at most `bound` for it to end. A program that could not
+    // be started, ended with a non-zero status or was killed is a failure; one still running after the
+    // bound has started what it was asked to and counts as a success. The child is reaped either way.
+    virtual Expected<void, IoError> launch(const std::vector<std::string>& argv, std::chrono::milliseconds bound) = 0;
 };
 
 // Initialises spawn attributes under which the child starts with the default signal mask and
@@ -27,7 +30,7 @@ int init_default_signal_attributes(posix_spawnattr_t& attributes, short more_fla
 // posix_spawnp with standard input on /dev/null.
 class SpawnProcessRunner final : public ProcessRunner {
 public:
-    Expected<void, IoError> launch(const std::vector<std::string>& argv) override;
+    Expected<void, IoError> launch(const std::vector<std::string>& argv, std::chrono::milliseconds bound) override;
 };
 
 }  // namespace vantarel::platform

@@ -219,6 +219,7 @@ Result<std::uint64_t> count_conflicted_and_partial_files(const fs::path& folder)
 }
 
 Result<void> ensure_device_sessions_dir(const ActiveWorkspaceLayout& layout) {
+    VANTAREL_TRY(require_workspace_folder(layout.managed_root));
     std::error_code ec;
     fs::create_directories(own_device_folder(layout) / "sessions", ec);
     if (ec) return Unexpected(CoreError::io(IoError::from_error_code(ec)));

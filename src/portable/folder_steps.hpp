@@ -16,6 +16,15 @@ inline bool metadata_readable(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// Nothing is made inside a workspace folder that is no longer there: one that was deleted, or whose drive
+// went away, is never made again as an empty folder (on the disk under an unmounted drive, say).
+inline Result<void> require_workspace_folder(const std::filesystem::path& root) {
+    struct stat st {};
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Unexpected(CoreError(ErrorKind::WorkspaceUnavailable));
+    return {};
+}
+
 // Creates the folder and any missing parents; the system's error as an I/O failure.
 inline Result<void> make_folders(const std::filesystem::path& folder) {
     std::error_code error;

@@ -141,6 +141,7 @@ fs::path device_state_dir(const fs::path& root, std::string_view device_id) {
 
 Result<void> prepare_workspace_metadata_layout(const fs::path& root, std::string_view device_id) {
     VANTAREL_TRY(require_canonical_uuid(device_id));
+    VANTAREL_TRY(require_workspace_folder(root));
     const fs::path metadata = metadata_root_of(root);
     const std::string id(device_id);
     for (const fs::path& folder :

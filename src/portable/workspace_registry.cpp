@@ -321,6 +321,7 @@ Result<void> write_v157_migration_marker(const ActiveWorkspaceLayout& layout) {
     marker.format_version = 1;
     marker.workspace_id = layout.workspace_id;
     marker.database_schema_version = kV157DatabaseSchemaVersion;
+    VANTAREL_TRY(require_workspace_folder(layout.managed_root));
     VANTAREL_TRY(make_folders(marker_path(layout).parent_path()));
     VANTAREL_TRY(replace_document_file(marker_path(layout), marker, kSmallDocumentCap));
     if (!VANTAREL_TRY(read_v157_migration_marker(layout))) return fail(ErrorKind::InvalidWorkspaceMetadata);

@@ -200,7 +200,6 @@ const std::vector<std::string_view> kAllNames = {
 
 const std::set<std::string_view> kMainThread = {
     "record_frontend_diagnostic",
-    "open_document_link",
     "release_source_media",
     "release_wall_poster_media",
     "activate_workspace_selection",
@@ -208,10 +207,8 @@ const std::set<std::string_view> kMainThread = {
     "get_device_presence_settings",
     "list_device_presence",
     "list_portable_sessions",
-    "open_workspace_folder",
     "update_device_presence",
     "update_device_presence_settings",
-    "open_internet_website_page",
     "cancel_external_drop",
     "native_app_portal_abandon",
     "native_app_portal_redock",
@@ -482,9 +479,9 @@ TEST(CommandTable, RunModeAllowlistAndStateAccessFollowTheLists) {
         EXPECT_EQ(spec.access == StateAccess::PreferenceGuard, kPreferenceGuarded.count(spec.name) != 0);
         EXPECT_EQ(spec.access == StateAccess::LocalStateDirect, spec.name == "close_application_window");
     }
-    EXPECT_EQ(main_thread, 25u);
+    EXPECT_EQ(main_thread, 22u);
     EXPECT_EQ(allowed, 29u);
-    EXPECT_EQ(guarded_tasks, 125u);
+    EXPECT_EQ(guarded_tasks, 127u);
     EXPECT_EQ(find_command("set_video_playback_preferences")->access, StateAccess::LocalAccessGuard);
 }
 

@@ -46,6 +46,7 @@ protected:
     static PortableLocation workspace() { return {folder().path() / "ws" / ".vantarel", "device-1"}; }
     static DiagnosticsService& service() {
         static std::shared_ptr<DiagnosticsService> shared = [] {
+            std::filesystem::create_directories(folder().path() / "ws");  // the workspace folder
             auto s = std::make_shared<DiagnosticsService>(folder().path() / "data", workspace());
             set_process_diagnostics(s);
             return s;

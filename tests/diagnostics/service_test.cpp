@@ -34,6 +34,7 @@ std::vector<std::string> keys_of(const std::string& line) {
 }
 
 struct ServiceTest : ::testing::Test {
+    ServiceTest() { std::filesystem::create_directories(dir.path() / "workspace"); }
     TempDir dir;
     std::filesystem::path data = dir.path() / "data";
     std::filesystem::path metadata = dir.path() / "workspace" / ".vantarel";
@@ -179,6 +180,19 @@ TEST_F(ServiceTest, DeletedFoldersAreRecreated) {
     ASSERT_TRUE(service.record(Level::Info, "core", "b", "m", std::nullopt, std::nullopt));
     EXPECT_EQ(read_lines(local_current()).size(), 1u);
     EXPECT_EQ(read_lines(portable_current()).size(), 1u);
+}
+
+// A workspace folder deleted, or on a drive that went away, is not made again for a log line: the local
+// log still gets it, and the portable copy resumes once the folder is back.
+TEST_F(ServiceTest, AWorkspaceFolderThatWentAwayGetsNoCopyAndIsNotMadeAgain) {
+    ASSERT_TRUE(service.record(Level::Info, "core", "a", "m", std::nullopt, std::nullopt));
+    std::filesystem::rename(dir.path() / "workspace", dir.path() / "away");
+    ASSERT_TRUE(service.record(Level::Info, "core", "b", "m", std::nullopt, std::nullopt));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "workspace"));
+    EXPECT_EQ(read_lines(local_current()).size(), 2u);
+    std::filesystem::rename(dir.path() / "away", dir.path() / "workspace");
+    ASSERT_TRUE(service.record(Level::Info, "core", "c", "m", std::nullopt, std::nullopt));
+    EXPECT_EQ(read_lines(portable_current()).size(), 2u);
 }
 
 TEST_F(ServiceTest, LocalFolderIsPrivate) {

@@ -509,6 +509,83 @@ TEST(CoreErrorDatabase, EngineCodesDecideRetryAndMessage) {
     }
 }
 
+// A message that must be `head` followed by a fresh reference and the closing full stop.
+void expect_message_with_reference(const std::string& message, const std::string& head) {
+    ASSERT_EQ(message.rfind(head, 0), 0u) << message;
+    const std::string rest = message.substr(head.size());
+    ASSERT_EQ(rest.size(), 37u) << message;
+    EXPECT_TRUE(vantarel::testing::matches_pattern(rest.substr(0, 36), kReference)) << message;
+    EXPECT_EQ(rest.back(), '.');
+}
+
+// SQLite's full disk and its I/O errors are the disk's failure: code io, the storage headline that fits
+// the operating-system error behind them, the SQLite code as the detail, and always a reference.
+TEST(CoreErrorDatabase, AFullOrFailingDiskIsAStorageFailure) {
+    constexpr std::string_view kFull = "There is not enough free disk space to finish this operation.";
+    constexpr std::string_view kStorage = "Vantarel could not complete this storage operation.";
+    constexpr std::string_view kInUse = "The file or folder is in use. Close the other program and try again.";
+    const struct {
+        const char* label;
+        SqlFailure failure;
+        std::string_view headline;
+        const char* code;
+        bool retryable;
+    } cases[] = {
+        {"full", SqlFailure::engine(13, "database or disk is full", 0), kFull, "13", false},
+        {"full, ENOSPC", SqlFailure::engine(13, "database or disk is full", ENOSPC), kFull, "13", false},
+        {"full, EDQUOT", SqlFailure::engine(13, "database or disk is full", EDQUOT), kFull, "13", false},
+        {"full, a stale errno", SqlFailure::engine(13, "database or disk is full", EBUSY), kFull, "13", false},
+        {"full, code as text", SqlFailure::engine("13", "database or disk is full"), kFull, "13", false},
+        {"write error, ENOSPC", SqlFailure::engine(778, "disk I/O error", ENOSPC), kFull, "778", false},
+        {"read error, EIO", SqlFailure::engine(266, "disk I/O error", EIO), kStorage, "266", false},
+        {"I/O error, no errno", SqlFailure::engine(10, "disk I/O error", 0), kStorage, "10", false},
+        {"fsync error, EBUSY", SqlFailure::engine(1034, "disk I/O error", EBUSY), kInUse, "1034", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const CommandError record = CoreError::database(c.failure).to_command_error();
+        EXPECT_EQ(record.code, ErrorCode::io);
+        EXPECT_EQ(record.retryable, c.retryable);
+        expect_message_with_reference(record.message, std::string(c.headline) + " Step: database_operation. " +
+                                                          "SQLite code: " + c.code + ". Reference: ");
+
+        // The same failure at a named step of a storage write keeps the step and the run's reference.
+        const CommandError step =
+            CoreError(StorageDatabaseError::from_sql_error("3d_object_mutation", "commit_move_or_rotate", c.failure,
+                                                           "0190a000-0000-7000-8000-000000000000"))
+                .to_command_error();
+        EXPECT_EQ(step, (CommandError{ErrorCode::io,
+                                      std::string(c.headline) + " Step: commit_move_or_rotate. SQLite code: " + c.code +
+                                          ". Reference: 0190a000-0000-7000-8000-000000000000.",
+                                      c.retryable}));
+    }
+    // Any other engine failure stays the database's own.
+    EXPECT_EQ(CoreError::database(SqlFailure::engine(19, "constraint failed", EIO)).to_command_error().code,
+              ErrorCode::database);
+}
+
+// A storage record whose caller had no run reference to give makes its own: the user always has one to quote.
+TEST(CoreErrorStorage, ARecordWithoutAReferenceMakesOne) {
+    const CommandError written =
+        CoreError(StorageDatabaseError::from_sql_error("import", "begin", SqlFailure::engine(1, "SQL logic error"), ""))
+            .to_command_error();
+    expect_message_with_reference(
+        written.message, "Vantarel could not finish the database write. Step: begin. SQLite code: 1. Reference: ");
+    const CommandError full =
+        CoreError(StorageDatabaseError::from_sql_error("import", "commit", SqlFailure::engine(13, "full", 0), ""))
+            .to_command_error();
+    expect_message_with_reference(
+        full.message,
+        "There is not enough free disk space to finish this operation. Step: commit. SQLite code: 13. "
+        "Reference: ");
+    const CommandError io = CoreError(StorageIoError::from_os_error("export", "copy_source", "included source", "/a",
+                                                                    IoError::from_errno(ENOSPC), ""))
+                                .to_command_error();
+    expect_message_with_reference(
+        io.message,
+        "There is not enough free disk space to finish this operation. Step: copy_source. OS error: 28. Reference: ");
+}
+
 TEST(CoreErrorDatabase, PoolTimeoutIsBusy) {
     const CommandError record = CoreError::database(SqlFailure::pool_timed_out()).to_command_error();
     EXPECT_EQ(record, (CommandError{ErrorCode::busy, "Vantarel's trusted local storage is temporarily busy. Try again.",

@@ -235,14 +235,40 @@ TEST_F(FolderPageTest, BreadcrumbsLeadFromTheBoxDownToTheDirectory) {
     EXPECT_EQ(up->breadcrumbs.size(), 2u);
 }
 
-TEST_F(FolderPageTest, IdentifiersOfAnEarlierViewAreGoneAfterTheNextView) {
-    fs::create_directory(root / "sub");
+// Two boxes' views, or two pages of one, are shown at once: a view leaves the identifiers of the others
+// valid, and showing the same items again hands out the same identifiers.
+TEST_F(FolderPageTest, IdentifiersOfEveryViewStayValidAfterTheNextView) {
+    for (int i = 0; i < 30; ++i) fs::create_directory(root / ("sub" + std::to_string(100 + i)));
     auto first = page(std::nullopt, 0, "box-a");
     ASSERT_TRUE(first);
+    auto second_page = page(std::nullopt, 1, "box-a");
+    ASSERT_TRUE(second_page);
     auto other = page(std::nullopt, 0, "box-b");
     ASSERT_TRUE(other);
-    EXPECT_EQ(page(first->folders[0].id, 0, "box-a").error().kind(), ErrorKind::EntryMissing);
+    auto inner = page(first->folders[0].id, 0, "box-a");
+    ASSERT_TRUE(inner) << inner.error().log_text();
+    EXPECT_EQ(inner->directory_id, first->folders[0].id);
+    EXPECT_TRUE(page(second_page->folders[0].id, 0, "box-a"));
+    EXPECT_TRUE(page(other->folders[0].id, 0, "box-b"));
     EXPECT_EQ(page(other->folders[0].id, 0, "box-a").error().kind(), ErrorKind::InvalidEntry);
+    EXPECT_EQ(page(std::nullopt, 0, "box-a")->folders[0].id, first->folders[0].id);
+}
+
+// The registry keeps at most its bound: past it the identifier handed out longest ago goes first, and one
+// handed out again counts as new.
+TEST(FolderEntryRegistryTest, PastItsBoundTheOldestIdentifierGoes) {
+    FolderEntryRegistry registry;
+    const auto first = register_folder_entry(registry, "box-a", FolderEntryKind::File, "/w/0");
+    const auto second = register_folder_entry(registry, "box-a", FolderEntryKind::File, "/w/1");
+    for (std::size_t i = 2; i < storage::kFolderEntryBound; ++i)
+        register_folder_entry(registry, "box-a", FolderEntryKind::File, "/w/" + std::to_string(i));
+    EXPECT_EQ(register_folder_entry(registry, "box-a", FolderEntryKind::File, "/w/0"), first);  // shown again
+    register_folder_entry(registry, "box-a", FolderEntryKind::File, "/w/new");
+    EXPECT_EQ(registry.entries.size(), storage::kFolderEntryBound);
+    EXPECT_TRUE(resolve_folder_entry(registry, "box-a", first, FolderEntryKind::File));
+    EXPECT_EQ(resolve_folder_entry(registry, "box-a", second, FolderEntryKind::File).error().kind(),
+              ErrorKind::EntryMissing);
+    EXPECT_NE(register_folder_entry(registry, "box-a", FolderEntryKind::File, "/w/1"), second);
 }
 
 TEST_F(FolderPageTest, AnOvertakenRequestGivesUpAndLeavesTheRegistryAlone) {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "support/recording_opener.hpp"
 #include "platform_test_support.hpp"
+#include "support/recording_opener.hpp"
 
 namespace vantarel::platform {
 namespace {
@@ -17,12 +17,14 @@ using Argv = std::vector<std::string>;
 // Records argument vectors instead of starting programs.
 class FakeRunner final : public ProcessRunner {
 public:
-    Expected<void, IoError> launch(const Argv& argv) override {
+    Expected<void, IoError> launch(const Argv& argv, std::chrono::milliseconds bound) override {
         launched.push_back(argv);
+        bounds.push_back(bound);
         if (launch_error) return Unexpected(*launch_error);
         return {};
     }
     std::vector<Argv> launched;
+    std::vector<std::chrono::milliseconds> bounds;
     std::optional<IoError> launch_error;
 };
 
@@ -45,6 +47,7 @@ TEST(Opener, OpenPassesExactlyOneAbsolutePathArgument) {
         ASSERT_TRUE(opener.open_path(c.path).has_value());
         ASSERT_EQ(runner->launched.size(), 1u);
         EXPECT_EQ(runner->launched[0], (Argv{"xdg-open", c.argument}));
+        EXPECT_EQ(runner->bounds[0], kOpenerWait);
     }
 }
 
@@ -87,17 +90,36 @@ TEST(ProcessRunner, StartsProgramsWithoutAShell) {
     // file otherwise.
     testing::TempDir dir;
     const std::filesystem::path made = dir.path() / "made $(echo other);'x'";
-    ASSERT_TRUE(runner.launch({"touch", made.native()}).has_value());
+    ASSERT_TRUE(runner.launch({"touch", made.native()}, kOpenerWait).has_value());
     for (int i = 0; i < 1000 && !std::filesystem::exists(made); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(made));
 
-    auto missing = runner.launch({"vantarel-no-such-program"});
+    auto missing = runner.launch({"vantarel-no-such-program"}, kOpenerWait);
     ASSERT_FALSE(missing.has_value());
     // A PATH entry this user may not search turns "not found" into "permission denied".
     EXPECT_TRUE(missing.error().kind() == IoKind::NotFound || missing.error().kind() == IoKind::PermissionDenied)
         << missing.error().debug();
-    EXPECT_FALSE(runner.launch({}).has_value());
+    EXPECT_FALSE(runner.launch({}, kOpenerWait).has_value());
+}
+
+// The program's own answer decides: xdg-open ends with a non-zero status when nothing could open the
+// item, and only a program still busy after the wait is taken at its word.
+TEST(ProcessRunner, AnswersWithTheProgramsExitWithinTheWait) {
+    SpawnProcessRunner runner;
+    const std::chrono::milliseconds wait(60000);
+    EXPECT_TRUE(runner.launch({"sh", "-c", "exit 0"}, wait).has_value());
+
+    auto refused = runner.launch({"sh", "-c", "exit 3"}, wait);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().debug().find("sh exited with status 3"), std::string::npos) << refused.error().debug();
+
+    auto killed = runner.launch({"sh", "-c", "kill -9 $$"}, wait);
+    ASSERT_FALSE(killed.has_value());
+    EXPECT_NE(killed.error().debug().find("signal 9"), std::string::npos) << killed.error().debug();
+
+    // Still running when the wait ends: it took the item, and is reaped in the background.
+    EXPECT_TRUE(runner.launch({"sh", "-c", "sleep 1; exit 3"}, std::chrono::milliseconds(1)).has_value());
 }
 
 }  // namespace

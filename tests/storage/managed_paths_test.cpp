@@ -193,7 +193,8 @@ TEST_F(ManagedGate, RootRenamedSinceStartIsRefused) {
     const fs::path held = root.path();
     const fs::path moved = held.parent_path() / ("X" + held.filename().string().substr(1));
     fs::rename(held, moved);
-    EXPECT_EQ(kind_of(resolve_managed_path(held, held / "a", true)), "Io");
+    // Nothing at the root's path any more: the workspace is unavailable.
+    EXPECT_EQ(kind_of(resolve_managed_path(held, held / "a", true)), "WorkspaceUnavailable");
     fs::create_directory_symlink(moved, held);
     EXPECT_EQ(kind_of(resolve_managed_path(held, held / "a", true)), "ManagedLinkBlocked");
     fs::remove(held);

@@ -24,4 +24,12 @@ Expected<void, IoError> RecordingOpener::record(Action action, std::string targe
     return {};
 }
 
+Expected<void, IoError> DesktopAnswering::launch(const std::vector<std::string>& argv,
+                                                 std::chrono::milliseconds bound) {
+    // "sh -c 'exit N' xdg-open <item>": the shell names itself after the program it stands in for.
+    std::vector<std::string> standing_in = {"sh", "-c", "exit " + std::to_string(status_)};
+    standing_in.insert(standing_in.end(), argv.begin(), argv.end());
+    return real_.launch(standing_in, bound);
+}
+
 }  // namespace vantarel::platform

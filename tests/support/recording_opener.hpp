@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/opener.hpp"
+#include "platform/process_runner.hpp"
 
 namespace vantarel::platform {
 
@@ -32,6 +33,18 @@ private:
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
     std::optional<IoError> failure_;
+};
+
+// The real opener on a desktop where xdg-open answers with `status`: the program that runs in its place is
+// a shell that exits so, started and waited for as xdg-open would be.
+class DesktopAnswering final : public ProcessRunner {
+public:
+    explicit DesktopAnswering(int status) : status_(status) {}
+    Expected<void, IoError> launch(const std::vector<std::string>& argv, std::chrono::milliseconds bound) override;
+
+private:
+    int status_;
+    SpawnProcessRunner real_;
 };
 
 }  // namespace vantarel::platform

@@ -1118,6 +1118,21 @@ export function ApplicationView({
     loadMedia: openItems.loadMedia,
     onRecoveryHandled: openItems.dropDraft,
     onClose: (item: WorkspaceItemDto) => void openItems.closeItem(item),
+    onOpenPdfDefaultProgram: (item: WorkspaceItemDto) =>
+      void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch((failure) => {
+        void store.getState().refreshSourceStatuses();
+        playCue("error");
+        localNotice(
+          isCommandError(failure) && failure.message ? failure.message : "Vantarel could not open this item.",
+        );
+      }),
+    onLaunchPoster: (posterId: string) =>
+      void client.launchWallPoster({ id: posterId }).catch((failure) => {
+        playCue("error");
+        localNotice(
+          isCommandError(failure) && failure.message ? failure.message : "Vantarel could not open this item.",
+        );
+      }),
   };
   // A program poster shows its window's last picture while its program item is open.
   const portalPreviews = programPortal.previews;
@@ -1536,15 +1551,6 @@ export function ApplicationView({
               workspace.presentItem(item.id, "overlay");
             }}
             onResumeLook={() => dispatch({ type: "resumeLook" })}
-            onOpenPdfDefaultProgram={(item) =>
-              void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch((failure) => {
-                void store.getState().refreshSourceStatuses();
-                playCue("error");
-                localNotice(
-                  isCommandError(failure) && failure.message ? failure.message : "Vantarel could not open this item.",
-                );
-              })
-            }
           />
         )}
         {!state.loading && state.preferences && (

@@ -77,6 +77,21 @@ describe("the wall document viewer", () => {
     expect(container.textContent).toContain("posterViewer.itMayHaveChangedBeUnavailableOrContain");
   });
 
+  it("tells why the desktop could not open the document with its default program", async () => {
+    answers(() => new Promise(() => undefined));
+    const refusal = { code: "io", message: "The operating system could not launch this shortcut.", retryable: false };
+    const launched = vi.spyOn(client, "launchWallPoster").mockRejectedValue(refusal as never);
+    await act(async () => root.render(<WallDocumentViewer poster={poster} onClose={() => undefined} />));
+    await settle();
+    const button = [...container.querySelectorAll("button")].find(
+      (candidate) => candidate.textContent === "posterViewer.openWithDefaultProgram",
+    );
+    await act(async () => button?.click());
+    await settle();
+    expect(launched).toHaveBeenCalledWith({ id: "p1" });
+    expect(container.querySelector('[role="alert"]')?.textContent).toBe(refusal.message);
+  });
+
   it("shows an SVG as an image with zoom steps, and a PDF elsewhere than the source scheme not at all", async () => {
     answers(async () => ({
       kind: "svg",

@@ -76,7 +76,7 @@ export default function WallDocumentViewer({
   const wallMounted = wheelTargetId !== null;
   const { t } = useTexts();
   const prepared = useWallDocument(poster.id, poster.revision);
-  const { openLink, linkNotice } = useDocumentLinks();
+  const { openLink, openPoster, linkNotice } = useDocumentLinks();
   const [zoom, setZoom] = useState(1);
   const close = useRef<HTMLButtonElement>(null);
   const ratio = scrollRatio ?? poster.documentScrollRatio ?? 0;
@@ -84,7 +84,7 @@ export default function WallDocumentViewer({
   const text = mediaDocumentText(media);
   const saveScroll = (scrollRatio: number) =>
     void client.saveWallPosterDocumentScroll({ posterId: poster.id, scrollRatio }).catch(() => undefined);
-  const openDefault = () => void client.launchWallPoster({ id: poster.id }).catch(() => undefined);
+  const openDefault = () => openPoster(poster.id);
   const shownPanel =
     media?.kind === "markdown" && text !== null
       ? "markdown"

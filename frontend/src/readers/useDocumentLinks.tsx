@@ -1,24 +1,32 @@
-// Links in a document hanging in the room open through the core in the default browser; a link the core
-// could not open leaves a notice under the document until the next link is tried.
+// Links in a document hanging in the room, and the document handed to its default program, open through
+// the core; what the core could not open leaves a notice under the document until the next try.
 
 import { useCallback, useState } from "react";
 
 import { useTexts } from "../app/texts";
-import { client } from "../client";
+import { client, isCommandError } from "../client";
 
 export const LINK_FAILED = "Vantarel could not open this http/https link in the default browser.";
+const LAUNCH_FAILED = "The operating system could not launch this shortcut.";
 
 export function useDocumentLinks() {
   const { message } = useTexts();
-  const [failed, setFailed] = useState(false);
+  const [failure, setFailure] = useState<string | null>(null);
   const openLink = useCallback((url: string) => {
-    setFailed(false);
-    client.openDocumentLink({ url }).catch(() => setFailed(true));
+    setFailure(null);
+    client.openDocumentLink({ url }).catch(() => setFailure(LINK_FAILED));
   }, []);
-  const linkNotice = failed ? (
+  /** The poster's own target with the desktop's program; a refusal shows the core's reason. */
+  const openPoster = useCallback((posterId: string) => {
+    setFailure(null);
+    client
+      .launchWallPoster({ id: posterId })
+      .catch((failed) => setFailure(isCommandError(failed) && failed.message ? failed.message : LAUNCH_FAILED));
+  }, []);
+  const linkNotice = failure ? (
     <p className="vt-reader-error" role="alert">
-      {message(LINK_FAILED)}
+      {message(failure)}
     </p>
   ) : null;
-  return { openLink, linkNotice };
+  return { openLink, openPoster, linkNotice };
 }

@@ -4,7 +4,7 @@
 import { lazy, Suspense, useCallback, useEffect, useRef } from "react";
 
 import { useTexts } from "../app/texts";
-import { client, INTERFACE_EVENTS } from "../client";
+import { INTERFACE_EVENTS } from "../client";
 import { useDocumentLinks } from "../readers/useDocumentLinks";
 import { overlayLayout } from "../room/spatialSurfaces";
 import { surfaceOverlayLayer } from "../room/surfaceOverlays";
@@ -26,7 +26,6 @@ export interface SurfaceReadersProps extends Omit<WorkspaceReadersProps, "state"
   focusedItemId: string | null;
   terminalInputItemId: string | null;
   onOpenWallDocument2D(item: WorkspaceItemDto, ratio: number): void;
-  onOpenPdfDefaultProgram(item: WorkspaceItemDto): void;
   /** Takes the pointer look back (a video player on a screen closed). */
   onResumeLook?(): void;
 }
@@ -228,7 +227,7 @@ function SurfaceContentView({
         <Suspense fallback={null}>
           <YouTubePlayer
             poster={poster}
-            onOpenOnYouTube={(id) => void client.launchWallPoster({ id }).catch(() => undefined)}
+            onOpenOnYouTube={props.onLaunchPoster}
             onClose={() => {
               controller.minimizeItem(item.id);
               props.onResumeLook?.();

@@ -7,7 +7,6 @@ import { lazy, Suspense, useEffect } from "react";
 import { useTexts } from "../app/texts";
 import { WorkspaceItemPlaceholder } from "./WorkspaceItemPlaceholder";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
-import { client } from "../client";
 import type { ViewedPoster } from "../readers/PosterViewer";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
 import { readsOnScreen } from "./surfaceItems";
@@ -31,6 +30,10 @@ export interface WorkspaceReadersProps {
   loadMedia(item: WorkspaceItemDto): void;
   onRecoveryHandled(itemId: string): void;
   onClose(item: WorkspaceItemDto): void;
+  /** A poster's own target handed to the desktop (a video's page in the browser); the room tells a failure. */
+  onLaunchPoster(posterId: string): void;
+  /** A PDF item handed to its default program; the room tells a failure. */
+  onOpenPdfDefaultProgram(item: WorkspaceItemDto): void;
 }
 
 /** The open text item whose reader shows, if any. */
@@ -66,6 +69,8 @@ export function WorkspaceReaders({
   loadMedia,
   onRecoveryHandled,
   onClose,
+  onLaunchPoster,
+  onOpenPdfDefaultProgram,
 }: WorkspaceReadersProps) {
   const { message } = useTexts();
   const item = overlayReaderItem(state);
@@ -97,7 +102,7 @@ export function WorkspaceReaders({
               <YouTubePlayer
                 key={item.id}
                 poster={poster}
-                onOpenOnYouTube={(id) => void client.launchWallPoster({ id }).catch(() => undefined)}
+                onOpenOnYouTube={onLaunchPoster}
                 onClose={() => onClose(item)}
               />
             )}
@@ -168,9 +173,7 @@ export function WorkspaceReaders({
                 initialScrollRatio={pdfState?.scrollRatio ?? 0}
                 initialZoomPercent={pdfState?.zoomPercent ?? 100}
                 onViewerStateChange={pdfViewerStateChange(controller, item.id)}
-                onOpenDefaultProgram={() =>
-                  void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch(() => undefined)
-                }
+                onOpenDefaultProgram={() => onOpenPdfDefaultProgram(item)}
                 onClose={() => onClose(item)}
               />
             </Suspense>

@@ -46,7 +46,7 @@ Expected<std::uint16_t, std::string> Server::listen(std::uint16_t port) {
     return port_;
 }
 
-int Server::run(std::stop_token stop) {
+int Server::run(std::stop_token stop, std::function<void()> started) {
     for (auto& lane : lanes_) {
         lane->loop->open(lane->io);
         lane->keep.emplace(lane->io.get_executor());
@@ -64,8 +64,9 @@ int Server::run(std::stop_token stop) {
         return posted;
     });
     // The set-up step runs first on the dispatcher thread; calls queue behind it.
-    on_calls([this] {
+    on_calls([this, started = std::move(started)] {
         if (application_.setup) application_.setup(host_, dialogs_);
+        if (started) started();
     });
     accept();
     std::stop_callback on_stop(stop, [this] { events_->post([this] { shut_down(); }); });
@@ -197,8 +198,8 @@ public:
         auto port = server.listen(options_.port);
         if (!port) return Unexpected(std::move(port).error());
         std::ostream& out = options_.address_output ? *options_.address_output : std::cout;
-        out << http::address_line(*port, server.rules().token->text()) << '\n' << std::flush;
-        return server.run(options_.stop);
+        const std::string line = http::address_line(*port, server.rules().token->text());
+        return server.run(options_.stop, [&out, line] { out << line << '\n' << std::flush; });
     }
 
 private:

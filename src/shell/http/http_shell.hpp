@@ -2,8 +2,8 @@
 // The loopback host: the interface over HTTP and one WebSocket on 127.0.0.1, for running without a display
 // and for end-to-end tests in a headless browser.
 //
-// Address and token. `run` listens on 127.0.0.1 (port 0: one the system picks) and writes exactly one line
-// to the address output:
+// Address and token. `run` listens on 127.0.0.1 (port 0: one the system picks) and, once the set-up step
+// has returned (a failed start ends the process before), writes exactly one line to the address output:
 //     Vantarel is serving on http://127.0.0.1:<port>/?token=<64 lower-case hex digits>
 // The token is 256 bits from the system's random source, new for every run, and compared in constant time.
 // Every request must carry it; a request without it, with a Host other than the three below, or with an

@@ -133,7 +133,9 @@ public:
 
     Expected<std::uint16_t, std::string> listen(std::uint16_t port);
 
-    int run(std::stop_token stop);
+    // Serves until stopped. `started` runs on the dispatcher thread once the set-up step has returned: a
+    // set-up that ends the process (a failed start) never announces a host that cannot serve.
+    int run(std::stop_token stop, std::function<void()> started);
 
     // Set before `listen` and read-only afterwards, so any network thread may read them.
     const http::AdmissionRules& rules() const { return rules_; }

@@ -28,7 +28,7 @@ namespace {
 SqlFailure engine_failure(sqlite3* db, int code) {
     const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     const int extended = db ? sqlite3_extended_errcode(db) : code;
-    return SqlFailure::engine(extended, message ? message : "");
+    return SqlFailure::engine(extended, message ? message : "", db ? sqlite3_system_errno(db) : 0);
 }
 
 SqlFailure closed_failure() { return SqlFailure::layer("the local database pool has been closed"); }

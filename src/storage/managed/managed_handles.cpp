@@ -64,6 +64,8 @@ Result<fs::path> canonical_path_of(int fd) {
 
 Result<ManagedRootHandle> open_managed_root(const fs::path& managed_root) {
     platform::FileHandle handle(::open(managed_root.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    // The workspace folder itself is gone (deleted, or its drive went away): the workspace is unavailable.
+    if (!handle.valid() && (errno == ENOENT || errno == ENOTDIR)) return fail(ErrorKind::WorkspaceUnavailable);
     if (!handle.valid()) return os_failure(errno);
     struct stat info {};
     if (::fstat(handle.get(), &info) != 0) return os_failure(errno);

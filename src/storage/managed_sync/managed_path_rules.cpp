@@ -35,7 +35,11 @@ bool exists_following_links(const fs::path& path) {
 
 Result<void> validate_managed_root(const fs::path& root) {
     struct stat info {};
-    if (::lstat(root.c_str(), &info) != 0) return Unexpected(CoreError::io(IoError::from_errno(errno)));
+    if (::lstat(root.c_str(), &info) != 0) {
+        // The workspace folder itself is gone (deleted, or its drive went away): the workspace is unavailable.
+        if (errno == ENOENT || errno == ENOTDIR) return fail(ErrorKind::WorkspaceUnavailable);
+        return Unexpected(CoreError::io(IoError::from_errno(errno)));
+    }
     if (S_ISLNK(info.st_mode)) return fail(ErrorKind::ManagedLinkBlocked);
     if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::InvalidFolder);
     std::error_code error;

@@ -265,7 +265,11 @@ std::vector<bool> shared_keys(const std::vector<ScannedEntry>& entries) {
 
 Result<ManagedRootIdentity> read_managed_root_identity(const fs::path& root) {
     struct stat info {};
-    if (::lstat(root.c_str(), &info) != 0) return Unexpected(CoreError::io(IoError::from_errno(errno)));
+    if (::lstat(root.c_str(), &info) != 0) {
+        // The workspace folder itself is gone (deleted, or its drive went away): the workspace is unavailable.
+        if (errno == ENOENT || errno == ENOTDIR) return Unexpected(CoreError(ErrorKind::WorkspaceUnavailable));
+        return Unexpected(CoreError::io(IoError::from_errno(errno)));
+    }
     return ManagedRootIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 

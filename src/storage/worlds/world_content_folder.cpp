@@ -39,8 +39,10 @@ Result<fs::path> ensure_local_worlds_folder(const fs::path& managed_root) {
     const fs::path folder = managed_root / std::string(kLocalWorldsFolderName);
     struct stat st;
     if (::lstat(folder.c_str(), &st) != 0) {
-        if (::mkdir(folder.c_str(), 0777) != 0) return os_failure(errno);
-        return folder;
+        if (::mkdir(folder.c_str(), 0777) == 0) return folder;
+        // The workspace folder itself is gone (deleted, or its drive went away); it is not made again.
+        if (errno == ENOENT) return fail(ErrorKind::WorkspaceUnavailable);
+        return os_failure(errno);
     }
     if (::lstat(folder.c_str(), &st) != 0) return os_failure(errno);
     if (!is_plain_folder(st)) return fail(ErrorKind::ManagedLinkBlocked);

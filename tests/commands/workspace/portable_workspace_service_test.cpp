@@ -250,6 +250,26 @@ TEST_F(PortableServiceTest, SettingsAndHeartbeatsOfThisDevice) {
     EXPECT_EQ(own()->sequence, 1u);
 }
 
+// A workspace folder deleted, or on a drive that went away, while the program runs: the commands that need
+// it say the workspace is unavailable and never make it again as an empty folder in its place; once it is
+// back they work again.
+TEST_F(PortableServiceTest, AWorkspaceFolderThatWentAwayIsNotMadeAgain) {
+    const storage::WorkspaceLayout& layout = open_workspace();
+    const fs::path away = folders / "away";
+    fs::rename(layout.managed_root, away);
+    const std::string heartbeat = R"({"input":{"x":0,"z":0,"yaw":0,"status":"active"}})";
+    constexpr std::string_view kUnavailable =
+        "This workspace must be locally available and writable before Vantarel can use it.";
+    EXPECT_TRUE(refused_with(call("update_device_presence", heartbeat), kUnavailable));
+    EXPECT_FALSE(call("list_device_presence").resolved);
+    EXPECT_FALSE(fs::exists(layout.managed_root));
+    EXPECT_FALSE(fs::exists(away / ".vantarel" / "device-state" / layout.device_id / "presence.json"));
+
+    fs::rename(away, layout.managed_root);
+    EXPECT_EQ(call("update_device_presence", heartbeat), resolved("null"));
+    EXPECT_TRUE(portable::read_own_presence(layout));
+}
+
 TEST_F(PortableServiceTest, OtherDevicesAreListedByStatusAndAge) {
     const storage::WorkspaceLayout& layout = open_workspace();
     const std::int64_t now = util::now_unix_millis();

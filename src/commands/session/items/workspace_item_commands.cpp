@@ -13,6 +13,7 @@
 #include "native/terminals/terminal_registry.hpp"
 #include "records/commands/workspace_session.hpp"
 #include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/workspace_session/session_publication.hpp"
 #include "storage/workspace_session/workspace_item_changes.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
@@ -97,6 +98,9 @@ Outcome close_workspace_item(CommandCall& call) {
         call.states().terminals->stop_poster_sessions(closed->object_id);
     if (closed->kind == records::WorkspaceItemKind::NativeApp && call.states().native_app_portals)
         call.states().native_app_portals->close_poster_sessions(closed->object_id);
+    // The box's folder view is gone, and with it what its pages handed out.
+    if (closed->kind == records::WorkspaceItemKind::ExpandedFolder)
+        storage::forget_folder_entries_of_box(*local_state(call).folder_entries, closed->object_id);
     return std::string(dispatch::kNoResult);
 }
 

@@ -68,7 +68,9 @@ TEST_F(FolderCommandsTest, ListsAPageOfTheBoxFolder) {
     EXPECT_NE(file_id(view, "A.txt"), "<none>");
 }
 
-TEST_F(FolderCommandsTest, IdentifiersOfAnEarlierViewOrAnotherBoxAreRefused) {
+// Two boxes' views are shown at once: the second leaves the first one's identifiers valid, and neither
+// box accepts the other's.
+TEST_F(FolderCommandsTest, IdentifiersOfAnEarlierViewStayValidAndAnotherBoxsAreRefused) {
     const fs::path one = workspace() / "One";
     const fs::path two = workspace() / "Two";
     fs::create_directories(one / "inner");
@@ -78,7 +80,10 @@ TEST_F(FolderCommandsTest, IdentifiersOfAnEarlierViewOrAnotherBoxAreRefused) {
     auto first = ok("get_folder_view", view_args(box_one));
     const std::string inner = std::string(first.root().find("folders")->as_array()[0].find("id")->as_string());
     auto second = ok("get_folder_view", view_args(box_two));
-    auto missing = err("get_folder_view", view_args(box_one, '"' + inner + '"'));
+    auto inside = ok("get_folder_view", view_args(box_one, '"' + inner + '"'));
+    EXPECT_EQ(text(inside, "directoryId"), inner);
+    EXPECT_EQ(inside.root().find("breadcrumbs")->as_array()[1].find("name")->as_string(), "inner");
+    auto missing = err("get_folder_view", view_args(box_one, R"("not-handed-out")"));
     EXPECT_EQ(text(missing, "code"), "not_found");
     EXPECT_EQ(text(missing, "message"), "This item no longer exists. Refresh the folder view.");
     const std::string two_id = text(second, "directoryId");

@@ -98,6 +98,40 @@ TEST_F(OpenCommandsTest, ADesktopRefusalIsLoggedAndAnsweredByTheSourceKind) {
     EXPECT_NE(records[0].line.find("source_error="), std::string::npos) << records[0].line;
 }
 
+// xdg-open that exits with an error status has opened nothing: the command says so and logs the status.
+TEST_F(OpenCommandsTest, ADesktopThatAnswersWithAnErrorStatusIsAFailure) {
+    const fs::path beach = folder / "beach.png";
+    storage::testing::write_text(beach, "not really a picture");
+    const std::string beach_id = entry(folder_box, FolderEntryKind::File, beach);
+    struct Case {
+        std::string command, arguments;
+        std::string_view message;
+    };
+    const std::vector<Case> cases = {
+        {"open_file", args({{"boxId", folder_box}, {"fileId", beach_id}}),
+         "Windows could not open the file with its default program."},
+        {"open_source", args({{"id", file_box}}), "Windows could not open the file with its default program."},
+        {"open_source", args({{"id", folder_box}}), "Windows Explorer could not open the folder."},
+        {"open_source_in_explorer", args({{"id", file_box}}), "Windows Explorer could not open the folder."},
+    };
+    for (const int status : {3, 0}) {
+        states.app->opener =
+            std::make_shared<platform::XdgOpener>(std::make_shared<platform::DesktopAnswering>(status));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.command + " " + c.arguments + " status " + std::to_string(status));
+            storage::testing::LogWatch log;
+            if (status == 0) {
+                EXPECT_EQ(call(c.command, c.arguments).json, "null");
+                continue;
+            }
+            EXPECT_EQ(error_message(c.command, c.arguments), c.message);
+            const auto records = log.with_context(c.command);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_NE(records[0].line.find("exited with status 3"), std::string::npos) << records[0].line;
+        }
+    }
+}
+
 TEST_F(OpenCommandsTest, EveryCommandRefusesAnUnknownBox) {
     for (const auto& [command, arguments] : std::vector<std::pair<std::string, std::string>>{
              {"open_source", args({{"id", "nope"}})},

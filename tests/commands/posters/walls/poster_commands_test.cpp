@@ -274,6 +274,22 @@ TEST_F(PosterTest, LaunchStartsOnlyProgramsChosenOnThisDevice) {
     EXPECT_EQ(opener->calls(), (std::vector<platform::RecordingOpener::Call>{{A::OpenPath, program.native()}}));
 }
 
+// A desktop whose xdg-open answers with an error status opened nothing, for a web link as for a program.
+TEST_F(PosterTest, ALaunchTheDesktopRefusesIsAFailure) {
+    namespace fs = std::filesystem;
+    const fs::path program = fs::canonical(dir.path()) / "tool";
+    std::ofstream(program) << "#!/bin/sh\n";
+    add_poster("site", "website", "w0", ", website_url", ", 'https://example.com/a'");
+    add_poster("mine", "program", "w1", ", target_platform, target_native",
+               ", 'linux', CAST('" + program.native() + "' AS BLOB)");
+    states.app->opener = std::make_shared<platform::XdgOpener>(std::make_shared<platform::DesktopAnswering>(3));
+    for (const std::string id : {"site", "mine"}) {
+        EXPECT_EQ(error_message("launch_wall_poster", R"({"id":")" + id + R"("})"),
+                  "The operating system could not launch this shortcut.")
+            << id;
+    }
+}
+
 TEST_F(PosterTest, LaunchingAMountedSourceProbesIt) {
     add_box("b", 2, 0, 2);  // its folder does not exist
     answer("mount_box_on_wall", mount("b", "w5"));

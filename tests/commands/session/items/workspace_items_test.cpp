@@ -307,5 +307,29 @@ TEST_F(WorkspaceItemsTest, AViewRecordsEachCheckedSourceAndLaterCommitsStillFlus
     EXPECT_EQ(one("SELECT COUNT(*) FROM workspace_items WHERE id = '" + text + "'"), "1");
 }
 
+// A box's folder view hands out identifiers that stay valid while it is open, whatever other views do;
+// closing it forgets them, and only them.
+TEST_F(WorkspaceItemsTest, ClosingAFolderViewForgetsOnlyItsOwnEntries) {
+    write_file(folder / "Plans" / "a.txt", "a");
+    auto view = ok("get_folder_view", R"({"boxId":")" + folder_box + R"(","directoryId":null})");
+    std::string plans;
+    for (const auto& shown : view.root().find("folders")->as_array())
+        if (shown.find("name")->as_string() == "Plans") plans = std::string(shown.find("id")->as_string());
+    ASSERT_FALSE(plans.empty());
+    const std::string elsewhere = entry("another-box", folder / "Plans" / "a.txt");
+    ItemInput in;
+    in.kind = "expanded_folder";
+    in.object_id = folder_box;
+    in.content_type = "\"inode/directory\"";
+    auto opened = create(in);
+    const std::string inside = R"({"boxId":")" + folder_box + R"(","directoryId":")" + plans + R"("})";
+    ok("get_folder_view", inside);
+    ok("close_workspace_item",
+       "{\"itemId\":\"" + text_of(opened, "id") + "\",\"expectedRevision\":" + text_of(opened, "revision") + "}");
+    EXPECT_EQ(error_message("get_folder_view", inside), "This item no longer exists. Refresh the folder view.");
+    EXPECT_TRUE(storage::resolve_folder_entry(*state->folder_entries, "another-box", elsewhere,
+                                              storage::FolderEntryKind::File));
+}
+
 }  // namespace
 }  // namespace vantarel::testing

@@ -10,6 +10,7 @@
 
 #include "commands/worlds/switching/switch_test_support.hpp"
 #include "storage/worlds/default_template.hpp"
+#include "support/text_patterns.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -183,6 +184,31 @@ TEST_F(CreateWorldTest, AWorldWhoseEntriesCannotBePlacedIsTakenBackWhole) {
     EXPECT_EQ(count("rooms", "name = 'Hall'"), "0");
     EXPECT_EQ(undo_label(), testing::kEarlierChange);
     expect_no_switch();
+}
+
+// SQLite's own answer of a full disk (here a database that may not grow past its size) is told as the
+// disk's failure, not retried, with a reference to quote; nothing of the world is left, and once there is
+// room again the same change succeeds.
+TEST_F(CreateWorldTest, ADatabaseWithNoRoomToGrowSaysTheDiskIsFull) {
+    seed_undo_entry();
+    const std::string before = footprint();
+    exec("VACUUM");
+    exec("PRAGMA max_page_count = 1");  // never below the current size: it can no longer grow
+    const json::Document refused = err("create_world", create_args("Hall", "60", "60"));
+    exec("PRAGMA max_page_count = 1073741823");
+    ASSERT_TRUE(refused.root().is_object());
+    EXPECT_EQ(refused.root().find("code")->as_string(), "io");
+    EXPECT_FALSE(refused.root().find("retryable")->as_bool());
+    const std::string message(refused.root().find("message")->as_string());
+    EXPECT_TRUE(vantarel::testing::matches_pattern(
+        message,
+        "There is not enough free disk space to finish this operation\\. Step: [a-z_]+\\. SQLite code: 13\\. "
+        "Reference: [0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\."))
+        << message;
+    EXPECT_EQ(footprint(), before);
+    EXPECT_EQ(undo_label(), testing::kEarlierChange);
+    expect_no_switch();
+    ok("create_world", create_args("Hall", "60", "60"));
 }
 
 }  // namespace
