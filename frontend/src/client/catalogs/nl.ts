@@ -1213,6 +1213,10 @@ export const nlCatalog = {
   "runtime.error.dragOneFolderOrOneFileAtA": "Sleep één map of één bestand tegelijk vanuit Windows Verkenner.",
   "runtime.error.dragTheFolderOrFileShortcutBackInto":
     "Sleep de snelkoppeling naar de map of het bestand terug de wereld in voordat je deze muur wijzigt.",
+  "runtime.error.thisSideOfTheWallAlreadyHasA":
+    "Deze kant van de muur heeft al een poster. Kies een vrij muurdeel of de andere kant.",
+  "runtime.error.aPosterNeeds1To8PlainWall":
+    "Een poster heeft 1 tot 8 gewone muurdelen op een rij nodig, aan een kant die naar de kamer kijkt.",
   "runtime.error.emptyThisStorageBoxOrCabinetBeforeRemoving":
     "Maak deze opbergdoos of kast leeg voordat je hem verwijdert.",
   "runtime.error.enterThePasswordToOpenThisWorld": "Voer het wachtwoord in om deze wereld te openen.",
