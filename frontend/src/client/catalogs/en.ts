@@ -596,6 +596,8 @@ export const enCatalog = {
   "interactionOverlay.propertyPages": "Property pages",
   "interactionOverlay.putRealItemInOpenedBox": "Put real item in opened box",
   "interactionOverlay.readingRealProperties": "Reading real properties…",
+  "interactionOverlay.aRealNameCanHoldAtMost240":
+    "A real name can hold at most 240 characters; accented letters and symbols count as more than one.",
   "interactionOverlay.readingTheRealName": "Reading the real name…",
   "interactionOverlay.realPropertiesCouldNotBeRead": "The real properties could not be read.",
   "interactionOverlay.readOnly": "Read-only",

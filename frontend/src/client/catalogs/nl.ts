@@ -606,6 +606,8 @@ export const nlCatalog = {
   "interactionOverlay.propertyPages": "Eigenschappenpagina's",
   "interactionOverlay.putRealItemInOpenedBox": "Echt onderdeel in geopende doos zetten",
   "interactionOverlay.readingRealProperties": "Echte eigenschappen lezen…",
+  "interactionOverlay.aRealNameCanHoldAtMost240":
+    "Een echte naam mag hoogstens 240 tekens hebben; letters met accenten en symbolen tellen voor meer dan één.",
   "interactionOverlay.readingTheRealName": "De echte naam lezen…",
   "interactionOverlay.realPropertiesCouldNotBeRead": "De echte eigenschappen konden niet worden gelezen.",
   "interactionOverlay.readOnly": "Alleen-lezen",
