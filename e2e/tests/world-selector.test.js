@@ -1,6 +1,6 @@
 // The world selector, tried as a new user would: Q opens it, a new 12 × 12 world is created and opened,
 // an empty or over-long name and a width of 9 keep "Create" disabled and say why beside the field, the
-// world is copied and the copy deleted by typing its name.
+// world is copied and the copy deleted by typing its name; a notice holding a long name wraps in its box.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -140,6 +140,28 @@ describe("the world selector", () => {
     assert.notEqual((await shownRoom()).name, "Atelier copy");
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "worlds-deleted.png"), await page.screenshot());
+    assert.deepEqual(consoleErrors, []);
+  });
+
+  it("a long notice wraps inside its box", async () => {
+    await openSelector();
+    // Eighty letters without a space: the longest name the form takes, as one unbreakable word.
+    const name = "Archive".repeat(11) + "abc";
+    const form = newWorldForm();
+    await field(form, "World name").fill(name);
+    await field(form, "Width (metres)").fill("12");
+    await field(form, "Depth (metres)").fill("12");
+    await form.locator("button", { hasText: /^Create$/ }).click();
+    const notice = page.locator(".vt-notice", { hasText: `${name} was created and opened.` });
+    await notice.waitFor({ timeout: 15000 });
+    const box = await notice.evaluate((element) => ({
+      scroll: element.scrollWidth,
+      client: element.clientWidth,
+      right: element.getBoundingClientRect().right,
+    }));
+    writeFileSync(join(artifacts, "notice-long-name-wrapped.png"), await page.screenshot());
+    assert.ok(box.scroll <= box.client, `the text stays inside the notice (${JSON.stringify(box)})`);
+    assert.ok(box.right <= page.viewportSize().width, "the notice stays on the screen");
     assert.deepEqual(consoleErrors, []);
   });
 });
