@@ -327,6 +327,21 @@ describe("a source poster on the wall", () => {
   let posterId;
   let wall;
 
+  // The painted page stands where the poster hangs, seen from `pose`: lines of text on the page's
+  // background. The screenshot is saved as `file`.
+  async function assertPaintedPage(pose, b, file) {
+    await page.waitForTimeout(1000);
+    const shot = await page.screenshot();
+    writeFileSync(join(artifacts, file), shot);
+    const at = screenPoint(
+      { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
+      pose,
+      b.preferences?.fieldOfView ?? 72,
+    );
+    const face = pictureVariety(crop(decodePng(shot), at, 120));
+    assert.ok(face.colours > 4 && face.deviation > 12, `the poster face shows its page (${JSON.stringify(face)})`);
+  }
+
   it('"Import help" hung on a wall shows its guide as a painted page', async () => {
     const b = await bootstrap();
     const box = b.boxes.find((candidate) => candidate.name === "Import help");
@@ -342,17 +357,7 @@ describe("a source poster on the wall", () => {
     const media = prepared(posterId).find((call) => call.answer?.ok).answer.ok;
     assert.equal(media.kind, "markdown");
     assert.ok(media.document.content.length > 0);
-    await page.waitForTimeout(1000);
-    const shot = await page.screenshot();
-    writeFileSync(join(artifacts, "wall-markdown-poster.png"), shot);
-    // The painted page stands where the poster hangs: lines of text on the page's background.
-    const at = screenPoint(
-      { x: pose.x, y: 2.7, z: wall.gridZ - shown.room.gridDepth / 2 },
-      pose,
-      shown.preferences?.fieldOfView ?? 72,
-    );
-    const face = pictureVariety(crop(decodePng(shot), at, 120));
-    assert.ok(face.colours > 4 && face.deviation > 12, `the poster face shows its page (${JSON.stringify(face)})`);
+    await assertPaintedPage(pose, shown, "wall-markdown-poster.png");
     assert.deepEqual(released(media.mediaId), []);
   });
 
@@ -396,16 +401,7 @@ describe("a source poster on the wall", () => {
       mediaCalls.length = 0;
       const { pose, b } = await standBefore(wall);
       await waitFor(() => prepared(posterId).some((call) => call.answer?.ok), 10000, "the poster's media");
-      await page.waitForTimeout(1000);
-      const shot = await page.screenshot();
-      writeFileSync(join(artifacts, "wall-posters-low-preset.png"), shot);
-      const at = screenPoint(
-        { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
-        pose,
-        b.preferences.fieldOfView,
-      );
-      const face = pictureVariety(crop(decodePng(shot), at, 120));
-      assert.ok(face.colours > 4 && face.deviation > 12, `the file still shows its page (${JSON.stringify(face)})`);
+      await assertPaintedPage(pose, b, "wall-posters-low-preset.png");
     } finally {
       await program.ipc("set_graphics_preferences", { graphics: preferences.graphics });
     }
