@@ -1,7 +1,7 @@
 // The floor plan editor, tried as a new user would: M opens it, a wall dragged between two grid points
 // stands in the room after M closes it, Ctrl+Z takes it back; Escape cancels a drag in progress; the door
-// tool turns a wall into a door; Tab reaches a box on the plan, Space selects it and Enter takes it into the
-// room. Prints how long the editor takes to open and its chunk's size.
+// tool turns a wall into a door; the map opens fitted to the world and names the box under the pointer;
+// Tab reaches a box on the plan, Space selects it and Enter takes it into the room. Prints how long the editor takes to open and its chunk's size.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
@@ -328,6 +328,36 @@ describe("the floor plan editor", () => {
     assert.equal(still.revision, moved.revision, "nothing was sent");
     await closeEditor();
     assert.deepEqual(consoleErrors, []);
+  });
+
+  it("opens with the whole world in view; the pointer on a box's square names the box", async () => {
+    const b = await bootstrap();
+    await openEditor();
+    const plan = await page.locator("svg.vt-plan").boundingBox();
+    const viewport = await page.locator(".vt-plan-editor svg.vt-plan").evaluate((svg) => {
+      const r = svg.parentElement.getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    });
+    // All four outer walls inside the map's viewport.
+    assert.ok(plan.x >= viewport.x - 1 && plan.y >= viewport.y - 1, `the north and west walls are in view`);
+    assert.ok(
+      plan.x + plan.width <= viewport.x + viewport.width + 1 &&
+        plan.y + plan.height <= viewport.y + viewport.height + 1,
+      "the south and east walls are in view",
+    );
+    assert.ok(plan.width > viewport.width * 0.8 || plan.height > viewport.height * 0.8, "the world fills the map");
+
+    const box = b.boxes.find((candidate) => candidate.gridY === 0);
+    const centre = await pagePoint({ x: box.gridX + 0.5, z: box.gridZ + 0.5 });
+    await page.mouse.move(centre.x, centre.y);
+    const tip = page.locator(".vt-plan-hover[role=tooltip]");
+    await tip.waitFor({ timeout: STATE_WAIT_MS });
+    assert.equal(await tip.innerText(), box.name);
+    writeFileSync(join(artifacts, "plan-fitted-box-named.png"), await page.screenshot());
+    const corner = await pagePoint({ x: 0.2, z: 0.2 });
+    await page.mouse.move(corner.x, corner.y);
+    await waitFor(async () => (await tip.count()) === 0, STATE_WAIT_MS, "the name to go with the pointer");
+    await closeEditor();
   });
 
   it("Tab reaches a box on the plan, Space selects it and Enter takes it into the room", async () => {

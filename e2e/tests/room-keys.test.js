@@ -203,10 +203,40 @@ describe("keys in the room and on its menus", () => {
     await page.mouse.click(at.x, at.y, { button: "right" });
     await menu.waitFor({ timeout: STATE_WAIT_MS });
     await page.keyboard.press("KeyP");
-    await page.locator(`.vt-card[aria-label="Properties of ${box.name}"]`).waitFor({ timeout: STATE_WAIT_MS });
+    const properties = page.locator(`.vt-card[aria-label="Properties of ${box.name}"]`);
+    await properties.waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "menu-key-properties.png"), await page.screenshot());
+    // A real name over 240 characters is kept as typed and refused with the limit, not cut.
+    const limit = "A real name can hold at most 240 characters; accented letters and symbols count as more than one.";
+    const long = "n".repeat(300);
+    const nameField = properties.locator("label", { hasText: "Real Windows name" }).locator("input");
+    await waitFor(async () => (await nameField.inputValue()) === box.name, STATE_WAIT_MS, "the real name to be read");
+    await nameField.fill(long);
+    assert.equal(await nameField.inputValue(), long);
+    assert.equal(await properties.locator(".vt-field-problem").innerText(), limit);
+    assert.equal(await properties.locator("button[type=submit]").isDisabled(), true);
     await page.keyboard.press("Escape");
     await waitFor(async () => (await page.locator(".vt-card").count()) === 0, STATE_WAIT_MS, "the card to close");
+
+    // The same on the F2 rename card.
+    await releaseLook();
+    await rightClickUntilShown(page, at, menu);
+    await page.keyboard.press("F2");
+    const rename = page.locator(`.vt-card[aria-label="Rename real item ${box.name}"]`);
+    await rename.waitFor({ timeout: STATE_WAIT_MS });
+    const renameField = rename.locator("input");
+    await waitFor(async () => (await renameField.inputValue()) === box.name, STATE_WAIT_MS, "the real name to be read");
+    await renameField.fill(long);
+    assert.equal(await renameField.inputValue(), long);
+    assert.equal(await rename.locator(".vt-field-problem").innerText(), limit);
+    assert.equal(await rename.getByRole("button", { name: "Rename real item" }).isDisabled(), true);
+    writeFileSync(join(artifacts, "rename-name-too-long.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await page.locator(".vt-card").count()) === 0, STATE_WAIT_MS, "the card to close");
+    assert.ok(
+      (await bootstrap()).boxes.some((shown) => shown.id === box.id && shown.name === box.name),
+      "the name is unchanged",
+    );
   });
 
   it("a managed box's menu puts it inside the opened managed box; a drop meanwhile is cancelled", async () => {

@@ -1,8 +1,8 @@
 // Posters on the walls, tried as a user would: a YouTube poster opens the privacy-enhanced player, which
 // closes with Escape; the "Import help" box hung on a wall shows its guide as a painted page and a
-// double-click reads it in the wall document viewer; with posters switched off no poster media is asked
-// for; a picture file hung on the wall registers its media while drawn, shows the picture and opens with
-// its default program on a double-click; a video file hung on the wall plays on its poster when
+// double-click reads it in the wall document viewer; the Low preset, which switches posters off, keeps
+// it on its wall; a picture file hung on the wall registers its media while drawn, shows the picture and
+// opens with its default program on a double-click; a video file hung on the wall plays on its poster when
 // double-clicked.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -30,7 +30,6 @@ import {
   createFileBoxOnFreeCell,
   entriesNamed,
   hangPoster,
-  openWorld,
   openWorldAt,
   releaseLookOnceLocked,
   screenPoint,
@@ -151,11 +150,6 @@ function crop(picture, at, half) {
     pixels.set(picture.pixels.subarray(from, from + width * picture.channels), y * width * picture.channels);
   }
   return { width, height, channels: picture.channels, pixels };
-}
-
-async function reopen() {
-  await page.goto(program.url);
-  await openWorld(page);
 }
 
 describe("a YouTube poster", () => {
@@ -318,6 +312,21 @@ describe("a source poster on the wall", () => {
   let posterId;
   let wall;
 
+  // The painted page stands where the poster hangs, seen from `pose`: lines of text on the page's
+  // background. The screenshot is saved as `file`.
+  async function assertPaintedPage(pose, b, file) {
+    await page.waitForTimeout(1000);
+    const shot = await page.screenshot();
+    writeFileSync(join(artifacts, file), shot);
+    const at = screenPoint(
+      { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
+      pose,
+      b.preferences?.fieldOfView ?? 72,
+    );
+    const face = pictureVariety(crop(decodePng(shot), at, 120));
+    assert.ok(face.colours > 4 && face.deviation > 12, `the poster face shows its page (${JSON.stringify(face)})`);
+  }
+
   it('"Import help" hung on a wall shows its guide as a painted page', async () => {
     const b = await bootstrap();
     const box = b.boxes.find((candidate) => candidate.name === "Import help");
@@ -333,17 +342,7 @@ describe("a source poster on the wall", () => {
     const media = prepared(posterId).find((call) => call.answer?.ok).answer.ok;
     assert.equal(media.kind, "markdown");
     assert.ok(media.document.content.length > 0);
-    await page.waitForTimeout(1000);
-    const shot = await page.screenshot();
-    writeFileSync(join(artifacts, "wall-markdown-poster.png"), shot);
-    // The painted page stands where the poster hangs: lines of text on the page's background.
-    const at = screenPoint(
-      { x: pose.x, y: 2.7, z: wall.gridZ - shown.room.gridDepth / 2 },
-      pose,
-      shown.preferences?.fieldOfView ?? 72,
-    );
-    const face = pictureVariety(crop(decodePng(shot), at, 120));
-    assert.ok(face.colours > 4 && face.deviation > 12, `the poster face shows its page (${JSON.stringify(face)})`);
+    await assertPaintedPage(pose, shown, "wall-markdown-poster.png");
     assert.deepEqual(released(media.mediaId), []);
   });
 
@@ -375,15 +374,19 @@ describe("a source poster on the wall", () => {
     assert.deepEqual(pageErrors, []);
   });
 
-  it("with posters switched off the poster is neither drawn nor registered", async () => {
+  it("the Low preset (posters off) keeps the hung file on its wall, page and all", async () => {
     const { preferences } = await bootstrap();
-    await program.ipc("set_graphics_preferences", { graphics: { ...preferences.graphics, postersEnabled: false } });
+    // The user's way: I opens the settings page, "Low" applies the low profile, Escape goes back.
+    await page.keyboard.press("KeyI");
+    const card = page.locator('section[aria-label="Graphic rendering"]');
+    await card.waitFor({ timeout: STATE_WAIT_MS });
+    await card.locator("button", { hasText: /^Low$/ }).click();
+    await waitFor(async () => (await bootstrap()).preferences.graphics.postersEnabled === false, STATE_WAIT_MS, "Low");
     try {
       mediaCalls.length = 0;
-      await reopen();
-      await page.waitForTimeout(1500);
-      writeFileSync(join(artifacts, "wall-posters-off.png"), await page.screenshot());
-      assert.deepEqual(prepared(posterId), []);
+      const { pose, b } = await standBefore(wall);
+      await waitFor(() => prepared(posterId).some((call) => call.answer?.ok), STATE_WAIT_MS, "the poster's media");
+      await assertPaintedPage(pose, b, "wall-posters-low-preset.png");
     } finally {
       await program.ipc("set_graphics_preferences", { graphics: preferences.graphics });
     }

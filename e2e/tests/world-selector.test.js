@@ -1,5 +1,6 @@
 // The world selector, tried as a new user would: Q opens it, a new 12 × 12 world is created and opened,
-// a width of 9 keeps "Create" disabled, the world is copied and the copy deleted by typing its name.
+// an empty or over-long name and a width of 9 keep "Create" disabled and say why beside the field, the
+// world is copied and the copy deleted by typing its name; a notice holding a long name wraps in its box.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -48,16 +49,34 @@ describe("the world selector", () => {
       "the close button takes the focus",
     );
     const form = newWorldForm();
+    const create = form.locator("button", { hasText: /^Create$/ });
+    const problems = form.locator(".vt-field-problem");
+    const nameRule = "Give the world a name containing between 1 and 80 visible characters.";
+    const sizeRule = "Choose a world width and depth between 10 and 200 metres.";
+    // An empty name says why Create is disabled, beside the name field.
+    await field(form, "World name").fill("");
+    assert.equal(await create.isDisabled(), true, "an empty name is refused");
+    assert.deepEqual(await problems.allInnerTexts(), [nameRule]);
+    assert.equal(await field(form, "World name").getAttribute("aria-invalid"), "true");
+    // A name over the limit is kept as typed and refused with the limit, not cut.
+    const long = "A".repeat(90);
+    await field(form, "World name").fill(long);
+    assert.equal(await field(form, "World name").inputValue(), long, "the long name is not cut");
+    assert.deepEqual(await problems.allInnerTexts(), [nameRule]);
+    assert.equal(await create.isDisabled(), true, "a 90-character name is refused");
     await field(form, "World name").fill("Atelier");
     await field(form, "Width (metres)").fill("9");
     await field(form, "Depth (metres)").fill("12");
-    const create = form.locator("button", { hasText: /^Create$/ });
     assert.equal(await create.isDisabled(), true, "width 9 is refused");
+    assert.deepEqual(await problems.allInnerTexts(), [sizeRule]);
+    assert.equal(await field(form, "Width (metres)").getAttribute("aria-invalid"), "true");
     await field(form, "Width (metres)").fill("200.5");
     assert.equal(await create.isDisabled(), true, "width 200.5 is refused");
+    assert.deepEqual(await problems.allInnerTexts(), [sizeRule]);
     writeFileSync(join(artifacts, "worlds-width-refused.png"), await page.screenshot());
     await field(form, "Width (metres)").fill("12");
     assert.equal(await create.isDisabled(), false);
+    assert.equal(await problems.count(), 0, "a valid form names no problem");
     await create.click();
     const room = await waitFor(
       async () => {
@@ -123,6 +142,28 @@ describe("the world selector", () => {
     assert.notEqual((await shownRoom()).name, "Atelier copy");
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "worlds-deleted.png"), await page.screenshot());
+    assert.deepEqual(consoleErrors, []);
+  });
+
+  it("a long notice wraps inside its box", async () => {
+    await openSelector();
+    // Eighty letters without a space: the longest name the form takes, as one unbreakable word.
+    const name = "Archive".repeat(11) + "abc";
+    const form = newWorldForm();
+    await field(form, "World name").fill(name);
+    await field(form, "Width (metres)").fill("12");
+    await field(form, "Depth (metres)").fill("12");
+    await form.locator("button", { hasText: /^Create$/ }).click();
+    const notice = page.locator(".vt-notice", { hasText: `${name} was created and opened.` });
+    await notice.waitFor({ timeout: STATE_WAIT_MS });
+    const box = await notice.evaluate((element) => ({
+      scroll: element.scrollWidth,
+      client: element.clientWidth,
+      right: element.getBoundingClientRect().right,
+    }));
+    writeFileSync(join(artifacts, "notice-long-name-wrapped.png"), await page.screenshot());
+    assert.ok(box.scroll <= box.client, `the text stays inside the notice (${JSON.stringify(box)})`);
+    assert.ok(box.right <= page.viewportSize().width, "the notice stays on the screen");
     assert.deepEqual(consoleErrors, []);
   });
 });

@@ -89,6 +89,8 @@ enum class ErrorKind : std::uint8_t {
     InvalidPoster,
     PosterNotFound,
     WallHasSourcePoster,
+    WallFaceOccupied,
+    InvalidPosterPlace,
     LaunchFailed,
     TerminalUnavailable,
     TerminalStartFailed,
@@ -161,6 +163,6 @@ enum class ErrorKind : std::uint8_t {
     CommandUnavailable,
 };
 
-inline constexpr std::size_t kErrorKindCount = 150;
+inline constexpr std::size_t kErrorKindCount = 152;
 
 }  // namespace vantarel

@@ -63,7 +63,7 @@ Result<void> validate_poster_geometry(double height_meters, double vertical_cent
     if (!(height_meters >= 0.8) || height_meters > 5.0) return invalid_poster();
     if (vertical_center_meters + height_meters / 2 > 5.2) return invalid_poster();
     if (vertical_center_meters - height_meters / 2 < 0.2) return invalid_poster();
-    if (cells < 1 || cells > kMaxPosterCells) return invalid_poster();
+    if (cells < 1 || cells > kMaxPosterCells) return Unexpected(CoreError(ErrorKind::InvalidPosterPlace));
     return {};
 }
 

@@ -360,95 +360,96 @@ TEST_F(WorkspaceStepStartup, TheNextStartRemovesTheTemporariesAKilledRunLeft) {
             return line.find(path.string()) != std::string::npos;
         })) << path;
     EXPECT_TRUE(fs::is_empty(temporary_notes_folder(layout.local_data_dir)));
+}
 
-    // ---- A full Documents disk ---------------------------------------------------------------------------
+// ---- A full Documents disk ---------------------------------------------------------------------------
 
-    constexpr std::string_view kBackgroundContext = "portable_workspace.background";
-    constexpr const char* kLaterWorld =
-        "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
-        "VALUES ('7a7a7a7a-0000-4000-8000-00000000007a', 'Later', 9, 8, 8, 1, 1)";
-    constexpr const char* kWaitingRows =
-        "SELECT (SELECT count(*) FROM portable_workspace_outbox) + (SELECT count(*) FROM portable_pending_publication)";
+constexpr std::string_view kBackgroundContext = "portable_workspace.background";
+constexpr const char* kLaterWorld =
+    "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
+    "VALUES ('7a7a7a7a-0000-4000-8000-00000000007a', 'Later', 9, 8, 8, 1, 1)";
+constexpr const char* kWaitingRows =
+    "SELECT (SELECT count(*) FROM portable_workspace_outbox) + (SELECT count(*) FROM portable_pending_publication)";
 
-    // Every write of a file fails as on a full disk while it lives (the database is on another disk).
-    platform::FileFault full_disk() { return {platform::FileStep::WriteFile, ENOSPC, "", 0, false}; }
+// Every write of a file fails as on a full disk while it lives (the database is on another disk).
+platform::FileFault full_disk() { return {platform::FileStep::WriteFile, ENOSPC, "", 0, false}; }
 
-    TEST_F(WorkspaceStepStartup, AFullDocumentsDiskIsReportedOnceAndThePublicationGoesOutWhenSpaceComesBack) {
-        const Device first = device("first");
+TEST_F(WorkspaceStepStartup, AFullDocumentsDiskIsReportedOnceAndThePublicationGoesOutWhenSpaceComesBack) {
+    const Device first = device("first");
+    Started started = start(first);
+    ASSERT_TRUE(started.outcome) << started.outcome.error();
+    const storage::PoolHandle pool = started.inputs->state.database;
+    RunningProgram program(std::move(*started.inputs));
+
+    LogWatch log;
+    std::optional<platform::ScopedFileFault> full(std::in_place, full_disk());
+    storage::testing::exec_ok(*pool, kLaterWorld);
+    program.advance(std::chrono::seconds(61));
+    // The status says the publication failed, with the full disk's message; the failure is logged.
+    auto events = program.host->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].find(R"("status":"publishing_changes")"), std::string::npos) << events[0];
+    EXPECT_NE(events[0].find(R"("failure":{"code":"io","message":"There is not enough free disk space to finish )"
+                             R"(this operation.","retryable":false})"),
+              std::string::npos)
+        << events[0];
+    EXPECT_EQ(log.count(kBackgroundContext), 1u);
+    EXPECT_NE(rows(*pool, kWaitingRows), std::vector<std::string>{"0"});
+
+    // The timer tries again every minute; the same cause is neither logged nor told again.
+    program.advance(std::chrono::seconds(121));
+    EXPECT_EQ(program.host->events().size(), 1u);
+    EXPECT_EQ(log.count(kBackgroundContext), 1u);
+
+    // Space comes back: the next expiry publishes what waited, and the status is up to date again.
+    full.reset();
+    program.advance(std::chrono::seconds(61));
+    events = program.host->events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_NE(events[1].find(R"("status":"up_to_date")"), std::string::npos) << events[1];
+    EXPECT_EQ(events[1].find("failure"), std::string::npos) << events[1];
+    EXPECT_EQ(rows(*pool, kWaitingRows), std::vector<std::string>{"0"});
+    EXPECT_EQ(log.count(kBackgroundContext), 1u);
+
+    // Another device on the folder finds the world.
+    Started second = start(device("second", first.documents));
+    ASSERT_TRUE(second.outcome) << second.outcome.error();
+    EXPECT_EQ(rows(*second.inputs->state.database, "SELECT name FROM rooms WHERE name = 'Later'"),
+              std::vector<std::string>{"Later"});
+}
+
+TEST_F(WorkspaceStepStartup, ChangesLeftUnpublishedAtAStopGoOutRightAfterTheNextStart) {
+    const Device first = device("first");
+    {
+        Started created = start(first);
+        ASSERT_TRUE(created.outcome) << created.outcome.error();
+    }
+    // The first restart's maintenance completes the one-time repair (and synchronises); from then on
+    // the background loop alone publishes.
+    {
         Started started = start(first);
         ASSERT_TRUE(started.outcome) << started.outcome.error();
         const storage::PoolHandle pool = started.inputs->state.database;
         RunningProgram program(std::move(*started.inputs));
-
-        LogWatch log;
-        std::optional<platform::ScopedFileFault> full(std::in_place, full_disk());
+        platform::ScopedFileFault full(full_disk());
         storage::testing::exec_ok(*pool, kLaterWorld);
         program.advance(std::chrono::seconds(61));
-        // The status says the publication failed, with the full disk's message; the failure is logged.
-        auto events = program.host->events();
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_NE(events[0].find(R"("status":"publishing_changes")"), std::string::npos) << events[0];
-        EXPECT_NE(events[0].find(R"("failure":{"code":"io","message":"There is not enough free disk space to finish )"
-                                 R"(this operation.","retryable":false})"),
-                  std::string::npos)
-            << events[0];
-        EXPECT_EQ(log.count(kBackgroundContext), 1u);
         EXPECT_NE(rows(*pool, kWaitingRows), std::vector<std::string>{"0"});
-
-        // The timer tries again every minute; the same cause is neither logged nor told again.
-        program.advance(std::chrono::seconds(121));
-        EXPECT_EQ(program.host->events().size(), 1u);
-        EXPECT_EQ(log.count(kBackgroundContext), 1u);
-
-        // Space comes back: the next expiry publishes what waited, and the status is up to date again.
-        full.reset();
-        program.advance(std::chrono::seconds(61));
-        events = program.host->events();
-        ASSERT_EQ(events.size(), 2u);
-        EXPECT_NE(events[1].find(R"("status":"up_to_date")"), std::string::npos) << events[1];
-        EXPECT_EQ(events[1].find("failure"), std::string::npos) << events[1];
-        EXPECT_EQ(rows(*pool, kWaitingRows), std::vector<std::string>{"0"});
-        EXPECT_EQ(log.count(kBackgroundContext), 1u);
-
-        // Another device on the folder finds the world.
-        Started second = start(device("second", first.documents));
-        ASSERT_TRUE(second.outcome) << second.outcome.error();
-        EXPECT_EQ(rows(*second.inputs->state.database, "SELECT name FROM rooms WHERE name = 'Later'"),
-                  std::vector<std::string>{"Later"});
     }
 
-    TEST_F(WorkspaceStepStartup, ChangesLeftUnpublishedAtAStopGoOutRightAfterTheNextStart) {
-        const Device first = device("first");
-        {
-            Started created = start(first);
-            ASSERT_TRUE(created.outcome) << created.outcome.error();
-        }
-        // The first restart's maintenance completes the one-time repair (and synchronises); from then on
-        // the background loop alone publishes.
-        {
-            Started started = start(first);
-            ASSERT_TRUE(started.outcome) << started.outcome.error();
-            const storage::PoolHandle pool = started.inputs->state.database;
-            RunningProgram program(std::move(*started.inputs));
-            platform::ScopedFileFault full(full_disk());
-            storage::testing::exec_ok(*pool, kLaterWorld);
-            program.advance(std::chrono::seconds(61));
-            EXPECT_NE(rows(*pool, kWaitingRows), std::vector<std::string>{"0"});
-        }
-
-        Started again = start(first);
-        ASSERT_TRUE(again.outcome) << again.outcome.error();
-        ASSERT_TRUE(again.inputs->database_existed);
-        const storage::PoolHandle pool = again.inputs->state.database;
-        EXPECT_NE(rows(*pool, kWaitingRows), std::vector<std::string>{"0"});
-        RunningProgram program(std::move(*again.inputs));
-        // Well before the timer's first minute.
-        program.advance(std::chrono::seconds(2));
-        EXPECT_EQ(rows(*pool, kWaitingRows), std::vector<std::string>{"0"});
-        const auto events = program.host->events();
-        ASSERT_FALSE(events.empty());
-        EXPECT_NE(events.back().find(R"("status":"up_to_date")"), std::string::npos) << events.back();
-    }
+    Started again = start(first);
+    ASSERT_TRUE(again.outcome) << again.outcome.error();
+    ASSERT_TRUE(again.inputs->database_existed);
+    const storage::PoolHandle pool = again.inputs->state.database;
+    EXPECT_NE(rows(*pool, kWaitingRows), std::vector<std::string>{"0"});
+    RunningProgram program(std::move(*again.inputs));
+    // Well before the timer's first minute.
+    program.advance(std::chrono::seconds(2));
+    EXPECT_EQ(rows(*pool, kWaitingRows), std::vector<std::string>{"0"});
+    const auto events = program.host->events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_NE(events.back().find(R"("status":"up_to_date")"), std::string::npos) << events.back();
+}
 
 }  // namespace
 }  // namespace vantarel::app

@@ -32,6 +32,7 @@ import {
   type RealProperties,
 } from "./menuItems";
 import { organizeAllowed, type ContextOverlay } from "./viewState";
+import { nameTooLong } from "../dialogs/roomDialogRules";
 
 export type { OverlayActions, RealProperties } from "./menuItems";
 
@@ -298,9 +299,10 @@ function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; ac
     // Read once per opened box.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [box.id]);
+  const tooLong = nameTooLong(name, box.managed);
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (busy || name.trim() === "") return;
+    if (busy || name.trim() === "" || tooLong) return;
     void actions.saveProperties(box, name.trim(), color, size);
   };
   return (
@@ -319,10 +321,15 @@ function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; ac
           {say(box.managed ? "Real Windows name" : "Name in Vantarel")}
           <input
             required
-            maxLength={box.managed ? 240 : 80}
+            aria-invalid={tooLong ? true : undefined}
             value={name}
             onChange={(event) => setName(event.target.value)}
           />
+          {tooLong && (
+            <small className="vt-field-problem" role="alert">
+              {say(tooLong)}
+            </small>
+          )}
         </label>
         <label>
           {say("Size")}
@@ -343,7 +350,7 @@ function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; ac
           />
         </label>
         <div className="vt-actions">
-          <button type="submit" className="vt-primary" disabled={busy || name.trim() === ""}>
+          <button type="submit" className="vt-primary" disabled={busy || name.trim() === "" || tooLong !== null}>
             {say(box.managed ? "Rename real item and save appearance" : "Save changes")}
           </button>
           <button type="button" onClick={() => actions.showFullPath(box)}>
@@ -390,7 +397,8 @@ function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean; action
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [box.id]);
-  const enabled = state === "ready" && !busy && name.trim() !== "";
+  const tooLong = nameTooLong(name, true);
+  const enabled = state === "ready" && !busy && name.trim() !== "" && tooLong === null;
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (!enabled) return;
@@ -421,11 +429,16 @@ function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean; action
           <input
             autoFocus
             required
-            maxLength={240}
+            aria-invalid={tooLong ? true : undefined}
             disabled={state !== "ready"}
             value={name}
             onChange={(event) => setName(event.target.value)}
           />
+          {tooLong && (
+            <small className="vt-field-problem" role="alert">
+              {say(tooLong)}
+            </small>
+          )}
         </label>
         {state === "reading" && <p className="vt-hint">{say("Reading the real name…")}</p>}
         {state === "failed" && <p role="alert">{say("The real name could not be read.")}</p>}

@@ -10,6 +10,7 @@ import {
   doorPortalTarget,
   doorProblem,
   faceLimit,
+  nameTooLong,
   freeWallFaces,
   initialDoorValues,
   initialPosterValues,
@@ -464,5 +465,19 @@ describe("artwork addresses the preview may load", () => {
     [null, false],
   ])("%s → %s", (address, allowed) => {
     expect(artworkAddressAllowed(address)).toBe(allowed);
+  });
+});
+
+describe("names over their limit", () => {
+  it.each([
+    ["x".repeat(240), true, false],
+    ["x".repeat(241), true, true],
+    [`  ${"x".repeat(240)}  `, true, false],
+    ["é".repeat(121), true, true],
+    ["x".repeat(80), false, false],
+    ["😀".repeat(80), false, false],
+    ["x".repeat(81), false, true],
+  ])("%j (managed %s) is refused: %s", (name, managed, refused) => {
+    expect(nameTooLong(name, managed) !== null).toBe(refused);
   });
 });

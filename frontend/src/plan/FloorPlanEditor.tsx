@@ -26,6 +26,7 @@ import {
   editorPan,
   editorZoom,
   editorZoomStep,
+  fittedZoom,
   FIRST_VISIBLE_CELLS,
   planPointAt,
   snapPoint,
@@ -92,6 +93,7 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
   const [wallSide, setWallSide] = useState<"negative" | "positive">("positive");
   const [lineColor, setLineColor] = useState("#C2410C");
   const [gesture, setGesture] = useState<Gesture | null>(null);
+  const [hovered, setHovered] = useState<{ box: BoxDto; clientX: number; clientY: number } | null>(null);
   const gestureRef = useRef<Gesture | null>(null);
   const [status, setStatus] = useState("");
   const [search, setSearch] = useState("");
@@ -121,6 +123,18 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
       visibleCells(el.scrollLeft, el.scrollTop, el.clientWidth, el.clientHeight, CELL_UNITS * zoomRef.current, w, d),
     );
   }, [w, d]);
+
+  // On opening: the whole world in view.
+  useLayoutEffect(() => {
+    const el = viewport.current;
+    if (!el) return;
+    const fit = fittedZoom(el.clientWidth, el.clientHeight, w, d, CELL_UNITS);
+    if (fit === zoomRef.current) return;
+    zoomRef.current = fit;
+    onZoomChange(fit);
+    // Once per opening: later size changes keep the zoom the user chose.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
 
   // On opening and when the world's size or the player moves: the player in the middle of the view.
   useLayoutEffect(() => {
@@ -728,8 +742,15 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
             onIncomingPress={tool === "pan" ? onIncomingPress : undefined}
             onBoxClick={selectBox}
             onBoxOpen={props.onOpenBox}
+            onBoxHover={setHovered}
           />
         </div>
+        {hovered && !gesture && (
+          // The hovered box's name beside its square, in every host (a native tooltip may not show).
+          <div className="vt-plan-hover" role="tooltip" style={{ left: hovered.clientX + 4, top: hovered.clientY + 4 }}>
+            {hovered.box.name}
+          </div>
+        )}
         <OtherWorlds worlds={state.rooms.filter((r) => r.id !== room.id)} busy={busy} onSelect={props.onSelectWorld} />
       </div>
       <footer

@@ -32,6 +32,8 @@ export interface PlanElementHandlers {
   onIncomingPress?(event: ReactPointerEvent): void;
   onBoxClick?(box: BoxDto): void;
   onBoxOpen?(box: BoxDto): void;
+  /** The box the pointer entered (with its square's lower right corner on the page), or null on leaving. */
+  onBoxHover?(hovered: { box: BoxDto; clientX: number; clientY: number } | null): void;
 }
 
 export interface PlanViewProps extends PlanElementHandlers {
@@ -172,6 +174,15 @@ export const PlanView = memo(function PlanView(props: PlanViewProps) {
               aria-label={props.onBoxClick ? box.name : undefined}
               onKeyDown={props.onBoxClick ? (event) => boxKey(box, event) : undefined}
               onClick={props.onBoxClick ? () => props.onBoxClick!(box) : undefined}
+              onPointerEnter={
+                props.onBoxHover
+                  ? (event) => {
+                      const r = event.currentTarget.getBoundingClientRect();
+                      props.onBoxHover!({ box, clientX: r.right, clientY: r.bottom });
+                    }
+                  : undefined
+              }
+              onPointerLeave={props.onBoxHover ? () => props.onBoxHover!(null) : undefined}
               onDoubleClick={
                 props.onBoxOpen
                   ? (event) => {

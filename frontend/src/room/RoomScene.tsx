@@ -324,7 +324,7 @@ function RoomContent(
       if (!rect) continue;
       candidates.push({
         id: poster.id,
-        kind: "poster",
+        kind: poster.kind === "source" ? "mounted" : "poster",
         rect,
         centre: { x: (rect.minX + rect.maxX) / 2 - gridWidth / 2, z: (rect.minZ + rect.maxZ) / 2 - gridDepth / 2 },
         priority: priority.has(poster.id),

@@ -68,11 +68,15 @@ describe("object culling", () => {
     expect([...drawn].sort()).toEqual(["box", "box2", "cabinet"]);
   });
 
-  it("draws only priority posters with posters off", () => {
-    const objects = [candidate("poster", "poster", 2), candidate("active", "poster", 3, true)];
+  it("draws only priority posters with posters off, and every mounted file or folder", () => {
+    const objects = [
+      candidate("poster", "poster", 2),
+      candidate("active", "poster", 3, true),
+      candidate("file", "mounted", 4),
+    ];
     expect([
       ...cullObjects(objects, { window, camera: { x: 0, z: 0 }, maxRenderedObjects: null, postersEnabled: false }),
-    ]).toEqual(["active"]);
+    ]).toEqual(["active", "file"]);
   });
 
   it("moves the distance point only after a metre of camera movement", () => {

@@ -37,7 +37,8 @@ export function overlapsWindow(rect: CellRect, window: CellRect): boolean {
   return rect.minX < window.maxX && rect.maxX > window.minX && rect.minZ < window.maxZ && rect.maxZ > window.minZ;
 }
 
-export type CullKind = "box" | "cabinet" | "poster";
+/** "mounted": a file or folder hung on a wall; like a box it is drawn whether posters are on or off. */
+export type CullKind = "box" | "cabinet" | "poster" | "mounted";
 
 export interface CullCandidate {
   id: string;
@@ -56,11 +57,12 @@ export interface CullOptions {
   postersEnabled: boolean;
 }
 
-const KIND_ORDER: Readonly<Record<CullKind, number>> = { box: 0, cabinet: 1, poster: 2 };
+const KIND_ORDER: Readonly<Record<CullKind, number>> = { box: 0, cabinet: 1, poster: 2, mounted: 2 };
 
 /**
  * The ids of the objects to draw: every priority object, then the nearest candidates in the window up
- * to the object limit (ties by kind, then list order). Posters other than priority ones need posters on.
+ * to the object limit (ties by kind, then list order). Posters other than priority ones need posters on;
+ * mounted files and folders do not.
  */
 export function cullObjects(objects: readonly CullCandidate[], options: CullOptions): Set<string> {
   const drawn = new Set<string>();

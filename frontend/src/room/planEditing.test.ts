@@ -4,6 +4,7 @@ import {
   clampSegmentAnchor,
   editorZoom,
   editorZoomStep,
+  fittedZoom,
   rasteriseWallLine,
   anchoredScroll,
   planPointAt,
@@ -152,5 +153,18 @@ describe("wheel zoom and plan points", () => {
   it("draws the viewport's cells plus four on every side, within the grid", () => {
     expect(visibleCells(200, 0, 400, 300, 20, 200, 200)).toEqual({ minX: 6, minZ: 0, maxX: 34, maxZ: 19 });
     expect(visibleCells(3900, 3900, 400, 300, 20, 200, 200)).toEqual({ minX: 191, minZ: 191, maxX: 200, maxZ: 200 });
+  });
+});
+
+describe("the fitted zoom", () => {
+  it.each([
+    // A 26 m square world in a 1000 × 700 viewport: limited by the height.
+    [1000, 700, 26, 26, (700 / 520) * 0.95],
+    [1000, 700, 200, 100, (1000 / 4000) * 0.95],
+    [1000, 700, 2, 2, 2.5],
+    [1000, 700, 200, 10000, 0.05],
+    [0, 0, 26, 26, 1],
+  ])("a %i × %i viewport and a %i × %i world give %f", (vw, vh, w, d, zoom) => {
+    expect(fittedZoom(vw, vh, w, d, 20)).toBeCloseTo(zoom, 6);
   });
 });

@@ -152,6 +152,22 @@ export function wheelZoom(zoom: number, deltaY: number): number {
   return clamp(zoom * Math.exp(-deltaY * 0.0015), EDITOR_ZOOM_MIN, EDITOR_ZOOM_MAX);
 }
 
+/**
+ * The zoom at which the whole plan (`cellsWide` × `cellsDeep` cells of `cellUnits` each) fits the viewport
+ * with a small margin, within 5–250 %; 1 while the viewport has no size yet.
+ */
+export function fittedZoom(
+  viewportWidth: number,
+  viewportHeight: number,
+  cellsWide: number,
+  cellsDeep: number,
+  cellUnits: number,
+): number {
+  if (!(viewportWidth > 0 && viewportHeight > 0 && cellsWide > 0 && cellsDeep > 0)) return 1;
+  const fit = Math.min(viewportWidth / (cellsWide * cellUnits), viewportHeight / (cellsDeep * cellUnits)) * 0.95;
+  return clamp(fit, EDITOR_ZOOM_MIN, EDITOR_ZOOM_MAX);
+}
+
 /** The scroll along one axis that keeps the plan point at `offset` in the viewport under it after a zoom. */
 export function anchoredScroll(scroll: number, offset: number, oldZoom: number, newZoom: number): number {
   return Math.max(0, ((scroll + offset) * newZoom) / oldZoom - offset);

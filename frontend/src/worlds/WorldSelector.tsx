@@ -2,7 +2,7 @@
 // restore a backup, import, create, build from a folder). Every action is a store action; a size, password
 // or confirmation that breaks its rule is never sent.
 
-import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 
 import { useTexts } from "../app/texts";
@@ -10,13 +10,15 @@ import type { InterfaceStore } from "../store/interfaceState";
 import type { WorldDto } from "../store/records";
 import type { PortableSessionSummary } from "../presence/useDevicePresence";
 import {
-  canCreateWorld,
   canDeleteWorld,
   canSetPassword,
   copyNameFor,
+  newWorldProblem,
   PASSWORD_MAX,
   recoveryNameFor,
   WORLD_NAME_MAX,
+  WORLD_NAME_RULE,
+  WORLD_SIZE_RULE,
   WORLD_SIZE_MAX,
   WORLD_SIZE_MIN,
   worldSize,
@@ -75,7 +77,10 @@ function Field(props: {
   maxLength?: number;
   autoFocus?: boolean;
   extra?: Record<string, string | number>;
+  /** Why the value cannot be sent, shown beside the field. */
+  problem?: string | null;
 }) {
+  const problemId = useId();
   return (
     <label className="vt-worlds-field">
       <span>{props.label}</span>
@@ -86,9 +91,16 @@ function Field(props: {
         autoFocus={props.autoFocus}
         spellCheck={false}
         autoComplete={props.type === "password" ? "off" : undefined}
+        aria-invalid={props.problem ? true : undefined}
+        aria-describedby={props.problem ? problemId : undefined}
         onChange={(event) => props.onChange(event.target.value)}
         {...props.extra}
       />
+      {props.problem && (
+        <small id={problemId} className="vt-field-problem">
+          {props.problem}
+        </small>
+      )}
     </label>
   );
 }
@@ -435,7 +447,8 @@ export default function WorldSelector({
 
   const widthValue = worldSize(width);
   const depthValue = worldSize(depth);
-  const createAllowed = !busy && !building && canCreateWorld(newName, width, depth);
+  const newWorldFault = newWorldProblem(newName, width, depth);
+  const createAllowed = !busy && !building && newWorldFault === null;
   const dateText = (ms: number) =>
     new Intl.DateTimeFormat(state.preferences?.language === "nl" ? "nl-NL" : "en-GB", {
       dateStyle: "medium",
@@ -682,13 +695,19 @@ export default function WorldSelector({
         }
       >
         <h2>{t("worldSelector.newWorld")}</h2>
-        <Field label={t("worldSelector.worldName")} value={newName} maxLength={WORLD_NAME_MAX} onChange={setNewName} />
+        <Field
+          label={t("worldSelector.worldName")}
+          value={newName}
+          onChange={setNewName}
+          problem={newWorldFault === "name" ? message(WORLD_NAME_RULE) : null}
+        />
         <Field
           label={t("worldSelector.widthMetres")}
           type="number"
           value={width}
           onChange={setWidth}
           extra={{ min: WORLD_SIZE_MIN, max: WORLD_SIZE_MAX, step: 1 }}
+          problem={newWorldFault === "size" && widthValue === null ? message(WORLD_SIZE_RULE) : null}
         />
         <Field
           label={t("worldSelector.depthMetres")}
@@ -696,6 +715,7 @@ export default function WorldSelector({
           value={depth}
           onChange={setDepth}
           extra={{ min: WORLD_SIZE_MIN, max: WORLD_SIZE_MAX, step: 1 }}
+          problem={newWorldFault === "size" && widthValue !== null ? message(WORLD_SIZE_RULE) : null}
         />
         <p>
           {t("worldSelector.chooseEachDimensionBetween")}

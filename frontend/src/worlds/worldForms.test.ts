@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 
-import { canCreateWorld, canDeleteWorld, canSetPassword, recoveryNameFor, worldSize } from "./worldForms";
+import {
+  canCreateWorld,
+  canDeleteWorld,
+  canSetPassword,
+  newWorldProblem,
+  recoveryNameFor,
+  worldSize,
+} from "./worldForms";
 
 describe("world selector forms", () => {
   it.each([
@@ -26,6 +33,17 @@ describe("world selector forms", () => {
     ["   ", "12", "12", false],
   ])("create %j %s × %s: %s", (name, w, d, allowed) => {
     expect(canCreateWorld(name, w, d)).toBe(allowed);
+  });
+
+  it.each([
+    ["", "30", "20", "name"],
+    ["x".repeat(81), "30", "20", "name"],
+    [` ${"é".repeat(80)} `, "30", "20", null],
+    ["😀".repeat(80), "30", "20", null],
+    ["Atelier", "9", "20", "size"],
+    ["Atelier", "30", "201", "size"],
+  ])("the new-world form names what %j %s × %s breaks: %s", (name, w, d, problem) => {
+    expect(newWorldProblem(name, w, d)).toBe(problem);
   });
 
   it.each([

@@ -14,8 +14,19 @@ export function worldSize(text: string): number | null {
   return value >= WORLD_SIZE_MIN && value <= WORLD_SIZE_MAX ? value : null;
 }
 
+/** The core's own texts for a refused name or size: the form says the same before anything is sent. */
+export const WORLD_NAME_RULE = "Give the world a name containing between 1 and 80 visible characters.";
+export const WORLD_SIZE_RULE = "Choose a world width and depth between 10 and 200 metres.";
+
+/** Which rule the new-world form breaks: a name of 1 to 80 characters after trimming, sizes from 10 to 200. */
+export function newWorldProblem(name: string, width: string, depth: string): "name" | "size" | null {
+  const length = [...name.trim()].length;
+  if (length < 1 || length > WORLD_NAME_MAX) return "name";
+  return worldSize(width) === null || worldSize(depth) === null ? "size" : null;
+}
+
 export function canCreateWorld(name: string, width: string, depth: string): boolean {
-  return name.trim() !== "" && worldSize(width) !== null && worldSize(depth) !== null;
+  return newWorldProblem(name, width, depth) === null;
 }
 
 /** The delete confirmation holds only for the exact name, case and spaces included. */

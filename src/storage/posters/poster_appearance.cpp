@@ -51,7 +51,7 @@ Result<records::WallPosterDto> update_wall_poster_appearance(DatabasePool& pool,
             return fail(ErrorKind::InvalidPoster);
         const auto faces = VANTAREL_TRY(resolve_wall_face_run(c, in.anchor_segment_id, in.side, in.span_cells,
                                                               PosterIdentity{place.owner, in.poster_id}));
-        if (faces.empty() || faces.front().room_id != place.room_id) return fail(ErrorKind::InvalidPoster);
+        if (faces.empty() || faces.front().room_id != place.room_id) return fail(ErrorKind::InvalidPosterPlace);
 
         const PosterAppearanceColumns appearance{in.anchor_segment_id, json::wire_name(in.side), p.title,
                                                  poster_presentation_columns(in, p)};

@@ -40,11 +40,11 @@ bool is_inner_face(BoundaryWallSide wall, DoorSide side) {
 
 // Checks the anchor against what making its outer-wall row reported, and the face against the wall.
 Result<void> check_anchor(const AnchorRow& anchor, const std::optional<BoundaryFace>& boundary, DoorSide side) {
-    if (!anchor.plain_wall_cell) return fail(ErrorKind::InvalidPoster);
+    if (!anchor.plain_wall_cell) return fail(ErrorKind::InvalidPosterPlace);
     if (anchor.boundary_side) {
         if (!boundary || boundary->side != *anchor.boundary_side || boundary->world_id != anchor.room_id)
             return fail(ErrorKind::CorruptData);
-        if (!is_inner_face(*anchor.boundary_side, side)) return fail(ErrorKind::InvalidPoster);
+        if (!is_inner_face(*anchor.boundary_side, side)) return fail(ErrorKind::InvalidPosterPlace);
     } else if (boundary) {
         return fail(ErrorKind::CorruptData);
     }
@@ -59,7 +59,7 @@ Result<void> check_face_free(Connection& c, std::string_view segment_id, DoorSid
     const std::string& owner = holder->owner;
     if (owner != "normal" && owner != "source") return fail(ErrorKind::CorruptData);
     if (own && poster_owner_text(own->owner) == owner && own->id == holder->poster_id) return {};
-    return fail(owner == "source" ? ErrorKind::WallHasSourcePoster : ErrorKind::InvalidPoster);
+    return fail(owner == "source" ? ErrorKind::WallHasSourcePoster : ErrorKind::WallFaceOccupied);
 }
 
 bool runs_along_x(BoundaryWallSide side) { return side == BoundaryWallSide::North || side == BoundaryWallSide::South; }
@@ -79,7 +79,7 @@ std::string format_boundary_segment_id(std::string_view room_id, BoundaryWallSid
 
 Result<std::vector<CoveredFace>> resolve_wall_face_run(Connection& c, std::string_view anchor_segment_id, DoorSide side,
                                                        std::int32_t cells, const std::optional<PosterIdentity>& own) {
-    if (cells < 1 || cells > 8) return fail(ErrorKind::InvalidPoster);
+    if (cells < 1 || cells > 8) return fail(ErrorKind::InvalidPosterPlace);
     const auto boundary = VANTAREL_TRY(ensure_boundary_wall_segment(c, anchor_segment_id));
     const AnchorRow anchor = VANTAREL_TRY(read_anchor(c, anchor_segment_id));
     VANTAREL_TRY(check_anchor(anchor, boundary, side));
@@ -92,17 +92,17 @@ Result<std::vector<CoveredFace>> resolve_wall_face_run(Connection& c, std::strin
             segment = anchor.id;
         } else if (boundary) {
             const std::int64_t index = std::int64_t{boundary->index} + i;
-            if (index > INT32_MAX) return fail(ErrorKind::InvalidPoster);
+            if (index > INT32_MAX) return fail(ErrorKind::InvalidPosterPlace);
             segment = format_boundary_segment_id(anchor.room_id, boundary->side, static_cast<std::int32_t>(index));
-            if (!VANTAREL_TRY(ensure_boundary_wall_segment(c, segment))) return fail(ErrorKind::InvalidPoster);
+            if (!VANTAREL_TRY(ensure_boundary_wall_segment(c, segment))) return fail(ErrorKind::InvalidPosterPlace);
         } else {
             const bool horizontal = anchor.orientation == PlanSegmentOrientation::Horizontal;
             const std::int64_t x = std::int64_t{anchor.grid_x} + (horizontal ? i : 0);
             const std::int64_t z = std::int64_t{anchor.grid_z} + (horizontal ? 0 : i);
-            if (x > INT32_MAX || z > INT32_MAX) return fail(ErrorKind::InvalidPoster);
+            if (x > INT32_MAX || z > INT32_MAX) return fail(ErrorKind::InvalidPosterPlace);
             auto found = VANTAREL_TRY(find_drawn_wall_cell(c, anchor.room_id, anchor.orientation,
                                                            static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)));
-            if (!found) return fail(ErrorKind::InvalidPoster);
+            if (!found) return fail(ErrorKind::InvalidPosterPlace);
             segment = std::move(*found);
         }
         VANTAREL_TRY(check_face_free(c, segment, side, own));
@@ -125,7 +125,7 @@ Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::st
 
     const auto owners = VANTAREL_TRY(list_world_face_owners(c, aimed.room_id, json::wire_name(side)));
     if (const auto held = owners.find(aimed.id); held != owners.end())
-        return fail(held->second == "source" ? ErrorKind::WallHasSourcePoster : ErrorKind::InvalidPoster);
+        return fail(held->second == "source" ? ErrorKind::WallHasSourcePoster : ErrorKind::WallFaceOccupied);
 
     std::unordered_map<std::int32_t, std::string> candidates;
     if (boundary) {
@@ -148,7 +148,7 @@ Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::st
             candidates.emplace(static_cast<std::int32_t>(cell.position - along), cell.id);
     }
 
-    if (!anchor_wall_face_is_free(candidates, owners)) return fail(ErrorKind::InvalidPoster);
+    if (!anchor_wall_face_is_free(candidates, owners)) return fail(ErrorKind::InvalidPosterPlace);
     const auto free_at = [&](std::int32_t offset) {
         const auto found = candidates.find(offset);
         return found != candidates.end() && !owners.contains(found->second);
@@ -160,7 +160,7 @@ Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::st
     const std::int32_t count = std::min(high - low + 1, 8);
     const std::int32_t start = std::min(high + 1 - count, std::max(low, -((count - 1) / 2)));
     const auto first = candidates.find(start);
-    if (first == candidates.end()) return fail(ErrorKind::InvalidPoster);
+    if (first == candidates.end()) return fail(ErrorKind::InvalidPosterPlace);
     return resolve_wall_face_run(c, first->second, side, count, std::nullopt);
 }
 

@@ -36,9 +36,9 @@ struct CoveredFace {
 };
 
 // The faces of `cells` consecutive wall cells from the anchor towards growing coordinate on `side`.
-// InvalidPoster: a count outside 1 to 8, an anchor that is no plain single wall cell, the outer face of
-// an outer wall, a gap, door, window or longer section in the run, a face held by another ordinary
-// poster. WallHasSourcePoster: a face held by a mounted source. PlanElementNotFound: no anchor.
+// InvalidPosterPlace: a count outside 1 to 8, an anchor that is no plain single wall cell, the outer face
+// of an outer wall, a gap, door, window or longer section in the run. WallFaceOccupied: a face held by
+// another ordinary poster. WallHasSourcePoster: a face held by a mounted source. PlanElementNotFound: no anchor.
 // CorruptData: unreadable stored orientation, side or owner. The faces of `own` count as free. Outer-wall
 // cells get their rows on the way.
 Result<std::vector<CoveredFace>> resolve_wall_face_run(Connection& c, std::string_view anchor_segment_id,

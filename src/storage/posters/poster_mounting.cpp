@@ -53,7 +53,7 @@ Result<records::WallPosterDto> mount_source_on_wall(DatabasePool& pool, const Mo
                 classify_wall_media_extension(mounted.source_display_name, true) != records::SourceMediaKind::None;
 
             const auto faces = VANTAREL_TRY(choose_source_wall_faces(c, request.segment_id, request.side));
-            if (faces.empty() || faces.front().room_id != box.room_id) return fail(ErrorKind::InvalidPoster);
+            if (faces.empty() || faces.front().room_id != box.room_id) return fail(ErrorKind::InvalidPosterPlace);
             if (VANTAREL_TRY(count_room_posters(c, box.room_id)) > kMaxPostersPerRoom - 1)
                 return fail(ErrorKind::InvalidPoster);
             VANTAREL_TRY(check_nothing_on_top(c, box));

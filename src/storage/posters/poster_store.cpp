@@ -109,9 +109,9 @@ Result<records::WallPosterDto> store_wall_poster(DatabasePool& pool, const Poste
         std::optional<PosterIdentity> own;
         if (update) own = PosterIdentity{PosterOwner::Normal, *in.poster_id};
         const auto faces = VANTAREL_TRY(resolve_wall_face_run(c, in.anchor_segment_id, in.side, in.span_cells, own));
-        if (faces.empty()) return fail(ErrorKind::InvalidPoster);
+        if (faces.empty()) return fail(ErrorKind::InvalidPosterPlace);
         const std::string& room = faces.front().room_id;
-        if (update && room != *current_room) return fail(ErrorKind::InvalidPoster);
+        if (update && room != *current_room) return fail(ErrorKind::InvalidPosterPlace);
         if (!update && VANTAREL_TRY(count_room_posters(c, room)) > kMaxPostersPerRoom - 1)
             return fail(ErrorKind::InvalidPoster);
 

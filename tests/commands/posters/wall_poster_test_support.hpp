@@ -26,6 +26,10 @@ inline constexpr std::string_view kPosterNotFound =
     R"({"code":"not_found","message":"This wall poster no longer exists.","retryable":false})";
 inline constexpr std::string_view kWallHasSourcePoster =
     R"({"code":"conflict","message":"Drag the folder or file shortcut back into the world before changing this wall.","retryable":false})";
+inline constexpr std::string_view kWallFaceOccupied =
+    R"({"code":"conflict","message":"This side of the wall already has a poster. Choose a free wall section or the other side.","retryable":false})";
+inline constexpr std::string_view kInvalidPosterPlace =
+    R"({"code":"validation","message":"A poster needs 1 to 8 plain wall sections in a row, on a side that faces the room.","retryable":false})";
 inline constexpr std::string_view kInvalidFile =
     R"({"code":"validation","message":"Choose an existing, readable file.","retryable":false})";
 inline constexpr std::string_view kUnsupportedWallMedia =

@@ -596,6 +596,8 @@ export const enCatalog = {
   "interactionOverlay.propertyPages": "Property pages",
   "interactionOverlay.putRealItemInOpenedBox": "Put real item in opened box",
   "interactionOverlay.readingRealProperties": "Reading real properties…",
+  "interactionOverlay.aRealNameCanHoldAtMost240":
+    "A real name can hold at most 240 characters; accented letters and symbols count as more than one.",
   "interactionOverlay.readingTheRealName": "Reading the real name…",
   "interactionOverlay.realPropertiesCouldNotBeRead": "The real properties could not be read.",
   "interactionOverlay.readOnly": "Read-only",
@@ -1191,6 +1193,10 @@ export const enCatalog = {
   "runtime.error.dragOneFolderOrOneFileAtA": "Drag one folder or one file at a time from Windows Explorer.",
   "runtime.error.dragTheFolderOrFileShortcutBackInto":
     "Drag the folder or file shortcut back into the world before changing this wall.",
+  "runtime.error.thisSideOfTheWallAlreadyHasA":
+    "This side of the wall already has a poster. Choose a free wall section or the other side.",
+  "runtime.error.aPosterNeeds1To8PlainWall":
+    "A poster needs 1 to 8 plain wall sections in a row, on a side that faces the room.",
   "runtime.error.emptyThisStorageBoxOrCabinetBeforeRemoving": "Empty this storage box or cabinet before removing it.",
   "runtime.error.enterThePasswordToOpenThisWorld": "Enter the password to open this world.",
   "runtime.error.foldersAndFilesCanOnlyBeImportedInto":

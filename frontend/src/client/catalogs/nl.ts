@@ -606,6 +606,8 @@ export const nlCatalog = {
   "interactionOverlay.propertyPages": "Eigenschappenpagina's",
   "interactionOverlay.putRealItemInOpenedBox": "Echt onderdeel in geopende doos zetten",
   "interactionOverlay.readingRealProperties": "Echte eigenschappen lezen…",
+  "interactionOverlay.aRealNameCanHoldAtMost240":
+    "Een echte naam mag hoogstens 240 tekens hebben; letters met accenten en symbolen tellen voor meer dan één.",
   "interactionOverlay.readingTheRealName": "De echte naam lezen…",
   "interactionOverlay.realPropertiesCouldNotBeRead": "De echte eigenschappen konden niet worden gelezen.",
   "interactionOverlay.readOnly": "Alleen-lezen",
@@ -1213,6 +1215,10 @@ export const nlCatalog = {
   "runtime.error.dragOneFolderOrOneFileAtA": "Sleep één map of één bestand tegelijk vanuit Windows Verkenner.",
   "runtime.error.dragTheFolderOrFileShortcutBackInto":
     "Sleep de snelkoppeling naar de map of het bestand terug de wereld in voordat je deze muur wijzigt.",
+  "runtime.error.thisSideOfTheWallAlreadyHasA":
+    "Deze kant van de muur heeft al een poster. Kies een vrij muurdeel of de andere kant.",
+  "runtime.error.aPosterNeeds1To8PlainWall":
+    "Een poster heeft 1 tot 8 gewone muurdelen op een rij nodig, aan een kant die naar de kamer kijkt.",
   "runtime.error.emptyThisStorageBoxOrCabinetBeforeRemoving":
     "Maak deze opbergdoos of kast leeg voordat je hem verwijdert.",
   "runtime.error.enterThePasswordToOpenThisWorld": "Voer het wachtwoord in om deze wereld te openen.",

@@ -193,11 +193,11 @@ TEST_F(PosterSaving, BadFieldsChangeNothing) {
         {"a revision without an id", [](PosterInput& p) { p.id.reset(); }, kInvalidPoster},
         {"a stale revision", [](PosterInput& p) { p.revision = 7; }, kRevisionConflict},
         {"an unknown poster", [](PosterInput& p) { p.id = "gone"; }, kPosterNotFound},
-        {"a wall of another world", [](PosterInput& p) { p.anchor = "far-wall"; }, kInvalidPoster},
+        {"a wall of another world", [](PosterInput& p) { p.anchor = "far-wall"; }, kInvalidPosterPlace},
         {"a missing anchor", [](PosterInput& p) { p.anchor = "nowhere"; }, kPlanElementNotFound},
-        {"a door as anchor", [](PosterInput& p) { p.anchor = "door"; }, kInvalidPoster},
-        {"nine cells", [](PosterInput& p) { p.cells = 9; }, kInvalidPoster},
-        {"no cells", [](PosterInput& p) { p.cells = 0; }, kInvalidPoster},
+        {"a door as anchor", [](PosterInput& p) { p.anchor = "door"; }, kInvalidPosterPlace},
+        {"nine cells", [](PosterInput& p) { p.cells = 9; }, kInvalidPosterPlace},
+        {"no cells", [](PosterInput& p) { p.cells = 0; }, kInvalidPosterPlace},
         {"an 81-character title", [](PosterInput& p) { p.title = std::string(81, 'a'); }, kInvalidPoster},
         {"a blank title", [](PosterInput& p) { p.title = "   "; }, kInvalidPoster},
         {"a badge over two lines", [](PosterInput& p) { p.extra = R"(,"badge":"a\nb")"; }, kInvalidPoster},
@@ -288,6 +288,25 @@ TEST_F(PosterSaving, AWorldHoldsAtMost128Posters) {
     EXPECT_EQ(member(save(change), "segmentId"), "w1");
 }
 
+TEST_F(PosterSaving, AFaceWithAPosterTakesNoSecondOne) {
+    PosterInput first;
+    first.anchor = "w1";
+    save(first);
+    seed_undo_entry();
+    PosterInput second;
+    second.anchor = "w1";
+    second.title = "Second";
+    EXPECT_EQ(refused(second), kWallFaceOccupied);
+    // A run that reaches the taken face is refused the same way; the other side is free.
+    second.anchor = "w0";
+    second.cells = 2;
+    EXPECT_EQ(refused(second), kWallFaceOccupied);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM wall_posters"), "1");
+    EXPECT_EQ(undo_label(), "Earlier change");
+    second.side = "negative";
+    save(second);
+}
+
 TEST_F(PosterSaving, AFaceOfAMountedBoxIsNotForAPoster) {
     add_box("b", 2, 0, 2);
     answer("mount_box_on_wall",
@@ -343,7 +362,7 @@ TEST_F(PosterSaving, TheRunFollowsTheWallCellByCell) {
         if (*c.covered)
             EXPECT_EQ(member(save(p), "coveredSegmentIds"), c.covered);
         else
-            EXPECT_EQ(refused(p), kInvalidPoster);
+            EXPECT_EQ(refused(p), kInvalidPosterPlace);
     }
 }
 
@@ -359,12 +378,12 @@ TEST_F(PosterSaving, OuterWallsTakePostersOnTheirInnerFace) {
 
     north.side = "negative";
     north.anchor = "plain:boundary:north:4";
-    EXPECT_EQ(refused(north), kInvalidPoster);
+    EXPECT_EQ(refused(north), kInvalidPosterPlace);
     // Past the end of a ten-cell wall: the cells made on the way are taken back.
     north.side = "positive";
     north.anchor = "plain:boundary:north:8";
     north.cells = 4;
-    EXPECT_EQ(refused(north), kInvalidPoster);
+    EXPECT_EQ(refused(north), kInvalidPosterPlace);
     EXPECT_EQ(one("SELECT COUNT(*) FROM plan_segments WHERE id LIKE 'plain:boundary:north:%' AND "
                   "CAST(substr(id, 22) AS INTEGER) >= 4"),
               "0");

@@ -93,11 +93,14 @@ TEST_F(PosterTest, MountRefusals) {
     EXPECT_EQ(refusal("mount_box_on_wall", mount("b", "w5", 0, 7)), kRevisionConflict);
     EXPECT_EQ(refusal("mount_box_on_wall", mount("b", "w5")), kBoxSupportsOthers);
     EXPECT_EQ(refusal("mount_box_on_wall", mount("ghost", "w5")), kNotFound);
-    EXPECT_EQ(refusal("mount_box_on_wall", mount("d", "door")), kInvalidPoster);
+    EXPECT_EQ(refusal("mount_box_on_wall", mount("d", "door")), kInvalidPosterPlace);
     // The outer face of the north outer wall looks out of the room.
-    EXPECT_EQ(refusal("mount_box_on_wall", mount("d", "plain:boundary:north:3", 0, 1, "negative")), kInvalidPoster);
+    EXPECT_EQ(refusal("mount_box_on_wall", mount("d", "plain:boundary:north:3", 0, 1, "negative")),
+              kInvalidPosterPlace);
     answer("mount_box_on_wall", mount("top", "w5"));
     EXPECT_EQ(refusal("mount_box_on_wall", mount("d", "w5")), kWallHasSourcePoster);
+    add_poster("q", "display", "w1");
+    EXPECT_EQ(refusal("mount_box_on_wall", mount("d", "w1")), kWallFaceOccupied);
     EXPECT_EQ(one("SELECT COUNT(*) FROM boxes WHERE id IN ('b', 'd')"), "2");
 }
 

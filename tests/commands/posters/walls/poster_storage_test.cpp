@@ -64,7 +64,7 @@ TEST_F(PosterStoreTest, CreatesThenReplacesAWebsitePoster) {
     // Over the door at x = 6 the run stops and nothing changes.
     in.expected_revision = 2;
     in.anchor_segment_id = "w4";
-    EXPECT_EQ(kind_of(store(storage::WebsiteTarget{"HTTPS://Example.com/"}, in)), ErrorKind::InvalidPoster);
+    EXPECT_EQ(kind_of(store(storage::WebsiteTarget{"HTTPS://Example.com/"}, in)), ErrorKind::InvalidPosterPlace);
     in.expected_revision = 1;
     in.anchor_segment_id = "w3";
     EXPECT_EQ(kind_of(store(storage::WebsiteTarget{"HTTPS://Example.com/"}, in)), ErrorKind::RevisionConflict);
