@@ -133,4 +133,16 @@ private:
     std::string display_;
 };
 
+// GTK keeps the first display it opens for the life of the process, so the tests of a program that shows
+// GTK windows in-process share one Xvfb of the program's own: started by the first test that asks, with
+// $DISPLAY pointing at it, and stopped when the program exits. Null when Xvfb is missing or did not start.
+inline const VirtualDisplay* process_display() {
+    static VirtualDisplay display;
+    static const bool started = [] {
+        const auto binary = VirtualDisplay::xvfb_binary();
+        return binary && display.start(*binary);
+    }();
+    return started ? &display : nullptr;
+}
+
 }  // namespace vantarel::testing

@@ -125,6 +125,11 @@ const key = (code: string, extra: Partial<KeyPress> = {}): KeyPress => ({
 });
 
 describe("loading and cancelling", () => {
+  it("shows its load under way from the start, not a blocked world it has not tried", () => {
+    const { controller } = setUp();
+    expect(controller.getState()).toMatchObject({ session: null, loading: true, error: null });
+  });
+
   it("sends a fresh request id and shows the world with the arrival teleport", async () => {
     const { controller, last, playCue } = await showing(session("a"));
     expect(last("loadInternetWorld").args).toEqual({ requestId: "request-1", url: "https://a.example/world.json" });

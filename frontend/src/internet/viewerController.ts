@@ -134,7 +134,9 @@ const fileNameOf = (result: unknown): string | null =>
       : null;
 
 export class InternetViewerController {
-  private state: ViewerState = initialViewerState;
+  // A viewer exists to load the address it is given: until that load has ended it shows the load under way
+  // (its first frame, drawn before the load begins, showed the world blocked).
+  private state: ViewerState = { ...initialViewerState, loading: true };
   private readonly listeners = new Set<() => void>();
   private disposed = false;
   private mounts = 0;

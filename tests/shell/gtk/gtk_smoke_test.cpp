@@ -56,15 +56,19 @@ std::uint64_t byte_sum(std::string_view bytes) {
     return sum;
 }
 
-// Runs the main loop until `done` or the deadline; false on time-out.
-bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+// The whole test's waits share one generous budget inside ctest's limit: a step slow on a loaded machine
+// leaves the later ones less, and a fault ends the test with its message rather than at ctest's limit.
+std::chrono::steady_clock::time_point budget_end;
+
+// Runs the main loop until `done`, sleeping in it while nothing is ready (a loop that slept between single
+// events paced the 20 MB streams to a crawl under load); false once the budget is spent.
+bool spin_until(const std::function<bool()>& done) {
+    // A tick wakes the loop now and then, so that the budget's end is seen while nothing happens.
+    const guint tick = g_timeout_add(
+        20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    while (!done() && std::chrono::steady_clock::now() < budget_end) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(tick);
+    return done();
 }
 
 // The value of an async function body run in the page, as JSON text ("<exception: …>" when it threw).
@@ -139,12 +143,9 @@ std::optional<Snapshot> snapshot(WebKitWebView* view) {
 }
 
 TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
-    VirtualDisplay xvfb;
-    if (std::getenv("DISPLAY") == nullptr) {
-        auto binary = VirtualDisplay::xvfb_binary();
-        if (!binary) GTEST_SKIP() << "Xvfb is not installed and no DISPLAY is set: the desktop window cannot be shown";
-        ASSERT_TRUE(xvfb.start(*binary)) << "Xvfb did not start";
-    }
+    budget_end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    if (!VirtualDisplay::xvfb_binary()) GTEST_SKIP() << "Xvfb is not installed: the desktop window cannot be shown";
+    ASSERT_NE(testing::process_display(), nullptr) << "Xvfb did not start";
     // Under Xvfb there is no GPU, so the web process is asked to draw without accelerated compositing
     // and without the DMA-BUF renderer, both of which want EGL; and the web process sandbox is left off,
     // because it needs user namespaces that a CI container running as root may not grant. With these three

@@ -55,18 +55,17 @@ struct Drop {
     double x = 0, y = 0;
 };
 
-// One test only: GTK keeps its first display for the life of the process.
 class GtkDropsUnderX : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto binary = VirtualDisplay::xvfb_binary();
-        if (!binary) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(xvfb_.start(*binary));
+        if (!VirtualDisplay::xvfb_binary()) GTEST_SKIP() << "Xvfb is not installed";
+        const VirtualDisplay* display = testing::process_display();
+        ASSERT_NE(display, nullptr) << "Xvfb did not start";
         ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
         ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-        pointer_ = XOpenDisplay(xvfb_.display().c_str());
+        pointer_ = XOpenDisplay(display->display().c_str());
         ASSERT_NE(pointer_, nullptr);
         int event_base = 0, error_base = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(pointer_, &event_base, &error_base, &major, &minor));
@@ -99,7 +98,6 @@ protected:
         spin_for(std::chrono::milliseconds(50));
         if (pointer_ != nullptr) XCloseDisplay(pointer_);
         fs::remove_all(folder_);
-        xvfb_.stop();
     }
 
     static std::string uri_of(const fs::path& path) {
@@ -150,7 +148,6 @@ protected:
         XFlush(pointer_);
     }
 
-    VirtualDisplay xvfb_;
     Display* pointer_ = nullptr;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
