@@ -319,7 +319,7 @@ describe("the application view", () => {
       clientY: 400,
     });
     await notices()
-      .getByText("Drag one folder or one file at a time from Windows Explorer.")
+      .getByText("Drag one folder or one file at a time from the file manager.")
       .waitFor({ timeout: 5000 });
     assert.equal((await bootstrap()).boxes.length, count, "still nothing was added");
     await closeNotice();

@@ -697,7 +697,7 @@ describe("a program poster", () => {
     await page.mouse.dblclick(at.x, at.y);
     await page
       .locator(".vt-notices")
-      .getByText("Windows did not allow Vantarel to control this program window safely.", { exact: false })
+      .getByText("The window system did not allow Vantarel to control this program window safely.", { exact: false })
       .waitFor({ timeout: 10000 });
     writeFileSync(join(artifacts, "program-poster-refused.png"), await page.screenshot());
     assert.equal(await page.locator(".vt-program-bar").count(), 0);

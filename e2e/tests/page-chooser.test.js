@@ -132,7 +132,7 @@ describe("the in-page chooser of the browser host", () => {
     // "Copy full path" copies in the page, the way a page may reach the clipboard: in the user's click.
     await card.locator("button", { hasText: "Show full path" }).click();
     await message.locator("button", { hasText: "Copy full path" }).click();
-    await notices().getByText("The full path was copied to the Windows clipboard.").waitFor({ timeout: 10000 });
+    await notices().getByText("The full path was copied.").waitFor({ timeout: 10000 });
     assert.equal(
       await page.evaluate(() => navigator.clipboard.readText()),
       join(program.documentsDir, "Projects", "Garden plans"),

@@ -205,7 +205,7 @@ function BoxMenu({ box, world, actions }: { box: BoxDto; world: MenuWorld; actio
         <div className="vt-hint">
           <p>
             {say(
-              "Source unavailable. Locate it explicitly or drag the matching file or folder from Explorer onto this ghost.",
+              "Source unavailable. Locate it explicitly or drag the matching file or folder from the file manager onto this ghost.",
             )}
           </p>
           <Item label={relink.label} onClick={() => relink.run(actions)} />
@@ -316,7 +316,7 @@ function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; ac
           </button>
         </div>
         <label>
-          {say(box.managed ? "Real Windows name" : "Name in Vantarel")}
+          {say(box.managed ? "Real item name" : "Name in Vantarel")}
           <input
             required
             maxLength={box.managed ? 240 : 80}
@@ -350,7 +350,7 @@ function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; ac
             {say("Show full path")}
           </button>
           <button type="button" onClick={() => actions.explorer(box)}>
-            {say("Open in Explorer (E)")}
+            {say("Open in file manager (E)")}
           </button>
         </div>
         {real === null ? (
@@ -412,12 +412,11 @@ function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean; action
           </button>
         </div>
         <p>
-          {say(
-            "This changes the real Windows file or folder name inside the active Vantarel workspace. Position, color, size, and other Vantarel metadata stay in place.",
-          )}
+          {say("interactionOverlay.thisChangesTheRealWindowsItemNameInside")}
         </p>
+        <p className="vt-hint">{say("interactionOverlay.namesStayValidForWindowsDevices")}</p>
         <label>
-          {say("Real Windows item name")}
+          {say("Real item name")}
           <input
             autoFocus
             required

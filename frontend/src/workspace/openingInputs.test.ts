@@ -87,7 +87,7 @@ describe("which PDF failures open the default program", () => {
       {
         code: "unsupported",
         message:
-          "This file cannot be displayed safely inside Vantarel. Open it with its default Windows program instead.",
+          "This file cannot be displayed safely inside Vantarel. Open it with its default program instead.",
         retryable: false,
       },
       true,

@@ -13,7 +13,7 @@ export const nlCatalog = {
     "Je werelden, instellingen en verwijzingen blijven op dit apparaat. Vantarel uploadt je bestanden nooit.",
   "app.currentFolderRelationshipShown": "{{count}} huidige maprelatie getoond.",
   "app.currentFolderRelationshipsShown": "{{count}} huidige maprelaties getoond.",
-  "app.fileOpenedWithDefaultWindowsProgram": "Bestand geopend met het standaardprogramma van Windows.",
+  "app.fileOpenedWithDefaultWindowsProgram": "Bestand geopend met het standaardprogramma.",
   "app.looseObjectSelectedForCleanup": "{{count}} los object geselecteerd om op te ruimen.",
   "app.looseObjectsSelectedAtMostSixteen":
     "{{count}} losse objecten geselecteerd. Eén nieuwe doos of kast bevat er hoogstens 16; Shift-klik op objecten om de selectie te verkleinen.",
@@ -55,7 +55,7 @@ export const nlCatalog = {
   "app.page": "Pagina",
   "app.noSafePlaceBeforePoster": "Vantarel kon geen veilige plek voor deze poster vinden.",
   "app.programImageUnavailable":
-    "Windows leverde geen bruikbare afbeelding van het programma. Vantarel toont in plaats daarvan een gepauzeerde afbeelding.",
+    "Het venstersysteem leverde geen bruikbare afbeelding van het programma. Vantarel toont in plaats daarvan een gepauzeerde afbeelding.",
   "app.programPaused": "Programma gepauzeerd",
   "app.programPosterNotLinked":
     "Deze programmaposter is niet gekoppeld op dit apparaat. Klik er met de rechtermuisknop op en kies Zoeken op dit apparaat.",
@@ -360,7 +360,7 @@ export const nlCatalog = {
   "help.description.openTheFullSVGMarkdownOrPDFReader":
     "Open de volledige SVG-, Markdown- of PDF-lezer; schakel een muurvideo aan of uit; speel een herkende YouTube-koppeling af; of voer een andere toegestane actie uit.",
   "help.description.openTheSourceOrContainingFolderInWindows":
-    "Open de bron of de map waarin hij staat in Windows Verkenner.",
+    "Open de bron of de map waarin hij staat in bestandsbeheer.",
   "help.description.panEmptySpaceOrMoveADoorPortal":
     "Verschuif lege ruimte, of verplaats een deur, portaaldeur, raam, lamp, aankomstmarkering of binnenkomstmarkering.",
   "help.description.permanentlyUnpackOneFolderLayer": "Pak één maplaag definitief uit.",
@@ -377,7 +377,7 @@ export const nlCatalog = {
   "help.description.renameAManagedItemOrEditAnExternal":
     "Hernoem een beheerd onderdeel of bewerk een extern Vantarel-label.",
   "help.description.renameTheRealWindowsFolderWhilePreservingIts":
-    "Hernoem het echte Windows-bestand of de echte Windows-map met behoud van uiterlijk en positie in Vantarel.",
+    "Hernoem het echte bestand of de echte map met behoud van uiterlijk en positie in Vantarel.",
   "help.description.resetDocumentZoomTo100": "Zet de zoom van het document terug op 100%.",
   "help.description.returnDirectlyToTheCurrentWorldArrivalPoint":
     "Keer direct terug naar het botsingsvrije aankomstpunt van de huidige wereld.",
@@ -453,7 +453,7 @@ export const nlCatalog = {
   "help.input.dragIntoOpenBox": "Sleep in geopende doos",
   "help.input.dragSourcePoster": "Sleep bronposter",
   "help.input.enterSaveAndClose": "Enter / Opslaan en sluiten",
-  "help.input.explorer": "Verkenner",
+  "help.input.explorer": "Bestandsbeheer",
   "help.input.e": "E",
   "help.input.f": "F",
   "help.input.f2": "F2",
@@ -501,7 +501,7 @@ export const nlCatalog = {
   "helpPage.content": "Inhoud",
   "helpPage.contextMenu": "Contextmenu",
   "helpPage.createAndOrganize": "Maken en ordenen",
-  "helpPage.documentsAndExplorer": "Documenten en Verkenner",
+  "helpPage.documentsAndExplorer": "Documenten en bestandsbeheer",
   "helpPage.documentsVantarel": "Vantarel-werkruimte",
   "helpPage.filesInDocumentsVantarel": "Bestanden in de Vantarel-werkruimte",
   "helpPage.floorPlan": "Plattegrond",
@@ -594,8 +594,8 @@ export const nlCatalog = {
   "interactionOverlay.objects": "objecten",
   "interactionOverlay.oneOrganizerBoxAcceptsAtMostNumber6Objects": "Eén ordenerdoos bevat hoogstens 16 objecten.",
   "interactionOverlay.openCabinet": "Open kast",
-  "interactionOverlay.openInExplorer": "Openen in Verkenner",
-  "interactionOverlay.openInExplorerWithShortcut": "Openen in Verkenner (E)",
+  "interactionOverlay.openInExplorer": "Openen in bestandsbeheer",
+  "interactionOverlay.openInExplorerWithShortcut": "Openen in bestandsbeheer (E)",
   "interactionOverlay.openOrCloseInVantarel": "Openen of sluiten in Vantarel",
   "interactionOverlay.openOrganizerBox": "Open ordenerdoos",
   "interactionOverlay.openWithDefaultProgram": "Openen met standaardprogramma",
@@ -609,8 +609,10 @@ export const nlCatalog = {
   "interactionOverlay.readingTheRealName": "De echte naam lezen…",
   "interactionOverlay.realPropertiesCouldNotBeRead": "De echte eigenschappen konden niet worden gelezen.",
   "interactionOverlay.readOnly": "Alleen-lezen",
-  "interactionOverlay.realWindowsItemName": "Echte Windows-naam van het onderdeel",
-  "interactionOverlay.realWindowsName": "Echte Windows-naam",
+  "interactionOverlay.realWindowsItemName": "Echte naam van het onderdeel",
+  "interactionOverlay.realWindowsName": "Echte naam van het onderdeel",
+  "interactionOverlay.namesStayValidForWindowsDevices":
+    "Namen blijven geldig voor Windows-apparaten die deze werkruimte delen.",
   "interactionOverlay.removeEmptyAllNumber6SlotsFirst": "Verwijderen · maak eerst alle 16 plaatsen leeg",
   "interactionOverlay.removeEmptyTheOrganizerBoxFirst": "Verwijderen · maak eerst de ordenerdoos leeg",
   "interactionOverlay.removeEmptyValue": "Lege {{value0}} verwijderen",
@@ -633,11 +635,11 @@ export const nlCatalog = {
     "Shift-klik wisselt · Ctrl+A selecteert alle losse objecten",
   "interactionOverlay.size": "Grootte",
   "interactionOverlay.sourceUnavailableLocateItExplicitlyOrDragThe":
-    "Bron niet beschikbaar. Zoek hem uitdrukkelijk op of sleep het bijpassende bestand of de bijpassende map vanuit Verkenner op deze schim.",
+    "Bron niet beschikbaar. Zoek hem uitdrukkelijk op of sleep het bijpassende bestand of de bijpassende map vanuit bestandsbeheer op deze schim.",
   "interactionOverlay.theDocumentsVantarelRootItselfCannotBeRenamed":
     "De hoofdmap van de Vantarel-werkruimte zelf kan niet worden hernoemd.",
   "interactionOverlay.thisChangesTheRealWindowsItemNameInside":
-    "Dit wijzigt de echte Windows-naam van het onderdeel in de Vantarel-werkruimte.",
+    "Dit wijzigt de echte naam van het bestand of de map in de actieve Vantarel-werkruimte. Positie, kleur, grootte en andere Vantarel-gegevens blijven op hun plaats.",
   "interactionOverlay.thisExternalFolderRemainsReadOnlyVantarelDoes":
     "Deze externe map blijft alleen-lezen. Vantarel wijzigt de echte inhoud niet.",
   "interactionOverlay.thisExternalValueRemainsReadOnlyVantarelDoes":
@@ -831,14 +833,14 @@ export const nlCatalog = {
   "presence.settingsEyebrow": "Draagbare aanwezigheid",
   "presence.settingsTitle": "Dit apparaat",
   "presence.settingsExplanation":
-    "Alleen de actieve wereld, de x/z-positie, de richting, de status, de appversie en deze neutrale naam worden gedeeld. Systeempaden en de Windows-identiteit blijven lokaal.",
+    "Alleen de actieve wereld, de x/z-positie, de richting, de status, de appversie en deze neutrale naam worden gedeeld. Systeempaden en de bestandsidentiteit blijven lokaal.",
   "presence.deviceName": "Apparaatnaam",
   "presence.deviceId": "Lokaal apparaat {{value0}}",
   "presence.shareLabel": "De aanwezigheid en positie van dit apparaat delen",
   "presence.shareHelp": "Deel een begrensde apparaatmarkering via deze draagbare werkruimte.",
   "presence.save": "Aanwezigheid van het apparaat opslaan",
   "presence.saved": "Instellingen voor de aanwezigheid van het apparaat opgeslagen.",
-  "presence.dropboxDelay": "Door de vertraging van Dropbox is dit een aanwezigheidsindicatie, geen realtime samenspel.",
+  "presence.dropboxDelay": "Door de vertraging van een cloudgesynchroniseerde map is dit een aanwezigheidsindicatie, geen realtime samenspel.",
   "presence.lastSeen": "Laatst gezien {{value0}}",
   "quickSearch.onlineNumberD": "Online 3D",
   "quickSearch.openValue": "{{value0}} openen",
@@ -862,7 +864,7 @@ export const nlCatalog = {
   "roomDialogs.anotherLocalWorld": "Een andere lokale wereld",
   "roomDialogs.answer": "Antwoord",
   "roomDialogs.anyFileExtensionIsAllowedUnknownExtensionsOpen":
-    "Elke bestandsextensie is toegestaan. Onbekende extensies worden als tekst getoond als dat veilig is; bestanden die niet veilig kunnen worden weergegeven, openen met hun standaardprogramma van Windows.",
+    "Elke bestandsextensie is toegestaan. Onbekende extensies worden als tekst getoond als dat veilig is; bestanden die niet veilig kunnen worden weergegeven, openen met hun standaardprogramma.",
   "roomDialogs.aPosterMayCoverUpToEightContiguous":
     "Een poster kan tot acht aaneengesloten muurvlakken bedekken. Vanaf dit ankerpunt ",
   "roomDialogs.artworkDescription": "Beschrijving van de afbeelding",
@@ -1209,8 +1211,8 @@ export const nlCatalog = {
     "Maak een ZIP alleen van een beschikbare beheerde mapdoos in de actieve Vantarel-werkruimte.",
   "runtime.error.detailedPackageErrorsAreHandledBeforeThisMatch": "Dit wereldpakket kon niet worden gelezen.",
   "runtime.error.draggingFromWindowsExplorerIsNotAvailableIn":
-    "Slepen vanuit Windows Verkenner is in dit venster niet beschikbaar.",
-  "runtime.error.dragOneFolderOrOneFileAtA": "Sleep één map of één bestand tegelijk vanuit Windows Verkenner.",
+    "Slepen vanuit bestandsbeheer is in dit venster niet beschikbaar.",
+  "runtime.error.dragOneFolderOrOneFileAtA": "Sleep één map of één bestand tegelijk vanuit bestandsbeheer.",
   "runtime.error.dragTheFolderOrFileShortcutBackInto":
     "Sleep de snelkoppeling naar de map of het bestand terug de wereld in voordat je deze muur wijzigt.",
   "runtime.error.emptyThisStorageBoxOrCabinetBeforeRemoving":
@@ -1244,7 +1246,7 @@ export const nlCatalog = {
   "runtime.error.thisCloudItemIsNotAvailableLocallyChoose":
     "Dit cloud-item is niet lokaal beschikbaar. Kies Altijd op dit apparaat bewaren, wacht tot het is gedownload en probeer het opnieuw.",
   "runtime.error.thisFileCannotBeDisplayedSafelyInsideVantarel":
-    "Dit bestand kan niet veilig in Vantarel worden weergegeven. Open het in plaats daarvan met het standaardprogramma van Windows.",
+    "Dit bestand kan niet veilig in Vantarel worden weergegeven. Open het in plaats daarvan met het standaardprogramma.",
   "runtime.error.thisFileChangedOutsideVantarelAfterYouOpened":
     "Dit bestand is buiten Vantarel gewijzigd nadat je het opende. Je concept is niet opgeslagen; sluit het document en open het opnieuw om het huidige bestand te laden.",
   "runtime.error.thisRecoveryDraftExceedsThe1MiBSafety":
@@ -1267,13 +1269,13 @@ export const nlCatalog = {
   "runtime.error.vantarelCouldNotCompleteThisStorageOperation":
     "Vantarel kon deze opslagbewerking niet voltooien. Stap: {step}. {detail}. Referentie: {reference}.",
   "runtime.error.vantarelCouldNotCopyTheFullPathTo":
-    "Vantarel kon het volledige pad niet naar het Windows-klembord kopiëren.",
+    "Vantarel kon het volledige pad niet naar het klembord kopiëren.",
   "runtime.error.vantarelCouldNotFinishTheDatabaseWrite":
     "Vantarel kon het schrijven naar de database niet afronden. Stap: {step}. SQLite-code: {code}. Referentie: {reference}.",
   "runtime.error.vantarelCouldNotFinishTheDatabaseWriteBecause":
     "Vantarel kon het schrijven naar de database niet afronden omdat SQLite na een beperkt aantal nieuwe pogingen tijdelijk vergrendeld bleef. Stap: {step}. SQLite-code: {code}. Referentie: {reference}.",
   "runtime.error.vantarelCouldNotStartThePowerShellTerminal": "Vantarel kon de PowerShell-terminal niet starten.",
-  "runtime.error.vantarelCouldNotStartThisWindowsProgram": "Vantarel kon dit Windows-programma niet starten.",
+  "runtime.error.vantarelCouldNotStartThisWindowsProgram": "Vantarel kon dit programma niet starten.",
   "runtime.error.vantarelCouldNotReadOrWriteTheSelected": "Vantarel kon de gekozen locatie niet lezen of beschrijven.",
   "runtime.error.vantarelCouldNotRemoveAllTemporaryInternetWorld":
     "Vantarel kon niet alle tijdelijke gegevens van de internetwereld verwijderen. Sluit actieve media en probeer opnieuw te vertrekken.",
@@ -1337,7 +1339,7 @@ export const nlCatalog = {
   "runtime.error.theNativeAppPortalDoesNotHaveAUsableDockingArea":
     "Het Native App Portal heeft geen bruikbaar koppelgebied.",
   "runtime.error.theNativeAppPortalIsAvailableOnlyInTheWindowsDesktopApplication":
-    "Het Native App Portal is alleen beschikbaar in de Windows-desktoptoepassing.",
+    "Het Native App Portal is alleen beschikbaar in de desktoptoepassing.",
   "runtime.error.thePreviousVantarelStateCouldNotBeRestored":
     "de vorige Vantarel-toestand kon niet veilig worden hersteld",
   "runtime.error.thereAreNoFreeGridPositionsLeftIn": "Er zijn geen vrije rasterposities meer in deze kamer.",
@@ -1359,11 +1361,11 @@ export const nlCatalog = {
   "runtime.error.thisDragActionExpiredDragTheFolderOr":
     "Deze sleepactie is verlopen. Sleep de map of het bestand opnieuw.",
   "runtime.error.thisFileCannotBeDecodedAsTextAnd":
-    "Dit bestand kan niet als tekst worden gedecodeerd en opent met het standaardprogramma van Windows.",
+    "Dit bestand kan niet als tekst worden gedecodeerd en opent met het standaardprogramma.",
   "runtime.error.thisFileCannotBeDisplayedSafelyOnA": "Dit bestand kan niet veilig op een muur worden weergegeven.",
   "runtime.error.thisFileIsAlreadyInVantarel": "Dit bestand staat al in Vantarel.",
   "runtime.error.thisFileTypeOpensWithItsDefaultWindows":
-    "Dit bestandstype opent met het standaardprogramma van Windows.",
+    "Dit bestandstype opent met het standaardprogramma.",
   "runtime.error.thisFloorPlanElementNoLongerExists": "Dit element van de plattegrond bestaat niet meer.",
   "runtime.error.thisFolderIsAlreadyInVantarel": "Deze map staat al in Vantarel.",
   "runtime.error.thisFolderLocationIsNoLongerValidOpen": "Deze maplocatie is niet meer geldig. Open de doos opnieuw.",
@@ -1398,9 +1400,9 @@ export const nlCatalog = {
   "runtime.error.vantarelsTrustedLocalStorageIsTemporarilyBusyTry":
     "De vertrouwde lokale opslag van Vantarel is tijdelijk bezet. Probeer het opnieuw.",
   "runtime.error.windowsDeniedThisWriteAfterVantarelRetriedA":
-    "Windows heeft dit schrijven geweigerd nadat Vantarel een mogelijke tijdelijke vergrendeling opnieuw had geprobeerd. Controleer de maptoegang, de beschikbaarheid in de cloud, de virusscanner en andere programma's die deze locatie gebruiken. Stap: {step}. {detail}. Referentie: {reference}.",
+    "Het systeem heeft dit schrijven geweigerd nadat Vantarel een mogelijke tijdelijke vergrendeling opnieuw had geprobeerd. Controleer de maptoegang, de beschikbaarheid in de cloud, de virusscanner en andere programma's die deze locatie gebruiken. Stap: {step}. {detail}. Referentie: {reference}.",
   "runtime.error.windowsDidNotAllowVantarelToControlThisProgramWindowSafely":
-    "Windows stond Vantarel niet toe dit programmavenster veilig te bedienen. Het programma blijft een normaal apart venster.",
+    "Het venstersysteem stond Vantarel niet toe dit programmavenster veilig te bedienen. Het programma blijft een normaal apart venster.",
   "runtime.error.thisWorldAlreadyHasTheMaximumOf14": "Deze wereld heeft al het maximum van 14 plafondlampen.",
   "runtime.error.thisWorldPackageExceedsASafeLimitDetail": "Dit wereldpakket overschrijdt een veilige limiet: {detail}",
   "runtime.error.thisWorldPackageExceedsVantarelSSafeContent":
@@ -1416,8 +1418,8 @@ export const nlCatalog = {
   "runtime.error.useAValidWindowsNameWithoutPathsReserved":
     "Gebruik een geldige Windows-naam zonder paden, gereserveerde namen of punten aan het eind.",
   "runtime.error.useAWorldPasswordContainingBetween8And": "Gebruik een wereldwachtwoord met tussen 8 en 128 tekens.",
-  "runtime.error.windowsCouldNotOpenTheFileWithIts": "Windows kon het bestand niet openen met het standaardprogramma.",
-  "runtime.error.windowsExplorerCouldNotOpenTheFolder": "Windows Verkenner kon de map niet openen.",
+  "runtime.error.windowsCouldNotOpenTheFileWithIts": "Het systeem kon het bestand niet openen met het standaardprogramma.",
+  "runtime.error.windowsExplorerCouldNotOpenTheFolder": "Bestandsbeheer kon de map niet openen.",
   "runtime.error.workspaceRecoveryStorageHasReachedIts16MiB":
     "De herstelopslag van de werkruimte heeft de veiligheidslimiet van 16 MiB bereikt.",
   "runtime.notice.2Digit": "2-digit",
@@ -1566,7 +1568,7 @@ export const nlCatalog = {
   "runtime.notice.theFileWasOpenedWithItsDefaultProgram": "Het bestand is geopend met het standaardprogramma.",
   "runtime.notice.theFloorLineWasRemoved": "De vloerlijn is verwijderd.",
   "runtime.notice.theFloorLineWasSaved": "De vloerlijn is opgeslagen.",
-  "runtime.notice.theFolderWasOpenedInTheFileExplorer": "De map is geopend in de bestandsverkenner.",
+  "runtime.notice.theFolderWasOpenedInTheFileExplorer": "De map is geopend in bestandsbeheer.",
   "runtime.notice.theVantarelSourceReferenceWasRestoredNoReal":
     "De bronverwijzing in Vantarel is hersteld. Er is geen echt bestand of echte map gewijzigd.",
   "runtime.notice.theGlobalFieldOfViewWasSaved": "Het algemene gezichtsveld is opgeslagen.",
@@ -1687,7 +1689,7 @@ export const nlCatalog = {
   "terminal.restart": "Opnieuw starten",
   "terminal.returnTo3D": "Terug naar 3D",
   "terminal.safetyBody":
-    "Opdrachten worden uitgevoerd met je Windows-account en kunnen bestanden wijzigen of verwijderen, software installeren en gegevens buiten Vantarel benaderen. Vantarel start nooit opdrachten uit world.json, websites of postergegevens. Ga alleen verder als je zelf opdrachten wilt typen.",
+    "Opdrachten worden uitgevoerd met je gebruikersaccount en kunnen bestanden wijzigen of verwijderen, software installeren en gegevens buiten Vantarel benaderen. Vantarel start nooit opdrachten uit world.json, websites of postergegevens. Ga alleen verder als je zelf opdrachten wilt typen.",
   "terminal.safetyCancel": "Annuleren",
   "terminal.safetyConfirm": "Ik begrijp het — PowerShell starten",
   "terminal.safetyTitle": "PowerShell kan echte wijzigingen op deze computer aanbrengen",
@@ -1749,9 +1751,9 @@ export const nlCatalog = {
   "workspace.emptyContainerMoved": "De lege {{label}} is verplaatst.",
   "workspace.emptyContainerRemoved": "De lege {{label}} is verwijderd.",
   "workspace.explorerFileAddedAtGridPosition":
-    "{{name}} is vanuit Windows Verkenner als bestand toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
+    "{{name}} is vanuit bestandsbeheer als bestand toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
   "workspace.explorerFolderAddedAtGridPosition":
-    "{{name}} is vanuit Windows Verkenner toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
+    "{{name}} is vanuit bestandsbeheer toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
   "workspace.exportContentSummary":
     " Het bevat {{sourceCount}} bronobjecten, {{directoryCount}} mappen en {{fileCount}} bestanden.",
   "workspace.exportLayoutOnlySummary": " Het bevat de indeling van de wereld zonder map- of bestandsobjecten.",
@@ -1797,7 +1799,7 @@ export const nlCatalog = {
     "{{count}} echte onderdelen zijn gekopieerd met de volgende beschikbare genummerde naam.",
   "workspace.realItemsPutInsideManagedBox": "{{count}} echte onderdelen zijn in de geopende beheerde doos gezet.",
   "workspace.realItemsTakenInto3D": "{{count}} echte onderdelen zijn uitgenomen naar de 3D-wereld.",
-  "workspace.realWindowsNameUpdated": "{{name}} is nu de echte Windows-naam.",
+  "workspace.realWindowsNameUpdated": "{{name}} is nu de echte naam van het onderdeel.",
   "workspace.sourceAddedAtGridPosition": "{{name}} is toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
   "workspace.syncNewNestedItems": "{{count}} nieuwe geneste onderdelen",
   "workspace.syncNewObjects": "{{count}} nieuwe objecten",
