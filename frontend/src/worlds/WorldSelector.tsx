@@ -3,6 +3,7 @@
 // or confirmation that breaks its rule is never sent.
 
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { Lock, Shield } from "lucide-react";
 import { useStore } from "zustand";
 
 import { useTexts } from "../app/texts";
@@ -519,7 +520,7 @@ export default function WorldSelector({
                   onClick={() => onOpenWorld(world.id)}
                 >
                   <span>
-                    {world.passwordProtected ? "🔒 " : ""}
+                    {world.passwordProtected && <ProtectedMark label={t("startupWorldPicker.passwordProtected")} />}
                     {shownName(world.name)}
                   </span>
                   <small>
@@ -552,7 +553,7 @@ export default function WorldSelector({
                   aria-label={t("worldSelector.manageSecurityForValue", { value0: world.name })}
                   onClick={() => toggle("security", world)}
                 >
-                  🛡 {t("worldSelector.security")}
+                  <Shield size={14} aria-hidden="true" className="vt-worlds-icon" /> {t("worldSelector.security")}
                 </button>
                 <button
                   type="button"
@@ -591,7 +592,7 @@ export default function WorldSelector({
                 <li key={backup.id}>
                   <div className="vt-worlds-row">
                     <span>
-                      {backup.passwordProtected ? "🔒 " : ""}
+                      {backup.passwordProtected && <ProtectedMark label={t("startupWorldPicker.passwordProtected")} />}
                       {backup.sourceName} · {dateText(backup.createdAt)}
                     </span>
                     <button
@@ -734,4 +735,9 @@ export default function WorldSelector({
       <p>{t("worldSelector.pressQAgainToCloseThisPageAnd")}</p>
     </div>
   );
+}
+
+/** The lock before a password-protected world's name, named for screen readers. */
+function ProtectedMark({ label }: { label: string }) {
+  return <Lock size={14} role="img" aria-label={label} className="vt-worlds-icon" />;
 }
