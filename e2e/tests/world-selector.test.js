@@ -81,7 +81,9 @@ describe("the world selector", () => {
     await security.waitFor({ timeout: 5000 });
     assert.equal(await security.locator("svg").count(), 1, "the security button carries an svg icon");
     assert.equal((await security.innerText()).trim(), "Security");
-    const emoji = await selector().evaluate((node) => node.textContent.match(/[\u{1F000}-\u{1FFFF}\u{2600}-\u{27BF}]/gu));
+    const emoji = await selector().evaluate((node) =>
+      node.textContent.match(/[\u{1F000}-\u{1FFFF}\u{2600}-\u{27BF}]/gu),
+    );
     assert.equal(emoji, null, "the selector shows no emoji glyph");
     writeFileSync(join(artifacts, "worlds-security-icon.png"), await security.screenshot());
     await selector().locator('button[aria-label="Close world selector"]').click();

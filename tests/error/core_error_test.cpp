@@ -313,8 +313,7 @@ const FixedKind kFixedKinds[] = {
      "the operating system could not open the folder"},
     {ErrorKind::OpenFileFailed, ErrorCode::io, true, "The system could not open the file with its default program.",
      "the operating system could not open the file"},
-    {ErrorKind::ClipboardUnavailable, ErrorCode::io, true,
-     "Vantarel could not copy the full path to the clipboard.",
+    {ErrorKind::ClipboardUnavailable, ErrorCode::io, true, "Vantarel could not copy the full path to the clipboard.",
      "the full path could not be copied to the clipboard"},
     {ErrorKind::UnsupportedTextDocument, ErrorCode::unsupported_text_document, false,
      "This file type opens with its default program.", "this file type cannot be read as a text document"},
@@ -613,7 +612,8 @@ TEST(CoreErrorLogging, NativeErrorIsLoggedUnderItsContextThenAsCoreError) {
     log.entries.clear();
     const CommandError record =
         normalize_native_error("open_file", "Spawn { errno: 2 }", CoreError(ErrorKind::OpenFileFailed));
-    EXPECT_EQ(record, (CommandError{ErrorCode::io, "The system could not open the file with its default program.", true}));
+    EXPECT_EQ(record,
+              (CommandError{ErrorCode::io, "The system could not open the file with its default program.", true}));
     ASSERT_EQ(log.entries.size(), 2u);
     EXPECT_EQ(log.entries[0].context, "open_file");
     EXPECT_EQ(log.entries[0].message, "A native operation failed before Vantarel normalized the user-facing error.");

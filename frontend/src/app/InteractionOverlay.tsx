@@ -241,17 +241,21 @@ export function RealPropertyLists({
         <dd>{location}</dd>
         <dt>{say("Size")}</dt>
         <dd className="vt-real-size">
-          {formatNumber(real.sizeBytes ?? 0)}
-          {say(" bytes")}
+          {say("interactionOverlay.sizeInBytes", {
+            size: formatNumber(real.sizeBytes ?? 0),
+            count: real.sizeBytes ?? 0,
+          })}
         </dd>
         {folder && (
           <>
             <dt>{say("Contains")}</dt>
             <dd>
-              {formatNumber(real.fileCount ?? 0)}
-              {say(" files, ")}
-              {formatNumber(real.folderCount ?? 0)}
-              {say(" folders")}
+              {say("interactionOverlay.fileAndFolderCount", {
+                files: formatNumber(real.fileCount ?? 0),
+                fileCount: real.fileCount ?? 0,
+                folders: formatNumber(real.folderCount ?? 0),
+                folderCount: real.folderCount ?? 0,
+              })}
             </dd>
           </>
         )}
@@ -411,9 +415,7 @@ function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean; action
             <X size={16} />
           </button>
         </div>
-        <p>
-          {say("interactionOverlay.thisChangesTheRealWindowsItemNameInside")}
-        </p>
+        <p>{say("interactionOverlay.thisChangesTheRealWindowsItemNameInside")}</p>
         <p className="vt-hint">{say("interactionOverlay.namesStayValidForWindowsDevices")}</p>
         <label>
           {say("Real item name")}
@@ -456,10 +458,7 @@ function CleanupBar({
   const cabinetAllowed = organizeAllowed("cabinet", selected);
   return (
     <section className="vt-cleanup-bar" aria-label={say("Cleanup selection")}>
-      <strong>
-        {count} {say(count === 1 ? "object" : "objects")}
-        {say(" selected")}
-      </strong>
+      <strong>{say("interactionOverlay.objectsSelected", { count })}</strong>
       <span className="vt-hint">{say("Shift-click toggles · Ctrl+A selects all loose objects")}</span>
       <button
         type="button"

@@ -107,10 +107,7 @@ export const HELP_SECTIONS: readonly HelpSection[] = [
     eyebrow: "Real managed content",
     title: "Files in the Vantarel workspace",
     rows: [
-      [
-        "F2 on managed item",
-        "Rename the real file or folder while preserving its Vantarel appearance and position.",
-      ],
+      ["F2 on managed item", "Rename the real file or folder while preserving its Vantarel appearance and position."],
       ["X", "Create a new managed ZIP file object from the unchanged real folder."],
       ["Drag file/folder onto folder", "Move visible managed content into that sibling folder on the real filesystem."],
       ["Drag into open box", "Put a managed file or folder inside the opened managed folder on the real filesystem."],

@@ -8,8 +8,8 @@
 
 #include "commands/posters/wall_poster_test_support.hpp"
 #include "native/portal/portal_registry.hpp"
-#include "support/recording_opener.hpp"
 #include "support/fake_window_system.hpp"
+#include "support/recording_opener.hpp"
 
 namespace vantarel::testing {
 namespace {

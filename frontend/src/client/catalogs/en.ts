@@ -243,6 +243,16 @@ export const enCatalog = {
   "floorPlanEditor.z2": "Z {{value0}}",
   "floorPlanEditor.zoomWithoutShiftWithPanDragDoorsWindows":
     "Zoom: - / = without Shift · with Pan, drag doors, windows, lights and markers",
+  "floorPlanEditor.idleStatus":
+    "Double-click a free position to go there, or a source to open it. Changes are saved automatically.",
+  "floorPlanEditor.wallIntersects": "The wall intersects an object or existing wall section here.",
+  "floorPlanEditor.savingChange": "Saving change…",
+  "floorPlanEditor.incomingMoved": "The Incoming landing place has been moved.",
+  "floorPlanEditor.arrivalMoved": "The portal arrival point has been moved.",
+  "floorPlanEditor.arrivalMustStayFree": "The portal arrival point must stay outside objects, walls, and windows.",
+  "floorPlanEditor.chooseFreePosition": "Choose a free position outside objects, walls, and windows.",
+  "floorPlanEditor.movingToPosition": "You will be moved to the selected position.",
+  "floorPlanEditor.portalDoorTo": "Portal door to",
   "floorPlanEditor.hint.pan":
     "Drag empty space to pan, or drag a door, window, light, Arrival, or Incoming marker to move it.",
   "floorPlanEditor.hint.wall": "Drag across the grid to draw a straight wall.",
@@ -603,6 +613,18 @@ export const enCatalog = {
   "interactionOverlay.realWindowsName": "Real item name",
   "interactionOverlay.namesStayValidForWindowsDevices":
     "Names stay valid for Windows devices that share this workspace.",
+  "interactionOverlay.realNameCouldNotBeRead": "The real name could not be read.",
+  "interactionOverlay.activeRootCannotBeRenamed": "The active Vantarel workspace root itself cannot be renamed.",
+  "interactionOverlay.sizeInBytes": "{{size}} {{count|byte|bytes}}",
+  "interactionOverlay.fileAndFolderCount":
+    "{{files}} {{fileCount|file|files}}, {{folders}} {{folderCount|folder|folders}}",
+  "interactionOverlay.objectsSelected": "{{count}} {{count|object|objects}} selected",
+  "interactionOverlay.locateOnThisDevice": "Locate on this device…",
+  "interactionOverlay.removeTheObjectsAboveFirst": "Remove the objects above it first",
+  "interactionOverlay.boxCannotBePlacedHere": "The box cannot be placed here",
+  "interactionOverlay.openFolder": "open folder",
+  "interactionOverlay.take": "Take ",
+  "interactionOverlay.outInto3d": " out into 3D",
   "interactionOverlay.removeEmptyAllNumber6SlotsFirst": "Remove · empty all 16 slots first",
   "interactionOverlay.removeEmptyTheOrganizerBoxFirst": "Remove · empty the organizer box first",
   "interactionOverlay.removeEmptyValue": "Remove empty {{value0}}",
@@ -702,6 +724,8 @@ export const enCatalog = {
   "managedEntryOverlay.moveIntoFolder": "Move into folder…",
   "managedEntryOverlay.moveIntoFolderNoSiblingFolderAvailable": "Move into folder… · no sibling folder available",
   "managedEntryOverlay.moveRealItem": "Move real item",
+  "managedEntryOverlay.movesTheRealItem":
+    "This moves the real item inside the active Vantarel workspace. Undo remains available when the destination and item are unchanged.",
   "managedEntryOverlay.openFile": "Open file",
   "managedEntryOverlay.outIntoNumberD": "Out into 3D",
   "managedEntryOverlay.properties": "Properties",
@@ -827,7 +851,8 @@ export const enCatalog = {
   "presence.shareHelp": "Share a bounded device marker through this portable workspace.",
   "presence.save": "Save device presence",
   "presence.saved": "Device presence settings saved.",
-  "presence.dropboxDelay": "The delay of a cloud-synchronised folder means this is presence awareness, not real-time multiplayer.",
+  "presence.dropboxDelay":
+    "The delay of a cloud-synchronised folder means this is presence awareness, not real-time multiplayer.",
   "presence.lastSeen": "Last seen {{value0}}",
   "quickSearch.onlineNumberD": "Online 3D",
   "quickSearch.openValue": "Open {{value0}}",
@@ -1539,6 +1564,20 @@ export const enCatalog = {
   "runtime.notice.theFloorLineWasRemoved": "The floor line was removed.",
   "runtime.notice.theFloorLineWasSaved": "The floor line was saved.",
   "runtime.notice.theFolderWasOpenedInTheFileExplorer": "The folder was opened in the file manager.",
+  "runtime.notice.theLocalRoomCouldNotBeLoaded": "The local room could not be loaded.",
+  "runtime.notice.couldNotOpenTheSourceInTheFileManager": "Vantarel could not open the source in the file manager.",
+  "runtime.notice.worldLinkPreservedButUnavailable":
+    "This world link is preserved, but its world is not available locally and no online HTTPS location is known yet.",
+  "runtime.notice.noFreeGridPositionForScreen": "There is no free grid position for this screen.",
+  "runtime.notice.coreNotReachable": "The Vantarel core is not reachable from this page.",
+  "runtime.notice.openedWithDefaultProgram": "{{name}} was opened with its default program.",
+  "runtime.notice.posterPaused": "“{{title}}” is paused.",
+  "runtime.notice.posterPlaying": "“{{title}}” is playing on the wall.",
+  "runtime.notice.posterNotReady":
+    "“{{title}}” is not ready or cannot be decoded safely. Use Poster Studio's default-program fallback if needed.",
+  "runtime.notice.backToWorld": "Back to world",
+  "runtime.notice.nativeAppPortalControls": "Native App Portal controls",
+  "runtime.notice.programWindowActions": "Program window actions",
   "runtime.notice.theVantarelSourceReferenceWasRestoredNoReal":
     "The Vantarel source reference was restored. No real file or folder was changed.",
   "runtime.notice.theGlobalFieldOfViewWasSaved": "The global field of view was saved.",
@@ -1625,6 +1664,20 @@ export const enCatalog = {
   "settings.darkTheme": "Dark",
   "settings.interfaceTheme": "Interface theme",
   "settings.language": "Interface language",
+  "settings.aboutVantarel": "About Vantarel",
+  "settings.aboutIntro": "Build and local workspace information for this Vantarel installation.",
+  "settings.buildVersion": "Build version",
+  "settings.noAccount": "No Vantarel account or cloud backend.",
+  "settings.languageTitle": "Language",
+  "settings.localFirstWorkspace": "Local-first workspace",
+  "settings.customFolderProvider": "Custom folder",
+  "settings.chunks": "chunks",
+  "settings.insideColor": "inside color",
+  "settings.protectedWorldContents":
+    "{{value0}} is protected. Its contents are loaded only after the correct password is entered.",
+  "settings.itIsCurrently": ". It is currently",
+  "settings.atThisLocationCeilingLights": " at this location. The ceiling lights use about",
+  "settings.ofTheirNormalOutput": " of their normal output.",
   "settings.languageHelp":
     "Choose English or Dutch. The language is stored locally and applies to local and public worlds.",
   "settings.lightTheme": "Light",
@@ -1907,6 +1960,12 @@ export const enCatalog = {
   "worldSelector.changeThePasswordForValue": "Change the password for {{value0}}",
   "worldSelector.chooseAWorld": "Choose a world",
   "worldSelector.chooseEachDimensionBetween": "Choose each dimension between ",
+  "worldSelector.newWorldTemplateHint":
+    " metres. A new world uses the bundled default-world-template.vantarel: its configured room, floor plan, lights, containers, and starter source objects are created for you.",
+  "worldSelector.importNeverOverwrites":
+    "; existing worlds and external sources are never overwritten. Placeholder objects stay visible but receive no local file access.",
+  "worldSelector.packageExplanation":
+    "Every version-5 package uses one semantic world.json for local archives and temporary HTTPS worlds. Files and optional chunks are SHA-256 bound to one JCS snapshot digest; only world.json is required. A guide, schema and validator are optional inert companion files whose contents are ignored when the world is validated.",
   "worldSelector.closeWorldSelector": "Close world selector",
   "worldSelector.copy": "Copy",
   "worldSelector.copy2": "Copy ",

@@ -246,6 +246,17 @@ export const nlCatalog = {
   "floorPlanEditor.z2": "Z {{value0}}",
   "floorPlanEditor.zoomWithoutShiftWithPanDragDoorsWindows":
     "Zoomen: - / = zonder Shift · met Verschuiven sleep je deuren, ramen, lampen en markeringen",
+  "floorPlanEditor.idleStatus":
+    "Dubbelklik op een vrije plek om erheen te gaan, of op een bron om die te openen. Wijzigingen worden automatisch opgeslagen.",
+  "floorPlanEditor.wallIntersects": "De muur snijdt hier een object of een bestaand muurdeel.",
+  "floorPlanEditor.savingChange": "Wijziging opslaan…",
+  "floorPlanEditor.incomingMoved": "De landingsplek van Incoming is verplaatst.",
+  "floorPlanEditor.arrivalMoved": "Het aankomstpunt van het portaal is verplaatst.",
+  "floorPlanEditor.arrivalMustStayFree":
+    "Het aankomstpunt van het portaal moet buiten objecten, muren en ramen blijven.",
+  "floorPlanEditor.chooseFreePosition": "Kies een vrije plek buiten objecten, muren en ramen.",
+  "floorPlanEditor.movingToPosition": "Je wordt naar de gekozen plek verplaatst.",
+  "floorPlanEditor.portalDoorTo": "Portaaldeur naar",
   "floorPlanEditor.hint.pan":
     "Sleep lege ruimte om te verschuiven, of sleep een deur, raam, lamp of markering om die te verplaatsen.",
   "floorPlanEditor.hint.wall": "Sleep langs het raster om een rechte muur te tekenen.",
@@ -613,6 +624,19 @@ export const nlCatalog = {
   "interactionOverlay.realWindowsName": "Echte naam van het onderdeel",
   "interactionOverlay.namesStayValidForWindowsDevices":
     "Namen blijven geldig voor Windows-apparaten die deze werkruimte delen.",
+  "interactionOverlay.realNameCouldNotBeRead": "De echte naam kon niet worden gelezen.",
+  "interactionOverlay.activeRootCannotBeRenamed":
+    "De hoofdmap van de actieve Vantarel-werkruimte zelf kan niet worden hernoemd.",
+  "interactionOverlay.sizeInBytes": "{{size}} {{count|byte|bytes}}",
+  "interactionOverlay.fileAndFolderCount":
+    "{{files}} {{fileCount|bestand|bestanden}}, {{folders}} {{folderCount|map|mappen}}",
+  "interactionOverlay.objectsSelected": "{{count}} {{count|object|objecten}} geselecteerd",
+  "interactionOverlay.locateOnThisDevice": "Op dit apparaat zoeken…",
+  "interactionOverlay.removeTheObjectsAboveFirst": "Verwijder eerst de objecten erboven",
+  "interactionOverlay.boxCannotBePlacedHere": "De doos kan hier niet worden geplaatst",
+  "interactionOverlay.openFolder": "map openen",
+  "interactionOverlay.take": "Zet ",
+  "interactionOverlay.outInto3d": " in 3D",
   "interactionOverlay.removeEmptyAllNumber6SlotsFirst": "Verwijderen · maak eerst alle 16 plaatsen leeg",
   "interactionOverlay.removeEmptyTheOrganizerBoxFirst": "Verwijderen · maak eerst de ordenerdoos leeg",
   "interactionOverlay.removeEmptyValue": "Lege {{value0}} verwijderen",
@@ -715,6 +739,8 @@ export const nlCatalog = {
   "managedEntryOverlay.moveIntoFolder": "Naar map verplaatsen…",
   "managedEntryOverlay.moveIntoFolderNoSiblingFolderAvailable": "Naar map verplaatsen… · geen zustermap beschikbaar",
   "managedEntryOverlay.moveRealItem": "Echt onderdeel verplaatsen",
+  "managedEntryOverlay.movesTheRealItem":
+    "Dit verplaatst het echte onderdeel binnen de actieve Vantarel-werkruimte. Ongedaan maken blijft mogelijk zolang de bestemming en het onderdeel ongewijzigd zijn.",
   "managedEntryOverlay.openFile": "Bestand openen",
   "managedEntryOverlay.outIntoNumberD": "Uit naar 3D",
   "managedEntryOverlay.properties": "Eigenschappen",
@@ -840,7 +866,8 @@ export const nlCatalog = {
   "presence.shareHelp": "Deel een begrensde apparaatmarkering via deze draagbare werkruimte.",
   "presence.save": "Aanwezigheid van het apparaat opslaan",
   "presence.saved": "Instellingen voor de aanwezigheid van het apparaat opgeslagen.",
-  "presence.dropboxDelay": "Door de vertraging van een cloudgesynchroniseerde map is dit een aanwezigheidsindicatie, geen realtime samenspel.",
+  "presence.dropboxDelay":
+    "Door de vertraging van een cloudgesynchroniseerde map is dit een aanwezigheidsindicatie, geen realtime samenspel.",
   "presence.lastSeen": "Laatst gezien {{value0}}",
   "quickSearch.onlineNumberD": "Online 3D",
   "quickSearch.openValue": "{{value0}} openen",
@@ -1268,8 +1295,7 @@ export const nlCatalog = {
     "Vantarel kon de databasebewerking niet voltooien. Stap: database_operation. SQLite-code: {code}. Referentie: {reference}.",
   "runtime.error.vantarelCouldNotCompleteThisStorageOperation":
     "Vantarel kon deze opslagbewerking niet voltooien. Stap: {step}. {detail}. Referentie: {reference}.",
-  "runtime.error.vantarelCouldNotCopyTheFullPathTo":
-    "Vantarel kon het volledige pad niet naar het klembord kopiëren.",
+  "runtime.error.vantarelCouldNotCopyTheFullPathTo": "Vantarel kon het volledige pad niet naar het klembord kopiëren.",
   "runtime.error.vantarelCouldNotFinishTheDatabaseWrite":
     "Vantarel kon het schrijven naar de database niet afronden. Stap: {step}. SQLite-code: {code}. Referentie: {reference}.",
   "runtime.error.vantarelCouldNotFinishTheDatabaseWriteBecause":
@@ -1364,8 +1390,7 @@ export const nlCatalog = {
     "Dit bestand kan niet als tekst worden gedecodeerd en opent met het standaardprogramma.",
   "runtime.error.thisFileCannotBeDisplayedSafelyOnA": "Dit bestand kan niet veilig op een muur worden weergegeven.",
   "runtime.error.thisFileIsAlreadyInVantarel": "Dit bestand staat al in Vantarel.",
-  "runtime.error.thisFileTypeOpensWithItsDefaultWindows":
-    "Dit bestandstype opent met het standaardprogramma.",
+  "runtime.error.thisFileTypeOpensWithItsDefaultWindows": "Dit bestandstype opent met het standaardprogramma.",
   "runtime.error.thisFloorPlanElementNoLongerExists": "Dit element van de plattegrond bestaat niet meer.",
   "runtime.error.thisFolderIsAlreadyInVantarel": "Deze map staat al in Vantarel.",
   "runtime.error.thisFolderLocationIsNoLongerValidOpen": "Deze maplocatie is niet meer geldig. Open de doos opnieuw.",
@@ -1418,7 +1443,8 @@ export const nlCatalog = {
   "runtime.error.useAValidWindowsNameWithoutPathsReserved":
     "Gebruik een geldige Windows-naam zonder paden, gereserveerde namen of punten aan het eind.",
   "runtime.error.useAWorldPasswordContainingBetween8And": "Gebruik een wereldwachtwoord met tussen 8 en 128 tekens.",
-  "runtime.error.windowsCouldNotOpenTheFileWithIts": "Het systeem kon het bestand niet openen met het standaardprogramma.",
+  "runtime.error.windowsCouldNotOpenTheFileWithIts":
+    "Het systeem kon het bestand niet openen met het standaardprogramma.",
   "runtime.error.windowsExplorerCouldNotOpenTheFolder": "Bestandsbeheer kon de map niet openen.",
   "runtime.error.workspaceRecoveryStorageHasReachedIts16MiB":
     "De herstelopslag van de werkruimte heeft de veiligheidslimiet van 16 MiB bereikt.",
@@ -1569,6 +1595,20 @@ export const nlCatalog = {
   "runtime.notice.theFloorLineWasRemoved": "De vloerlijn is verwijderd.",
   "runtime.notice.theFloorLineWasSaved": "De vloerlijn is opgeslagen.",
   "runtime.notice.theFolderWasOpenedInTheFileExplorer": "De map is geopend in bestandsbeheer.",
+  "runtime.notice.theLocalRoomCouldNotBeLoaded": "De lokale kamer kon niet worden geladen.",
+  "runtime.notice.couldNotOpenTheSourceInTheFileManager": "Vantarel kon de bron niet openen in bestandsbeheer.",
+  "runtime.notice.worldLinkPreservedButUnavailable":
+    "Deze wereldkoppeling blijft bewaard, maar de wereld is niet lokaal beschikbaar en er is nog geen online HTTPS-locatie bekend.",
+  "runtime.notice.noFreeGridPositionForScreen": "Er is geen vrije rasterplek voor dit scherm.",
+  "runtime.notice.coreNotReachable": "De Vantarel-kern is vanaf deze pagina niet bereikbaar.",
+  "runtime.notice.openedWithDefaultProgram": "{{name}} is geopend met het standaardprogramma.",
+  "runtime.notice.posterPaused": "“{{title}}” is gepauzeerd.",
+  "runtime.notice.posterPlaying": "“{{title}}” speelt af op de muur.",
+  "runtime.notice.posterNotReady":
+    "“{{title}}” is niet klaar of kan niet veilig worden gedecodeerd. Gebruik zo nodig de terugvaloptie met het standaardprogramma in Poster Studio.",
+  "runtime.notice.backToWorld": "Terug naar de wereld",
+  "runtime.notice.nativeAppPortalControls": "Bediening van het Native App Portal",
+  "runtime.notice.programWindowActions": "Acties voor het programmavenster",
   "runtime.notice.theVantarelSourceReferenceWasRestoredNoReal":
     "De bronverwijzing in Vantarel is hersteld. Er is geen echt bestand of echte map gewijzigd.",
   "runtime.notice.theGlobalFieldOfViewWasSaved": "Het algemene gezichtsveld is opgeslagen.",
@@ -1658,6 +1698,20 @@ export const nlCatalog = {
   "settings.darkTheme": "Donker",
   "settings.interfaceTheme": "Thema van de interface",
   "settings.language": "Taal van de interface",
+  "settings.aboutVantarel": "Over Vantarel",
+  "settings.aboutIntro": "Build- en werkruimte-informatie van deze Vantarel-installatie.",
+  "settings.buildVersion": "Buildversie",
+  "settings.noAccount": "Geen Vantarel-account en geen cloudbackend.",
+  "settings.languageTitle": "Taal",
+  "settings.localFirstWorkspace": "Lokale werkruimte",
+  "settings.customFolderProvider": "Eigen map",
+  "settings.chunks": "blokken",
+  "settings.insideColor": "binnenkleur",
+  "settings.protectedWorldContents":
+    "{{value0}} is beveiligd. De inhoud wordt pas geladen nadat het juiste wachtwoord is ingevoerd.",
+  "settings.itIsCurrently": ". Het is nu",
+  "settings.atThisLocationCeilingLights": " op deze locatie. De plafondlampen gebruiken ongeveer",
+  "settings.ofTheirNormalOutput": " van hun normale lichtsterkte.",
   "settings.languageHelp":
     "Kies Engels of Nederlands. De taal wordt lokaal opgeslagen en geldt voor lokale en openbare werelden.",
   "settings.lightTheme": "Licht",
@@ -1948,6 +2002,12 @@ export const nlCatalog = {
   "worldSelector.changeThePasswordForValue": "Het wachtwoord voor {{value0}} wijzigen",
   "worldSelector.chooseAWorld": "Kies een wereld",
   "worldSelector.chooseEachDimensionBetween": "Kies elke afmeting tussen ",
+  "worldSelector.newWorldTemplateHint":
+    " meter. Een nieuwe wereld gebruikt het meegeleverde default-world-template.vantarel: de ingestelde kamer, plattegrond, lampen, containers en startbronnen worden voor je aangemaakt.",
+  "worldSelector.importNeverOverwrites":
+    "; bestaande werelden en externe bronnen worden nooit overschreven. Plaatsaanduidingen blijven zichtbaar, maar krijgen geen toegang tot lokale bestanden.",
+  "worldSelector.packageExplanation":
+    "Elk versie-5-pakket gebruikt één semantisch world.json voor lokale archieven en tijdelijke HTTPS-werelden. Bestanden en optionele blokken zijn met SHA-256 gebonden aan één JCS-momentopnamedigest; alleen world.json is vereist. Een gids, schema en validator zijn optionele, inerte begeleidende bestanden waarvan de inhoud bij het valideren wordt genegeerd.",
   "worldSelector.closeWorldSelector": "Wereldkiezer sluiten",
   "worldSelector.copy": "Kopiëren",
   "worldSelector.copy2": "Kopieer ",

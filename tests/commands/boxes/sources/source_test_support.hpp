@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "dispatch/drop_broker.hpp"
-#include "support/fake_host.hpp"
 #include "platform/dialogs.hpp"
 #include "storage/database/write_gate.hpp"
 #include "support/command_test_support.hpp"
+#include "support/fake_host.hpp"
 
 namespace vantarel::testing {
 
