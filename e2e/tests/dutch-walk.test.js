@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { loadInterfaceModule } from "../support/interfaceModules.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { artifacts, openTextItem, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
 
 // Names, proper nouns, key names and words Dutch writes as English does. Reviewed: each is the same text in
 // both catalogs and reads as Dutch.
@@ -146,29 +146,7 @@ describe("the interface in Dutch", () => {
     const { bootstrap } = await program.ipc("get_bootstrap");
     const box = bootstrap.boxes.find((candidate) => candidate.name === "Import help");
     assert.ok(box, 'the default world holds "Import help"');
-    await program.ipc("create_workspace_item", {
-      input: {
-        worldId: bootstrap.room.id,
-        itemKind: "text",
-        objectId: box.id,
-        sourceRef: null,
-        contentType: "text/markdown",
-        title: "Import help",
-        presentationMode: "spatial",
-        lifecycleStatus: "open",
-        pinned: false,
-        transform: null,
-        viewerState: {
-          kind: "text",
-          viewMode: "preview",
-          scrollRatio: 0,
-          zoomPercent: 100,
-          selectionStart: null,
-          selectionEnd: null,
-          dirty: false,
-        },
-      },
-    });
+    await openTextItem(program, bootstrap.room.id, box);
     await freshRoom();
     await page.locator(".vt-surface-page .vt-reader-markdown h1").waitFor({ timeout: 15000 });
     await waitFor(
