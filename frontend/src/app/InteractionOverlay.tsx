@@ -177,7 +177,7 @@ function ContainerMenu({
   const kindLabel = say(organiser ? "organizer box" : "cabinet");
   const count = contentsOf(container, boxes).length;
   const heading = organiser
-    ? say("{{value0}} {{value1}} stored", { value0: count, value1: say(count === 1 ? "object" : "objects") })
+    ? say("interactionOverlay.objectsStored", { count })
     : say("{{value0}} of 16 slots occupied", { value0: count });
   return (
     <Card label={say("Actions for {{value0}}", { value0: kindLabel })} compact onClose={actions.close}>

@@ -619,6 +619,7 @@ export const enCatalog = {
   "interactionOverlay.fileAndFolderCount":
     "{{files}} {{fileCount|file|files}}, {{folders}} {{folderCount|folder|folders}}",
   "interactionOverlay.objectsSelected": "{{count}} {{count|object|objects}} selected",
+  "interactionOverlay.objectsStored": "{{count}} {{count|object|objects}} stored",
   "interactionOverlay.locateOnThisDevice": "Locate on this device…",
   "interactionOverlay.removeTheObjectsAboveFirst": "Remove the objects above it first",
   "interactionOverlay.boxCannotBePlacedHere": "The box cannot be placed here",

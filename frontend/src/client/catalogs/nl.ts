@@ -631,6 +631,7 @@ export const nlCatalog = {
   "interactionOverlay.fileAndFolderCount":
     "{{files}} {{fileCount|bestand|bestanden}}, {{folders}} {{folderCount|map|mappen}}",
   "interactionOverlay.objectsSelected": "{{count}} {{count|object|objecten}} geselecteerd",
+  "interactionOverlay.objectsStored": "{{count}} {{count|object|objecten}} opgeslagen",
   "interactionOverlay.locateOnThisDevice": "Op dit apparaat zoeken…",
   "interactionOverlay.removeTheObjectsAboveFirst": "Verwijder eerst de objecten erboven",
   "interactionOverlay.boxCannotBePlacedHere": "De doos kan hier niet worden geplaatst",
