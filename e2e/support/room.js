@@ -341,3 +341,31 @@ export function changeFiles(root) {
   }
   return out;
 }
+
+// Adds an open text item for a markdown file box to the world's session, in preview at the top: the
+// screen the world shows for it once opened.
+export async function openTextItem(program, worldId, box) {
+  await program.ipc("create_workspace_item", {
+    input: {
+      worldId,
+      itemKind: "text",
+      objectId: box.id,
+      sourceRef: null,
+      contentType: "text/markdown",
+      title: box.name,
+      presentationMode: "spatial",
+      lifecycleStatus: "open",
+      pinned: false,
+      transform: null,
+      viewerState: {
+        kind: "text",
+        viewMode: "preview",
+        scrollRatio: 0,
+        zoomPercent: 100,
+        selectionStart: null,
+        selectionEnd: null,
+        dirty: false,
+      },
+    },
+  });
+}

@@ -326,7 +326,7 @@ describe("the application view", () => {
       clientY: 400,
     });
     await notices()
-      .getByText("Drag one folder or one file at a time from Windows Explorer.")
+      .getByText("Drag one folder or one file at a time from the file manager.")
       .waitFor({ timeout: STATE_WAIT_MS });
     assert.equal((await bootstrap()).boxes.length, count, "still nothing was added");
     await closeNotice();

@@ -20,7 +20,7 @@ import {
 } from "../support/room.js";
 
 const PICTURE = "beach.png";
-const REFUSAL = "Windows could not open the file with its default program.";
+const REFUSAL = "The system could not open the file with its default program.";
 
 let program;
 let browser;

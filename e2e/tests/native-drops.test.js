@@ -88,7 +88,7 @@ describe("desktop drops", () => {
     const [rejected, dropped] = await page.evaluate(() => window.__dropMessages);
     assert.equal(rejected.kind, "rejected");
     assert.equal(rejected.error.code, "validation");
-    assert.equal(rejected.error.message, "Drag one folder or one file at a time from Windows Explorer.");
+    assert.equal(rejected.error.message, "Drag one folder or one file at a time from the file manager.");
     assert.equal(dropped.kind, "dropped");
     assert.equal(dropped.clientX, 300.5);
     assert.equal(dropped.clientY, 150);

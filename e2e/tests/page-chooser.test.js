@@ -133,7 +133,7 @@ describe("the in-page chooser of the browser host", () => {
     // "Copy full path" copies in the page, the way a page may reach the clipboard: in the user's click.
     await card.locator("button", { hasText: "Show full path" }).click();
     await message.locator("button", { hasText: "Copy full path" }).click();
-    await notices().getByText("The full path was copied to the Windows clipboard.").waitFor({ timeout: STATE_WAIT_MS });
+    await notices().getByText("The full path was copied.").waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(
       await page.evaluate(() => navigator.clipboard.readText()),
       join(program.documentsDir, "Projects", "Garden plans"),

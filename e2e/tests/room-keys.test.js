@@ -209,7 +209,7 @@ describe("keys in the room and on its menus", () => {
     // A real name over 240 characters is kept as typed and refused with the limit, not cut.
     const limit = "A real name can hold at most 240 characters; accented letters and symbols count as more than one.";
     const long = "n".repeat(300);
-    const nameField = properties.locator("label", { hasText: "Real Windows name" }).locator("input");
+    const nameField = properties.locator("label", { hasText: "Real item name" }).locator("input");
     await waitFor(async () => (await nameField.inputValue()) === box.name, STATE_WAIT_MS, "the real name to be read");
     await nameField.fill(long);
     assert.equal(await nameField.inputValue(), long);

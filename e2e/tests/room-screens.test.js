@@ -11,6 +11,7 @@ import {
   artifacts,
   enterRoom,
   leaveRoom,
+  openTextItem,
   openWorldAt,
   SETTLE_MS,
   stepBackUntilShown,
@@ -40,29 +41,7 @@ describe("screens in the room", () => {
     assert.ok(box, 'the default world holds "Import help"');
     // Five metres further into the room than the arrival point, with room to step back.
     const pose = { x: bootstrap.room.playerX, z: bootstrap.room.playerZ - 5, yaw: 0 };
-    await program.ipc("create_workspace_item", {
-      input: {
-        worldId: bootstrap.room.id,
-        itemKind: "text",
-        objectId: box.id,
-        sourceRef: null,
-        contentType: "text/markdown",
-        title: "Import help",
-        presentationMode: "spatial",
-        lifecycleStatus: "open",
-        pinned: false,
-        transform: null,
-        viewerState: {
-          kind: "text",
-          viewMode: "preview",
-          scrollRatio: 0,
-          zoomPercent: 100,
-          selectionStart: null,
-          selectionEnd: null,
-          dirty: false,
-        },
-      },
-    });
+    await openTextItem(program, bootstrap.room.id, box);
     await openWorldAt(page, program, pose);
 
     // Placed once: 4.9 × 3.55 m, standing on the floor, facing the player, about 3 m ahead.

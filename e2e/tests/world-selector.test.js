@@ -96,6 +96,21 @@ describe("the world selector", () => {
     writeFileSync(join(artifacts, "worlds-created.png"), await page.screenshot());
   });
 
+  it("draws the security button's pictogram as an icon, and no emoji the installed fonts cannot draw", async () => {
+    await openSelector();
+    const security = selector().locator('button[aria-label^="Manage security for"]').first();
+    await security.waitFor({ timeout: STATE_WAIT_MS });
+    assert.equal(await security.locator("svg").count(), 1, "the security button carries an svg icon");
+    assert.equal((await security.innerText()).trim(), "Security");
+    const emoji = await selector().evaluate((node) =>
+      node.textContent.match(/[\u{1F000}-\u{1FFFF}\u{2600}-\u{27BF}]/gu),
+    );
+    assert.equal(emoji, null, "the selector shows no emoji glyph");
+    writeFileSync(join(artifacts, "worlds-security-icon.png"), await security.screenshot());
+    await selector().locator('button[aria-label="Close world selector"]').click();
+    await waitFor(async () => (await selector().count()) === 0, STATE_WAIT_MS, "the selector to close");
+  });
+
   it("copies the world and opens the copy", async () => {
     await openSelector();
     await page.locator('button[aria-label="Copy Atelier"]').click();

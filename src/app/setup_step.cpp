@@ -25,7 +25,7 @@ constexpr std::string_view kStorageReadyMessage =
     "The local database is ready; large portable projection maintenance is deferred until after the first "
     "world state is delivered.";
 constexpr std::string_view kLeftoverRemovedMessage = "A temporary file an earlier run left behind was removed.";
-constexpr std::string_view kNativeDropMessage = "The Windows native drop bridge could not be installed.";
+constexpr std::string_view kNativeDropMessage = "The native drop bridge could not be installed.";
 
 std::string active_layout_details(const storage::WorkspaceLayout& layout) {
     return "workspace_id=" + layout.workspace_id +

@@ -25,7 +25,7 @@ inline constexpr std::string_view kWorkspaceOpenFailed =
 inline constexpr std::string_view kDatabaseOpenFailed =
     "Vantarel could not open its local database. The application will close; your existing files were not changed.";
 inline constexpr std::string_view kNativeIntegrationFailed =
-    "Vantarel could not start its Windows integration. The application will close.";
+    "Vantarel could not start its desktop integration. The application will close.";
 
 // Shows the start-up failure dialog (error icon, one OK button, no owner window) and returns once the
 // user has dismissed it, however that was done. Its title and message go to the error output as well.

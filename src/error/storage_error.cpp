@@ -33,7 +33,7 @@ const char* boolean(bool b) { return b ? "true" : "false"; }
 // The user message of a failed storage step: the headline that fits the failure, then the step, the
 // classified error and the reference.
 constexpr std::array<std::string_view, 7> kStorageIoHeadlines = {
-    "Windows denied this write after Vantarel retried a possible temporary lock. Check folder access, "
+    "The system denied this write after Vantarel retried a possible temporary lock. Check folder access, "
     "cloud availability, antivirus, and other programs using this location.",
     "The file or folder is in use. Close the other program and try again.",
     "There is not enough free disk space to finish this operation.",

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Vantarel could not open its local database. The application will close; your existing files were "
                   "not changed.",
                   "storage existing", CoreError(ErrorKind::Migration).log_text()},
-        FatalCase{FailAt::DropBridge, "Vantarel could not start its Windows integration. The application will close.",
+        FatalCase{FailAt::DropBridge, "Vantarel could not start its desktop integration. The application will close.",
                   "drop bridge", "window refused the request"}));
 
 TEST(SetupStep, FailuresBeforeTheLogExistsWriteNoLog) {

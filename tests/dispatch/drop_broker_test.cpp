@@ -17,9 +17,9 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kUnavailable =
-    R"({"kind":"rejected","error":{"code":"unsupported","message":"Dragging from Windows Explorer is not available in this window.","retryable":false}})";
+    R"({"kind":"rejected","error":{"code":"unsupported","message":"Dragging from the file manager is not available in this window.","retryable":false}})";
 const std::string kTwoItems =
-    R"({"kind":"rejected","error":{"code":"validation","message":"Drag one folder or one file at a time from Windows Explorer.","retryable":false}})";
+    R"({"kind":"rejected","error":{"code":"validation","message":"Drag one folder or one file at a time from the file manager.","retryable":false}})";
 
 class DropBrokerTest : public ::testing::Test {
 protected:

@@ -82,7 +82,7 @@ TEST(StorageIoError, HeadlinesRetryAndDetail) {
         {"export", "finish_zip", IoError::from_errno(EDQUOT),
          "There is not enough free disk space to finish this operation. Step: finish_zip. OS error: 122.", false},
         {"export", "replace_destination", IoError::from_errno(EACCES),
-         "Windows denied this write after Vantarel retried a possible temporary lock. Check folder access, cloud "
+         "The system denied this write after Vantarel retried a possible temporary lock. Check folder access, cloud "
          "availability, antivirus, and other programs using this location. Step: replace_destination. OS error: 13.",
          true},
         {"import", "open_selected_package", IoError::custom(IoKind::PermissionDenied, "no"),

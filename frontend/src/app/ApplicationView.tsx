@@ -542,7 +542,7 @@ export function ApplicationView({
         await client.openSourceInExplorer({ id: box.id });
       } catch (failure) {
         playCue("error");
-        localNotice(asError(failure, "Vantarel could not open the source in the file explorer.").message);
+        localNotice(asError(failure, "Vantarel could not open the source in the file manager.").message);
       }
     },
     [localNotice, playCue],
@@ -674,10 +674,10 @@ export function ApplicationView({
             copyLabel: say("Copy full path"),
             closeLabel: say("Close"),
           });
-          if (copied === true) localNotice("The full path was copied to the Windows clipboard.");
+          if (copied === true) localNotice("workspace.fullPathCopied");
         } catch {
           playCue("error");
-          localNotice("Vantarel could not copy the full path to the Windows clipboard.");
+          localNotice("Vantarel could not copy the full path to the clipboard.");
         }
       },
       readProperties: (box) => client.getSourceBoxProperties({ boxId: box.id }) as Promise<RealProperties>,

@@ -115,3 +115,24 @@ describe("the menus", () => {
     expect(container.querySelector("h2 b")).toBeNull();
   });
 });
+
+describe("the words a Linux user reads", () => {
+  it("the rename card names the real item, and says why the name must suit Windows", async () => {
+    const managed = box({ id: "m", name: "Notes", managed: true });
+    const handlers = actions();
+    handlers.readManagedName = vi.fn(() => Promise.resolve({ name: "Notes", managedRoot: false }));
+    show({ kind: "renameManaged", boxId: "m" }, [managed], [], handlers);
+    await act(async () => {});
+    const text = container.textContent ?? "";
+    expect(text).toContain("Real item name");
+    expect(text).toContain("This changes the real file or folder name inside the active Vantarel workspace.");
+    expect(text).toContain("Names stay valid for Windows devices that share this workspace.");
+    expect(text).not.toMatch(/Windows (item|file|name)|Explorer/);
+  });
+
+  it("the box menu opens the folder in the file manager", () => {
+    show({ kind: "menu", target: "box", boxId: "f" }, [box({ id: "f", name: "Photos" })]);
+    expect(button("Open in file manager")).toBeDefined();
+    expect(container.textContent).not.toContain("Explorer");
+  });
+});

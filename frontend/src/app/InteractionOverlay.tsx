@@ -178,7 +178,7 @@ function ContainerMenu({
   const kindLabel = say(organiser ? "organizer box" : "cabinet");
   const count = contentsOf(container, boxes).length;
   const heading = organiser
-    ? say("{{value0}} {{value1}} stored", { value0: count, value1: say(count === 1 ? "object" : "objects") })
+    ? say("interactionOverlay.objectsStored", { count })
     : say("{{value0}} of 16 slots occupied", { value0: count });
   return (
     <Card label={say("Actions for {{value0}}", { value0: kindLabel })} compact onClose={actions.close}>
@@ -206,7 +206,7 @@ function BoxMenu({ box, world, actions }: { box: BoxDto; world: MenuWorld; actio
         <div className="vt-hint">
           <p>
             {say(
-              "Source unavailable. Locate it explicitly or drag the matching file or folder from Explorer onto this ghost.",
+              "Source unavailable. Locate it explicitly or drag the matching file or folder from the file manager onto this ghost.",
             )}
           </p>
           <Item label={relink.label} onClick={() => relink.run(actions)} />
@@ -242,17 +242,21 @@ export function RealPropertyLists({
         <dd>{location}</dd>
         <dt>{say("Size")}</dt>
         <dd className="vt-real-size">
-          {formatNumber(real.sizeBytes ?? 0)}
-          {say(" bytes")}
+          {say("interactionOverlay.sizeInBytes", {
+            size: formatNumber(real.sizeBytes ?? 0),
+            count: real.sizeBytes ?? 0,
+          })}
         </dd>
         {folder && (
           <>
             <dt>{say("Contains")}</dt>
             <dd>
-              {formatNumber(real.fileCount ?? 0)}
-              {say(" files, ")}
-              {formatNumber(real.folderCount ?? 0)}
-              {say(" folders")}
+              {say("interactionOverlay.fileAndFolderCount", {
+                files: formatNumber(real.fileCount ?? 0),
+                fileCount: real.fileCount ?? 0,
+                folders: formatNumber(real.folderCount ?? 0),
+                folderCount: real.folderCount ?? 0,
+              })}
             </dd>
           </>
         )}
@@ -318,7 +322,7 @@ function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; ac
           </button>
         </div>
         <label>
-          {say(box.managed ? "Real Windows name" : "Name in Vantarel")}
+          {say(box.managed ? "Real item name" : "Name in Vantarel")}
           <input
             required
             aria-invalid={tooLong ? true : undefined}
@@ -357,7 +361,7 @@ function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; ac
             {say("Show full path")}
           </button>
           <button type="button" onClick={() => actions.explorer(box)}>
-            {say("Open in Explorer (E)")}
+            {say("Open in file manager (E)")}
           </button>
         </div>
         {real === null ? (
@@ -419,13 +423,10 @@ function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean; action
             <X size={16} />
           </button>
         </div>
-        <p>
-          {say(
-            "This changes the real Windows file or folder name inside the active Vantarel workspace. Position, color, size, and other Vantarel metadata stay in place.",
-          )}
-        </p>
+        <p>{say("interactionOverlay.thisChangesTheRealWindowsItemNameInside")}</p>
+        <p className="vt-hint">{say("interactionOverlay.namesStayValidForWindowsDevices")}</p>
         <label>
-          {say("Real Windows item name")}
+          {say("Real item name")}
           <input
             autoFocus
             required
@@ -470,10 +471,7 @@ function CleanupBar({
   const cabinetAllowed = organizeAllowed("cabinet", selected);
   return (
     <section className="vt-cleanup-bar" aria-label={say("Cleanup selection")}>
-      <strong>
-        {count} {say(count === 1 ? "object" : "objects")}
-        {say(" selected")}
-      </strong>
+      <strong>{say("interactionOverlay.objectsSelected", { count })}</strong>
       <span className="vt-hint">{say("Shift-click toggles · Ctrl+A selects all loose objects")}</span>
       <button
         type="button"

@@ -235,6 +235,7 @@ export function ManagedEntryOverlay({
             {say("interactionOverlay.realWindowsName")}
             <input autoFocus required maxLength={240} value={name} onChange={(event) => setName(event.target.value)} />
           </label>
+          <p className="vt-hint">{say("interactionOverlay.namesStayValidForWindowsDevices")}</p>
           <div className="vt-actions">
             <button type="button" onClick={() => setView("menu")}>
               {say("managedEntryOverlay.back")}

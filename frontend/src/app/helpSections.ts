@@ -77,7 +77,7 @@ export const HELP_SECTIONS: readonly HelpSection[] = [
       ["F2", "Rename a managed item or edit an external Vantarel label."],
       ["U", "Unpack one folder layer or extract a managed ZIP file."],
       ["X", "Create a ZIP from a managed folder."],
-      ["E", "Open the source or containing folder in Windows Explorer."],
+      ["E", "Open the source or containing folder in the file manager."],
       ["R", "Rotate the selected object 90° clockwise."],
       [", / .", "Scroll the selected object color left with comma or right with period."],
       ["Z", "Cycle the selected object size preset."],
@@ -107,10 +107,7 @@ export const HELP_SECTIONS: readonly HelpSection[] = [
     eyebrow: "Real managed content",
     title: "Files in the Vantarel workspace",
     rows: [
-      [
-        "F2 on managed item",
-        "Rename the real Windows file or folder while preserving its Vantarel appearance and position.",
-      ],
+      ["F2 on managed item", "Rename the real file or folder while preserving its Vantarel appearance and position."],
       ["X", "Create a new managed ZIP file object from the unchanged real folder."],
       ["Drag file/folder onto folder", "Move visible managed content into that sibling folder on the real filesystem."],
       ["Drag into open box", "Put a managed file or folder inside the opened managed folder on the real filesystem."],
@@ -125,7 +122,7 @@ export const HELP_SECTIONS: readonly HelpSection[] = [
   },
   {
     eyebrow: "Content",
-    title: "Documents and Explorer",
+    title: "Documents and file manager",
     rows: [
       [
         "Aim + wheel",
@@ -140,7 +137,7 @@ export const HELP_SECTIONS: readonly HelpSection[] = [
         "Switch Markdown Preview/Source, or edit and explicitly save text only inside the active Vantarel workspace; external files remain read-only.",
       ],
       ["Esc", "Release the mouse while the fixed spatial document stays open."],
-      ["Explorer", "Use the explicit fallback for SVG, Markdown, PDF, or another source."],
+      ["File manager", "Use the explicit fallback for SVG, Markdown, PDF, or another source."],
     ],
   },
   {

@@ -193,7 +193,7 @@ export function boxMenuItems(box: BoxDto, world: MenuWorld): { relink: MenuItem 
       icon: "box",
       run: (a) => a.openBox(box),
     },
-    { label: say("Open in Explorer"), shortcut: key("E"), run: (a) => a.explorer(box) },
+    { label: say("Open in file manager"), shortcut: key("E"), run: (a) => a.explorer(box) },
     folder && {
       label: say(loaded ? "Unpack one layer · remove objects above it" : "Permanently unpack one box layer"),
       shortcut: key("U"),

@@ -20,7 +20,7 @@ export function overlayKeyItem(
   if (busy) return null;
   if (overlay.kind === "inspector") {
     const box = world.boxes.find((b) => b.id === overlay.boxId);
-    return box && key.code === "KeyE" ? { label: say("Open in Explorer (E)"), run: (a) => a.explorer(box) } : null;
+    return box && key.code === "KeyE" ? { label: say("Open in file manager (E)"), run: (a) => a.explorer(box) } : null;
   }
   const items = openMenuItems(overlay, world) ?? [];
   return items.find((item) => item.shortcut?.code === key.code && !item.disabled) ?? null;

@@ -13,7 +13,7 @@ import { useProgramPortal } from "./useProgramPortal";
 import { root, useTestRoot } from "../testRoot";
 
 const CAPTURE_MISSING =
-  "Windows did not provide a usable program image. Vantarel is showing a paused placeholder instead.";
+  "The window system did not provide a usable program image. Vantarel is showing a paused placeholder instead.";
 const PLACEHOLDER = "data:image/png;base64,cGF1c2Vk";
 const PICTURE = "data:image/png;base64,d2luZG93";
 

@@ -47,7 +47,7 @@ export interface ProgramPortalOptions {
 }
 
 const CAPTURE_MISSING =
-  "Windows did not provide a usable program image. Vantarel is showing a paused placeholder instead.";
+  "The window system did not provide a usable program image. Vantarel is showing a paused placeholder instead.";
 
 const messageOf = (failure: unknown) =>
   translateMessage(isCommandError(failure) && failure.message ? failure.message : PORTAL_FAILED);

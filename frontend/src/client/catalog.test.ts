@@ -26,7 +26,7 @@ describe("the catalogs", () => {
     const english: Catalog = enCatalog;
     const dutch: Catalog = nlCatalog;
     expect(Object.keys(dutch)).toEqual(Object.keys(english));
-    expect(Object.keys(english)).toHaveLength(1741);
+    expect(Object.keys(english)).toHaveLength(1792);
     const mismatched = Object.keys(english).filter(
       (key) => placeholders(english[key]!).join() !== placeholders(dutch[key]!).join(),
     );
@@ -106,6 +106,31 @@ describe("translating", () => {
     );
     const inherited = Object.create({ label: "inherited" }) as Record<string, string>;
     expect(translate("workspace.undoCompleted", inherited)).toBe("Undid: {{label}}.");
+  });
+
+  it.each([
+    ["en", 0, "Up to 0 shadow-casting lights"],
+    ["en", 1, "Up to 1 shadow-casting light"],
+    ["en", 2, "Up to 2 shadow-casting lights"],
+    ["en", 1.5, "Up to 1.5 shadow-casting lights"],
+    ["nl", 0, "Tot 0 lampen met schaduw"],
+    ["nl", 1, "Tot 1 lamp met schaduw"],
+    ["nl", 4, "Tot 4 lampen met schaduw"],
+  ])("in %s, counts take their plural form: %d", async (language, count, expected) => {
+    await loadLanguage(language);
+    expect(translate("graphicsSettings.shadowLights", { value0: count })).toBe(expected);
+  });
+
+  it("leaves a plural form without its count in place, so a missing value is visible", () => {
+    expect(translate("graphicsSettings.chunks")).toBe("{{count}} {{count|chunk|chunks}}");
+    expect(translate("graphicsSettings.chunks", { count: 1 })).toBe("1 chunk");
+  });
+
+  it("gives every plural form in a catalog exactly two forms", () => {
+    const malformed = [...Object.values(enCatalog), ...Object.values(nlCatalog)].filter((text) =>
+      [...text.matchAll(/\{\{\w+\|[^}]*\}\}/g)].some((m) => !/^\{\{\w+\|[^|{}]*\|[^|{}]*\}\}$/.test(m[0])),
+    );
+    expect(malformed).toEqual([]);
   });
 
   it("shows an unknown key as it is", () => {

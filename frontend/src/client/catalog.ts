@@ -71,10 +71,30 @@ export async function loadLanguage(code: string | null | undefined): Promise<Lan
   return applyLanguage(wanted);
 }
 
+const pluralRules = new Map<string, Intl.PluralRules>();
+
+/** "one" or "other" for a count in the current language, as the language's own plural rules say. */
+function pluralCategory(count: number): "one" | "other" {
+  const tag = currentLocaleTag();
+  let rules = pluralRules.get(tag);
+  if (!rules) {
+    rules = new Intl.PluralRules(tag);
+    pluralRules.set(tag, rules);
+  }
+  return rules.select(count) === "one" ? "one" : "other";
+}
+
+/** Fills `{{name}}` with the value and `{{name|one form|other form}}` with the form the value's count takes. */
 function fill(text: string, values: PlaceholderValues | undefined): string {
   if (!values) return text;
-  return text.replace(/\{\{([A-Za-z0-9_]+)\}\}/g, (whole, name: string) =>
-    Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole,
+  return text.replace(
+    /\{\{([A-Za-z0-9_]+)(?:\|([^|{}]*)\|([^|{}]*))?\}\}/g,
+    (whole, name: string, one: string | undefined, other: string | undefined) => {
+      if (!Object.prototype.hasOwnProperty.call(values, name)) return whole;
+      const value = values[name];
+      if (one === undefined || other === undefined) return String(value);
+      return pluralCategory(Number(value)) === "one" ? one : other;
+    },
   );
 }
 

@@ -277,7 +277,7 @@ export default function SettingsPage({ store, onClose, presence }: SettingsPageP
               <>
                 {String(state.workspace.displayName)}
                 <br />
-                <small>{String(state.workspace.provider ?? "")}</small>
+                <small>{message(String(state.workspace.provider ?? ""))}</small>
               </>
             ) : (
               message("Not available")
@@ -948,7 +948,7 @@ export default function SettingsPage({ store, onClose, presence }: SettingsPageP
             <dt>{message("Folder")}</dt>
             <dd>{String(state.workspace.displayName ?? "")}</dd>
             <dt>{message("Provider")}</dt>
-            <dd>{String(state.workspace.provider ?? "")}</dd>
+            <dd>{message(String(state.workspace.provider ?? ""))}</dd>
             <dt>{message("Workspace ID")}</dt>
             <dd>{state.workspace.workspaceIdShort}</dd>
             <dt>{message("Synchronization status")}</dt>

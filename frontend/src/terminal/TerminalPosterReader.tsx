@@ -198,7 +198,7 @@ export default function TerminalPosterReader({
           <strong>{message("PowerShell can make real changes to this computer")}</strong>
           <p>
             {message(
-              "Commands run with your Windows account and can change or delete files, install software, and access data outside Vantarel. Vantarel never starts commands from world.json, websites, or poster data. Only continue when you intend to type commands yourself.",
+              "Commands run with your user account and can change or delete files, install software, and access data outside Vantarel. Vantarel never starts commands from world.json, websites, or poster data. Only continue when you intend to type commands yourself.",
             )}
           </p>
           <div className="vt-actions">

@@ -86,8 +86,7 @@ describe("which PDF failures open the default program", () => {
       "the unsupported-media record",
       {
         code: "unsupported",
-        message:
-          "This file cannot be displayed safely inside Vantarel. Open it with its default Windows program instead.",
+        message: "This file cannot be displayed safely inside Vantarel. Open it with its default program instead.",
         retryable: false,
       },
       true,

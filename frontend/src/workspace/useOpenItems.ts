@@ -313,7 +313,7 @@ export function useOpenItems({
         { objectId: boxId, sourceRef: fileId, title: name },
         async () => {
           await client.openFile({ boxId, fileId });
-          notifyRef.current(say("{{name}} was opened with its default Windows program.", { name }));
+          notifyRef.current(say("{{name}} was opened with its default program.", { name }));
         },
       ),
     [openDocument, openPdfDocument],

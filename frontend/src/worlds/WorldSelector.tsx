@@ -3,6 +3,7 @@
 // or confirmation that breaks its rule is never sent.
 
 import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { Lock, Shield } from "lucide-react";
 import { useStore } from "zustand";
 
 import { useTexts } from "../app/texts";
@@ -532,7 +533,7 @@ export default function WorldSelector({
                   onClick={() => onOpenWorld(world.id)}
                 >
                   <span>
-                    {world.passwordProtected ? "🔒 " : ""}
+                    {world.passwordProtected && <ProtectedMark label={t("startupWorldPicker.passwordProtected")} />}
                     {shownName(world.name)}
                   </span>
                   <small>
@@ -565,7 +566,7 @@ export default function WorldSelector({
                   aria-label={t("worldSelector.manageSecurityForValue", { value0: world.name })}
                   onClick={() => toggle("security", world)}
                 >
-                  🛡 {t("worldSelector.security")}
+                  <Shield size={14} aria-hidden="true" className="vt-worlds-icon" /> {t("worldSelector.security")}
                 </button>
                 <button
                   type="button"
@@ -604,7 +605,7 @@ export default function WorldSelector({
                 <li key={backup.id}>
                   <div className="vt-worlds-row">
                     <span>
-                      {backup.passwordProtected ? "🔒 " : ""}
+                      {backup.passwordProtected && <ProtectedMark label={t("startupWorldPicker.passwordProtected")} />}
                       {backup.sourceName} · {dateText(backup.createdAt)}
                     </span>
                     <button
@@ -754,4 +755,9 @@ export default function WorldSelector({
       <p>{t("worldSelector.pressQAgainToCloseThisPageAnd")}</p>
     </div>
   );
+}
+
+/** The lock before a password-protected world's name, named for screen readers. */
+function ProtectedMark({ label }: { label: string }) {
+  return <Lock size={14} role="img" aria-label={label} className="vt-worlds-icon" />;
 }

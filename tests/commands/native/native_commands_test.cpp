@@ -116,7 +116,7 @@ TEST_F(DropSubscriptionTest, AnUnavailableBridgeStillSubscribesAndSaysSoOnTheCha
     EXPECT_EQ(
         host.channel_named("5")->messages(),
         std::vector<std::string>{
-            R"({"kind":"rejected","error":{"code":"unsupported","message":"Dragging from Windows Explorer is not available in this window.","retryable":false}})"});
+            R"({"kind":"rejected","error":{"code":"unsupported","message":"Dragging from the file manager is not available in this window.","retryable":false}})"});
 }
 
 TEST_F(DispatchTest, LookModeGrabsHidesAndCentres) {

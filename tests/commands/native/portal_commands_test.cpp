@@ -17,11 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kControlFailed =
-    R"({"code":"permission_denied","message":"Windows did not allow Vantarel to control this program window safely. The program remains a normal separate window.","retryable":false})";
+    R"({"code":"permission_denied","message":"The window system did not allow Vantarel to control this program window safely. The program remains a normal separate window.","retryable":false})";
 constexpr std::string_view kUnavailable =
     R"({"code":"unsupported","message":"The Native App Portal is available only in the desktop window on an X11 display.","retryable":false})";
 constexpr std::string_view kStartFailed =
-    R"({"code":"io","message":"Vantarel could not start this Windows program.","retryable":true})";
+    R"({"code":"io","message":"Vantarel could not start this program.","retryable":true})";
 constexpr std::string_view kExpired =
     R"({"code":"not_found","message":"This temporary Native App Portal session has ended.","retryable":false})";
 constexpr std::string_view kBadBounds =

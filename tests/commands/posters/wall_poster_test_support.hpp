@@ -33,7 +33,7 @@ inline constexpr std::string_view kInvalidPosterPlace =
 inline constexpr std::string_view kInvalidFile =
     R"({"code":"validation","message":"Choose an existing, readable file.","retryable":false})";
 inline constexpr std::string_view kUnsupportedWallMedia =
-    R"({"code":"unsupported","message":"This file cannot be displayed safely inside Vantarel. Open it with its default Windows program instead.","retryable":false})";
+    R"({"code":"unsupported","message":"This file cannot be displayed safely inside Vantarel. Open it with its default program instead.","retryable":false})";
 
 // Answers file pickers from a script (none left: cancelled) and keeps each picker it was shown.
 class RecordingPicker final : public platform::Dialogs {

@@ -14,7 +14,7 @@ export const enCatalog = {
     "Your worlds, settings and references stay on this device. Vantarel never uploads your files.",
   "app.currentFolderRelationshipShown": "{{count}} current folder relationship shown.",
   "app.currentFolderRelationshipsShown": "{{count}} current folder relationships shown.",
-  "app.fileOpenedWithDefaultWindowsProgram": "File opened with its default Windows program.",
+  "app.fileOpenedWithDefaultWindowsProgram": "File opened with its default program.",
   "app.looseObjectSelectedForCleanup": "{{count}} loose object selected for cleanup.",
   "app.looseObjectsSelectedAtMostSixteen":
     "{{count}} loose objects selected. One new box or cabinet can hold at most 16; Shift-click objects to narrow the selection.",
@@ -56,7 +56,7 @@ export const enCatalog = {
   "app.page": "Page",
   "app.noSafePlaceBeforePoster": "Vantarel could not find a safe place in front of this poster.",
   "app.programImageUnavailable":
-    "Windows did not provide a usable program image. Vantarel is showing a paused placeholder instead.",
+    "The window system did not provide a usable program image. Vantarel is showing a paused placeholder instead.",
   "app.programPaused": "Program paused",
   "app.programPosterNotLinked":
     "This program poster is not linked on this device. Right-click it and choose Locate on this device.",
@@ -243,6 +243,16 @@ export const enCatalog = {
   "floorPlanEditor.z2": "Z {{value0}}",
   "floorPlanEditor.zoomWithoutShiftWithPanDragDoorsWindows":
     "Zoom: - / = without Shift · with Pan, drag doors, windows, lights and markers",
+  "floorPlanEditor.idleStatus":
+    "Double-click a free position to go there, or a source to open it. Changes are saved automatically.",
+  "floorPlanEditor.wallIntersects": "The wall intersects an object or existing wall section here.",
+  "floorPlanEditor.savingChange": "Saving change…",
+  "floorPlanEditor.incomingMoved": "The Incoming landing place has been moved.",
+  "floorPlanEditor.arrivalMoved": "The portal arrival point has been moved.",
+  "floorPlanEditor.arrivalMustStayFree": "The portal arrival point must stay outside objects, walls, and windows.",
+  "floorPlanEditor.chooseFreePosition": "Choose a free position outside objects, walls, and windows.",
+  "floorPlanEditor.movingToPosition": "You will be moved to the selected position.",
+  "floorPlanEditor.portalDoorTo": "Portal door to",
   "floorPlanEditor.hint.pan":
     "Drag empty space to pan, or drag a door, window, light, Arrival, or Incoming marker to move it.",
   "floorPlanEditor.hint.wall": "Drag across the grid to draw a straight wall.",
@@ -265,13 +275,13 @@ export const enCatalog = {
   "graphicsSettings.profile.ultra": "Ultra",
   "graphicsSettings.profile.custom": "Custom",
   "graphicsSettings.renderDistance": "Render distance",
-  "graphicsSettings.chunks": "{{count}} chunks",
+  "graphicsSettings.chunks": "{{count}} {{count|chunk|chunks}}",
   "graphicsSettings.maxObjects": "Maximum objects",
   "graphicsSettings.frameRate": "Frame rate",
   "graphicsSettings.resolutionScale": "Resolution scale",
   "graphicsSettings.shadows": "Shadows",
   "graphicsSettings.shadowResolution": "Shadow resolution",
-  "graphicsSettings.shadowLights": "Up to {{value0}} shadow-casting lights",
+  "graphicsSettings.shadowLights": "Up to {{value0}} shadow-casting {{value0|light|lights}}",
   "graphicsSettings.unlimited": "Unlimited",
   "graphicsSettings.off": "Off",
   "graphicsSettings.antiAliasing": "Anti-aliasing",
@@ -352,7 +362,7 @@ export const enCatalog = {
   "help.description.openTheFullSVGMarkdownOrPDFReader":
     "Open the full SVG, Markdown, or PDF reader; toggle a wall video; play a recognized YouTube link; or run another allowed action.",
   "help.description.openTheSourceOrContainingFolderInWindows":
-    "Open the source or containing folder in Windows Explorer.",
+    "Open the source or containing folder in the file manager.",
   "help.description.panEmptySpaceOrMoveADoorPortal":
     "Pan empty space, or move a door, portal door, window, light, Arrival marker, or Incoming marker.",
   "help.description.permanentlyUnpackOneFolderLayer": "Permanently unpack one folder layer.",
@@ -369,7 +379,7 @@ export const enCatalog = {
     "Delete an external reference as metadata only, or move a managed item into Vantarel Trash when no displayed exact or underlying source depends on it.",
   "help.description.renameAManagedItemOrEditAnExternal": "Rename a managed item or edit an external Vantarel label.",
   "help.description.renameTheRealWindowsFolderWhilePreservingIts":
-    "Rename the real Windows file or folder while preserving its Vantarel appearance and position.",
+    "Rename the real file or folder while preserving its Vantarel appearance and position.",
   "help.description.resetDocumentZoomTo100": "Reset document zoom to 100%.",
   "help.description.returnDirectlyToTheCurrentWorldArrivalPoint":
     "Return directly to the current world's collision-valid Arrival point.",
@@ -442,7 +452,7 @@ export const enCatalog = {
   "help.input.dragIntoOpenBox": "Drag into open box",
   "help.input.dragSourcePoster": "Drag source poster",
   "help.input.enterSaveAndClose": "Enter / Save and close",
-  "help.input.explorer": "Explorer",
+  "help.input.explorer": "File manager",
   "help.input.e": "E",
   "help.input.f": "F",
   "help.input.f2": "F2",
@@ -490,7 +500,7 @@ export const enCatalog = {
   "helpPage.content": "Content",
   "helpPage.contextMenu": "Context menu",
   "helpPage.createAndOrganize": "Create and organize",
-  "helpPage.documentsAndExplorer": "Documents and Explorer",
+  "helpPage.documentsAndExplorer": "Documents and file manager",
   "helpPage.documentsVantarel": "Vantarel workspace",
   "helpPage.filesInDocumentsVantarel": "Files in the Vantarel workspace",
   "helpPage.floorPlan": "Floor plan",
@@ -584,8 +594,8 @@ export const enCatalog = {
   "interactionOverlay.objects": "objects",
   "interactionOverlay.oneOrganizerBoxAcceptsAtMostNumber6Objects": "One organizer box accepts at most 16 objects.",
   "interactionOverlay.openCabinet": "Open cabinet",
-  "interactionOverlay.openInExplorer": "Open in Explorer",
-  "interactionOverlay.openInExplorerWithShortcut": "Open in Explorer (E)",
+  "interactionOverlay.openInExplorer": "Open in file manager",
+  "interactionOverlay.openInExplorerWithShortcut": "Open in file manager (E)",
   "interactionOverlay.openOrCloseInVantarel": "Open or close in Vantarel",
   "interactionOverlay.openOrganizerBox": "Open organizer box",
   "interactionOverlay.openWithDefaultProgram": "Open with default program",
@@ -601,8 +611,23 @@ export const enCatalog = {
   "interactionOverlay.readingTheRealName": "Reading the real name…",
   "interactionOverlay.realPropertiesCouldNotBeRead": "The real properties could not be read.",
   "interactionOverlay.readOnly": "Read-only",
-  "interactionOverlay.realWindowsItemName": "Real Windows item name",
-  "interactionOverlay.realWindowsName": "Real Windows name",
+  "interactionOverlay.realWindowsItemName": "Real item name",
+  "interactionOverlay.realWindowsName": "Real item name",
+  "interactionOverlay.namesStayValidForWindowsDevices":
+    "Names stay valid for Windows devices that share this workspace.",
+  "interactionOverlay.realNameCouldNotBeRead": "The real name could not be read.",
+  "interactionOverlay.activeRootCannotBeRenamed": "The active Vantarel workspace root itself cannot be renamed.",
+  "interactionOverlay.sizeInBytes": "{{size}} {{count|byte|bytes}}",
+  "interactionOverlay.fileAndFolderCount":
+    "{{files}} {{fileCount|file|files}}, {{folders}} {{folderCount|folder|folders}}",
+  "interactionOverlay.objectsSelected": "{{count}} {{count|object|objects}} selected",
+  "interactionOverlay.objectsStored": "{{count}} {{count|object|objects}} stored",
+  "interactionOverlay.locateOnThisDevice": "Locate on this device…",
+  "interactionOverlay.removeTheObjectsAboveFirst": "Remove the objects above it first",
+  "interactionOverlay.boxCannotBePlacedHere": "The box cannot be placed here",
+  "interactionOverlay.openFolder": "open folder",
+  "interactionOverlay.take": "Take ",
+  "interactionOverlay.outInto3d": " out into 3D",
   "interactionOverlay.removeEmptyAllNumber6SlotsFirst": "Remove · empty all 16 slots first",
   "interactionOverlay.removeEmptyTheOrganizerBoxFirst": "Remove · empty the organizer box first",
   "interactionOverlay.removeEmptyValue": "Remove empty {{value0}}",
@@ -624,11 +649,11 @@ export const enCatalog = {
   "interactionOverlay.shiftClickTogglesCtrlASelectsAllLoose": "Shift-click toggles · Ctrl+A selects all loose objects",
   "interactionOverlay.size": "Size",
   "interactionOverlay.sourceUnavailableLocateItExplicitlyOrDragThe":
-    "Source unavailable. Locate it explicitly or drag the matching file or folder from Explorer onto this ghost.",
+    "Source unavailable. Locate it explicitly or drag the matching file or folder from the file manager onto this ghost.",
   "interactionOverlay.theDocumentsVantarelRootItselfCannotBeRenamed":
     "The Vantarel workspace root itself cannot be renamed.",
   "interactionOverlay.thisChangesTheRealWindowsItemNameInside":
-    "This changes the real Windows item name inside the Vantarel workspace.",
+    "This changes the real file or folder name inside the active Vantarel workspace. Position, color, size, and other Vantarel metadata stay in place.",
   "interactionOverlay.thisExternalFolderRemainsReadOnlyVantarelDoes":
     "This external folder remains read-only. Vantarel does not change its real contents.",
   "interactionOverlay.thisExternalValueRemainsReadOnlyVantarelDoes":
@@ -702,6 +727,8 @@ export const enCatalog = {
   "managedEntryOverlay.moveIntoFolder": "Move into folder…",
   "managedEntryOverlay.moveIntoFolderNoSiblingFolderAvailable": "Move into folder… · no sibling folder available",
   "managedEntryOverlay.moveRealItem": "Move real item",
+  "managedEntryOverlay.movesTheRealItem":
+    "This moves the real item inside the active Vantarel workspace. Undo remains available when the destination and item are unchanged.",
   "managedEntryOverlay.openFile": "Open file",
   "managedEntryOverlay.outIntoNumberD": "Out into 3D",
   "managedEntryOverlay.properties": "Properties",
@@ -820,14 +847,15 @@ export const enCatalog = {
   "presence.settingsEyebrow": "Portable presence",
   "presence.settingsTitle": "This device",
   "presence.settingsExplanation":
-    "Only the active world, x/z position, direction, status, app version, and this neutral name are shared. Native paths and Windows identity remain local.",
+    "Only the active world, x/z position, direction, status, app version, and this neutral name are shared. Native paths and file identity remain local.",
   "presence.deviceName": "Device name",
   "presence.deviceId": "Local device {{value0}}",
   "presence.shareLabel": "Share this device’s presence and position",
   "presence.shareHelp": "Share a bounded device marker through this portable workspace.",
   "presence.save": "Save device presence",
   "presence.saved": "Device presence settings saved.",
-  "presence.dropboxDelay": "Dropbox delay means this is presence awareness, not real-time multiplayer.",
+  "presence.dropboxDelay":
+    "The delay of a cloud-synchronised folder means this is presence awareness, not real-time multiplayer.",
   "presence.lastSeen": "Last seen {{value0}}",
   "quickSearch.onlineNumberD": "Online 3D",
   "quickSearch.openValue": "Open {{value0}}",
@@ -851,7 +879,7 @@ export const enCatalog = {
   "roomDialogs.anotherLocalWorld": "Another local world",
   "roomDialogs.answer": "Answer",
   "roomDialogs.anyFileExtensionIsAllowedUnknownExtensionsOpen":
-    "Any file extension is allowed. Unknown extensions are shown as text when safe; files that are not safely displayable open with their default Windows program.",
+    "Any file extension is allowed. Unknown extensions are shown as text when safe; files that are not safely displayable open with their default program.",
   "roomDialogs.aPosterMayCoverUpToEightContiguous":
     "A poster may cover up to eight contiguous wall faces. From this anchor, ",
   "roomDialogs.artworkDescription": "Artwork description",
@@ -1189,8 +1217,8 @@ export const enCatalog = {
     "Create a ZIP only from an available managed folder box inside the active Vantarel workspace.",
   "runtime.error.detailedPackageErrorsAreHandledBeforeThisMatch": "This world package could not be read.",
   "runtime.error.draggingFromWindowsExplorerIsNotAvailableIn":
-    "Dragging from Windows Explorer is not available in this window.",
-  "runtime.error.dragOneFolderOrOneFileAtA": "Drag one folder or one file at a time from Windows Explorer.",
+    "Dragging from the file manager is not available in this window.",
+  "runtime.error.dragOneFolderOrOneFileAtA": "Drag one folder or one file at a time from the file manager.",
   "runtime.error.dragTheFolderOrFileShortcutBackInto":
     "Drag the folder or file shortcut back into the world before changing this wall.",
   "runtime.error.thisSideOfTheWallAlreadyHasA":
@@ -1227,7 +1255,7 @@ export const enCatalog = {
   "runtime.error.thisCloudItemIsNotAvailableLocallyChoose":
     "This cloud item is not available locally. Choose Always keep on this device, wait for download, and try again.",
   "runtime.error.thisFileCannotBeDisplayedSafelyInsideVantarel":
-    "This file cannot be displayed safely inside Vantarel. Open it with its default Windows program instead.",
+    "This file cannot be displayed safely inside Vantarel. Open it with its default program instead.",
   "runtime.error.thisFileChangedOutsideVantarelAfterYouOpened":
     "This file changed outside Vantarel after you opened it. Your draft was not saved; close and reopen the document to load the current file.",
   "runtime.error.thisRecoveryDraftExceedsThe1MiBSafety": "This recovery draft exceeds the 1 MiB safety limit.",
@@ -1248,13 +1276,13 @@ export const enCatalog = {
     "Vantarel could not complete the database operation. Step: database_operation. SQLite code: {code}. Reference: {reference}.",
   "runtime.error.vantarelCouldNotCompleteThisStorageOperation":
     "Vantarel could not complete this storage operation. Step: {step}. {detail}. Reference: {reference}.",
-  "runtime.error.vantarelCouldNotCopyTheFullPathTo": "Vantarel could not copy the full path to the Windows clipboard.",
+  "runtime.error.vantarelCouldNotCopyTheFullPathTo": "Vantarel could not copy the full path to the clipboard.",
   "runtime.error.vantarelCouldNotFinishTheDatabaseWrite":
     "Vantarel could not finish the database write. Step: {step}. SQLite code: {code}. Reference: {reference}.",
   "runtime.error.vantarelCouldNotFinishTheDatabaseWriteBecause":
     "Vantarel could not finish the database write because SQLite remained temporarily locked after bounded retries. Step: {step}. SQLite code: {code}. Reference: {reference}.",
   "runtime.error.vantarelCouldNotStartThePowerShellTerminal": "Vantarel could not start the PowerShell terminal.",
-  "runtime.error.vantarelCouldNotStartThisWindowsProgram": "Vantarel could not start this Windows program.",
+  "runtime.error.vantarelCouldNotStartThisWindowsProgram": "Vantarel could not start this program.",
   "runtime.error.vantarelCouldNotReadOrWriteTheSelected": "Vantarel could not read or write the selected location.",
   "runtime.error.vantarelCouldNotRemoveAllTemporaryInternetWorld":
     "Vantarel could not remove all temporary internet-world data. Close active media and try leaving again.",
@@ -1335,10 +1363,10 @@ export const enCatalog = {
   "runtime.error.thisDoorDoesNotHaveALock": "This door does not have a lock.",
   "runtime.error.thisDragActionExpiredDragTheFolderOr": "This drag action expired. Drag the folder or file again.",
   "runtime.error.thisFileCannotBeDecodedAsTextAnd":
-    "This file cannot be decoded as text and opens with its default Windows program.",
+    "This file cannot be decoded as text and opens with its default program.",
   "runtime.error.thisFileCannotBeDisplayedSafelyOnA": "This file cannot be displayed safely on a wall.",
   "runtime.error.thisFileIsAlreadyInVantarel": "This file is already in Vantarel.",
-  "runtime.error.thisFileTypeOpensWithItsDefaultWindows": "This file type opens with its default Windows program.",
+  "runtime.error.thisFileTypeOpensWithItsDefaultWindows": "This file type opens with its default program.",
   "runtime.error.thisFloorPlanElementNoLongerExists": "This floor-plan element no longer exists.",
   "runtime.error.thisFolderIsAlreadyInVantarel": "This folder is already in Vantarel.",
   "runtime.error.thisFolderLocationIsNoLongerValidOpen": "This folder location is no longer valid. Open the box again.",
@@ -1372,9 +1400,9 @@ export const enCatalog = {
   "runtime.error.vantarelsTrustedLocalStorageIsTemporarilyBusyTry":
     "Vantarel's trusted local storage is temporarily busy. Try again.",
   "runtime.error.windowsDeniedThisWriteAfterVantarelRetriedA":
-    "Windows denied this write after Vantarel retried a possible temporary lock. Check folder access, cloud availability, antivirus, and other programs using this location. Step: {step}. {detail}. Reference: {reference}.",
+    "The system denied this write after Vantarel retried a possible temporary lock. Check folder access, cloud availability, antivirus, and other programs using this location. Step: {step}. {detail}. Reference: {reference}.",
   "runtime.error.windowsDidNotAllowVantarelToControlThisProgramWindowSafely":
-    "Windows did not allow Vantarel to control this program window safely. The program remains a normal separate window.",
+    "The window system did not allow Vantarel to control this program window safely. The program remains a normal separate window.",
   "runtime.error.thisWorldAlreadyHasTheMaximumOf14": "This world already has the maximum of 14 ceiling lights.",
   "runtime.error.thisWorldPackageExceedsASafeLimitDetail": "This world package exceeds a safe limit: {detail}",
   "runtime.error.thisWorldPackageExceedsVantarelSSafeContent":
@@ -1391,8 +1419,8 @@ export const enCatalog = {
     "Use a valid Windows name without paths, reserved names, or trailing periods.",
   "runtime.error.useAWorldPasswordContainingBetween8And":
     "Use a world password containing between 8 and 128 characters.",
-  "runtime.error.windowsCouldNotOpenTheFileWithIts": "Windows could not open the file with its default program.",
-  "runtime.error.windowsExplorerCouldNotOpenTheFolder": "Windows Explorer could not open the folder.",
+  "runtime.error.windowsCouldNotOpenTheFileWithIts": "The system could not open the file with its default program.",
+  "runtime.error.windowsExplorerCouldNotOpenTheFolder": "The file manager could not open the folder.",
   "runtime.error.workspaceRecoveryStorageHasReachedIts16MiB":
     "Workspace recovery storage has reached its 16 MiB safety limit.",
   "runtime.notice.2Digit": "2-digit",
@@ -1542,7 +1570,21 @@ export const enCatalog = {
   "runtime.notice.theFileWasOpenedWithItsDefaultProgram": "The file was opened with its default program.",
   "runtime.notice.theFloorLineWasRemoved": "The floor line was removed.",
   "runtime.notice.theFloorLineWasSaved": "The floor line was saved.",
-  "runtime.notice.theFolderWasOpenedInTheFileExplorer": "The folder was opened in the file explorer.",
+  "runtime.notice.theFolderWasOpenedInTheFileExplorer": "The folder was opened in the file manager.",
+  "runtime.notice.theLocalRoomCouldNotBeLoaded": "The local room could not be loaded.",
+  "runtime.notice.couldNotOpenTheSourceInTheFileManager": "Vantarel could not open the source in the file manager.",
+  "runtime.notice.worldLinkPreservedButUnavailable":
+    "This world link is preserved, but its world is not available locally and no online HTTPS location is known yet.",
+  "runtime.notice.noFreeGridPositionForScreen": "There is no free grid position for this screen.",
+  "runtime.notice.coreNotReachable": "The Vantarel core is not reachable from this page.",
+  "runtime.notice.openedWithDefaultProgram": "{{name}} was opened with its default program.",
+  "runtime.notice.posterPaused": "“{{title}}” is paused.",
+  "runtime.notice.posterPlaying": "“{{title}}” is playing on the wall.",
+  "runtime.notice.posterNotReady":
+    "“{{title}}” is not ready or cannot be decoded safely. Use Poster Studio's default-program fallback if needed.",
+  "runtime.notice.backToWorld": "Back to world",
+  "runtime.notice.nativeAppPortalControls": "Native App Portal controls",
+  "runtime.notice.programWindowActions": "Program window actions",
   "runtime.notice.theVantarelSourceReferenceWasRestoredNoReal":
     "The Vantarel source reference was restored. No real file or folder was changed.",
   "runtime.notice.theGlobalFieldOfViewWasSaved": "The global field of view was saved.",
@@ -1629,6 +1671,20 @@ export const enCatalog = {
   "settings.darkTheme": "Dark",
   "settings.interfaceTheme": "Interface theme",
   "settings.language": "Interface language",
+  "settings.aboutVantarel": "About Vantarel",
+  "settings.aboutIntro": "Build and local workspace information for this Vantarel installation.",
+  "settings.buildVersion": "Build version",
+  "settings.noAccount": "No Vantarel account or cloud backend.",
+  "settings.languageTitle": "Language",
+  "settings.localFirstWorkspace": "Local-first workspace",
+  "settings.customFolderProvider": "Custom folder",
+  "settings.chunks": "chunks",
+  "settings.insideColor": "inside color",
+  "settings.protectedWorldContents":
+    "{{value0}} is protected. Its contents are loaded only after the correct password is entered.",
+  "settings.itIsCurrently": ". It is currently",
+  "settings.atThisLocationCeilingLights": " at this location. The ceiling lights use about",
+  "settings.ofTheirNormalOutput": " of their normal output.",
   "settings.languageHelp":
     "Choose English or Dutch. The language is stored locally and applies to local and public worlds.",
   "settings.lightTheme": "Light",
@@ -1660,7 +1716,7 @@ export const enCatalog = {
   "terminal.restart": "Restart",
   "terminal.returnTo3D": "Return to 3D",
   "terminal.safetyBody":
-    "Commands run with your Windows account and can change or delete files, install software, and access data outside Vantarel. Vantarel never starts commands from world.json, websites, or poster data. Only continue when you intend to type commands yourself.",
+    "Commands run with your user account and can change or delete files, install software, and access data outside Vantarel. Vantarel never starts commands from world.json, websites, or poster data. Only continue when you intend to type commands yourself.",
   "terminal.safetyCancel": "Cancel",
   "terminal.safetyConfirm": "I understand — Start PowerShell",
   "terminal.safetyTitle": "PowerShell can make real changes to this computer",
@@ -1722,9 +1778,9 @@ export const enCatalog = {
   "workspace.emptyContainerMoved": "The empty {{label}} was moved.",
   "workspace.emptyContainerRemoved": "The empty {{label}} was removed.",
   "workspace.explorerFileAddedAtGridPosition":
-    "{{name}} was added from Windows Explorer as a file at grid position {{gridX}}, {{gridZ}}.",
+    "{{name}} was added from the file manager as a file at grid position {{gridX}}, {{gridZ}}.",
   "workspace.explorerFolderAddedAtGridPosition":
-    "{{name}} was added from Windows Explorer at grid position {{gridX}}, {{gridZ}}.",
+    "{{name}} was added from the file manager at grid position {{gridX}}, {{gridZ}}.",
   "workspace.exportContentSummary":
     " It contains {{sourceCount}} source objects, {{directoryCount}} folders, and {{fileCount}} files.",
   "workspace.exportLayoutOnlySummary": " It contains the world layout without folder or file objects.",
@@ -1768,7 +1824,7 @@ export const enCatalog = {
     "{{count}} real items were copied with the next available numbered name.",
   "workspace.realItemsPutInsideManagedBox": "{{count}} real items were put inside the opened managed box.",
   "workspace.realItemsTakenInto3D": "{{count}} real items were taken out into the 3D world.",
-  "workspace.realWindowsNameUpdated": "{{name}} is now the real Windows name.",
+  "workspace.realWindowsNameUpdated": "{{name}} is now the real item name.",
   "workspace.sourceAddedAtGridPosition": "{{name}} was added at grid position {{gridX}}, {{gridZ}}.",
   "workspace.syncNewNestedItems": "{{count}} new nested items",
   "workspace.syncNewObjects": "{{count}} new objects",
@@ -1911,6 +1967,12 @@ export const enCatalog = {
   "worldSelector.changeThePasswordForValue": "Change the password for {{value0}}",
   "worldSelector.chooseAWorld": "Choose a world",
   "worldSelector.chooseEachDimensionBetween": "Choose each dimension between ",
+  "worldSelector.newWorldTemplateHint":
+    " metres. A new world uses the bundled default-world-template.vantarel: its configured room, floor plan, lights, containers, and starter source objects are created for you.",
+  "worldSelector.importNeverOverwrites":
+    "; existing worlds and external sources are never overwritten. Placeholder objects stay visible but receive no local file access.",
+  "worldSelector.packageExplanation":
+    "Every version-5 package uses one semantic world.json for local archives and temporary HTTPS worlds. Files and optional chunks are SHA-256 bound to one JCS snapshot digest; only world.json is required. A guide, schema and validator are optional inert companion files whose contents are ignored when the world is validated.",
   "worldSelector.closeWorldSelector": "Close world selector",
   "worldSelector.copy": "Copy",
   "worldSelector.copy2": "Copy ",

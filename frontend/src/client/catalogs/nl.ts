@@ -13,7 +13,7 @@ export const nlCatalog = {
     "Je werelden, instellingen en verwijzingen blijven op dit apparaat. Vantarel uploadt je bestanden nooit.",
   "app.currentFolderRelationshipShown": "{{count}} huidige maprelatie getoond.",
   "app.currentFolderRelationshipsShown": "{{count}} huidige maprelaties getoond.",
-  "app.fileOpenedWithDefaultWindowsProgram": "Bestand geopend met het standaardprogramma van Windows.",
+  "app.fileOpenedWithDefaultWindowsProgram": "Bestand geopend met het standaardprogramma.",
   "app.looseObjectSelectedForCleanup": "{{count}} los object geselecteerd om op te ruimen.",
   "app.looseObjectsSelectedAtMostSixteen":
     "{{count}} losse objecten geselecteerd. Eén nieuwe doos of kast bevat er hoogstens 16; Shift-klik op objecten om de selectie te verkleinen.",
@@ -55,7 +55,7 @@ export const nlCatalog = {
   "app.page": "Pagina",
   "app.noSafePlaceBeforePoster": "Vantarel kon geen veilige plek voor deze poster vinden.",
   "app.programImageUnavailable":
-    "Windows leverde geen bruikbare afbeelding van het programma. Vantarel toont in plaats daarvan een gepauzeerde afbeelding.",
+    "Het venstersysteem leverde geen bruikbare afbeelding van het programma. Vantarel toont in plaats daarvan een gepauzeerde afbeelding.",
   "app.programPaused": "Programma gepauzeerd",
   "app.programPosterNotLinked":
     "Deze programmaposter is niet gekoppeld op dit apparaat. Klik er met de rechtermuisknop op en kies Zoeken op dit apparaat.",
@@ -246,6 +246,17 @@ export const nlCatalog = {
   "floorPlanEditor.z2": "Z {{value0}}",
   "floorPlanEditor.zoomWithoutShiftWithPanDragDoorsWindows":
     "Zoomen: - / = zonder Shift · met Verschuiven sleep je deuren, ramen, lampen en markeringen",
+  "floorPlanEditor.idleStatus":
+    "Dubbelklik op een vrije plek om erheen te gaan, of op een bron om die te openen. Wijzigingen worden automatisch opgeslagen.",
+  "floorPlanEditor.wallIntersects": "De muur snijdt hier een object of een bestaand muurdeel.",
+  "floorPlanEditor.savingChange": "Wijziging opslaan…",
+  "floorPlanEditor.incomingMoved": "De landingsplek van Incoming is verplaatst.",
+  "floorPlanEditor.arrivalMoved": "Het aankomstpunt van het portaal is verplaatst.",
+  "floorPlanEditor.arrivalMustStayFree":
+    "Het aankomstpunt van het portaal moet buiten objecten, muren en ramen blijven.",
+  "floorPlanEditor.chooseFreePosition": "Kies een vrije plek buiten objecten, muren en ramen.",
+  "floorPlanEditor.movingToPosition": "Je wordt naar de gekozen plek verplaatst.",
+  "floorPlanEditor.portalDoorTo": "Portaaldeur naar",
   "floorPlanEditor.hint.pan":
     "Sleep lege ruimte om te verschuiven, of sleep een deur, raam, lamp of markering om die te verplaatsen.",
   "floorPlanEditor.hint.wall": "Sleep langs het raster om een rechte muur te tekenen.",
@@ -268,13 +279,13 @@ export const nlCatalog = {
   "graphicsSettings.profile.ultra": "Ultra",
   "graphicsSettings.profile.custom": "Aangepast",
   "graphicsSettings.renderDistance": "Zichtafstand",
-  "graphicsSettings.chunks": "{{count}} blokken",
+  "graphicsSettings.chunks": "{{count}} {{count|blok|blokken}}",
   "graphicsSettings.maxObjects": "Maximaal aantal objecten",
   "graphicsSettings.frameRate": "Beeldsnelheid",
   "graphicsSettings.resolutionScale": "Resolutieschaal",
   "graphicsSettings.shadows": "Schaduwen",
   "graphicsSettings.shadowResolution": "Schaduwresolutie",
-  "graphicsSettings.shadowLights": "Tot {{value0}} lampen met schaduw",
+  "graphicsSettings.shadowLights": "Tot {{value0}} {{value0|lamp|lampen}} met schaduw",
   "graphicsSettings.unlimited": "Onbeperkt",
   "graphicsSettings.off": "Uit",
   "graphicsSettings.antiAliasing": "Anti-aliasing",
@@ -360,7 +371,7 @@ export const nlCatalog = {
   "help.description.openTheFullSVGMarkdownOrPDFReader":
     "Open de volledige SVG-, Markdown- of PDF-lezer; schakel een muurvideo aan of uit; speel een herkende YouTube-koppeling af; of voer een andere toegestane actie uit.",
   "help.description.openTheSourceOrContainingFolderInWindows":
-    "Open de bron of de map waarin hij staat in Windows Verkenner.",
+    "Open de bron of de map waarin hij staat in bestandsbeheer.",
   "help.description.panEmptySpaceOrMoveADoorPortal":
     "Verschuif lege ruimte, of verplaats een deur, portaaldeur, raam, lamp, aankomstmarkering of binnenkomstmarkering.",
   "help.description.permanentlyUnpackOneFolderLayer": "Pak één maplaag definitief uit.",
@@ -377,7 +388,7 @@ export const nlCatalog = {
   "help.description.renameAManagedItemOrEditAnExternal":
     "Hernoem een beheerd onderdeel of bewerk een extern Vantarel-label.",
   "help.description.renameTheRealWindowsFolderWhilePreservingIts":
-    "Hernoem het echte Windows-bestand of de echte Windows-map met behoud van uiterlijk en positie in Vantarel.",
+    "Hernoem het echte bestand of de echte map met behoud van uiterlijk en positie in Vantarel.",
   "help.description.resetDocumentZoomTo100": "Zet de zoom van het document terug op 100%.",
   "help.description.returnDirectlyToTheCurrentWorldArrivalPoint":
     "Keer direct terug naar het botsingsvrije aankomstpunt van de huidige wereld.",
@@ -453,7 +464,7 @@ export const nlCatalog = {
   "help.input.dragIntoOpenBox": "Sleep in geopende doos",
   "help.input.dragSourcePoster": "Sleep bronposter",
   "help.input.enterSaveAndClose": "Enter / Opslaan en sluiten",
-  "help.input.explorer": "Verkenner",
+  "help.input.explorer": "Bestandsbeheer",
   "help.input.e": "E",
   "help.input.f": "F",
   "help.input.f2": "F2",
@@ -501,7 +512,7 @@ export const nlCatalog = {
   "helpPage.content": "Inhoud",
   "helpPage.contextMenu": "Contextmenu",
   "helpPage.createAndOrganize": "Maken en ordenen",
-  "helpPage.documentsAndExplorer": "Documenten en Verkenner",
+  "helpPage.documentsAndExplorer": "Documenten en bestandsbeheer",
   "helpPage.documentsVantarel": "Vantarel-werkruimte",
   "helpPage.filesInDocumentsVantarel": "Bestanden in de Vantarel-werkruimte",
   "helpPage.floorPlan": "Plattegrond",
@@ -594,8 +605,8 @@ export const nlCatalog = {
   "interactionOverlay.objects": "objecten",
   "interactionOverlay.oneOrganizerBoxAcceptsAtMostNumber6Objects": "Eén ordenerdoos bevat hoogstens 16 objecten.",
   "interactionOverlay.openCabinet": "Open kast",
-  "interactionOverlay.openInExplorer": "Openen in Verkenner",
-  "interactionOverlay.openInExplorerWithShortcut": "Openen in Verkenner (E)",
+  "interactionOverlay.openInExplorer": "Openen in bestandsbeheer",
+  "interactionOverlay.openInExplorerWithShortcut": "Openen in bestandsbeheer (E)",
   "interactionOverlay.openOrCloseInVantarel": "Openen of sluiten in Vantarel",
   "interactionOverlay.openOrganizerBox": "Open ordenerdoos",
   "interactionOverlay.openWithDefaultProgram": "Openen met standaardprogramma",
@@ -611,8 +622,24 @@ export const nlCatalog = {
   "interactionOverlay.readingTheRealName": "De echte naam lezen…",
   "interactionOverlay.realPropertiesCouldNotBeRead": "De echte eigenschappen konden niet worden gelezen.",
   "interactionOverlay.readOnly": "Alleen-lezen",
-  "interactionOverlay.realWindowsItemName": "Echte Windows-naam van het onderdeel",
-  "interactionOverlay.realWindowsName": "Echte Windows-naam",
+  "interactionOverlay.realWindowsItemName": "Echte naam van het onderdeel",
+  "interactionOverlay.realWindowsName": "Echte naam van het onderdeel",
+  "interactionOverlay.namesStayValidForWindowsDevices":
+    "Namen blijven geldig voor Windows-apparaten die deze werkruimte delen.",
+  "interactionOverlay.realNameCouldNotBeRead": "De echte naam kon niet worden gelezen.",
+  "interactionOverlay.activeRootCannotBeRenamed":
+    "De hoofdmap van de actieve Vantarel-werkruimte zelf kan niet worden hernoemd.",
+  "interactionOverlay.sizeInBytes": "{{size}} {{count|byte|bytes}}",
+  "interactionOverlay.fileAndFolderCount":
+    "{{files}} {{fileCount|bestand|bestanden}}, {{folders}} {{folderCount|map|mappen}}",
+  "interactionOverlay.objectsSelected": "{{count}} {{count|object|objecten}} geselecteerd",
+  "interactionOverlay.objectsStored": "{{count}} {{count|object|objecten}} opgeslagen",
+  "interactionOverlay.locateOnThisDevice": "Op dit apparaat zoeken…",
+  "interactionOverlay.removeTheObjectsAboveFirst": "Verwijder eerst de objecten erboven",
+  "interactionOverlay.boxCannotBePlacedHere": "De doos kan hier niet worden geplaatst",
+  "interactionOverlay.openFolder": "map openen",
+  "interactionOverlay.take": "Zet ",
+  "interactionOverlay.outInto3d": " in 3D",
   "interactionOverlay.removeEmptyAllNumber6SlotsFirst": "Verwijderen · maak eerst alle 16 plaatsen leeg",
   "interactionOverlay.removeEmptyTheOrganizerBoxFirst": "Verwijderen · maak eerst de ordenerdoos leeg",
   "interactionOverlay.removeEmptyValue": "Lege {{value0}} verwijderen",
@@ -635,11 +662,11 @@ export const nlCatalog = {
     "Shift-klik wisselt · Ctrl+A selecteert alle losse objecten",
   "interactionOverlay.size": "Grootte",
   "interactionOverlay.sourceUnavailableLocateItExplicitlyOrDragThe":
-    "Bron niet beschikbaar. Zoek hem uitdrukkelijk op of sleep het bijpassende bestand of de bijpassende map vanuit Verkenner op deze schim.",
+    "Bron niet beschikbaar. Zoek hem uitdrukkelijk op of sleep het bijpassende bestand of de bijpassende map vanuit bestandsbeheer op deze schim.",
   "interactionOverlay.theDocumentsVantarelRootItselfCannotBeRenamed":
     "De hoofdmap van de Vantarel-werkruimte zelf kan niet worden hernoemd.",
   "interactionOverlay.thisChangesTheRealWindowsItemNameInside":
-    "Dit wijzigt de echte Windows-naam van het onderdeel in de Vantarel-werkruimte.",
+    "Dit wijzigt de echte naam van het bestand of de map in de actieve Vantarel-werkruimte. Positie, kleur, grootte en andere Vantarel-gegevens blijven op hun plaats.",
   "interactionOverlay.thisExternalFolderRemainsReadOnlyVantarelDoes":
     "Deze externe map blijft alleen-lezen. Vantarel wijzigt de echte inhoud niet.",
   "interactionOverlay.thisExternalValueRemainsReadOnlyVantarelDoes":
@@ -715,6 +742,8 @@ export const nlCatalog = {
   "managedEntryOverlay.moveIntoFolder": "Naar map verplaatsen…",
   "managedEntryOverlay.moveIntoFolderNoSiblingFolderAvailable": "Naar map verplaatsen… · geen zustermap beschikbaar",
   "managedEntryOverlay.moveRealItem": "Echt onderdeel verplaatsen",
+  "managedEntryOverlay.movesTheRealItem":
+    "Dit verplaatst het echte onderdeel binnen de actieve Vantarel-werkruimte. Ongedaan maken blijft mogelijk zolang de bestemming en het onderdeel ongewijzigd zijn.",
   "managedEntryOverlay.openFile": "Bestand openen",
   "managedEntryOverlay.outIntoNumberD": "Uit naar 3D",
   "managedEntryOverlay.properties": "Eigenschappen",
@@ -833,14 +862,15 @@ export const nlCatalog = {
   "presence.settingsEyebrow": "Draagbare aanwezigheid",
   "presence.settingsTitle": "Dit apparaat",
   "presence.settingsExplanation":
-    "Alleen de actieve wereld, de x/z-positie, de richting, de status, de appversie en deze neutrale naam worden gedeeld. Systeempaden en de Windows-identiteit blijven lokaal.",
+    "Alleen de actieve wereld, de x/z-positie, de richting, de status, de appversie en deze neutrale naam worden gedeeld. Systeempaden en de bestandsidentiteit blijven lokaal.",
   "presence.deviceName": "Apparaatnaam",
   "presence.deviceId": "Lokaal apparaat {{value0}}",
   "presence.shareLabel": "De aanwezigheid en positie van dit apparaat delen",
   "presence.shareHelp": "Deel een begrensde apparaatmarkering via deze draagbare werkruimte.",
   "presence.save": "Aanwezigheid van het apparaat opslaan",
   "presence.saved": "Instellingen voor de aanwezigheid van het apparaat opgeslagen.",
-  "presence.dropboxDelay": "Door de vertraging van Dropbox is dit een aanwezigheidsindicatie, geen realtime samenspel.",
+  "presence.dropboxDelay":
+    "Door de vertraging van een cloudgesynchroniseerde map is dit een aanwezigheidsindicatie, geen realtime samenspel.",
   "presence.lastSeen": "Laatst gezien {{value0}}",
   "quickSearch.onlineNumberD": "Online 3D",
   "quickSearch.openValue": "{{value0}} openen",
@@ -864,7 +894,7 @@ export const nlCatalog = {
   "roomDialogs.anotherLocalWorld": "Een andere lokale wereld",
   "roomDialogs.answer": "Antwoord",
   "roomDialogs.anyFileExtensionIsAllowedUnknownExtensionsOpen":
-    "Elke bestandsextensie is toegestaan. Onbekende extensies worden als tekst getoond als dat veilig is; bestanden die niet veilig kunnen worden weergegeven, openen met hun standaardprogramma van Windows.",
+    "Elke bestandsextensie is toegestaan. Onbekende extensies worden als tekst getoond als dat veilig is; bestanden die niet veilig kunnen worden weergegeven, openen met hun standaardprogramma.",
   "roomDialogs.aPosterMayCoverUpToEightContiguous":
     "Een poster kan tot acht aaneengesloten muurvlakken bedekken. Vanaf dit ankerpunt ",
   "roomDialogs.artworkDescription": "Beschrijving van de afbeelding",
@@ -1211,8 +1241,8 @@ export const nlCatalog = {
     "Maak een ZIP alleen van een beschikbare beheerde mapdoos in de actieve Vantarel-werkruimte.",
   "runtime.error.detailedPackageErrorsAreHandledBeforeThisMatch": "Dit wereldpakket kon niet worden gelezen.",
   "runtime.error.draggingFromWindowsExplorerIsNotAvailableIn":
-    "Slepen vanuit Windows Verkenner is in dit venster niet beschikbaar.",
-  "runtime.error.dragOneFolderOrOneFileAtA": "Sleep één map of één bestand tegelijk vanuit Windows Verkenner.",
+    "Slepen vanuit bestandsbeheer is in dit venster niet beschikbaar.",
+  "runtime.error.dragOneFolderOrOneFileAtA": "Sleep één map of één bestand tegelijk vanuit bestandsbeheer.",
   "runtime.error.dragTheFolderOrFileShortcutBackInto":
     "Sleep de snelkoppeling naar de map of het bestand terug de wereld in voordat je deze muur wijzigt.",
   "runtime.error.thisSideOfTheWallAlreadyHasA":
@@ -1250,7 +1280,7 @@ export const nlCatalog = {
   "runtime.error.thisCloudItemIsNotAvailableLocallyChoose":
     "Dit cloud-item is niet lokaal beschikbaar. Kies Altijd op dit apparaat bewaren, wacht tot het is gedownload en probeer het opnieuw.",
   "runtime.error.thisFileCannotBeDisplayedSafelyInsideVantarel":
-    "Dit bestand kan niet veilig in Vantarel worden weergegeven. Open het in plaats daarvan met het standaardprogramma van Windows.",
+    "Dit bestand kan niet veilig in Vantarel worden weergegeven. Open het in plaats daarvan met het standaardprogramma.",
   "runtime.error.thisFileChangedOutsideVantarelAfterYouOpened":
     "Dit bestand is buiten Vantarel gewijzigd nadat je het opende. Je concept is niet opgeslagen; sluit het document en open het opnieuw om het huidige bestand te laden.",
   "runtime.error.thisRecoveryDraftExceedsThe1MiBSafety":
@@ -1272,14 +1302,13 @@ export const nlCatalog = {
     "Vantarel kon de databasebewerking niet voltooien. Stap: database_operation. SQLite-code: {code}. Referentie: {reference}.",
   "runtime.error.vantarelCouldNotCompleteThisStorageOperation":
     "Vantarel kon deze opslagbewerking niet voltooien. Stap: {step}. {detail}. Referentie: {reference}.",
-  "runtime.error.vantarelCouldNotCopyTheFullPathTo":
-    "Vantarel kon het volledige pad niet naar het Windows-klembord kopiëren.",
+  "runtime.error.vantarelCouldNotCopyTheFullPathTo": "Vantarel kon het volledige pad niet naar het klembord kopiëren.",
   "runtime.error.vantarelCouldNotFinishTheDatabaseWrite":
     "Vantarel kon het schrijven naar de database niet afronden. Stap: {step}. SQLite-code: {code}. Referentie: {reference}.",
   "runtime.error.vantarelCouldNotFinishTheDatabaseWriteBecause":
     "Vantarel kon het schrijven naar de database niet afronden omdat SQLite na een beperkt aantal nieuwe pogingen tijdelijk vergrendeld bleef. Stap: {step}. SQLite-code: {code}. Referentie: {reference}.",
   "runtime.error.vantarelCouldNotStartThePowerShellTerminal": "Vantarel kon de PowerShell-terminal niet starten.",
-  "runtime.error.vantarelCouldNotStartThisWindowsProgram": "Vantarel kon dit Windows-programma niet starten.",
+  "runtime.error.vantarelCouldNotStartThisWindowsProgram": "Vantarel kon dit programma niet starten.",
   "runtime.error.vantarelCouldNotReadOrWriteTheSelected": "Vantarel kon de gekozen locatie niet lezen of beschrijven.",
   "runtime.error.vantarelCouldNotRemoveAllTemporaryInternetWorld":
     "Vantarel kon niet alle tijdelijke gegevens van de internetwereld verwijderen. Sluit actieve media en probeer opnieuw te vertrekken.",
@@ -1365,11 +1394,10 @@ export const nlCatalog = {
   "runtime.error.thisDragActionExpiredDragTheFolderOr":
     "Deze sleepactie is verlopen. Sleep de map of het bestand opnieuw.",
   "runtime.error.thisFileCannotBeDecodedAsTextAnd":
-    "Dit bestand kan niet als tekst worden gedecodeerd en opent met het standaardprogramma van Windows.",
+    "Dit bestand kan niet als tekst worden gedecodeerd en opent met het standaardprogramma.",
   "runtime.error.thisFileCannotBeDisplayedSafelyOnA": "Dit bestand kan niet veilig op een muur worden weergegeven.",
   "runtime.error.thisFileIsAlreadyInVantarel": "Dit bestand staat al in Vantarel.",
-  "runtime.error.thisFileTypeOpensWithItsDefaultWindows":
-    "Dit bestandstype opent met het standaardprogramma van Windows.",
+  "runtime.error.thisFileTypeOpensWithItsDefaultWindows": "Dit bestandstype opent met het standaardprogramma.",
   "runtime.error.thisFloorPlanElementNoLongerExists": "Dit element van de plattegrond bestaat niet meer.",
   "runtime.error.thisFolderIsAlreadyInVantarel": "Deze map staat al in Vantarel.",
   "runtime.error.thisFolderLocationIsNoLongerValidOpen": "Deze maplocatie is niet meer geldig. Open de doos opnieuw.",
@@ -1404,9 +1432,9 @@ export const nlCatalog = {
   "runtime.error.vantarelsTrustedLocalStorageIsTemporarilyBusyTry":
     "De vertrouwde lokale opslag van Vantarel is tijdelijk bezet. Probeer het opnieuw.",
   "runtime.error.windowsDeniedThisWriteAfterVantarelRetriedA":
-    "Windows heeft dit schrijven geweigerd nadat Vantarel een mogelijke tijdelijke vergrendeling opnieuw had geprobeerd. Controleer de maptoegang, de beschikbaarheid in de cloud, de virusscanner en andere programma's die deze locatie gebruiken. Stap: {step}. {detail}. Referentie: {reference}.",
+    "Het systeem heeft dit schrijven geweigerd nadat Vantarel een mogelijke tijdelijke vergrendeling opnieuw had geprobeerd. Controleer de maptoegang, de beschikbaarheid in de cloud, de virusscanner en andere programma's die deze locatie gebruiken. Stap: {step}. {detail}. Referentie: {reference}.",
   "runtime.error.windowsDidNotAllowVantarelToControlThisProgramWindowSafely":
-    "Windows stond Vantarel niet toe dit programmavenster veilig te bedienen. Het programma blijft een normaal apart venster.",
+    "Het venstersysteem stond Vantarel niet toe dit programmavenster veilig te bedienen. Het programma blijft een normaal apart venster.",
   "runtime.error.thisWorldAlreadyHasTheMaximumOf14": "Deze wereld heeft al het maximum van 14 plafondlampen.",
   "runtime.error.thisWorldPackageExceedsASafeLimitDetail": "Dit wereldpakket overschrijdt een veilige limiet: {detail}",
   "runtime.error.thisWorldPackageExceedsVantarelSSafeContent":
@@ -1422,8 +1450,9 @@ export const nlCatalog = {
   "runtime.error.useAValidWindowsNameWithoutPathsReserved":
     "Gebruik een geldige Windows-naam zonder paden, gereserveerde namen of punten aan het eind.",
   "runtime.error.useAWorldPasswordContainingBetween8And": "Gebruik een wereldwachtwoord met tussen 8 en 128 tekens.",
-  "runtime.error.windowsCouldNotOpenTheFileWithIts": "Windows kon het bestand niet openen met het standaardprogramma.",
-  "runtime.error.windowsExplorerCouldNotOpenTheFolder": "Windows Verkenner kon de map niet openen.",
+  "runtime.error.windowsCouldNotOpenTheFileWithIts":
+    "Het systeem kon het bestand niet openen met het standaardprogramma.",
+  "runtime.error.windowsExplorerCouldNotOpenTheFolder": "Bestandsbeheer kon de map niet openen.",
   "runtime.error.workspaceRecoveryStorageHasReachedIts16MiB":
     "De herstelopslag van de werkruimte heeft de veiligheidslimiet van 16 MiB bereikt.",
   "runtime.notice.2Digit": "2-digit",
@@ -1572,7 +1601,21 @@ export const nlCatalog = {
   "runtime.notice.theFileWasOpenedWithItsDefaultProgram": "Het bestand is geopend met het standaardprogramma.",
   "runtime.notice.theFloorLineWasRemoved": "De vloerlijn is verwijderd.",
   "runtime.notice.theFloorLineWasSaved": "De vloerlijn is opgeslagen.",
-  "runtime.notice.theFolderWasOpenedInTheFileExplorer": "De map is geopend in de bestandsverkenner.",
+  "runtime.notice.theFolderWasOpenedInTheFileExplorer": "De map is geopend in bestandsbeheer.",
+  "runtime.notice.theLocalRoomCouldNotBeLoaded": "De lokale kamer kon niet worden geladen.",
+  "runtime.notice.couldNotOpenTheSourceInTheFileManager": "Vantarel kon de bron niet openen in bestandsbeheer.",
+  "runtime.notice.worldLinkPreservedButUnavailable":
+    "Deze wereldkoppeling blijft bewaard, maar de wereld is niet lokaal beschikbaar en er is nog geen online HTTPS-locatie bekend.",
+  "runtime.notice.noFreeGridPositionForScreen": "Er is geen vrije rasterplek voor dit scherm.",
+  "runtime.notice.coreNotReachable": "De Vantarel-kern is vanaf deze pagina niet bereikbaar.",
+  "runtime.notice.openedWithDefaultProgram": "{{name}} is geopend met het standaardprogramma.",
+  "runtime.notice.posterPaused": "“{{title}}” is gepauzeerd.",
+  "runtime.notice.posterPlaying": "“{{title}}” speelt af op de muur.",
+  "runtime.notice.posterNotReady":
+    "“{{title}}” is niet klaar of kan niet veilig worden gedecodeerd. Gebruik zo nodig de terugvaloptie met het standaardprogramma in Poster Studio.",
+  "runtime.notice.backToWorld": "Terug naar de wereld",
+  "runtime.notice.nativeAppPortalControls": "Bediening van het Native App Portal",
+  "runtime.notice.programWindowActions": "Acties voor het programmavenster",
   "runtime.notice.theVantarelSourceReferenceWasRestoredNoReal":
     "De bronverwijzing in Vantarel is hersteld. Er is geen echt bestand of echte map gewijzigd.",
   "runtime.notice.theGlobalFieldOfViewWasSaved": "Het algemene gezichtsveld is opgeslagen.",
@@ -1662,6 +1705,20 @@ export const nlCatalog = {
   "settings.darkTheme": "Donker",
   "settings.interfaceTheme": "Thema van de interface",
   "settings.language": "Taal van de interface",
+  "settings.aboutVantarel": "Over Vantarel",
+  "settings.aboutIntro": "Build- en werkruimte-informatie van deze Vantarel-installatie.",
+  "settings.buildVersion": "Buildversie",
+  "settings.noAccount": "Geen Vantarel-account en geen cloudbackend.",
+  "settings.languageTitle": "Taal",
+  "settings.localFirstWorkspace": "Lokale werkruimte",
+  "settings.customFolderProvider": "Eigen map",
+  "settings.chunks": "blokken",
+  "settings.insideColor": "binnenkleur",
+  "settings.protectedWorldContents":
+    "{{value0}} is beveiligd. De inhoud wordt pas geladen nadat het juiste wachtwoord is ingevoerd.",
+  "settings.itIsCurrently": ". Het is nu",
+  "settings.atThisLocationCeilingLights": " op deze locatie. De plafondlampen gebruiken ongeveer",
+  "settings.ofTheirNormalOutput": " van hun normale lichtsterkte.",
   "settings.languageHelp":
     "Kies Engels of Nederlands. De taal wordt lokaal opgeslagen en geldt voor lokale en openbare werelden.",
   "settings.lightTheme": "Licht",
@@ -1693,7 +1750,7 @@ export const nlCatalog = {
   "terminal.restart": "Opnieuw starten",
   "terminal.returnTo3D": "Terug naar 3D",
   "terminal.safetyBody":
-    "Opdrachten worden uitgevoerd met je Windows-account en kunnen bestanden wijzigen of verwijderen, software installeren en gegevens buiten Vantarel benaderen. Vantarel start nooit opdrachten uit world.json, websites of postergegevens. Ga alleen verder als je zelf opdrachten wilt typen.",
+    "Opdrachten worden uitgevoerd met je gebruikersaccount en kunnen bestanden wijzigen of verwijderen, software installeren en gegevens buiten Vantarel benaderen. Vantarel start nooit opdrachten uit world.json, websites of postergegevens. Ga alleen verder als je zelf opdrachten wilt typen.",
   "terminal.safetyCancel": "Annuleren",
   "terminal.safetyConfirm": "Ik begrijp het — PowerShell starten",
   "terminal.safetyTitle": "PowerShell kan echte wijzigingen op deze computer aanbrengen",
@@ -1755,9 +1812,9 @@ export const nlCatalog = {
   "workspace.emptyContainerMoved": "De lege {{label}} is verplaatst.",
   "workspace.emptyContainerRemoved": "De lege {{label}} is verwijderd.",
   "workspace.explorerFileAddedAtGridPosition":
-    "{{name}} is vanuit Windows Verkenner als bestand toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
+    "{{name}} is vanuit bestandsbeheer als bestand toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
   "workspace.explorerFolderAddedAtGridPosition":
-    "{{name}} is vanuit Windows Verkenner toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
+    "{{name}} is vanuit bestandsbeheer toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
   "workspace.exportContentSummary":
     " Het bevat {{sourceCount}} bronobjecten, {{directoryCount}} mappen en {{fileCount}} bestanden.",
   "workspace.exportLayoutOnlySummary": " Het bevat de indeling van de wereld zonder map- of bestandsobjecten.",
@@ -1803,7 +1860,7 @@ export const nlCatalog = {
     "{{count}} echte onderdelen zijn gekopieerd met de volgende beschikbare genummerde naam.",
   "workspace.realItemsPutInsideManagedBox": "{{count}} echte onderdelen zijn in de geopende beheerde doos gezet.",
   "workspace.realItemsTakenInto3D": "{{count}} echte onderdelen zijn uitgenomen naar de 3D-wereld.",
-  "workspace.realWindowsNameUpdated": "{{name}} is nu de echte Windows-naam.",
+  "workspace.realWindowsNameUpdated": "{{name}} is nu de echte naam van het onderdeel.",
   "workspace.sourceAddedAtGridPosition": "{{name}} is toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
   "workspace.syncNewNestedItems": "{{count}} nieuwe geneste onderdelen",
   "workspace.syncNewObjects": "{{count}} nieuwe objecten",
@@ -1952,6 +2009,12 @@ export const nlCatalog = {
   "worldSelector.changeThePasswordForValue": "Het wachtwoord voor {{value0}} wijzigen",
   "worldSelector.chooseAWorld": "Kies een wereld",
   "worldSelector.chooseEachDimensionBetween": "Kies elke afmeting tussen ",
+  "worldSelector.newWorldTemplateHint":
+    " meter. Een nieuwe wereld gebruikt het meegeleverde default-world-template.vantarel: de ingestelde kamer, plattegrond, lampen, containers en startbronnen worden voor je aangemaakt.",
+  "worldSelector.importNeverOverwrites":
+    "; bestaande werelden en externe bronnen worden nooit overschreven. Plaatsaanduidingen blijven zichtbaar, maar krijgen geen toegang tot lokale bestanden.",
+  "worldSelector.packageExplanation":
+    "Elk versie-5-pakket gebruikt één semantisch world.json voor lokale archieven en tijdelijke HTTPS-werelden. Bestanden en optionele blokken zijn met SHA-256 gebonden aan één JCS-momentopnamedigest; alleen world.json is vereist. Een gids, schema en validator zijn optionele, inerte begeleidende bestanden waarvan de inhoud bij het valideren wordt genegeerd.",
   "worldSelector.closeWorldSelector": "Wereldkiezer sluiten",
   "worldSelector.copy": "Kopiëren",
   "worldSelector.copy2": "Kopieer ",

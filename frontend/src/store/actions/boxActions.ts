@@ -111,8 +111,8 @@ export function boxActions(ctx: ActionContext): BoxActions {
       return guarded("add", false, async () => {
         const box = await services.client.registerExternalDrop({ dropId, roomId, gridX, gridY, gridZ });
         const template = isFile(box)
-          ? "{{name}} was added from Windows Explorer as a file at grid position {{gridX}}, {{gridZ}}."
-          : "{{name}} was added from Windows Explorer at grid position {{gridX}}, {{gridZ}}.";
+          ? "{{name}} was added from the file manager as a file at grid position {{gridX}}, {{gridZ}}."
+          : "{{name}} was added from the file manager at grid position {{gridX}}, {{gridZ}}.";
         appendAndSelect(box, notice(template, { name: box.name, ...at(box) }));
         return true;
       });
@@ -349,7 +349,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
         set({
           notice: isFile(box)
             ? notice("The file was opened with its default program.")
-            : notice("The folder was opened in the file explorer."),
+            : notice("The folder was opened in the file manager."),
         });
         return true;
       } catch (failure) {

@@ -53,7 +53,7 @@ export function managedContentActions(ctx: ActionContext): ManagedContentActions
       return inside(false, async () => {
         await services.client.renameManagedEntry({ boxId, entryId, kind, newName });
         cue("success");
-        set({ notice: notice("{{name}} is now the real Windows name.", { name: newName }) });
+        set({ notice: notice("{{name}} is now the real item name.", { name: newName }) });
         return true;
       });
     },

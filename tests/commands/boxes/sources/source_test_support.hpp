@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "dispatch/drop_broker.hpp"
-#include "support/fake_host.hpp"
 #include "platform/dialogs.hpp"
 #include "storage/database/write_gate.hpp"
 #include "support/command_test_support.hpp"
+#include "support/fake_host.hpp"
 
 namespace vantarel::testing {
 
@@ -25,7 +25,7 @@ inline constexpr std::string_view kInvalidFile =
 inline constexpr std::string_view kDropExpired =
     R"({"code":"validation","message":"This drag action expired. Drag the folder or file again.","retryable":false})";
 inline constexpr std::string_view kInvalidDrop =
-    R"({"code":"validation","message":"Drag one folder or one file at a time from Windows Explorer.","retryable":false})";
+    R"({"code":"validation","message":"Drag one folder or one file at a time from the file manager.","retryable":false})";
 inline constexpr std::string_view kPositionOccupied =
     R"({"code":"conflict","message":"An object already occupies this position.","retryable":true})";
 inline constexpr std::string_view kInvalidPosition =

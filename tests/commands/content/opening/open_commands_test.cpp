@@ -91,8 +91,8 @@ TEST_F(OpenCommandsTest, ADesktopRefusalIsLoggedAndAnsweredByTheSourceKind) {
     storage::testing::LogWatch log;
     opener->fail_with(IoError{});
     EXPECT_EQ(error_message("open_source", args({{"id", file_box}})),
-              "Windows could not open the file with its default program.");
-    EXPECT_EQ(error_message("open_source", args({{"id", folder_box}})), "Windows Explorer could not open the folder.");
+              "The system could not open the file with its default program.");
+    EXPECT_EQ(error_message("open_source", args({{"id", folder_box}})), "The file manager could not open the folder.");
     const auto records = log.with_context("open_source");
     ASSERT_EQ(records.size(), 2u);
     EXPECT_NE(records[0].line.find("source_error="), std::string::npos) << records[0].line;
@@ -109,10 +109,10 @@ TEST_F(OpenCommandsTest, ADesktopThatAnswersWithAnErrorStatusIsAFailure) {
     };
     const std::vector<Case> cases = {
         {"open_file", args({{"boxId", folder_box}, {"fileId", beach_id}}),
-         "Windows could not open the file with its default program."},
-        {"open_source", args({{"id", file_box}}), "Windows could not open the file with its default program."},
-        {"open_source", args({{"id", folder_box}}), "Windows Explorer could not open the folder."},
-        {"open_source_in_explorer", args({{"id", file_box}}), "Windows Explorer could not open the folder."},
+         "The system could not open the file with its default program."},
+        {"open_source", args({{"id", file_box}}), "The system could not open the file with its default program."},
+        {"open_source", args({{"id", folder_box}}), "The file manager could not open the folder."},
+        {"open_source_in_explorer", args({{"id", file_box}}), "The file manager could not open the folder."},
     };
     for (const int status : {3, 0}) {
         states.app->opener =
@@ -228,7 +228,7 @@ TEST_F(OpenCommandsTest, TheClipboardIsTriedEightTimes) {
     host.fake_window.clipboard_refusals = 8;
     dialogs->answer_message(platform::DialogAnswer::Ok);
     EXPECT_EQ(error_message("show_source_location", arguments),
-              "Vantarel could not copy the full path to the Windows clipboard.");
+              "Vantarel could not copy the full path to the clipboard.");
     EXPECT_EQ(host.fake_window.clipboard_attempts, 8);
     EXPECT_FALSE(host.fake_window.clipboard);
     EXPECT_EQ(dialogs->shown().back().title, "Vantarel");

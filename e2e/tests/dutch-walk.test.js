@@ -1,0 +1,159 @@
+// Every screen in Dutch, walked as a Dutch user would: the language is set to Dutch, then the picker, the
+// room, Settings (I), the floor plan (M), the world selector (Q), the help page (F1) and a document reader
+// are shown in turn. A visible text that is an English catalog text fails the walk, unless it is a name or
+// proper noun on the reviewed list below: Dutch shows it as it is.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { loadInterfaceModule } from "../support/interfaceModules.js";
+import { startProgram } from "../support/program.js";
+import { STATE_WAIT_MS, artifacts, openTextItem, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+
+// Names, proper nouns, key names and words Dutch writes as English does. Reviewed: each is the same text in
+// both catalogs and reads as Dutch.
+const SAME_IN_DUTCH = new Set([
+  "Vantarel",
+  "INCOMING",
+  "IN",
+  "PDF",
+  "Poster",
+  "Posters",
+  "Terminal",
+  "Video",
+  "Audio",
+  "Website",
+  "Ultra",
+  "Labels",
+  "Anti-aliasing",
+  "Help",
+  "Details",
+  "Type",
+  "Open",
+  "OK",
+  "HEX",
+  "Online 3D",
+  "world.json",
+  // The poster styles' names.
+  "Badge",
+  "Rubber",
+  "Graffiti",
+  "Neon",
+  "Hero",
+  "Panorama",
+  "Accent",
+  // Dutch for "folder", which English uses for the floor plan.
+  "Map",
+]);
+
+let program;
+let browser;
+let page;
+let english;
+
+// The English catalog's texts, less the reviewed names and the key names the key caps show (single letters,
+// Ctrl+…, PageUp, Esc, F1…): a Dutch screen shows none of them.
+const KEY_NAME = /^(.|Ctrl.*|Shift.*|Page\w+|PgUp.*|Tab.*|Esc|Escape|Delete|F\d+.*|[-+,./= ]+)$/;
+function englishOnly() {
+  const texts = new Set(Object.values(english).map((text) => text.trim()));
+  for (const text of texts) if (KEY_NAME.test(text) || SAME_IN_DUTCH.has(text)) texts.delete(text);
+  return texts;
+}
+
+// The texts a user sees: every visible text node and the placeholder of every visible field, trimmed. A
+// reader's page is the user's own document, not the interface's text, and is left out.
+async function visibleTexts() {
+  return page.evaluate(() => {
+    const shown = (element) =>
+      element instanceof Element &&
+      element.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true }) &&
+      element.getClientRects().length > 0;
+    const texts = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const text = node.textContent.trim();
+      if (text && shown(node.parentElement) && !node.parentElement.closest(".vt-reader-markdown")) texts.push(text);
+    }
+    for (const field of document.querySelectorAll("input[placeholder], textarea[placeholder]")) {
+      if (shown(field)) texts.push(field.placeholder.trim());
+    }
+    return texts;
+  });
+}
+
+// The English texts a screen shows, its screenshot saved.
+async function englishShown(screen) {
+  await page.waitForTimeout(SETTLE_MS);
+  writeFileSync(join(artifacts, `dutch-${screen}.png`), await page.screenshot());
+  assert.equal(await page.evaluate(() => document.documentElement.lang), "nl");
+  const forbidden = englishOnly();
+  return [...new Set((await visibleTexts()).filter((text) => forbidden.has(text)))];
+}
+
+async function expectDutch(screen) {
+  assert.deepEqual(await englishShown(screen), [], `English on the ${screen} screen`);
+}
+
+async function freshRoom() {
+  await page.goto("about:blank");
+  await page.goto(program.url);
+  await openWorld(page);
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  english = (await loadInterfaceModule("src/client/catalogs/en.ts")).enCatalog;
+  program = await startProgram();
+  await program.ipc("set_language", { language: "nl" });
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe("the interface in Dutch", () => {
+  it("the picker and the room show no English", async () => {
+    await page.goto(program.url);
+    await page.locator(".vt-picker button.vt-primary").waitFor({ timeout: STATE_WAIT_MS });
+    await expectDutch("picker");
+    await openWorld(page);
+    await expectDutch("room");
+  });
+
+  it("Settings, the floor plan, the world selector and the help page show no English", async () => {
+    const screens = [
+      ["settings", "KeyI", '.vt-settings[data-panel="settings"]'],
+      ["floor-plan", "KeyM", ".vt-plan-editor svg.vt-plan"],
+      ["world-selector", "KeyQ", '.vt-worlds[data-panel="worldSelector"]'],
+      ["help", "F1", ".vt-help"],
+    ];
+    const shownEnglish = {};
+    for (const [screen, key, shown] of screens) {
+      await freshRoom();
+      await page.keyboard.press(key);
+      await page.locator(shown).waitFor({ timeout: STATE_WAIT_MS });
+      shownEnglish[screen] = await englishShown(screen);
+    }
+    assert.deepEqual(shownEnglish, Object.fromEntries(screens.map(([screen]) => [screen, []])));
+  });
+
+  it("a document reader shows no English", async () => {
+    const { bootstrap } = await program.ipc("get_bootstrap");
+    const box = bootstrap.boxes.find((candidate) => candidate.name === "Import help");
+    assert.ok(box, 'the default world holds "Import help"');
+    await openTextItem(program, bootstrap.room.id, box);
+    await freshRoom();
+    await page.locator(".vt-surface-page .vt-reader-markdown h1").waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(
+      async () => (await program.ipc("get_bootstrap")).bootstrap.preferences.language === "nl",
+      STATE_WAIT_MS,
+      "Dutch to stay chosen",
+    );
+    await expectDutch("reader");
+  });
+});
