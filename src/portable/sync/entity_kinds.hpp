@@ -29,6 +29,8 @@ using storage::quoted_identifier;
 // The twelve kinds, matched exactly (byte for byte); none for any other text.
 const EntityKindInfo* find_entity_kind(std::string_view kind);
 std::optional<std::string_view> entity_kind_table_name(std::string_view kind);
+// The poster kind whose face rows carry `poster_owner` ("normal", "source"); none for any other text.
+const EntityKindInfo* find_poster_kind(std::string_view poster_owner);
 
 // Whether a column of the kind's table travels between devices.
 bool is_portable_column(std::string_view kind, std::string_view column);

@@ -122,8 +122,12 @@ public:
               "SELECT id, room_id, grid_x, grid_z FROM plan_lights ORDER BY id",
               "SELECT id, room_id, folder_source_id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns "
               "FROM boxes ORDER BY id",
-              "SELECT id, room_id, kind, span FROM plan_segments ORDER BY id",
+              "SELECT id, room_id, kind, span, grid_x, grid_z, orientation FROM plan_segments ORDER BY id",
               "SELECT id, color FROM floor_lines ORDER BY id",
+              "SELECT id, room_id, grid_x, grid_z FROM cabinets ORDER BY id",
+              "SELECT id, segment_id, side, title FROM wall_posters ORDER BY id",
+              "SELECT poster_owner, poster_id, segment_id, side, ordinal FROM wall_poster_faces "
+              "ORDER BY poster_owner, poster_id, ordinal",
               "SELECT id, display_name, source_kind FROM folder_sources ORDER BY id",
               "SELECT entity_kind, entity_id, operation_id, vector_clock_json, tombstone, payload_hash "
               "FROM portable_entity_versions ORDER BY entity_kind, entity_id"})
@@ -272,6 +276,88 @@ TEST_F(TwoDevices, ASourceBelowTheWorkspaceFolderIsFoundThereUnlessALinkLeadsOut
                       fs::canonical(root.path() / "Projects" / "Alpha").string(),
                   "f0000000-0000-4000-8000-00000000000f|offline|1|" + (root.path() / "Linked" / "Beta").string()}));
 }
+
+// Two devices each put a new row on the same place (a cell, a wall's start point, a poster face) before
+// either has seen the other's: whichever publishes first, both keep the row whose version wins, remove
+// the other, and record one resolved conflict under the removed row's entity, with its payload.
+struct ContestedPlace {
+    const char* name;
+    const char* kind;
+    const char* table;
+    std::string (*insert)(const std::string& id);
+};
+
+std::string light_on_cell(const std::string& id) {
+    return "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('" + id + "', '" +
+           kRoom + "', 1, 1, 500, 500)";
+}
+std::string wall_at_start(const std::string& id) {
+    return "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) "
+           "VALUES ('" +
+           id + "', '" + kRoom + "', 6, 1, 'vertical', 'wall', 500, 500)";
+}
+std::string cabinet_on_cell(const std::string& id) {
+    return "INSERT INTO cabinets (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('" + id + "', '" +
+           kRoom + "', 9, 2, 500, 500)";
+}
+std::string poster_on_face(const std::string& id) {
+    return "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) VALUES ('" + id +
+           "', '" + kBoundary +
+           "', 'negative', 'terminal', 'Shell', 500, 500); INSERT INTO wall_poster_faces VALUES "
+           "('normal', '" +
+           id + "', '" + kBoundary + "', 'negative', 0)";
+}
+
+class ContestedPlaces : public TwoDevices, public ::testing::WithParamInterface<std::tuple<ContestedPlace, bool>> {};
+
+TEST_P(ContestedPlaces, BothDevicesKeepTheWinnerAndRecordTheLoserOnce) {
+    const auto& [place, a_first] = GetParam();
+    until_quiet();
+    const std::string on_a = "e1000000-0000-4000-8000-00000000000a";
+    const std::string on_b = "e1000000-0000-4000-8000-00000000000b";
+    exec_ok(*a.pool, place.insert(on_a));
+    exec_ok(*b.pool, place.insert(on_b));
+    // The first publishes alone; the second publishes and applies the first's row onto its own.
+    Device& first = a_first ? a : b;
+    Device& second = a_first ? b : a;
+    ASSERT_EQ(first.cycle().published_operations, 1u);
+    const auto met = second.cycle();
+    ASSERT_EQ(met.published_operations, 1u);
+    ASSERT_EQ(met.applied_operations, 1u);
+    until_quiet();
+
+    const std::string contested =
+        std::string("SELECT id FROM ") + place.table + " WHERE id IN ('" + on_a + "', '" + on_b + "')";
+    const auto kept = rows(*a.pool, contested);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(rows(*b.pool, contested), kept);
+    const std::string removed = kept[0] == on_a ? on_b : on_a;
+    const std::string conflict =
+        "SELECT entity_kind, entity_id, winning_operation_id, losing_operation_id, json_extract(losing_payload_json, "
+        "'$.id'), resolved_at = detected_at FROM sync_conflicts WHERE entity_id IN ('" +
+        on_a + "', '" + on_b + "')";
+    const auto recorded = rows(*a.pool, conflict);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(rows(*b.pool, conflict), recorded);
+    const std::string version = std::string("SELECT operation_id FROM portable_entity_versions WHERE entity_kind = '") +
+                                place.kind + "' AND entity_id = '";
+    EXPECT_EQ(recorded[0], std::string(place.kind) + "|" + removed + "|" + one(*a.pool, version + kept[0] + "'") + "|" +
+                               one(*a.pool, version + removed + "'") + "|" + removed + "|1");
+    // The winner is the version with the greater key: the same Lamport clock, so the greater device id.
+    EXPECT_EQ(kept[0], on_b);
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryUniqueRule, ContestedPlaces,
+    ::testing::Combine(::testing::Values(ContestedPlace{"LightCell", "light", "plan_lights", light_on_cell},
+                                         ContestedPlace{"WallStart", "segment", "plan_segments", wall_at_start},
+                                         ContestedPlace{"CabinetCell", "cabinet", "cabinets", cabinet_on_cell},
+                                         ContestedPlace{"PosterFace", "wall_poster", "wall_posters", poster_on_face}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_AFirst" : "_BFirst");
+    });
 
 // A forked child applies A's envelope and is killed inside its transaction; after the restart the
 // envelope is applied once, and nothing of the interrupted attempt is left.

@@ -1,0 +1,68 @@
+#include "storage/sync_state/contested_places.hpp"
+
+#include "storage/database/sql_result.hpp"
+#include "storage/sync_state/entity_rows.hpp"
+
+namespace vantarel::storage {
+
+Result<std::vector<std::vector<std::string>>> read_unique_rules(Connection& c, std::string_view table) {
+    // Only names of the live schema are quoted into these statements.
+    Statement indexes = VANTAREL_TRY(prepare(
+        c,
+        "SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 AND origin <> 'pk' AND partial = 0 ORDER BY seq"));
+    indexes.bind(1, table);
+    std::vector<std::string> names;
+    while (VANTAREL_TRY(step(indexes))) names.push_back(indexes.column_text(0));
+    std::vector<std::vector<std::string>> rules;
+    for (const std::string& name : names) {
+        Statement columns = VANTAREL_TRY(prepare(c, "SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
+        columns.bind(1, name);
+        std::vector<std::string> rule;
+        bool expression = false;
+        while (VANTAREL_TRY(step(columns))) {
+            if (columns.column_is_null(0))
+                expression = true;
+            else
+                rule.push_back(columns.column_text(0));
+        }
+        if (!expression && !rule.empty()) rules.push_back(std::move(rule));
+    }
+    return rules;
+}
+
+Result<std::vector<std::string>> find_rows_holding(Connection& c, std::string_view table,
+                                                   const std::vector<std::string>& columns,
+                                                   std::string_view payload_json, std::string_view id) {
+    std::string text = "SELECT id FROM " + quoted_identifier(table) + " WHERE id <> ?2";
+    for (const std::string& column : columns)
+        text += " AND " + quoted_identifier(column) + " = json_extract(?1, '$." + column + "')";
+    text += " ORDER BY id";
+    Statement holders = VANTAREL_TRY(prepare(c, text));
+    holders.bind(1, payload_json).bind(2, id);
+    std::vector<std::string> out;
+    while (VANTAREL_TRY(step(holders))) out.push_back(holders.column_text(0));
+    return out;
+}
+
+Result<std::vector<PosterFaceHolder>> find_poster_face_holders(Connection& c, std::string_view segment_id,
+                                                               std::string_view side, std::string_view owner,
+                                                               std::string_view poster_id) {
+    Statement holders = VANTAREL_TRY(
+        prepare(c,
+                "SELECT DISTINCT poster_owner, poster_id FROM wall_poster_faces WHERE segment_id = ? AND side = ? "
+                "AND NOT (poster_owner = ? AND poster_id = ?) ORDER BY poster_owner, poster_id"));
+    holders.bind(1, segment_id).bind(2, side).bind(3, owner).bind(4, poster_id);
+    std::vector<PosterFaceHolder> out;
+    while (VANTAREL_TRY(step(holders))) out.push_back({holders.column_text(0), holders.column_text(1)});
+    return out;
+}
+
+Result<bool> has_outbox_entry(Connection& c, std::string_view entity_kind, std::string_view entity_id) {
+    Statement exists = VANTAREL_TRY(
+        prepare(c, "SELECT EXISTS (SELECT 1 FROM portable_workspace_outbox WHERE entity_kind = ? AND entity_id = ?)"));
+    exists.bind(1, entity_kind).bind(2, entity_id);
+    VANTAREL_TRY(step(exists));
+    return exists.column_int64(0) != 0;
+}
+
+}  // namespace vantarel::storage
