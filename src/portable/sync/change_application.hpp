@@ -43,6 +43,10 @@ Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const
 Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                               const CheckedChangeFile& file);
 
+// A file that read_change_file rejected: one in this device's own folder is a name it did not write
+// (every file it writes reads back), so it is logged as hostile; elsewhere the rejection stays silent.
+void report_rejected_change_file(const ActiveWorkspaceLayout& workspace, const std::filesystem::path& path);
+
 // The order in which an envelope's mutations are applied: deletions of dependent kinds, then rooms,
 // sources and segments, then the other upserts, then deletions of segments, sources and rooms.
 std::pair<int, std::uint64_t> mutation_application_key(const records::workspace::EntityMutation& mutation);

@@ -122,7 +122,10 @@ std::vector<PassFile> in_causal_order(const ActiveWorkspaceLayout& workspace, st
 Result<ChangeFileOutcome> take_in(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, PassFile& file) {
     if (!file.read) return take_in_change_file(pool, workspace, file.path);
     if (!*file.read) return Unexpected(std::move(*file.read).error());
-    if (!**file.read) return ChangeFileOutcome::Rejected;
+    if (!**file.read) {
+        report_rejected_change_file(workspace, file.path);
+        return ChangeFileOutcome::Rejected;
+    }
     return take_in_change_file(pool, workspace, ***file.read);
 }
 

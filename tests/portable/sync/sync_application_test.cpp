@@ -853,6 +853,96 @@ TEST_F(RejectionLog, AnEntityThatCannotBeAppliedIsLoggedAndTheCycleGoesOn) {
     EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
 }
 
+// Names in A's own folder that A never wrote: a junk file under a sequence far above 2^53, and a valid
+// envelope under A's id whose sequence lies beyond what A recorded publishing. Neither moves A's counter:
+// its next envelope is numbered from what it recorded, and each file is logged as hostile.
+TEST_F(RejectionLog, AForgedNameInTheOwnFolderNeverMovesTheSequence) {
+    {
+        std::ofstream junk(
+            a_folder() / change_file_name(9'000'000'000'000'000'000ull, "dddddddd-0000-4000-8000-00000000000d"),
+            std::ios::binary);
+        junk << "{}";
+    }
+    ws::ChangeEnvelope forged = first;
+    forged.operation_id = "dddddddd-0000-4000-8000-0000000000ee";
+    forged.sequence = 40;
+    forged.vector_clock[kDeviceA] = 40;
+    write_sealed(forged, a_folder() / change_file_name(40, forged.operation_id));
+
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 8, updated_at = 200 WHERE id = '") + kLight + "'");
+    const LogWatch log;
+    const auto on_a = a.cycle();
+    EXPECT_EQ(on_a.published_operations, 1u);
+    EXPECT_EQ(one(*a.pool, "SELECT local_sequence FROM portable_sync_status"), "2");
+    EXPECT_TRUE(fs::exists(a_folder() / change_file_name(2, envelope_of(published_files()[1]).operation_id)));
+    const std::vector<LogRecord> records = log.with_context(kIncomingRecord);
+    std::vector<std::string> logged;
+    for (const LogRecord& r : records) logged.push_back(r.message + " " + r.details.value_or(""));
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "A corrupt portable workspace record was rejected. device_id=" + std::string(kDeviceA) +
+                              " entity_kind=envelope category=corrupt_filename",
+                          std::string(kNotApplied) + " " +
+                              details(kDeviceA, 40, forged.operation_id, "envelope", "corrupt_filename"),
+                      }));
+    EXPECT_EQ(one(*a.pool, "SELECT count(*) FROM portable_applied_operations WHERE sequence = 40"), "0");
+
+    // B takes the real envelope in, and A goes on from there.
+    EXPECT_EQ(b.cycle().applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "8");
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 9, updated_at = 300 WHERE id = '") + kLight + "'");
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    EXPECT_EQ(one(*a.pool, "SELECT local_sequence FROM portable_sync_status"), "3");
+    EXPECT_EQ(b.cycle().applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "9");
+}
+
+// Envelopes of another device with an integer of 2^53 (beyond what every reader holds exactly) in a
+// counter or a payload: refused, nothing of B's state lost, and A's later envelope still applied.
+TEST_F(RejectionLog, AnEnvelopeWithAnInexactIntegerIsRefusedAndLaterOnesApplied) {
+    constexpr std::uint64_t kInexact = std::uint64_t{1} << 53;
+    const std::vector<std::pair<std::string, std::function<void(ws::ChangeEnvelope&)>>> cases = {
+        {"c0000000-0000-4000-8000-000000000001", [](ws::ChangeEnvelope& e) { e.lamport_clock = kInexact; }},
+        {"c0000000-0000-4000-8000-000000000002",
+         [](ws::ChangeEnvelope& e) { e.vector_clock["c0000000-0000-4000-8000-000000000009"] = kInexact; }},
+        {"c0000000-0000-4000-8000-000000000003",
+         [](ws::ChangeEnvelope& e) {
+             for (ws::EntityMutation& m : e.mutations) {
+                 if (m.entity_kind != "light") continue;
+                 json::Document doc;
+                 doc.set_root(
+                     with_member(doc, doc.import(m.payload->value()), "grid_x", json::Value::uinteger(kInexact)));
+                 m.payload = json::Tree(std::move(doc));
+             }
+         }},
+    };
+    for (const auto& [device, change] : cases) {
+        ws::ChangeEnvelope e = first;
+        e.device_id = device;
+        e.operation_id = "d" + device.substr(1);
+        e.sequence = 1;
+        e.vector_clock = {{device, 1}};
+        change(e);
+        e.integrity_sha256 = ws::integrity_sha256(e).value();
+        // Planted as a hostile device would: no writer of this system publishes such a document.
+        const fs::path folder = root.path() / ".vantarel" / "changes" / device;
+        fs::create_directories(folder);
+        std::ofstream(folder / change_file_name(1, e.operation_id), std::ios::binary) << *ws::to_indented_finite(e);
+        EXPECT_FALSE(write_workspace_document(root.path(), device, folder / "again.json", e, kChangeFileCap));
+    }
+    const auto before = world_rows(*b.pool);
+    const auto refused = b.cycle();
+    EXPECT_EQ(refused.applied_operations, 0u);
+    EXPECT_EQ(refused.workspace.status, records::WorkspaceSyncState::WorkspaceMetadataIsInvalid);
+    EXPECT_EQ(world_rows(*b.pool), before);
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_applied_operations WHERE device_id LIKE 'c0000000%'"), "0");
+
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 8, updated_at = 200 WHERE id = '") + kLight + "'");
+    ASSERT_EQ(a.cycle().published_operations, 1u);
+    EXPECT_EQ(b.cycle().applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "8");
+}
+
 // A file that is corrupt, misnamed, or claims a sequence another operation took is skipped without a log
 // record: the cycle reads each file once for its classification and application, and the classification
 // rejects silently. Nothing of the file is applied, and the status says why.

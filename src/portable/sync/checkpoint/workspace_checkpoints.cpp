@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "json/number.hpp"
 #include "portable/canonical_text.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/device_clocks.hpp"
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/invalid_metadata.hpp"
-#include "portable/sync/largest_signed.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/poster_assets.hpp"
 #include "portable/sync/sealed_documents.hpp"
@@ -174,7 +174,7 @@ Result<void> check_checkpoint_members(const ws::WorkspaceCheckpoint& checkpoint,
     if (checkpoint.sequence > (own == checkpoint.vector_clock.end() ? 0 : own->second)) return invalid_metadata();
     for (const auto& [device, counter] : checkpoint.vector_clock) {
         VANTAREL_TRY(require_canonical_uuid(device));
-        if (counter > kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+        if (counter > json::kLargestExactInteger) return invalid_metadata();
     }
     std::set<std::pair<std::string_view, std::string_view>> seen;
     for (const ws::CheckpointEntity& entity : checkpoint.entities) {
