@@ -320,6 +320,13 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
     });
 }
 
+Result<bool> complete_stored_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    const std::optional<PendingPublication> pending = VANTAREL_TRY(stored_pending(pool, workspace));
+    if (!pending) return false;
+    VANTAREL_TRY(publish_pending_publication(pool, workspace, *pending));
+    return true;
+}
+
 Result<PublicationOutcome> publish_local_changes(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
     PublicationOutcome out;
     for (int round = 0; round < kMaxEnvelopesPerCycle; ++round) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "portable/sync/change_application.hpp"
+#include "portable/sync/change_files.hpp"
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/sync_cycle.hpp"
@@ -176,6 +177,35 @@ TEST_F(Opening, AFreshDatabaseUnderASurvivingDeviceContinuesItsSequence) {
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names.back(), "00000000000000000003") << checkpoint;
     }
+}
+
+// A checkpoint forced (at start-up or at the close) while an envelope is pending, its sequence taken and
+// its file not written yet: the envelope is published first, the checkpoint covers it and verifies, and a
+// new device is seeded with the change.
+TEST_F(Opening, AForcedCheckpointWithAPendingPublicationCoversItAndVerifies) {
+    ASSERT_TRUE(open(*pool_a, a, false));
+    ASSERT_TRUE(apply_incoming_changes(*pool_a, a));
+    exec_ok(*pool_a, std::string("UPDATE plan_lights SET grid_x = 9 WHERE id = '") + kLight + "'");
+    const auto pending = build_change_publication(*pool_a, a);
+    ASSERT_TRUE(pending && *pending);
+    ASSERT_EQ((*pending)->envelope.sequence, 2u);
+
+    const auto written = write_workspace_checkpoint(*pool_a, a, true);
+    ASSERT_TRUE(written) << written.error().log_text();
+    EXPECT_EQ(one(*pool_a, "SELECT count(*) FROM portable_pending_publication"), "0");
+    EXPECT_TRUE(fs::exists(a.metadata_root / "changes" / kOpeningDeviceA /
+                           change_file_name(2, (*pending)->envelope.operation_id)));
+    const auto best = load_workspace_checkpoints(a);
+    ASSERT_TRUE(best && *best);
+    EXPECT_TRUE(verify_workspace_checkpoint(**best, kWorkspaceId));
+    EXPECT_EQ((*best)->sequence, 2u);
+    EXPECT_EQ((*best)->vector_clock.at(kOpeningDeviceA), 2u);
+
+    ASSERT_TRUE(open(*pool_b, b, false));
+    EXPECT_EQ(one(*pool_b, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "9");
+    EXPECT_EQ(one(*pool_b, "SELECT highest_sequence FROM portable_device_clocks WHERE device_id = '" +
+                               std::string(kOpeningDeviceA) + "'"),
+              "2");
 }
 
 TEST_F(Opening, ADatabaseWithoutHistoryIsSeededFromTheBestCheckpoint) {
