@@ -13,8 +13,11 @@ namespace vantarel::testing {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantarel-test-XXXXXX").string();
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    // Under `base`: a test that writes and flushes thousands of small files may ask for a memory file
+    // system there.
+    explicit TempDir(const std::filesystem::path& base) {
+        std::string pattern = (base / "vantarel-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = std::filesystem::canonical(pattern);
     }

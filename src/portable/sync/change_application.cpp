@@ -78,20 +78,6 @@ bool is_corrupt_input(ErrorKind kind) {
     return kind == ErrorKind::InvalidWorkspaceMetadata || kind == ErrorKind::PortableWorkspaceLimitExceeded;
 }
 
-// A row the schema's constraints refuse (a size preset, a rotation, a link to nothing) is the sender's
-// fault and would fail every later cycle again: the envelope is rejected like any corrupt one. Busy and
-// I/O failures of the database are not.
-bool is_constraint_failure(const CoreError& error) {
-    if (error.kind() != ErrorKind::Database || error.sql_failure() == nullptr) return false;
-    const auto& code = error.sql_failure()->result_code();
-    if (!code) return false;
-    try {
-        return (std::stoi(*code) & 0xff) == 19;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The gap rule: every device's changes the sender had taken in must be here, and the sender's own
 // previous sequence.
 bool dependencies_met(const ws::ChangeEnvelope& envelope, const ws::VectorClock& clocks) {
@@ -125,6 +111,35 @@ Result<ChangeFileOutcome> classify_incoming_mutation_error(const ws::ChangeEnvel
 }
 
 }  // namespace
+
+namespace {
+
+// The SQLite result code of a failed statement; none for any other failure.
+std::optional<int> sql_result_code(const CoreError& error) {
+    if (error.kind() != ErrorKind::Database || error.sql_failure() == nullptr) return std::nullopt;
+    const auto& code = error.sql_failure()->result_code();
+    if (!code) return std::nullopt;
+    try {
+        return std::stoi(*code);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// A row the schema's constraints refuse (a size preset, a rotation, a link to nothing) is the sender's
+// fault and would fail every later cycle again: the envelope is rejected like any corrupt one. Busy and
+// I/O failures of the database are not.
+bool is_constraint_failure(const CoreError& error) {
+    const std::optional<int> code = sql_result_code(error);
+    return code && (*code & 0xff) == 19;
+}
+
+bool is_foreign_key_failure(const CoreError& error) {
+    const std::optional<int> code = sql_result_code(error);
+    return code && *code == 787;  // SQLITE_CONSTRAINT_FOREIGNKEY
+}
 
 std::pair<int, std::uint64_t> mutation_application_key(const ws::EntityMutation& mutation) {
     const bool tombstone = mutation.kind == ws::MutationKind::Tombstone;

@@ -6,12 +6,18 @@
 #include <utility>
 
 #include "json/writer.hpp"
+#include "portable/sync/apply_transaction.hpp"
 #include "portable/sync/box_placement_intents.hpp"
+#include "portable/sync/change_application.hpp"
 #include "portable/sync/entity_kinds.hpp"
+#include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/entity_versions.hpp"
+#include "portable/sync/incoming_merge.hpp"
 #include "portable/sync/invalid_metadata.hpp"
 #include "portable/sync/merge_rule.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/sync_state/contested_places.hpp"
+#include "storage/sync_state/entity_rows.hpp"
 #include "storage/sync_state/entity_version_reads.hpp"
 
 namespace vantarel::portable::sync {
@@ -118,6 +124,111 @@ Result<PlaceClaim> claim_contested_places(storage::Connection& connection, const
         VANTAREL_TRY(delete_portable_entity_rows(connection, holder->first, holder->second));
     }
     return PlaceClaim::Taken;
+}
+
+namespace {
+
+// Runs `apply` under a savepoint: what it wrote stays on success, and goes on failure.
+template <class F>
+Result<void> in_savepoint(storage::Connection& connection, F&& apply) {
+    VANTAREL_TRY(storage::savepoint_step(connection, "SAVEPOINT contested_row"));
+    auto done = apply();
+    if (!done) VANTAREL_TRY(storage::savepoint_step(connection, "ROLLBACK TO contested_row"));
+    VANTAREL_TRY(storage::savepoint_step(connection, "RELEASE contested_row"));
+    return done;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a row the payload refers to is gone here although its entity is known: deleted or displaced by
+// another device's change. A reference to an entity no device ever sent is not.
+Result<bool> parent_gone(storage::Connection& connection, std::string_view kind, const json::Value& payload) {
+    const EntityKindInfo* info = find_entity_kind(kind);
+    if (info == nullptr) return false;
+    for (const storage::ForeignKey& key : VANTAREL_TRY(storage::read_foreign_keys(connection, info->table))) {
+        const json::Value* member = payload.find(key.column);
+        if (member == nullptr || !member->is_string()) continue;
+        for (const EntityKindInfo& parent : entity_kinds()) {
+            if (parent.table != key.parent_table) continue;
+            if (VANTAREL_TRY(storage::entity_row_exists(connection, parent.table, member->as_string()))) continue;
+            if (VANTAREL_TRY(storage::find_entity_version(connection, parent.kind, member->as_string()))) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Result<void> apply_upsert_or_keep_aside(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
+                                        const ws::ChangeEnvelope& claimant, std::string_view kind,
+                                        std::string_view entity_id, const json::Value& payload) {
+    auto applied = in_savepoint(
+        connection, [&] { return apply_incoming_upsert(connection, workspace, kind, entity_id, payload, &claimant); });
+    if (applied || !is_foreign_key_failure(applied.error()) || !payload.is_object()) return applied;
+    if (!VANTAREL_TRY(parent_gone(connection, kind, payload))) return applied;
+    // Its older row is superseded all the same.
+    return delete_portable_entity_rows(connection, kind, entity_id);
+}
+
+namespace {
+
+// The kinds whose rows can lose a place: boxes have their own placement, sources and the settings rows
+// hold none.
+Result<std::vector<const EntityKindInfo*>> kinds_holding_places(storage::Connection& connection) {
+    std::vector<const EntityKindInfo*> kinds;
+    for (const EntityKindInfo& info : entity_kinds()) {
+        if (info.kind == "box" || info.kind == "source" || info.single_row) continue;
+        if (info.poster_owner || !VANTAREL_TRY(storage::read_unique_rules(connection, info.table)).empty())
+            kinds.push_back(&info);
+    }
+    return kinds;
+}
+
+Result<bool> any_displaced(storage::Connection& connection) {
+    for (const EntityKindInfo* info : VANTAREL_TRY(kinds_holding_places(connection)))
+        if (!VANTAREL_TRY(storage::find_displaced_versions(connection, info->kind, info->table)).empty()) return true;
+    return false;
+}
+
+Result<void> restore_displaced(storage::Connection& connection, const ActiveWorkspaceLayout& workspace) {
+    for (const EntityKindInfo* info : VANTAREL_TRY(kinds_holding_places(connection))) {
+        for (storage::DisplacedVersion& displaced :
+             VANTAREL_TRY(storage::find_displaced_versions(connection, info->kind, info->table))) {
+            const EntityVersion version =
+                VANTAREL_TRY(stored_version(displaced.version.lamport_clock, displaced.version.device_id,
+                                            displaced.version.operation_id, displaced.version.vector_clock_json));
+            ws::ChangeEnvelope claimant;
+            claimant.device_id = version.key.device_id;
+            claimant.lamport_clock = version.key.lamport_clock;
+            claimant.operation_id = version.key.operation_id;
+            claimant.vector_clock = version.clock;
+            const json::Document payload = VANTAREL_TRY(parse_payload_json(*displaced.version.payload_json));
+            auto restored = in_savepoint(connection, [&] {
+                return apply_incoming_upsert(connection, workspace, info->kind, displaced.entity_id, payload.root(),
+                                             &claimant);
+            });
+            if (restored) continue;
+            const CoreError& error = restored.error();
+            const bool not_yet = error.kind() == ErrorKind::PortableWorkspaceDependencyPending ||
+                                 error.kind() == ErrorKind::InvalidWorkspaceMetadata ||
+                                 error.kind() == ErrorKind::PortableWorkspaceLimitExceeded ||
+                                 is_constraint_failure(error);
+            if (!not_yet) return Unexpected(std::move(restored).error());
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<void> restore_displaced_rows(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    if (!VANTAREL_TRY(storage::run_on_pool(pool, any_displaced))) return {};
+    return storage::run_in_immediate_transaction(pool, [&](storage::Connection& connection) -> Result<void> {
+        return in_portable_apply_bracket(connection,
+                                         [&](storage::Connection& c) { return restore_displaced(c, workspace); });
+    });
 }
 
 }  // namespace vantarel::portable::sync

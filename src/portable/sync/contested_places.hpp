@@ -9,6 +9,7 @@
 
 #include "error/result.hpp"
 #include "json/value.hpp"
+#include "portable/active_layout.hpp"
 #include "records/workspace/change_envelope.hpp"
 #include "storage/database/database.hpp"
 
@@ -27,5 +28,21 @@ enum class PlaceClaim : std::uint8_t {
 Result<PlaceClaim> claim_contested_places(storage::Connection& connection,
                                           const records::workspace::ChangeEnvelope& claimant, std::string_view kind,
                                           std::string_view entity_id, const json::Value& payload);
+
+// An incoming upsert applied where it stands, with `claimant` its version; a row whose parent is not
+// here (a poster whose wall, a light whose room another device's change deleted or displaced) is not
+// written, and only its version is kept: it comes back with its parent (restore_displaced_rows), on every
+// device alike. Any other failure is returned, nothing of the upsert written.
+Result<void> apply_upsert_or_keep_aside(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
+                                        const records::workspace::ChangeEnvelope& claimant, std::string_view kind,
+                                        std::string_view entity_id, const json::Value& payload);
+
+// Rows that lost their place while their version still stands come back once they win it again (the
+// place freed, or its holder's version overtaken by one that left it), greatest version first: every
+// device then holds on each place the row of the greatest version that claims it, whatever order the
+// versions came in. A row that cannot come back yet (its wall or room is gone) stays away. One apply
+// transaction of its own (foreign keys checked statement by statement, so such a row fails alone), begun
+// only when there is a row to try.
+Result<void> restore_displaced_rows(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace);
 
 }  // namespace vantarel::portable::sync

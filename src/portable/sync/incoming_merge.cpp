@@ -8,6 +8,7 @@
 #include "json/writer.hpp"
 #include "portable/sync/alias_versions.hpp"
 #include "portable/sync/box_placement_intents.hpp"
+#include "portable/sync/contested_places.hpp"
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/entity_payload_applier.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
@@ -179,8 +180,8 @@ Result<void> merge_incoming_mutation(storage::Connection& connection, const Acti
         if (mutation.entity_kind == "box")
             VANTAREL_TRY(record_box_intent(connection, workspace, envelope, mutation, payload, rooms));
         else
-            VANTAREL_TRY(apply_incoming_upsert(connection, workspace, mutation.entity_kind, mutation.entity_id, payload,
-                                               &envelope));
+            VANTAREL_TRY(apply_upsert_or_keep_aside(connection, workspace, envelope, mutation.entity_kind,
+                                                    mutation.entity_id, payload));
     }
     return store_entity_version(connection, envelope, mutation);
 }

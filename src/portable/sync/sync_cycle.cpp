@@ -13,6 +13,7 @@
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
+#include "portable/sync/contested_places.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/sync_state/device_clock_rows.hpp"
@@ -182,6 +183,9 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     }
     const std::uint64_t waiting_count = waiting.size();
     skipped += waiting_count;
+
+    // Rows that lost their places come back where they win them again.
+    VANTAREL_TRY(restore_displaced_rows(pool, workspace));
 
     VANTAREL_TRY(write_workspace_checkpoint(pool, workspace, false));
     const storage::SyncAttentionCounts attention = VANTAREL_TRY(storage::count_sync_attention(pool));

@@ -1,5 +1,7 @@
 #include "storage/sync_state/contested_places.hpp"
 
+#include <algorithm>
+
 #include "storage/database/sql_result.hpp"
 #include "storage/sync_state/entity_rows.hpp"
 
@@ -55,6 +57,47 @@ Result<std::vector<PosterFaceHolder>> find_poster_face_holders(Connection& c, st
     std::vector<PosterFaceHolder> out;
     while (VANTAREL_TRY(step(holders))) out.push_back({holders.column_text(0), holders.column_text(1)});
     return out;
+}
+
+Result<std::vector<DisplacedVersion>> find_displaced_versions(Connection& c, std::string_view entity_kind,
+                                                              std::string_view table) {
+    Statement select = VANTAREL_TRY(prepare(
+        c,
+        "SELECT v.entity_id, v.lamport_clock, v.device_id, v.operation_id, v.vector_clock_json, v.payload_json "
+        "FROM portable_entity_versions v WHERE v.entity_kind = ?1 AND v.tombstone = 0 AND v.payload_json IS NOT NULL "
+        "AND NOT EXISTS (SELECT 1 FROM " +
+            quoted_identifier(table) +
+            " t WHERE t.id = v.entity_id) AND NOT EXISTS (SELECT 1 FROM portable_workspace_outbox o WHERE "
+            "o.entity_kind = ?1 AND o.entity_id = v.entity_id) "
+            "ORDER BY v.lamport_clock DESC, v.device_id DESC, v.operation_id DESC"));
+    select.bind(1, entity_kind);
+    std::vector<DisplacedVersion> out;
+    while (VANTAREL_TRY(step(select)))
+        out.push_back({select.column_text(0),
+                       {select.column_int64(1), select.column_text(2), select.column_text(3), select.column_text(4),
+                        false, select.column_text(5)}});
+    return out;
+}
+
+Result<void> savepoint_step(Connection& c, std::string_view statement) {
+    return sql(c.execute(std::string(statement)));
+}
+
+Result<std::vector<ForeignKey>> read_foreign_keys(Connection& c, std::string_view table) {
+    Statement keys =
+        VANTAREL_TRY(prepare(c, "SELECT id, \"from\", \"table\" FROM pragma_foreign_key_list(?) ORDER BY id, seq"));
+    keys.bind(1, table);
+    std::vector<ForeignKey> out;
+    std::vector<std::int64_t> ids;
+    while (VANTAREL_TRY(step(keys))) {
+        ids.push_back(keys.column_int64(0));
+        out.push_back({keys.column_text(1), keys.column_text(2)});
+    }
+    // A reference over several columns names no single parent row here.
+    std::vector<ForeignKey> single;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (std::count(ids.begin(), ids.end(), ids[i]) == 1) single.push_back(std::move(out[i]));
+    return single;
 }
 
 Result<bool> has_outbox_entry(Connection& c, std::string_view entity_kind, std::string_view entity_id) {

@@ -10,6 +10,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
+#include "storage/sync_state/entity_version_reads.hpp"
 
 namespace vantarel::storage {
 
@@ -32,6 +33,29 @@ struct PosterFaceHolder {
 Result<std::vector<PosterFaceHolder>> find_poster_face_holders(Connection& c, std::string_view segment_id,
                                                                std::string_view side, std::string_view owner,
                                                                std::string_view poster_id);
+
+struct DisplacedVersion {
+    std::string entity_id;
+    StoredEntityVersion version;
+};
+
+// The entities of `entity_kind` whose stored version stands (no deletion) while `table` holds no row of
+// theirs and no local change of theirs waits to be published: rows that lost their place to another
+// device's, or went with a parent. Greatest version key first (Lamport clock, device id, operation id).
+Result<std::vector<DisplacedVersion>> find_displaced_versions(Connection& c, std::string_view entity_kind,
+                                                              std::string_view table);
+
+// Runs the statement inside the caller's transaction under a savepoint: "SAVEPOINT", "RELEASE" and
+// "ROLLBACK TO" with the name given.
+Result<void> savepoint_step(Connection& c, std::string_view statement);
+
+struct ForeignKey {
+    std::string column;
+    std::string parent_table;
+};
+
+// The table's single-column references to other tables, read from the live schema.
+Result<std::vector<ForeignKey>> read_foreign_keys(Connection& c, std::string_view table);
 
 // Whether the entity has a local change still to publish.
 Result<bool> has_outbox_entry(Connection& c, std::string_view entity_kind, std::string_view entity_id);

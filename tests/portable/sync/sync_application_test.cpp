@@ -50,7 +50,9 @@ struct Device {
     ActiveWorkspaceLayout workspace;
     storage::PoolHandle pool;
 
-    Device(const fs::path& root, const char* id, bool with_world) {
+    // The data folder lies under `temp_base`.
+    Device(const fs::path& root, const char* id, bool with_world, const fs::path& temp_base = fs::temp_directory_path())
+        : data(temp_base) {
         workspace = workspace_at(root, id);
         workspace.local_data_dir = data.path();
         pool = fresh_pool(data, "local.sqlite3", with_world);
@@ -129,7 +131,7 @@ public:
               "SELECT poster_owner, poster_id, segment_id, side, ordinal FROM wall_poster_faces "
               "ORDER BY poster_owner, poster_id, ordinal",
               "SELECT id, display_name, source_kind FROM folder_sources ORDER BY id",
-              "SELECT entity_kind, entity_id, operation_id, vector_clock_json, tombstone, payload_hash "
+              "SELECT entity_kind, entity_id, operation_id, vector_clock_json, tombstone, hex(payload_hash) "
               "FROM portable_entity_versions ORDER BY entity_kind, entity_id"})
             for (std::string& row : rows(pool, sql)) out.push_back(std::move(row));
         return out;
@@ -485,57 +487,91 @@ TEST(ThreeDevices, RandomEditsAndCyclesConvergeForEverySeed) {
     }
 }
 
-// Three devices, each with its own copy of the workspace folder, and a provider between the copies that
-// delivers whole files late and in any order. Random edits of rooms, lights, boxes on contested cells
-// and sources; then everything delivered and cycles until quiet: one state everywhere.
-TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
+// Seeds of the randomised convergence tests: a few in every run, VANTAREL_SYNC_SEEDS=N for long runs.
+int sync_seeds(int in_every_run) {
     const char* more = std::getenv("VANTAREL_SYNC_SEEDS");
-    const int seeds = more ? std::max(1, std::atoi(more)) : 3;
-    const char* ids[] = {kDeviceA, kDeviceB, "cccccccc-0000-4000-8000-00000000000c"};
-    const char* boxes[] = {"d0000000-0000-4000-8000-000000000001", "d0000000-0000-4000-8000-000000000002",
-                           "d0000000-0000-4000-8000-000000000003", "d0000000-0000-4000-8000-000000000004"};
-    for (int seed = 1; seed <= seeds; ++seed) {
-        std::vector<std::unique_ptr<TempDir>> replicas;
-        std::vector<std::unique_ptr<Device>> devices;
+    return more ? std::max(1, std::atoi(more)) : in_every_run;
+}
+
+// A small generator of its own, so that a seed replays the same run on every platform.
+struct SeededDraw {
+    std::uint64_t state;
+    std::uint64_t operator()(std::uint64_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % n;
+    }
+};
+
+// Three devices, each with its own copy of the workspace folder, and a provider between the copies that
+// delivers whole files late and in any order.
+struct Replicas {
+    static constexpr const char* kIds[] = {kDeviceA, kDeviceB, "cccccccc-0000-4000-8000-00000000000c"};
+    std::vector<std::unique_ptr<TempDir>> folders;
+    std::vector<std::unique_ptr<Device>> devices;
+    SeededDraw& next;
+
+    // The folders and databases lie under `temp_base`.
+    explicit Replicas(SeededDraw& draw, const fs::path& temp_base = fs::temp_directory_path()) : next(draw) {
         for (int i = 0; i < 3; ++i) {
-            replicas.push_back(std::make_unique<TempDir>());
-            devices.push_back(std::make_unique<Device>(replicas[i]->path(), ids[i], i == 0));
+            folders.push_back(std::make_unique<TempDir>(temp_base));
+            devices.push_back(std::make_unique<Device>(folders[i]->path(), kIds[i], i == 0, temp_base));
             ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
                                            "2026-01-01T00:00:00.000Z", 1};
-            ASSERT_TRUE(write_workspace_document(replicas[i]->path(), ids[i],
-                                                 workspace_manifest_path(replicas[i]->path()), manifest,
-                                                 kSmallDocumentCap));
+            EXPECT_TRUE(write_workspace_document(
+                folders[i]->path(), kIds[i], workspace_manifest_path(folders[i]->path()), manifest, kSmallDocumentCap));
         }
-        std::uint64_t state = static_cast<std::uint64_t>(seed) * 0xD1B54A32D192ED03ull;
-        const auto next = [&](std::uint64_t n) {
-            state = state * 6364136223846793005ull + 1442695040888963407ull;
-            return (state >> 33) % n;
-        };
-        // Copies some of the files one replica has and another lacks, each whole (a temporary sibling,
-        // then a rename), in a shuffled order; `all` delivers everything everywhere.
-        const auto deliver = [&](bool all) {
-            for (int from = 0; from < 3; ++from)
-                for (int to = 0; to < 3; ++to) {
-                    if (from == to || (!all && next(2) == 0)) continue;
-                    const fs::path source = replicas[from]->path() / ".vantarel";
-                    std::vector<fs::path> missing;
-                    for (const auto& entry : fs::recursive_directory_iterator(source)) {
-                        if (!entry.is_regular_file()) continue;
-                        const fs::path relative = fs::relative(entry.path(), source);
-                        if (*relative.begin() == "temporary" || relative.filename() == "workspace.json") continue;
-                        if (!fs::exists(replicas[to]->path() / ".vantarel" / relative)) missing.push_back(relative);
-                    }
-                    std::sort(missing.begin(), missing.end());
-                    for (std::size_t i = missing.size(); i > 1; --i) std::swap(missing[i - 1], missing[next(i)]);
-                    for (const fs::path& relative : missing) {
-                        if (!all && next(3) == 0) continue;
-                        const fs::path target = replicas[to]->path() / ".vantarel" / relative;
-                        fs::create_directories(target.parent_path());
-                        fs::copy_file(source / relative, target.string() + ".partial");
-                        fs::rename(target.string() + ".partial", target);
-                    }
+    }
+
+    // Copies some of the files one replica has and another lacks, each whole (a temporary sibling, then
+    // a rename), in a shuffled order; `all` delivers everything everywhere.
+    void deliver(bool all) {
+        for (int from = 0; from < 3; ++from)
+            for (int to = 0; to < 3; ++to) {
+                if (from == to || (!all && next(2) == 0)) continue;
+                const fs::path source = folders[from]->path() / ".vantarel";
+                std::vector<fs::path> missing;
+                for (const auto& entry : fs::recursive_directory_iterator(source)) {
+                    if (!entry.is_regular_file()) continue;
+                    const fs::path relative = fs::relative(entry.path(), source);
+                    if (*relative.begin() == "temporary" || relative.filename() == "workspace.json") continue;
+                    if (!fs::exists(folders[to]->path() / ".vantarel" / relative)) missing.push_back(relative);
                 }
-        };
+                std::sort(missing.begin(), missing.end());
+                for (std::size_t i = missing.size(); i > 1; --i) std::swap(missing[i - 1], missing[next(i)]);
+                for (const fs::path& relative : missing) {
+                    if (!all && next(3) == 0) continue;
+                    const fs::path target = folders[to]->path() / ".vantarel" / relative;
+                    fs::create_directories(target.parent_path());
+                    fs::copy_file(source / relative, target.string() + ".partial");
+                    fs::rename(target.string() + ".partial", target);
+                }
+            }
+    }
+
+    // Everything delivered and every device cycled until a round changes nothing.
+    void settle() {
+        for (int round = 0; round < 12; ++round) {
+            deliver(true);
+            std::uint64_t moved = 0;
+            for (auto& d : devices) {
+                const auto done = d->cycle();
+                moved += done.applied_operations + done.published_operations;
+            }
+            if (moved == 0) return;
+        }
+        ADD_FAILURE() << "the replicas did not settle";
+    }
+};
+
+// Three replicas: random edits of rooms, lights, boxes on contested cells
+// and sources; then everything delivered and cycles until quiet: one state everywhere.
+TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
+    const char* boxes[] = {"d0000000-0000-4000-8000-000000000001", "d0000000-0000-4000-8000-000000000002",
+                           "d0000000-0000-4000-8000-000000000003", "d0000000-0000-4000-8000-000000000004"};
+    for (int seed = 1; seed <= sync_seeds(3); ++seed) {
+        SeededDraw next{static_cast<std::uint64_t>(seed) * 0xD1B54A32D192ED03ull};
+        Replicas replicas(next);
+        auto& devices = replicas.devices;
         devices[0]->cycle();
         for (int step = 0; step < 60; ++step) {
             Device& d = *devices[next(3)];
@@ -575,7 +611,7 @@ TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
                 exec_ok(*d.pool, "UPDATE folder_sources SET display_name = 'Notes " + std::to_string(step) +
                                      "' WHERE id = '" + kSource + "'");
                 break;
-            case 6: deliver(false); break;
+            case 6: replicas.deliver(false); break;
             case 7: {
                 // New artwork for the poster: its store file travels apart from the envelope.
                 const auto width = static_cast<std::uint32_t>(10 + next(50));
@@ -601,10 +637,7 @@ TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
             default: d.cycle(); break;
             }
         }
-        for (int round = 0; round < 10; ++round) {
-            deliver(true);
-            for (auto& d : devices) d->cycle();
-        }
+        replicas.settle();
         const std::string artwork = "SELECT id, poster_id, hex(digest), width, size_bytes FROM poster_assets";
         const auto expected = TwoDevices::world_rows(*devices[0]->pool);
         for (auto& d : devices) {
@@ -612,6 +645,175 @@ TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
             EXPECT_EQ(rows(*d->pool, artwork), rows(*devices[0]->pool, artwork)) << "seed " << seed;
             EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_workspace_outbox"), "0") << "seed " << seed;
         }
+    }
+}
+
+// A device's cycle stopped at one of its steps, as a crash or a power cut would stop it (a forked child
+// on its own connection, ended there when it gets that far), and the device started again.
+void cycle_stopped_at(Device& device, int step) {
+    const fs::path database = device.data.path() / "local.sqlite3";
+    device.pool.reset();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
+        if (!own) ::_exit(5);
+        static constexpr PublicationStep kPublication[] = {
+            PublicationStep::PendingStored, PublicationStep::FileConfirmed, PublicationStep::BeforeCommit};
+        static constexpr ApplicationStep kApplication[] = {ApplicationStep::MutationsMerged,
+                                                           ApplicationStep::BeforeCommit};
+        ScopedPublicationHook publication([step](PublicationStep reached) {
+            if (step < 3 && reached == kPublication[step]) ::_exit(0);
+        });
+        ScopedApplicationHook application([step](ApplicationStep reached) {
+            if (step >= 3 && reached == kApplication[step - 3]) ::_exit(0);
+        });
+        (void)apply_incoming_changes(**own, device.workspace);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    device.pool = storage::testing::open_pool(database);
+}
+
+// Three replicas, a few hundred random edits of the kinds that contest places (lights on a few cells,
+// walls on a few start points, posters on a few faces, cabinets), with moves and deletions, files
+// delivered late and in any order, cycles stopped midway and devices restarted. Once every file is
+// everywhere, every device holds the same rows.
+TEST(ThreeReplicas, ContestedEditsInAnyOrderWithStopsAndRestartsConverge) {
+    constexpr int kSteps = 150;
+    const auto id = [](char kind, std::uint64_t n) {
+        return std::string("e") + kind + "000000-0000-4000-8000-00000000000" + std::to_string(n);
+    };
+    const std::string room = std::string("'") + kRoom + "'";
+    ::vantarel::testing::process_log_file();
+    for (int seed = 1; seed <= sync_seeds(20); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededDraw next{static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull + 7};
+        // Thousands of flushed writes per seed: on a memory file system where there is one.
+        Replicas replicas(next, fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
+        auto& devices = replicas.devices;
+        const ::vantarel::testing::LogWatch log;
+        devices[0]->cycle();
+        replicas.deliver(true);
+        for (int step = 0; step < kSteps; ++step) {
+            Device& d = *devices[next(3)];
+            const std::string stamp = std::to_string(1000 + step);
+            const std::string light = "'" + id('1', next(5)) + "'";
+            const std::string wall = "'" + id('2', next(4)) + "'";
+            const std::string poster = "'" + id('3', next(4)) + "'";
+            const std::string cabinet = "'" + id('4', next(3)) + "'";
+            const std::string cell = std::to_string(1 + next(2)) + ", " + std::to_string(1 + next(2));
+            const std::string start = std::to_string(4 + next(2)) + ", " + std::to_string(1 + next(2));
+            const std::string segment =
+                next(3) == 0 ? std::string("'") + kBoundary + "'" : "'" + id('2', next(4)) + "'";
+            const std::string side = next(2) == 0 ? "'negative'" : "'positive'";
+            const std::string face_free = "NOT EXISTS (SELECT 1 FROM wall_poster_faces WHERE segment_id = " + segment +
+                                          " AND side = " + side +
+                                          ") AND NOT EXISTS (SELECT 1 FROM wall_posters "
+                                          "WHERE segment_id = " +
+                                          segment + " AND side = " + side + ")";
+            switch (next(16)) {
+            case 0:
+            case 1:
+                exec_ok(*d.pool,
+                        "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, "
+                        "updated_at) SELECT " +
+                            light + ", id, " + cell + ", 1, " + stamp + " FROM rooms WHERE id = " + room);
+                break;
+            case 2:
+                exec_ok(*d.pool, "UPDATE OR IGNORE plan_lights SET (grid_x, grid_z) = (" + cell +
+                                     "), updated_at = " + stamp + " WHERE id = " + light);
+                break;
+            case 3: exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = " + light); break;
+            case 4:
+                exec_ok(*d.pool,
+                        "INSERT OR IGNORE INTO plan_segments (id, room_id, grid_x, grid_z, orientation, "
+                        "kind, created_at, updated_at) SELECT " +
+                            wall + ", id, " + start + ", 'horizontal', 'wall', 1, " + stamp +
+                            " FROM rooms WHERE id = " + room);
+                break;
+            case 5:
+                exec_ok(*d.pool, "UPDATE OR IGNORE plan_segments SET (grid_x, grid_z) = (" + start +
+                                     "), updated_at = " + stamp + " WHERE id = " + wall);
+                break;
+            case 6:
+                // A wall goes with the posters on it.
+                exec_ok(*d.pool, "DELETE FROM wall_posters WHERE segment_id = " + wall +
+                                     "; DELETE FROM plan_segments WHERE id = " + wall);
+                break;
+            case 7:
+            case 8:
+                exec_ok(*d.pool,
+                        "INSERT OR IGNORE INTO wall_posters (id, segment_id, side, kind, title, created_at, "
+                        "updated_at) SELECT " +
+                            poster + ", id, " + side + ", 'terminal', 'Shell " + stamp + "', 1, " + stamp +
+                            " FROM plan_segments WHERE id = " + segment + " AND " + face_free +
+                            "; INSERT OR IGNORE INTO wall_poster_faces SELECT 'normal', id, segment_id, "
+                            "side, 0 FROM wall_posters WHERE id = " +
+                            poster);
+                break;
+            case 9:
+                exec_ok(*d.pool, "UPDATE wall_posters SET segment_id = " + segment + ", side = " + side +
+                                     ", updated_at = " + stamp + " WHERE id = " + poster +
+                                     " AND EXISTS (SELECT 1 FROM plan_segments WHERE id = " + segment + ") AND " +
+                                     face_free + "; UPDATE wall_poster_faces SET segment_id = " + segment +
+                                     ", side = " + side + " WHERE poster_owner = 'normal' AND poster_id = " + poster +
+                                     " AND EXISTS (SELECT 1 FROM wall_posters WHERE id = " + poster +
+                                     " AND segment_id = " + segment + " AND side = " + side + ")");
+                break;
+            case 10: exec_ok(*d.pool, "DELETE FROM wall_posters WHERE id = " + poster); break;
+            case 11:
+                if (next(2) == 0)
+                    exec_ok(*d.pool,
+                            "INSERT OR IGNORE INTO cabinets (id, room_id, grid_x, grid_z, created_at, "
+                            "updated_at) SELECT " +
+                                cabinet + ", id, 9, " + std::to_string(2 + next(2)) + ", 1, " + stamp +
+                                " FROM rooms WHERE id = " + room);
+                else
+                    exec_ok(*d.pool, "DELETE FROM cabinets WHERE id = " + cabinet);
+                break;
+            case 12: exec_ok(*d.pool, "UPDATE rooms SET name = 'Room " + stamp + "' WHERE id = " + room); break;
+            case 13: replicas.deliver(false); break;
+            case 14:
+                if (next(4) == 0)
+                    cycle_stopped_at(d, static_cast<int>(next(5)));
+                else if (next(3) == 0)
+                    d.pool = storage::testing::open_pool(d.data.path() / "local.sqlite3");  // a restart
+                else
+                    d.cycle();
+                break;
+            default:
+                if (next(2) == 0) d.cycle();
+                break;
+            }
+        }
+        replicas.settle();
+        const auto expected = TwoDevices::world_rows(*devices[0]->pool);
+        for (auto& d : devices) {
+            // Only the rows that differ, to read a failure by.
+            auto held = TwoDevices::world_rows(*d->pool);
+            auto first = expected;
+            std::sort(held.begin(), held.end());
+            std::sort(first.begin(), first.end());
+            std::vector<std::string> only_here;
+            std::vector<std::string> only_first;
+            std::set_difference(held.begin(), held.end(), first.begin(), first.end(), std::back_inserter(only_here));
+            std::set_difference(first.begin(), first.end(), held.begin(), held.end(), std::back_inserter(only_first));
+            EXPECT_TRUE(only_here.empty() && only_first.empty())
+                << d->workspace.device_id << " alone holds:\n"
+                << ::testing::PrintToString(only_here) << "\nthe first device alone holds:\n"
+                << ::testing::PrintToString(only_first);
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_pending_publication"), "0");
+            // Nothing was refused: every envelope of every device was applied everywhere.
+            EXPECT_EQ(one(*d->pool, "SELECT coalesce(last_error_code, '') FROM portable_sync_status"), "");
+        }
+        // Nothing was rejected anywhere.
+        for (const auto& r : log.with_context("portable_workspace.incoming_record"))
+            ADD_FAILURE() << r.message << " " << r.details.value_or("");
+        if (::testing::Test::HasFailure()) break;
     }
 }
 
