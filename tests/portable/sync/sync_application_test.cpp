@@ -361,6 +361,36 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_AFirst" : "_BFirst");
     });
 
+// The light that lost its cell keeps its version: when the winner leaves the cell (here deleted on the
+// device that placed it) the loser comes back on it, on both devices, and a light moved onto the cell
+// where another stands is removed from where it was.
+TEST_F(TwoDevices, ALightThatLostItsCellComesBackWhenTheCellIsFree) {
+    until_quiet();
+    const std::string on_a = "e1000000-0000-4000-8000-00000000000a";
+    const std::string on_b = "e1000000-0000-4000-8000-00000000000b";
+    exec_ok(*a.pool, light_on_cell(on_a));
+    exec_ok(*b.pool, light_on_cell(on_b));
+    // A also moves its older light onto the contested cell's neighbour, and B puts a third there.
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 2, grid_z = 1 WHERE id = '") + kLight + "'");
+    exec_ok(*b.pool,
+            "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES "
+            "('e1000000-0000-4000-8000-0000000000bb', '" +
+                std::string(kRoom) + "', 2, 1, 500, 500)");
+    until_quiet();
+    const std::string lights = "SELECT id, grid_x, grid_z FROM plan_lights ORDER BY id";
+    EXPECT_EQ(rows(*a.pool, lights), (std::vector<std::string>{"e1000000-0000-4000-8000-00000000000b|1|1",
+                                                               "e1000000-0000-4000-8000-0000000000bb|2|1"}));
+    EXPECT_EQ(rows(*b.pool, lights), rows(*a.pool, lights));
+
+    exec_ok(*b.pool, "DELETE FROM plan_lights WHERE id = '" + on_b + "'");
+    exec_ok(*b.pool, "DELETE FROM plan_lights WHERE id = 'e1000000-0000-4000-8000-0000000000bb'");
+    until_quiet();
+    EXPECT_EQ(rows(*a.pool, lights),
+              (std::vector<std::string>{std::string(kLight) + "|2|1", "e1000000-0000-4000-8000-00000000000a|1|1"}));
+    EXPECT_EQ(rows(*b.pool, lights), rows(*a.pool, lights));
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+}
+
 // A forked child applies A's envelope and is killed inside its transaction; after the restart the
 // envelope is applied once, and nothing of the interrupted attempt is left.
 class ApplicationCrash : public TwoDevices, public ::testing::WithParamInterface<ApplicationStep> {};
