@@ -310,6 +310,18 @@ std::string poster_on_face(const std::string& id) {
            id + "', '" + kBoundary + "', 'negative', 0)";
 }
 
+// New artwork for the fixture's poster: a poster holds one asset.
+std::string artwork_for_poster(const std::string& id) {
+    const std::string image = ::vantarel::testing::images::as_string(::vantarel::testing::images::png(24, 20));
+    const std::string hex =
+        util::hex_lower(util::ByteView(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
+    const std::string digest = util::hex_lower(util::ByteView(util::sha256(std::string_view(image))));
+    return "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
+           "bytes, created_at, updated_at) VALUES ('" +
+           id + "', 'normal', '" + kPoster + "', 'image/png', " + std::to_string(image.size()) + ", X'" + digest +
+           "', 24, 20, X'" + hex + "', 500, 500)";
+}
+
 class ContestedPlaces : public TwoDevices, public ::testing::WithParamInterface<std::tuple<ContestedPlace, bool>> {};
 
 TEST_P(ContestedPlaces, BothDevicesKeepTheWinnerAndRecordTheLoserOnce) {
@@ -355,7 +367,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(ContestedPlace{"LightCell", "light", "plan_lights", light_on_cell},
                                          ContestedPlace{"WallStart", "segment", "plan_segments", wall_at_start},
                                          ContestedPlace{"CabinetCell", "cabinet", "cabinets", cabinet_on_cell},
-                                         ContestedPlace{"PosterFace", "wall_poster", "wall_posters", poster_on_face}),
+                                         ContestedPlace{"PosterFace", "wall_poster", "wall_posters", poster_on_face},
+                                         ContestedPlace{"PosterArtwork", "poster_asset", "poster_assets",
+                                                        artwork_for_poster}),
                        ::testing::Bool()),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_AFirst" : "_BFirst");
