@@ -7,6 +7,11 @@
 
 namespace vantarel::json {
 
+// The largest integer that every JSON number reads back exactly (as an IEEE double, RFC 8785): 2^53 - 1.
+// Digested documents refuse integers beyond ±this, so that two documents differing there never share a
+// digest, and counters written into them stop below it.
+inline constexpr std::uint64_t kLargestExactInteger = (std::uint64_t{1} << 53) - 1;
+
 // How a float outside the positional range writes its exponent.
 enum class ExponentForm : std::uint8_t {
     Plain,   // 1e30, 1.5e33, 1e-7   (compact form, workspace documents)

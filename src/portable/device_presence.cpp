@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "diagnostics/service.hpp"
+#include "json/number.hpp"
 #include "portable/canonical_text.hpp"
 #include "portable/folder_steps.hpp"
 #include "portable/record_times.hpp"
@@ -68,8 +69,9 @@ Result<void> write_presence_record(const ActiveWorkspaceLayout& layout, std::str
     VANTAREL_TRY(ensure_device_sessions_dir(layout));
     std::uint64_t sequence = 1;
     if (auto previous = read_own_presence(layout)) {
-        sequence = previous->sequence == std::numeric_limits<std::uint64_t>::max() ? previous->sequence
-                                                                                   : previous->sequence + 1;
+        // Saturating below 2^53, where every reader of the record still reads it exactly.
+        sequence =
+            previous->sequence >= json::kLargestExactInteger ? json::kLargestExactInteger : previous->sequence + 1;
     }
     if (!update.status) return fail(ErrorKind::InvalidPreferences);
     ws::PresenceRecord record;

@@ -1,5 +1,6 @@
 #include "portable/envelope_checks.hpp"
 
+#include "json/number.hpp"
 #include "portable/canonical_text.hpp"
 #include "util/hex.hpp"
 #include "util/time.hpp"
@@ -9,7 +10,8 @@ namespace {
 
 namespace ws = records::workspace;
 
-constexpr std::uint64_t kCounterLimit = std::uint64_t{1} << 63;
+// Sequences, Lamport clocks and clock counters: exact in every reader of the digest.
+constexpr std::uint64_t kLargestCounter = json::kLargestExactInteger;
 
 }  // namespace
 
@@ -27,8 +29,8 @@ Result<void> check_envelope_members(const ws::ChangeEnvelope& envelope, std::str
     if (envelope.format != ws::kChangeEnvelopeFormat) return invalid();
     if (envelope.schema_version != 1 || envelope.protocol_version != 1) return invalid();
     if (envelope.workspace_id != expected_workspace_id) return invalid();
-    if (envelope.sequence < 1 || envelope.sequence >= kCounterLimit || envelope.lamport_clock < 1 ||
-        envelope.lamport_clock >= kCounterLimit)
+    if (envelope.sequence < 1 || envelope.sequence > kLargestCounter || envelope.lamport_clock < 1 ||
+        envelope.lamport_clock > kLargestCounter)
         return invalid();
     if (envelope.vector_clock.empty() || envelope.vector_clock.size() > kMaxVectorClockEntries) return invalid();
     const auto own = envelope.vector_clock.find(envelope.device_id);
@@ -39,7 +41,7 @@ Result<void> check_envelope_members(const ws::ChangeEnvelope& envelope, std::str
     VANTAREL_TRY(require_canonical_uuid(envelope.device_id));
     for (const auto& [device, counter] : envelope.vector_clock) {
         VANTAREL_TRY(require_canonical_uuid(device));
-        if (counter >= kCounterLimit) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+        if (counter > kLargestCounter) return invalid();
     }
     for (const ws::EntityMutation& mutation : envelope.mutations) {
         if (mutation.entity_kind.empty() || mutation.entity_kind.size() > 64) return invalid();

@@ -97,6 +97,13 @@ Result<void> check_json_value(const json::Value& value, unsigned depth, std::siz
     if (depth > kMaxJsonDepth) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     if (++count > kMaxJsonValues) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     switch (value.kind()) {
+    case json::Kind::UInt:
+        if (value.as_uint() > json::kLargestExactInteger) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        break;
+    case json::Kind::NegInt:
+        if (value.as_neg_int() < -static_cast<std::int64_t>(json::kLargestExactInteger))
+            return fail(ErrorKind::InvalidWorkspaceMetadata);
+        break;
     case json::Kind::String:
         if (value.size() > kMaxJsonStringBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
         break;

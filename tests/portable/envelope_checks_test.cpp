@@ -69,6 +69,17 @@ TEST(ValidateChangeEnvelope, EachRuleInItsPlace) {
          },
          Kind::InvalidWorkspaceMetadata},
         {"lamport 2^63", [two63](auto& e) { e.lamport_clock = two63; }, Kind::InvalidWorkspaceMetadata},
+        // Counters stay exact in every reader of the digest: 2^53 - 1 at most.
+        {"lamport 2^53 - 1", [](auto& e) { e.lamport_clock = (std::uint64_t{1} << 53) - 1; }, std::nullopt},
+        {"lamport 2^53", [](auto& e) { e.lamport_clock = std::uint64_t{1} << 53; }, Kind::InvalidWorkspaceMetadata},
+        {"sequence 2^53",
+         [](auto& e) {
+             e.sequence = std::uint64_t{1} << 53;
+             e.vector_clock[std::string(kDevice)] = e.sequence;
+         },
+         Kind::InvalidWorkspaceMetadata},
+        {"clock counter 2^53", [](auto& e) { e.vector_clock[std::string(kOther)] = std::uint64_t{1} << 53; },
+         Kind::InvalidWorkspaceMetadata},
         {"own device missing from the clock", [](auto& e) { e.vector_clock.erase(std::string(kDevice)); },
          Kind::InvalidWorkspaceMetadata},
         {"own counter differs", [](auto& e) { e.vector_clock[std::string(kDevice)] = 4; },
@@ -86,7 +97,7 @@ TEST(ValidateChangeEnvelope, EachRuleInItsPlace) {
          Kind::InvalidWorkspaceMetadata},
         {"clock key not an id", [](auto& e) { e.vector_clock["device"] = 1; }, Kind::InvalidWorkspaceMetadata},
         {"clock counter 2^63", [two63](auto& e) { e.vector_clock[std::string(kOther)] = two63; },
-         Kind::PortableWorkspaceLimitExceeded},
+         Kind::InvalidWorkspaceMetadata},
         {"entity id of 128 bytes",
          [](auto& e) {
              e.mutations[1].entity_id = std::string(64, 'x') + std::string(32, '\xC3') + std::string(32, '\xA9');

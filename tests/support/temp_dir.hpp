@@ -14,7 +14,8 @@ namespace vantarel::testing {
 class TempDir {
 public:
     TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
-    // In `parent`, for a test that needs its folder on the same file system as something else there.
+    // In `parent`: for a test that needs its folder on the same file system as something else there, or
+    // on a memory file system (one that writes and flushes thousands of small files).
     explicit TempDir(const std::filesystem::path& parent) {
         std::string pattern = (parent / "vantarel-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -136,8 +136,7 @@ Result<void> BoxPlacementIntentWriter::remove(std::string_view entity_id) { retu
 Result<void> record_sync_conflict(storage::Connection& connection, std::string_view entity_kind,
                                   std::string_view entity_id, std::string_view winning_operation_id,
                                   std::string_view losing_operation_id,
-                                  const std::optional<std::string>& losing_payload_json,
-                                  std::optional<std::int64_t> resolved_at) {
+                                  const std::optional<std::string>& losing_payload_json, bool resolved) {
     std::optional<std::string_view> losing_payload;
     if (losing_payload_json) losing_payload = *losing_payload_json;
     return storage::insert_sync_conflict(connection, {.entity_kind = entity_kind,
@@ -145,7 +144,8 @@ Result<void> record_sync_conflict(storage::Connection& connection, std::string_v
                                                       .winning_operation_id = winning_operation_id,
                                                       .losing_operation_id = losing_operation_id,
                                                       .losing_payload_json = losing_payload,
-                                                      .resolved_at = resolved_at});
+                                                      .detected_at = util::utc_now_millis(),
+                                                      .resolved = resolved});
 }
 
 Result<void> apply_box_placement_intents(storage::Connection& connection, std::string_view room_id) {
@@ -219,10 +219,8 @@ Result<void> apply_box_placement_intents(storage::Connection& connection, std::s
                                 !vector_clock_dominates(intent.version.clock, blocker->version.clock);
         if (!concurrent && result.at) continue;
         const std::string& winner = blocker ? blocker->version.key.operation_id : intent.version.key.operation_id;
-        const std::int64_t now = util::utc_now_millis();
         VANTAREL_TRY(record_sync_conflict(connection, "box_placement", intent.box_id, winner,
-                                          intent.version.key.operation_id, intent.payload_json,
-                                          result.at ? std::optional<std::int64_t>(now) : std::nullopt));
+                                          intent.version.key.operation_id, intent.payload_json, result.at.has_value()));
     }
     reached_application_step(ApplicationStep::PlacementsMaterialised);
     return {};

@@ -55,12 +55,11 @@ private:
     storage::BoxPlacementIntentRows rows_;
 };
 
-// A new conflict row; one already recorded under the same key stays as it is. `resolved_at` none leaves
-// it open.
+// A new conflict row detected now; one already recorded under the same key stays as it is. An open one
+// (`resolved` false) waits for its box to find a cell.
 Result<void> record_sync_conflict(storage::Connection& connection, std::string_view entity_kind,
                                   std::string_view entity_id, std::string_view winning_operation_id,
                                   std::string_view losing_operation_id,
-                                  const std::optional<std::string>& losing_payload_json,
-                                  std::optional<std::int64_t> resolved_at);
+                                  const std::optional<std::string>& losing_payload_json, bool resolved = true);
 
 }  // namespace vantarel::portable::sync

@@ -17,6 +17,7 @@
 #include "portable/sync/source_aliases.hpp"
 #include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/sync_state/publication_rows.hpp"
 #include "util/hex.hpp"
 
 namespace vantarel::portable::sync {
@@ -77,20 +78,6 @@ bool is_corrupt_input(ErrorKind kind) {
     return kind == ErrorKind::InvalidWorkspaceMetadata || kind == ErrorKind::PortableWorkspaceLimitExceeded;
 }
 
-// A row the schema's constraints refuse (a size preset, a rotation, a link to nothing) is the sender's
-// fault and would fail every later cycle again: the envelope is rejected like any corrupt one. Busy and
-// I/O failures of the database are not.
-bool is_constraint_failure(const CoreError& error) {
-    if (error.kind() != ErrorKind::Database || error.sql_failure() == nullptr) return false;
-    const auto& code = error.sql_failure()->result_code();
-    if (!code) return false;
-    try {
-        return (std::stoi(*code) & 0xff) == 19;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The gap rule: every device's changes the sender had taken in must be here, and the sender's own
 // previous sequence.
 bool dependencies_met(const ws::ChangeEnvelope& envelope, const ws::VectorClock& clocks) {
@@ -124,6 +111,35 @@ Result<ChangeFileOutcome> classify_incoming_mutation_error(const ws::ChangeEnvel
 }
 
 }  // namespace
+
+namespace {
+
+// The SQLite result code of a failed statement; none for any other failure.
+std::optional<int> sql_result_code(const CoreError& error) {
+    if (error.kind() != ErrorKind::Database || error.sql_failure() == nullptr) return std::nullopt;
+    const auto& code = error.sql_failure()->result_code();
+    if (!code) return std::nullopt;
+    try {
+        return std::stoi(*code);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// A row the schema's constraints refuse (a size preset, a rotation, a link to nothing) is the sender's
+// fault and would fail every later cycle again: the envelope is rejected like any corrupt one. Busy and
+// I/O failures of the database are not.
+bool is_constraint_failure(const CoreError& error) {
+    const std::optional<int> code = sql_result_code(error);
+    return code && (*code & 0xff) == 19;
+}
+
+bool is_foreign_key_failure(const CoreError& error) {
+    const std::optional<int> code = sql_result_code(error);
+    return code && *code == 787;  // SQLITE_CONSTRAINT_FOREIGNKEY
+}
 
 std::pair<int, std::uint64_t> mutation_application_key(const ws::EntityMutation& mutation) {
     const bool tombstone = mutation.kind == ws::MutationKind::Tombstone;
@@ -162,6 +178,18 @@ Result<std::optional<ChangeFileOutcome>> recorded_outcome(storage::Connection& c
     return std::optional<ChangeFileOutcome>();
 }
 
+// A file in this device's own folder, under its own id, that it did not take in and whose sequence lies
+// beyond what it recorded publishing: someone else's forgery. Applied, it would move the device's next
+// sequence; it is rejected instead.
+Result<bool> is_unrecorded_own_sequence(storage::Connection& c, const ActiveWorkspaceLayout& workspace,
+                                        const ws::ChangeEnvelope& envelope) {
+    if (envelope.device_id != workspace.device_id) return false;
+    const auto counters = VANTAREL_TRY(storage::read_publication_counters(c, workspace.device_id));
+    if (!counters) return fail(ErrorKind::CorruptData);
+    const std::int64_t recorded = std::max(counters->local_sequence, counters->own_highest_sequence);
+    return recorded < 0 || envelope.sequence > static_cast<std::uint64_t>(recorded);
+}
+
 // The envelope's transaction makes the classification's lookups first, silently, and an envelope whose
 // dependencies are not applied yet waits; nothing is written before the envelope is known to be ready.
 Result<ChangeFileOutcome> apply_checked(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
@@ -172,6 +200,10 @@ Result<ChangeFileOutcome> apply_checked(storage::DatabasePool& pool, const Activ
         // An envelope that is not applied ends the transaction with nothing written.
         const std::optional<ChangeFileOutcome> recorded = VANTAREL_TRY(recorded_outcome(c, checked));
         if (recorded) return *recorded;
+        if (VANTAREL_TRY(is_unrecorded_own_sequence(c, workspace, envelope))) {
+            log_rejected_workspace_record(envelope, std::nullopt, "corrupt_filename");
+            return ChangeFileOutcome::Rejected;
+        }
         if (!dependencies_met(envelope, VANTAREL_TRY(load_device_clocks(c)))) return ChangeFileOutcome::Waiting;
 
         // Foreign keys are checked statement by statement: the order of kinds writes parents before their
@@ -230,10 +262,20 @@ Result<std::optional<CheckedChangeFile>> read_change_file(const ActiveWorkspaceL
     return std::optional<CheckedChangeFile>(CheckedChangeFile{std::move(*read), *hash, bytes});
 }
 
+void report_rejected_change_file(const ActiveWorkspaceLayout& workspace, const fs::path& path) {
+    if (path.parent_path().filename() != workspace.device_id) return;
+    diagnostics::record_error_message(
+        kIncomingRecordContext, "A corrupt portable workspace record was rejected.",
+        "device_id=" + workspace.device_id + " entity_kind=envelope category=corrupt_filename");
+}
+
 Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                               const fs::path& path) {
     const std::optional<CheckedChangeFile> checked = VANTAREL_TRY(read_change_file(workspace, path));
-    if (!checked) return ChangeFileOutcome::Rejected;
+    if (!checked) {
+        report_rejected_change_file(workspace, path);
+        return ChangeFileOutcome::Rejected;
+    }
     return take_in_change_file(pool, workspace, *checked);
 }
 

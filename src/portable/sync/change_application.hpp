@@ -43,6 +43,16 @@ Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const
 Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                               const CheckedChangeFile& file);
 
+// A file that read_change_file rejected: one in this device's own folder is a name it did not write
+// (every file it writes reads back), so it is logged as hostile; elsewhere the rejection stays silent.
+void report_rejected_change_file(const ActiveWorkspaceLayout& workspace, const std::filesystem::path& path);
+
+// A row the schema's constraints refuse (a size preset, a rotation, a link to nothing): the sender's fault,
+// which fails every later attempt again. Busy and I/O failures of the database are not.
+bool is_constraint_failure(const CoreError& error);
+// Of those, a row that names a parent row that is not there (or a parent deleted under a child).
+bool is_foreign_key_failure(const CoreError& error);
+
 // The order in which an envelope's mutations are applied: deletions of dependent kinds, then rooms,
 // sources and segments, then the other upserts, then deletions of segments, sources and rooms.
 std::pair<int, std::uint64_t> mutation_application_key(const records::workspace::EntityMutation& mutation);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/number.hpp"
 #include "json/text_reader.hpp"
 #include "json/writer.hpp"
 #include "portable/canonical_text.hpp"
@@ -39,7 +40,8 @@ namespace fs = std::filesystem;
 namespace ws = records::workspace;
 using storage::Connection;
 
-constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+// Sequences and Lamport clocks stay exact in every reader of the envelope's digest.
+constexpr auto kLargestCounter = static_cast<std::int64_t>(json::kLargestExactInteger);
 
 #if VANTAREL_TEST_HOOKS
 std::mutex publication_hook_mutex;
@@ -140,16 +142,14 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     const std::int64_t local_sequence = counters->local_sequence;
     const std::int64_t stored_lamport = counters->lamport_clock;
     const std::int64_t own_clock = counters->own_highest_sequence;
-    // A fresh database under a surviving device id must go on after the device's own files: a sequence
-    // used again is a conflict every peer refuses.
-    std::uint64_t in_folder = highest_named_change_sequence(workspace.managed_root, workspace.device_id);
-    if (in_folder > static_cast<std::uint64_t>(kInt64Max)) in_folder = 0;
-    const std::int64_t last = std::max({local_sequence, own_clock, static_cast<std::int64_t>(in_folder)});
-    if (last >= kInt64Max) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    // The next sequence follows only what this device recorded publishing (or took in of its own files):
+    // never a name someone else left in its folder.
+    const std::int64_t last = std::max(local_sequence, own_clock);
+    if (last >= kLargestCounter) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     const std::int64_t sequence = last + 1;
+    // The Lamport clock stops at the largest exact integer: a tie there is still ordered by the device id.
     const std::int64_t lamport_base = std::max(counters->highest_device_lamport, stored_lamport);
-    if (lamport_base >= kInt64Max) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-    const std::int64_t lamport = lamport_base + 1;
+    const std::int64_t lamport = lamport_base >= kLargestCounter ? kLargestCounter : lamport_base + 1;
 
     ws::ChangeEnvelope& envelope = pending.envelope;
     envelope.format = std::string(ws::kChangeEnvelopeFormat);
@@ -318,6 +318,13 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
         reached(PublicationStep::BeforeCommit);
         return {};
     });
+}
+
+Result<bool> complete_stored_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    const std::optional<PendingPublication> pending = VANTAREL_TRY(stored_pending(pool, workspace));
+    if (!pending) return false;
+    VANTAREL_TRY(publish_pending_publication(pool, workspace, *pending));
+    return true;
 }
 
 Result<PublicationOutcome> publish_local_changes(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {

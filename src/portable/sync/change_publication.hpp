@@ -41,6 +41,10 @@ Result<std::optional<PendingPublication>> build_change_publication(storage::Data
 Result<void> publish_pending_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                          const PendingPublication& pending);
 
+// The stored pending publication, when there is one, written or confirmed and retired; false when none
+// was pending. Its failures are publish_pending_publication's.
+Result<bool> complete_stored_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace);
+
 // What one publication did.
 struct PublicationOutcome {
     std::uint32_t published = 0;     // envelopes finalised

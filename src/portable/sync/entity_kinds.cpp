@@ -173,6 +173,14 @@ const EntityKindInfo* find_entity_kind(std::string_view kind) {
     return nullptr;
 }
 
+std::span<const EntityKindInfo> entity_kinds() { return kKinds; }
+
+const EntityKindInfo* find_poster_kind(std::string_view poster_owner) {
+    for (const EntityKindInfo& info : kKinds)
+        if (info.poster_owner == poster_owner) return &info;
+    return nullptr;
+}
+
 std::optional<std::string_view> entity_kind_table_name(std::string_view kind) {
     const EntityKindInfo* info = find_entity_kind(kind);
     if (info == nullptr) return std::nullopt;

@@ -3,6 +3,7 @@
 // and the checks an incoming payload passes before anything of it is written.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,14 @@ struct EntityKindInfo {
 // Only names from the kind table and the live schema are ever quoted; payload texts are bound as parameters.
 using storage::quoted_identifier;
 
+// The twelve kinds, in the order of the kind table.
+std::span<const EntityKindInfo> entity_kinds();
+
 // The twelve kinds, matched exactly (byte for byte); none for any other text.
 const EntityKindInfo* find_entity_kind(std::string_view kind);
 std::optional<std::string_view> entity_kind_table_name(std::string_view kind);
+// The poster kind whose face rows carry `poster_owner` ("normal", "source"); none for any other text.
+const EntityKindInfo* find_poster_kind(std::string_view poster_owner);
 
 // Whether a column of the kind's table travels between devices.
 bool is_portable_column(std::string_view kind, std::string_view column);

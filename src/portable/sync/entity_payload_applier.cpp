@@ -7,6 +7,7 @@
 
 #include "json/writer.hpp"
 #include "portable/canonical_text.hpp"
+#include "portable/sync/contested_places.hpp"
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/invalid_metadata.hpp"
 #include "portable/sync/payload_members.hpp"
@@ -59,7 +60,7 @@ Result<void> write_faces(storage::Connection& connection, std::string_view owner
 }  // namespace
 
 Result<void> apply_entity_payload(storage::Connection& connection, std::string_view kind, std::string_view entity_id,
-                                  const json::Value& incoming) {
+                                  const json::Value& incoming, const records::workspace::ChangeEnvelope* claimant) {
     const EntityKindInfo* info = find_entity_kind(kind);
     if (info == nullptr) return invalid_metadata();
     const std::vector<std::string> columns = VANTAREL_TRY(portable_table_columns(connection, kind, info->table));
@@ -90,6 +91,10 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
         if (kind != "room") return invalid_metadata();
         VANTAREL_TRY(validate_world_standard_metadata(*metadata));
     }
+
+    if (claimant != nullptr && !info->single_row &&
+        VANTAREL_TRY(claim_contested_places(connection, *claimant, kind, entity_id, payload)) == PlaceClaim::Displaced)
+        return {};
 
     const std::int64_t now = util::utc_now_millis();
     const json::Value* world_uri = payload.find("worldUri");

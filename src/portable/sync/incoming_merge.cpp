@@ -8,6 +8,7 @@
 #include "json/writer.hpp"
 #include "portable/sync/alias_versions.hpp"
 #include "portable/sync/box_placement_intents.hpp"
+#include "portable/sync/contested_places.hpp"
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/entity_payload_applier.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
@@ -109,11 +110,12 @@ Result<void> record_box_intent(storage::Connection& connection, const ActiveWork
 }  // namespace
 
 Result<void> apply_incoming_upsert(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
-                                   std::string_view kind, std::string_view entity_id, const json::Value& payload) {
+                                   std::string_view kind, std::string_view entity_id, const json::Value& payload,
+                                   const ws::ChangeEnvelope* claimant) {
     VANTAREL_TRY(validate_entity_payload(payload, kind, entity_id));
     if (kind == "source") return bind_incoming_source(connection, workspace, entity_id, payload);
-    if (kind == "poster_asset") return apply_poster_asset_mutation(connection, workspace, entity_id, payload);
-    return apply_entity_payload(connection, kind, entity_id, payload);
+    if (kind == "poster_asset") return apply_poster_asset_mutation(connection, workspace, entity_id, payload, claimant);
+    return apply_entity_payload(connection, kind, entity_id, payload, claimant);
 }
 
 Result<void> apply_stored_entity_version(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
@@ -154,8 +156,7 @@ Result<void> merge_incoming_mutation(storage::Connection& connection, const Acti
 
     if (decision == MergeDecision::ApplyWithConflict) {
         VANTAREL_TRY(record_sync_conflict(connection, mutation.entity_kind, mutation.entity_id, envelope.operation_id,
-                                          stored->version.key.operation_id, stored->payload_json,
-                                          util::utc_now_millis()));
+                                          stored->version.key.operation_id, stored->payload_json));
     } else if (decision == MergeDecision::KeepWithConflict) {
         std::optional<std::string> losing;
         if (!tombstone && mutation.payload) {
@@ -164,8 +165,7 @@ Result<void> merge_incoming_mutation(storage::Connection& connection, const Acti
             losing = std::move(*text);
         }
         VANTAREL_TRY(record_sync_conflict(connection, mutation.entity_kind, mutation.entity_id,
-                                          stored->version.key.operation_id, envelope.operation_id, losing,
-                                          util::utc_now_millis()));
+                                          stored->version.key.operation_id, envelope.operation_id, losing));
     }
     if (decision == MergeDecision::Ignore || decision == MergeDecision::KeepWithConflict) return {};
 
@@ -180,8 +180,8 @@ Result<void> merge_incoming_mutation(storage::Connection& connection, const Acti
         if (mutation.entity_kind == "box")
             VANTAREL_TRY(record_box_intent(connection, workspace, envelope, mutation, payload, rooms));
         else
-            VANTAREL_TRY(
-                apply_incoming_upsert(connection, workspace, mutation.entity_kind, mutation.entity_id, payload));
+            VANTAREL_TRY(apply_upsert_or_keep_aside(connection, workspace, envelope, mutation.entity_kind,
+                                                    mutation.entity_id, payload));
     }
     return store_entity_version(connection, envelope, mutation);
 }

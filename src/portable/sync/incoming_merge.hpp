@@ -31,8 +31,10 @@ Result<void> merge_incoming_mutation(storage::Connection& connection, const Acti
 Result<void> apply_stored_entity_version(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
                                          std::string_view kind, std::string_view entity_id);
 
-// The payload of an upsert of any kind but "box", routed to its applier.
+// The payload of an upsert of any kind but "box", routed to its applier; with the `claimant` version
+// whose places are contested (none for a replay of the stored version).
 Result<void> apply_incoming_upsert(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
-                                   std::string_view kind, std::string_view entity_id, const json::Value& payload);
+                                   std::string_view kind, std::string_view entity_id, const json::Value& payload,
+                                   const records::workspace::ChangeEnvelope* claimant = nullptr);
 
 }  // namespace vantarel::portable::sync

@@ -9,6 +9,7 @@
 
 #include "platform/durable_files.hpp"
 #include "portable/canonical_text.hpp"
+#include "portable/sync/contested_places.hpp"
 #include "portable/sync/invalid_metadata.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/workspace_documents.hpp"
@@ -117,7 +118,8 @@ Result<void> PosterAssetPublisher::make_durable() {
 }
 
 Result<void> apply_poster_asset_mutation(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
-                                         std::string_view asset_id, const json::Value& payload) {
+                                         std::string_view asset_id, const json::Value& payload,
+                                         const records::workspace::ChangeEnvelope* claimant) {
     static constexpr std::array kKeys{"id"sv,         "poster_owner"sv, "poster_id"sv, "mime_type"sv,
                                       "size_bytes"sv, "sha256"sv,       "width"sv,     "height"sv};
     if (!payload.is_object()) return invalid_metadata();
@@ -144,6 +146,9 @@ Result<void> apply_poster_asset_mutation(storage::Connection& connection, const 
         return invalid_metadata();
     const std::string_view owner = VANTAREL_TRY(require_string_member(payload, "poster_owner"));
     const std::string_view poster = VANTAREL_TRY(require_string_member(payload, "poster_id"));
+    if (claimant != nullptr && VANTAREL_TRY(claim_contested_places(connection, *claimant, "poster_asset", asset_id,
+                                                                   payload)) == PlaceClaim::Displaced)
+        return {};
     return storage::upsert_incoming_poster_asset(
         connection, {asset_id, owner, poster, *mime, *size, digest, *width, *height, image.bytes});
 }

@@ -12,6 +12,7 @@
 #include "json/value.hpp"
 #include "portable/active_layout.hpp"
 #include "portable/workspace_documents.hpp"
+#include "records/workspace/change_envelope.hpp"
 #include "rules/image_header.hpp"
 #include "storage/database/database.hpp"
 
@@ -53,8 +54,10 @@ private:
 };
 
 // Writes the row of an incoming asset from the store's file. PortableWorkspaceDependencyPending while
-// the file has not arrived; InvalidWorkspaceMetadata for a payload or file that do not agree.
+// the file has not arrived; InvalidWorkspaceMetadata for a payload or file that do not agree. With a
+// `claimant`, another asset of the same poster is settled first as a contested place.
 Result<void> apply_poster_asset_mutation(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
-                                         std::string_view asset_id, const json::Value& payload);
+                                         std::string_view asset_id, const json::Value& payload,
+                                         const records::workspace::ChangeEnvelope* claimant = nullptr);
 
 }  // namespace vantarel::portable::sync

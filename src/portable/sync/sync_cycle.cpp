@@ -13,6 +13,7 @@
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
+#include "portable/sync/contested_places.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/sync_state/device_clock_rows.hpp"
@@ -122,7 +123,10 @@ std::vector<PassFile> in_causal_order(const ActiveWorkspaceLayout& workspace, st
 Result<ChangeFileOutcome> take_in(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, PassFile& file) {
     if (!file.read) return take_in_change_file(pool, workspace, file.path);
     if (!*file.read) return Unexpected(std::move(*file.read).error());
-    if (!**file.read) return ChangeFileOutcome::Rejected;
+    if (!**file.read) {
+        report_rejected_change_file(workspace, file.path);
+        return ChangeFileOutcome::Rejected;
+    }
     return take_in_change_file(pool, workspace, ***file.read);
 }
 
@@ -179,6 +183,9 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     }
     const std::uint64_t waiting_count = waiting.size();
     skipped += waiting_count;
+
+    // Rows that lost their places come back where they win them again.
+    VANTAREL_TRY(restore_displaced_rows(pool, workspace));
 
     VANTAREL_TRY(write_workspace_checkpoint(pool, workspace, false));
     const storage::SyncAttentionCounts attention = VANTAREL_TRY(storage::count_sync_attention(pool));

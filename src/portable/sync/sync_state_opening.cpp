@@ -1,6 +1,7 @@
 #include "portable/sync/sync_state_opening.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
@@ -27,12 +28,14 @@
 #include "storage/sync_state/portable_source_bindings.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/sync_state/publication_rows.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/sync_state/workspace_identity.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
 
+namespace fs = std::filesystem;
 namespace ws = records::workspace;
 using storage::Connection;
 
@@ -129,6 +132,22 @@ BoxIdSet checkpoint_automatic_placements(const std::vector<ws::CheckpointEntity>
     return out;
 }
 
+// A database made afresh under a device id that already published: the device's own valid change files
+// (read and checked like every other, their names matching their content) are what it published before,
+// so its sequence goes on after them instead of taking a number again that every peer would refuse.
+Result<void> adopt_own_published_sequence(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    std::uint64_t highest = 0;
+    for (const fs::path& file : VANTAREL_TRY(list_change_files(workspace))) {
+        if (file.parent_path().filename() != workspace.device_id) continue;
+        auto checked = read_change_file(workspace, file);
+        if (checked && *checked && (*checked)->envelope.device_id == workspace.device_id)
+            highest = std::max(highest, (*checked)->envelope.sequence);
+    }
+    if (highest == 0) return {};
+    return storage::run_on_pool(
+        pool, [&](Connection& c) { return storage::raise_local_sequence(c, static_cast<std::int64_t>(highest)); });
+}
+
 }  // namespace
 
 Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
@@ -204,6 +223,7 @@ Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWo
         VANTAREL_TRY(reset_local_projection(pool, workspace));
         reached_application_step(ApplicationStep::ProjectionReset);
     }
+    if (created_now) VANTAREL_TRY(adopt_own_published_sequence(pool, workspace));
     if (VANTAREL_TRY(joining_rows_kept_aside(pool))) return finish_joining(pool, workspace);
     return {};
 }

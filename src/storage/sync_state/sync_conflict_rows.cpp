@@ -19,8 +19,9 @@ Result<void> insert_sync_conflict(Connection& c, const NewSyncConflict& conflict
         .bind(4, conflict.winning_operation_id)
         .bind(5, conflict.losing_operation_id);
     bind_optional(insert, 6, conflict.losing_payload_json);
-    insert.bind(7, util::utc_now_millis());
-    bind_optional(insert, 8, conflict.resolved_at);
+    // One clock reading: a conflict resolved when it is found is resolved at the time it was found.
+    insert.bind(7, conflict.detected_at);
+    bind_optional(insert, 8, conflict.resolved ? std::optional<std::int64_t>(conflict.detected_at) : std::nullopt);
     return run(insert);
 }
 

@@ -18,10 +18,11 @@ struct NewSyncConflict {
     std::string_view winning_operation_id;
     std::string_view losing_operation_id;
     std::optional<std::string_view> losing_payload_json;
-    std::optional<std::int64_t> resolved_at;  // none leaves it open
+    std::int64_t detected_at = 0;
+    bool resolved = true;  // resolved when detected; false leaves it open
 };
 
-// A new row under a new id, detected now; a row already there for the same key stays as it is.
+// A new row under a new id; a row already there for the same key stays as it is.
 // Crypto when no id can be drawn.
 Result<void> insert_sync_conflict(Connection& c, const NewSyncConflict& conflict);
 

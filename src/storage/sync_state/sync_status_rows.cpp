@@ -78,6 +78,13 @@ Result<void> raise_own_lamport_clock(Connection& c, std::int64_t lamport) {
     return run(status);
 }
 
+Result<void> raise_local_sequence(Connection& c, std::int64_t sequence) {
+    Statement status = VANTAREL_TRY(prepare(
+        c, "UPDATE portable_sync_status SET local_sequence = max(local_sequence, ?), updated_at = ? WHERE id = 1"));
+    status.bind(1, sequence).bind(2, util::utc_now_millis());
+    return run(status);
+}
+
 Result<void> seed_portable_sync_status(Connection& c, std::int64_t now) {
     Statement seed = VANTAREL_TRY(
         prepare(c,

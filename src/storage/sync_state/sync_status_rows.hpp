@@ -28,6 +28,9 @@ Result<void> write_portable_sync_status(DatabasePool& pool, records::WorkspaceSy
 // The database's own Lamport clock, raised to `lamport` when it is below; inside the caller's transaction.
 Result<void> raise_own_lamport_clock(Connection& c, std::int64_t lamport);
 
+// The database's own sequence, raised to `sequence` when it is below; inside the caller's transaction.
+Result<void> raise_local_sequence(Connection& c, std::int64_t sequence);
+
 // The row a workspace opened for the first time starts with: up to date, nothing numbered yet. A row
 // already there stays as it is. Inside the caller's transaction.
 Result<void> seed_portable_sync_status(Connection& c, std::int64_t now);

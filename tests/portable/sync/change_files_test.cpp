@@ -9,6 +9,7 @@
 
 #include "portable/envelope_checks.hpp"
 #include "portable/sync/change_files.hpp"
+#include "portable/sync/payload_members.hpp"
 #include "portable/workspace_documents.hpp"
 #include "support/hostile_workspace.hpp"
 #include "sync_test_support.hpp"
@@ -129,9 +130,6 @@ TEST_F(ChangeFiles, EnvelopeChecksRefuseWhatNoWriterWrites) {
          },
          true, ErrorKind::InvalidWorkspaceMetadata},
         {"no mutation", [](ws::ChangeEnvelope& e) { e.mutations.clear(); }, true, ErrorKind::InvalidWorkspaceMetadata},
-        {"a counter of 2^63",
-         [](ws::ChangeEnvelope& e) { e.vector_clock["ffffffff-ffff-4fff-8fff-ffffffffffff"] = 1ull << 63; }, true,
-         ErrorKind::PortableWorkspaceLimitExceeded},
         {"protocol 2", [](ws::ChangeEnvelope& e) { e.protocol_version = 2; }, true,
          ErrorKind::InvalidWorkspaceMetadata},
         {"upper-case digest",
@@ -158,6 +156,55 @@ TEST_F(ChangeFiles, EnvelopeChecksRefuseWhatNoWriterWrites) {
         auto valid = validate_change_envelope(*read, kWorkspaceId);
         ASSERT_FALSE(valid) << c.name;
         EXPECT_EQ(valid.error().kind(), c.expected) << c.name;
+    }
+}
+
+// Two envelopes whose integers differ only beyond 2^53 would share a digest (every number is digested as
+// its nearest double): a file with such an integer anywhere is refused as corrupt, and an envelope built
+// with one fails its own checks; 2^53 - 1 still reads and validates.
+TEST_F(ChangeFiles, IntegersBeyondTheExactRangeAreRefused) {
+    constexpr std::uint64_t kExact = (std::uint64_t{1} << 53) - 1;
+    const auto with_payload_number = [](ws::ChangeEnvelope& e, std::int64_t number) {
+        json::Document doc;
+        doc.set_root(object_of(doc, {{"id", string_in(doc, "L-1")}, {"grid_x", json::Value::integer(number)}}));
+        e.mutations = {{ws::MutationKind::Upsert, "light", "L-1", json::Tree(std::move(doc))}};
+    };
+    const std::vector<std::pair<const char*, std::function<void(ws::ChangeEnvelope&, std::uint64_t)>>> places = {
+        {"sequence",
+         [](ws::ChangeEnvelope& e, std::uint64_t n) {
+             e.sequence = n;
+             e.vector_clock[kDevice] = n;
+         }},
+        {"lamport clock", [](ws::ChangeEnvelope& e, std::uint64_t n) { e.lamport_clock = n; }},
+        {"clock counter",
+         [](ws::ChangeEnvelope& e, std::uint64_t n) { e.vector_clock["ffffffff-ffff-4fff-8fff-ffffffffffff"] = n; }},
+        {"payload",
+         [&](ws::ChangeEnvelope& e, std::uint64_t n) { with_payload_number(e, static_cast<std::int64_t>(n)); }},
+        {"negative payload",
+         [&](ws::ChangeEnvelope& e, std::uint64_t n) { with_payload_number(e, -static_cast<std::int64_t>(n)); }},
+    };
+    for (const auto& [place, set] : places) {
+        for (const std::uint64_t number : {kExact, kExact + 1, std::uint64_t{1} << 62}) {
+            ws::ChangeEnvelope envelope = valid_envelope();
+            set(envelope, number);
+            envelope = sealed(envelope);
+            TempDir folder;
+            write_bytes(folder / "change.json", file_text(envelope));
+            auto read = read_envelope_file_bounded(folder / "change.json", kChangeFileCap);
+            const auto valid = validate_change_envelope(envelope, kWorkspaceId);
+            if (number == kExact) {
+                ASSERT_TRUE(read) << place;
+                EXPECT_TRUE(validate_change_envelope(*read, kWorkspaceId)) << place;
+                EXPECT_TRUE(valid) << place;
+                continue;
+            }
+            ASSERT_FALSE(read) << place << " " << number;
+            EXPECT_EQ(read.error().kind(), ErrorKind::InvalidWorkspaceMetadata) << place << " " << number;
+            if (std::string_view(place).find("payload") == std::string_view::npos) {
+                ASSERT_FALSE(valid) << place << " " << number;
+                EXPECT_EQ(valid.error().kind(), ErrorKind::InvalidWorkspaceMetadata) << place << " " << number;
+            }
+        }
     }
 }
 

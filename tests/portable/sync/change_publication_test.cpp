@@ -192,21 +192,6 @@ TEST_F(Publication, SequenceAndClocksFollowTheDevicesSeen) {
     EXPECT_EQ(envelope.vector_clock, (ws::VectorClock{{kPeerA, 7}, {kPeerB, 3}, {kDevice, 5}}));
 }
 
-// A database made afresh under a device id that already published goes on after the device's own files
-// instead of using sequence 1 again.
-TEST_F(Publication, AFreshDatabaseUnderASurvivingDeviceContinuesItsSequence) {
-    ASSERT_EQ(publish(), 1u);
-    exec_ok(*pool, std::string("UPDATE plan_lights SET grid_x = 9 WHERE id = '") + kLight + "'");
-    ASSERT_EQ(publish(), 1u);
-    TempDir other;
-    storage::PoolHandle fresh = fresh_pool(other, "again.sqlite3", false);
-    ASSERT_TRUE(publish_local_changes(*fresh, workspace));
-    const auto files = own_files();
-    ASSERT_EQ(files.size(), 3u);
-    EXPECT_EQ(file_envelope(files[2]).sequence, 3u);
-    EXPECT_EQ(one(*fresh, "SELECT local_sequence FROM portable_sync_status"), "3");
-}
-
 TEST_F(Publication, EditsAfterPackingArePublishedAgainAndDeletionsAsTombstones) {
     auto pending = build_change_publication(*pool, workspace);
     ASSERT_TRUE(pending && *pending);
@@ -418,8 +403,9 @@ TEST(EnvelopeDigest, GoldenEnvelopeAndDigest) {
 // member of the same name inside a payload is part of what is sealed.
 TEST(EnvelopeDigest, TheSealBlanksOnlyTheEnvelopesOwnDigestMember) {
     const std::string text =
-        R"({"createdAt":"2026-12-16T15:10:24.125Z","deviceId":"0f0e0d0c-0b0a-4908-8706-050403020100","format":"vantarel.workspace-change","integritySha256":"","lamportClock":9223372036854775807,"mutations":[{"entityId":"L-1","entityKind":"light","kind":"upsert","payload":{"id":"L-1","large":1e+21,"max":9223372036854775807,"negative_zero":-0.0,"tenth":0.1,"text":"Grüße \"quoted\"\n","whole":5.0}},{"entityId":"B-1","entityKind":"box","kind":"tombstone"}],"operationId":"00112233-4455-4677-8899-aabbccddeeff","protocolVersion":1,"schemaVersion":1,"sequence":7,"vectorClock":{"0f0e0d0c-0b0a-4908-8706-050403020100":7,"ffffffff-ffff-4fff-8fff-ffffffffffff":3},"workspaceId":"a1b2c3d4-e5f6-4789-8abc-def012345678"})";
-    constexpr std::string_view kGoldenDigest = "de2f11e0c22d361243ed3b9bed05c08c9198b1af0feffea50ebed0cd79e4df93";
+        R"({"createdAt":"2026-12-16T15:10:24.125Z","deviceId":"0f0e0d0c-0b0a-4908-8706-050403020100","format":"vantarel.workspace-change","integritySha256":"","lamportClock":9,"mutations":[{"entityId":"L-1","entityKind":"light","kind":"upsert","payload":{"id":"L-1","large":1e+21,"max":9223372036854775807,"negative_zero":-0.0,"tenth":0.1,"text":"Grüße \"quoted\"\n","whole":5.0}},{"entityId":"B-1","entityKind":"box","kind":"tombstone"}],"operationId":"00112233-4455-4677-8899-aabbccddeeff","protocolVersion":1,"schemaVersion":1,"sequence":7,"vectorClock":{"0f0e0d0c-0b0a-4908-8706-050403020100":7,"ffffffff-ffff-4fff-8fff-ffffffffffff":3},"workspaceId":"a1b2c3d4-e5f6-4789-8abc-def012345678"})";
+    // golden/envelope_digest.py with the Lamport clock 9 (a valid envelope's stays below 2^53).
+    constexpr std::string_view kGoldenDigest = "beddc206e4362bb6b53add448d37dc4fd5993d864c6188dc509ca67da875d8b3";
     ws::ChangeEnvelope sealed = ws::read_strict_text<ws::ChangeEnvelope>(text).value();
     auto seal = seal_record(sealed);
     ASSERT_TRUE(seal);

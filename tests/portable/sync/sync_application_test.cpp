@@ -50,7 +50,9 @@ struct Device {
     ActiveWorkspaceLayout workspace;
     storage::PoolHandle pool;
 
-    Device(const fs::path& root, const char* id, bool with_world) {
+    // The data folder lies under `temp_base`.
+    Device(const fs::path& root, const char* id, bool with_world, const fs::path& temp_base = fs::temp_directory_path())
+        : data(temp_base) {
         workspace = workspace_at(root, id);
         workspace.local_data_dir = data.path();
         pool = fresh_pool(data, "local.sqlite3", with_world);
@@ -122,10 +124,14 @@ public:
               "SELECT id, room_id, grid_x, grid_z FROM plan_lights ORDER BY id",
               "SELECT id, room_id, folder_source_id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns "
               "FROM boxes ORDER BY id",
-              "SELECT id, room_id, kind, span FROM plan_segments ORDER BY id",
+              "SELECT id, room_id, kind, span, grid_x, grid_z, orientation FROM plan_segments ORDER BY id",
               "SELECT id, color FROM floor_lines ORDER BY id",
+              "SELECT id, room_id, grid_x, grid_z FROM cabinets ORDER BY id",
+              "SELECT id, segment_id, side, title FROM wall_posters ORDER BY id",
+              "SELECT poster_owner, poster_id, segment_id, side, ordinal FROM wall_poster_faces "
+              "ORDER BY poster_owner, poster_id, ordinal",
               "SELECT id, display_name, source_kind FROM folder_sources ORDER BY id",
-              "SELECT entity_kind, entity_id, operation_id, vector_clock_json, tombstone, payload_hash "
+              "SELECT entity_kind, entity_id, operation_id, vector_clock_json, tombstone, hex(payload_hash) "
               "FROM portable_entity_versions ORDER BY entity_kind, entity_id"})
             for (std::string& row : rows(pool, sql)) out.push_back(std::move(row));
         return out;
@@ -273,6 +279,132 @@ TEST_F(TwoDevices, ASourceBelowTheWorkspaceFolderIsFoundThereUnlessALinkLeadsOut
                   "f0000000-0000-4000-8000-00000000000f|offline|1|" + (root.path() / "Linked" / "Beta").string()}));
 }
 
+// Two devices each put a new row on the same place (a cell, a wall's start point, a poster face) before
+// either has seen the other's: whichever publishes first, both keep the row whose version wins, remove
+// the other, and record one resolved conflict under the removed row's entity, with its payload.
+struct ContestedPlace {
+    const char* name;
+    const char* kind;
+    const char* table;
+    std::string (*insert)(const std::string& id);
+};
+
+std::string light_on_cell(const std::string& id) {
+    return "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('" + id + "', '" +
+           kRoom + "', 1, 1, 500, 500)";
+}
+std::string wall_at_start(const std::string& id) {
+    return "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) "
+           "VALUES ('" +
+           id + "', '" + kRoom + "', 6, 1, 'vertical', 'wall', 500, 500)";
+}
+std::string cabinet_on_cell(const std::string& id) {
+    return "INSERT INTO cabinets (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('" + id + "', '" +
+           kRoom + "', 9, 2, 500, 500)";
+}
+std::string poster_on_face(const std::string& id) {
+    return "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) VALUES ('" + id +
+           "', '" + kBoundary +
+           "', 'negative', 'terminal', 'Shell', 500, 500); INSERT INTO wall_poster_faces VALUES "
+           "('normal', '" +
+           id + "', '" + kBoundary + "', 'negative', 0)";
+}
+
+// New artwork for the fixture's poster: a poster holds one asset.
+std::string artwork_for_poster(const std::string& id) {
+    const std::string image = ::vantarel::testing::images::as_string(::vantarel::testing::images::png(24, 20));
+    const std::string hex =
+        util::hex_lower(util::ByteView(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
+    const std::string digest = util::hex_lower(util::ByteView(util::sha256(std::string_view(image))));
+    return "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
+           "bytes, created_at, updated_at) VALUES ('" +
+           id + "', 'normal', '" + kPoster + "', 'image/png', " + std::to_string(image.size()) + ", X'" + digest +
+           "', 24, 20, X'" + hex + "', 500, 500)";
+}
+
+class ContestedPlaces : public TwoDevices, public ::testing::WithParamInterface<std::tuple<ContestedPlace, bool>> {};
+
+TEST_P(ContestedPlaces, BothDevicesKeepTheWinnerAndRecordTheLoserOnce) {
+    const auto& [place, a_first] = GetParam();
+    until_quiet();
+    const std::string on_a = "e1000000-0000-4000-8000-00000000000a";
+    const std::string on_b = "e1000000-0000-4000-8000-00000000000b";
+    exec_ok(*a.pool, place.insert(on_a));
+    exec_ok(*b.pool, place.insert(on_b));
+    // The first publishes alone; the second publishes and applies the first's row onto its own.
+    Device& first = a_first ? a : b;
+    Device& second = a_first ? b : a;
+    ASSERT_EQ(first.cycle().published_operations, 1u);
+    const auto met = second.cycle();
+    ASSERT_EQ(met.published_operations, 1u);
+    ASSERT_EQ(met.applied_operations, 1u);
+    until_quiet();
+
+    const std::string contested =
+        std::string("SELECT id FROM ") + place.table + " WHERE id IN ('" + on_a + "', '" + on_b + "')";
+    const auto kept = rows(*a.pool, contested);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(rows(*b.pool, contested), kept);
+    const std::string removed = kept[0] == on_a ? on_b : on_a;
+    const std::string conflict =
+        "SELECT entity_kind, entity_id, winning_operation_id, losing_operation_id, json_extract(losing_payload_json, "
+        "'$.id'), resolved_at = detected_at FROM sync_conflicts WHERE entity_id IN ('" +
+        on_a + "', '" + on_b + "')";
+    const auto recorded = rows(*a.pool, conflict);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(rows(*b.pool, conflict), recorded);
+    const std::string version = std::string("SELECT operation_id FROM portable_entity_versions WHERE entity_kind = '") +
+                                place.kind + "' AND entity_id = '";
+    EXPECT_EQ(recorded[0], std::string(place.kind) + "|" + removed + "|" + one(*a.pool, version + kept[0] + "'") + "|" +
+                               one(*a.pool, version + removed + "'") + "|" + removed + "|1");
+    // The winner is the version with the greater key: the same Lamport clock, so the greater device id.
+    EXPECT_EQ(kept[0], on_b);
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryUniqueRule, ContestedPlaces,
+    ::testing::Combine(::testing::Values(ContestedPlace{"LightCell", "light", "plan_lights", light_on_cell},
+                                         ContestedPlace{"WallStart", "segment", "plan_segments", wall_at_start},
+                                         ContestedPlace{"CabinetCell", "cabinet", "cabinets", cabinet_on_cell},
+                                         ContestedPlace{"PosterFace", "wall_poster", "wall_posters", poster_on_face},
+                                         ContestedPlace{"PosterArtwork", "poster_asset", "poster_assets",
+                                                        artwork_for_poster}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_AFirst" : "_BFirst");
+    });
+
+// The light that lost its cell keeps its version: when the winner leaves the cell (here deleted on the
+// device that placed it) the loser comes back on it, on both devices, and a light moved onto the cell
+// where another stands is removed from where it was.
+TEST_F(TwoDevices, ALightThatLostItsCellComesBackWhenTheCellIsFree) {
+    until_quiet();
+    const std::string on_a = "e1000000-0000-4000-8000-00000000000a";
+    const std::string on_b = "e1000000-0000-4000-8000-00000000000b";
+    exec_ok(*a.pool, light_on_cell(on_a));
+    exec_ok(*b.pool, light_on_cell(on_b));
+    // A also moves its older light onto the contested cell's neighbour, and B puts a third there.
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 2, grid_z = 1 WHERE id = '") + kLight + "'");
+    exec_ok(*b.pool,
+            "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES "
+            "('e1000000-0000-4000-8000-0000000000bb', '" +
+                std::string(kRoom) + "', 2, 1, 500, 500)");
+    until_quiet();
+    const std::string lights = "SELECT id, grid_x, grid_z FROM plan_lights ORDER BY id";
+    EXPECT_EQ(rows(*a.pool, lights), (std::vector<std::string>{"e1000000-0000-4000-8000-00000000000b|1|1",
+                                                               "e1000000-0000-4000-8000-0000000000bb|2|1"}));
+    EXPECT_EQ(rows(*b.pool, lights), rows(*a.pool, lights));
+
+    exec_ok(*b.pool, "DELETE FROM plan_lights WHERE id = '" + on_b + "'");
+    exec_ok(*b.pool, "DELETE FROM plan_lights WHERE id = 'e1000000-0000-4000-8000-0000000000bb'");
+    until_quiet();
+    EXPECT_EQ(rows(*a.pool, lights),
+              (std::vector<std::string>{std::string(kLight) + "|2|1", "e1000000-0000-4000-8000-00000000000a|1|1"}));
+    EXPECT_EQ(rows(*b.pool, lights), rows(*a.pool, lights));
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+}
+
 // A forked child applies A's envelope and is killed inside its transaction; after the restart the
 // envelope is applied once, and nothing of the interrupted attempt is left.
 class ApplicationCrash : public TwoDevices, public ::testing::WithParamInterface<ApplicationStep> {};
@@ -399,57 +531,91 @@ TEST(ThreeDevices, RandomEditsAndCyclesConvergeForEverySeed) {
     }
 }
 
-// Three devices, each with its own copy of the workspace folder, and a provider between the copies that
-// delivers whole files late and in any order. Random edits of rooms, lights, boxes on contested cells
-// and sources; then everything delivered and cycles until quiet: one state everywhere.
-TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
+// Seeds of the randomised convergence tests: a few in every run, VANTAREL_SYNC_SEEDS=N for long runs.
+int sync_seeds(int in_every_run) {
     const char* more = std::getenv("VANTAREL_SYNC_SEEDS");
-    const int seeds = more ? std::max(1, std::atoi(more)) : 3;
-    const char* ids[] = {kDeviceA, kDeviceB, "cccccccc-0000-4000-8000-00000000000c"};
-    const char* boxes[] = {"d0000000-0000-4000-8000-000000000001", "d0000000-0000-4000-8000-000000000002",
-                           "d0000000-0000-4000-8000-000000000003", "d0000000-0000-4000-8000-000000000004"};
-    for (int seed = 1; seed <= seeds; ++seed) {
-        std::vector<std::unique_ptr<TempDir>> replicas;
-        std::vector<std::unique_ptr<Device>> devices;
+    return more ? std::max(1, std::atoi(more)) : in_every_run;
+}
+
+// A small generator of its own, so that a seed replays the same run on every platform.
+struct SeededDraw {
+    std::uint64_t state;
+    std::uint64_t operator()(std::uint64_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % n;
+    }
+};
+
+// Three devices, each with its own copy of the workspace folder, and a provider between the copies that
+// delivers whole files late and in any order.
+struct Replicas {
+    static constexpr const char* kIds[] = {kDeviceA, kDeviceB, "cccccccc-0000-4000-8000-00000000000c"};
+    std::vector<std::unique_ptr<TempDir>> folders;
+    std::vector<std::unique_ptr<Device>> devices;
+    SeededDraw& next;
+
+    // The folders and databases lie under `temp_base`.
+    explicit Replicas(SeededDraw& draw, const fs::path& temp_base = fs::temp_directory_path()) : next(draw) {
         for (int i = 0; i < 3; ++i) {
-            replicas.push_back(std::make_unique<TempDir>());
-            devices.push_back(std::make_unique<Device>(replicas[i]->path(), ids[i], i == 0));
+            folders.push_back(std::make_unique<TempDir>(temp_base));
+            devices.push_back(std::make_unique<Device>(folders[i]->path(), kIds[i], i == 0, temp_base));
             ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
                                            "2026-01-01T00:00:00.000Z", 1};
-            ASSERT_TRUE(write_workspace_document(replicas[i]->path(), ids[i],
-                                                 workspace_manifest_path(replicas[i]->path()), manifest,
-                                                 kSmallDocumentCap));
+            EXPECT_TRUE(write_workspace_document(
+                folders[i]->path(), kIds[i], workspace_manifest_path(folders[i]->path()), manifest, kSmallDocumentCap));
         }
-        std::uint64_t state = static_cast<std::uint64_t>(seed) * 0xD1B54A32D192ED03ull;
-        const auto next = [&](std::uint64_t n) {
-            state = state * 6364136223846793005ull + 1442695040888963407ull;
-            return (state >> 33) % n;
-        };
-        // Copies some of the files one replica has and another lacks, each whole (a temporary sibling,
-        // then a rename), in a shuffled order; `all` delivers everything everywhere.
-        const auto deliver = [&](bool all) {
-            for (int from = 0; from < 3; ++from)
-                for (int to = 0; to < 3; ++to) {
-                    if (from == to || (!all && next(2) == 0)) continue;
-                    const fs::path source = replicas[from]->path() / ".vantarel";
-                    std::vector<fs::path> missing;
-                    for (const auto& entry : fs::recursive_directory_iterator(source)) {
-                        if (!entry.is_regular_file()) continue;
-                        const fs::path relative = fs::relative(entry.path(), source);
-                        if (*relative.begin() == "temporary" || relative.filename() == "workspace.json") continue;
-                        if (!fs::exists(replicas[to]->path() / ".vantarel" / relative)) missing.push_back(relative);
-                    }
-                    std::sort(missing.begin(), missing.end());
-                    for (std::size_t i = missing.size(); i > 1; --i) std::swap(missing[i - 1], missing[next(i)]);
-                    for (const fs::path& relative : missing) {
-                        if (!all && next(3) == 0) continue;
-                        const fs::path target = replicas[to]->path() / ".vantarel" / relative;
-                        fs::create_directories(target.parent_path());
-                        fs::copy_file(source / relative, target.string() + ".partial");
-                        fs::rename(target.string() + ".partial", target);
-                    }
+    }
+
+    // Copies some of the files one replica has and another lacks, each whole (a temporary sibling, then
+    // a rename), in a shuffled order; `all` delivers everything everywhere.
+    void deliver(bool all) {
+        for (int from = 0; from < 3; ++from)
+            for (int to = 0; to < 3; ++to) {
+                if (from == to || (!all && next(2) == 0)) continue;
+                const fs::path source = folders[from]->path() / ".vantarel";
+                std::vector<fs::path> missing;
+                for (const auto& entry : fs::recursive_directory_iterator(source)) {
+                    if (!entry.is_regular_file()) continue;
+                    const fs::path relative = fs::relative(entry.path(), source);
+                    if (*relative.begin() == "temporary" || relative.filename() == "workspace.json") continue;
+                    if (!fs::exists(folders[to]->path() / ".vantarel" / relative)) missing.push_back(relative);
                 }
-        };
+                std::sort(missing.begin(), missing.end());
+                for (std::size_t i = missing.size(); i > 1; --i) std::swap(missing[i - 1], missing[next(i)]);
+                for (const fs::path& relative : missing) {
+                    if (!all && next(3) == 0) continue;
+                    const fs::path target = folders[to]->path() / ".vantarel" / relative;
+                    fs::create_directories(target.parent_path());
+                    fs::copy_file(source / relative, target.string() + ".partial");
+                    fs::rename(target.string() + ".partial", target);
+                }
+            }
+    }
+
+    // Everything delivered and every device cycled until a round changes nothing.
+    void settle() {
+        for (int round = 0; round < 12; ++round) {
+            deliver(true);
+            std::uint64_t moved = 0;
+            for (auto& d : devices) {
+                const auto done = d->cycle();
+                moved += done.applied_operations + done.published_operations;
+            }
+            if (moved == 0) return;
+        }
+        ADD_FAILURE() << "the replicas did not settle";
+    }
+};
+
+// Three replicas: random edits of rooms, lights, boxes on contested cells
+// and sources; then everything delivered and cycles until quiet: one state everywhere.
+TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
+    const char* boxes[] = {"d0000000-0000-4000-8000-000000000001", "d0000000-0000-4000-8000-000000000002",
+                           "d0000000-0000-4000-8000-000000000003", "d0000000-0000-4000-8000-000000000004"};
+    for (int seed = 1; seed <= sync_seeds(3); ++seed) {
+        SeededDraw next{static_cast<std::uint64_t>(seed) * 0xD1B54A32D192ED03ull};
+        Replicas replicas(next);
+        auto& devices = replicas.devices;
         devices[0]->cycle();
         for (int step = 0; step < 60; ++step) {
             Device& d = *devices[next(3)];
@@ -489,7 +655,7 @@ TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
                 exec_ok(*d.pool, "UPDATE folder_sources SET display_name = 'Notes " + std::to_string(step) +
                                      "' WHERE id = '" + kSource + "'");
                 break;
-            case 6: deliver(false); break;
+            case 6: replicas.deliver(false); break;
             case 7: {
                 // New artwork for the poster: its store file travels apart from the envelope.
                 const auto width = static_cast<std::uint32_t>(10 + next(50));
@@ -515,10 +681,7 @@ TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
             default: d.cycle(); break;
             }
         }
-        for (int round = 0; round < 10; ++round) {
-            deliver(true);
-            for (auto& d : devices) d->cycle();
-        }
+        replicas.settle();
         const std::string artwork = "SELECT id, poster_id, hex(digest), width, size_bytes FROM poster_assets";
         const auto expected = TwoDevices::world_rows(*devices[0]->pool);
         for (auto& d : devices) {
@@ -526,6 +689,175 @@ TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
             EXPECT_EQ(rows(*d->pool, artwork), rows(*devices[0]->pool, artwork)) << "seed " << seed;
             EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_workspace_outbox"), "0") << "seed " << seed;
         }
+    }
+}
+
+// A device's cycle stopped at one of its steps, as a crash or a power cut would stop it (a forked child
+// on its own connection, ended there when it gets that far), and the device started again.
+void cycle_stopped_at(Device& device, int step) {
+    const fs::path database = device.data.path() / "local.sqlite3";
+    device.pool.reset();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
+        if (!own) ::_exit(5);
+        static constexpr PublicationStep kPublication[] = {
+            PublicationStep::PendingStored, PublicationStep::FileConfirmed, PublicationStep::BeforeCommit};
+        static constexpr ApplicationStep kApplication[] = {ApplicationStep::MutationsMerged,
+                                                           ApplicationStep::BeforeCommit};
+        ScopedPublicationHook publication([step](PublicationStep reached) {
+            if (step < 3 && reached == kPublication[step]) ::_exit(0);
+        });
+        ScopedApplicationHook application([step](ApplicationStep reached) {
+            if (step >= 3 && reached == kApplication[step - 3]) ::_exit(0);
+        });
+        (void)apply_incoming_changes(**own, device.workspace);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    device.pool = storage::testing::open_pool(database);
+}
+
+// Three replicas, a few hundred random edits of the kinds that contest places (lights on a few cells,
+// walls on a few start points, posters on a few faces, cabinets), with moves and deletions, files
+// delivered late and in any order, cycles stopped midway and devices restarted. Once every file is
+// everywhere, every device holds the same rows.
+TEST(ThreeReplicas, ContestedEditsInAnyOrderWithStopsAndRestartsConverge) {
+    constexpr int kSteps = 150;
+    const auto id = [](char kind, std::uint64_t n) {
+        return std::string("e") + kind + "000000-0000-4000-8000-00000000000" + std::to_string(n);
+    };
+    const std::string room = std::string("'") + kRoom + "'";
+    ::vantarel::testing::process_log_file();
+    for (int seed = 1; seed <= sync_seeds(20); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SeededDraw next{static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull + 7};
+        // Thousands of flushed writes per seed: on a memory file system where there is one.
+        Replicas replicas(next, fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
+        auto& devices = replicas.devices;
+        const ::vantarel::testing::LogWatch log;
+        devices[0]->cycle();
+        replicas.deliver(true);
+        for (int step = 0; step < kSteps; ++step) {
+            Device& d = *devices[next(3)];
+            const std::string stamp = std::to_string(1000 + step);
+            const std::string light = "'" + id('1', next(5)) + "'";
+            const std::string wall = "'" + id('2', next(4)) + "'";
+            const std::string poster = "'" + id('3', next(4)) + "'";
+            const std::string cabinet = "'" + id('4', next(3)) + "'";
+            const std::string cell = std::to_string(1 + next(2)) + ", " + std::to_string(1 + next(2));
+            const std::string start = std::to_string(4 + next(2)) + ", " + std::to_string(1 + next(2));
+            const std::string segment =
+                next(3) == 0 ? std::string("'") + kBoundary + "'" : "'" + id('2', next(4)) + "'";
+            const std::string side = next(2) == 0 ? "'negative'" : "'positive'";
+            const std::string face_free = "NOT EXISTS (SELECT 1 FROM wall_poster_faces WHERE segment_id = " + segment +
+                                          " AND side = " + side +
+                                          ") AND NOT EXISTS (SELECT 1 FROM wall_posters "
+                                          "WHERE segment_id = " +
+                                          segment + " AND side = " + side + ")";
+            switch (next(16)) {
+            case 0:
+            case 1:
+                exec_ok(*d.pool,
+                        "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, "
+                        "updated_at) SELECT " +
+                            light + ", id, " + cell + ", 1, " + stamp + " FROM rooms WHERE id = " + room);
+                break;
+            case 2:
+                exec_ok(*d.pool, "UPDATE OR IGNORE plan_lights SET (grid_x, grid_z) = (" + cell +
+                                     "), updated_at = " + stamp + " WHERE id = " + light);
+                break;
+            case 3: exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = " + light); break;
+            case 4:
+                exec_ok(*d.pool,
+                        "INSERT OR IGNORE INTO plan_segments (id, room_id, grid_x, grid_z, orientation, "
+                        "kind, created_at, updated_at) SELECT " +
+                            wall + ", id, " + start + ", 'horizontal', 'wall', 1, " + stamp +
+                            " FROM rooms WHERE id = " + room);
+                break;
+            case 5:
+                exec_ok(*d.pool, "UPDATE OR IGNORE plan_segments SET (grid_x, grid_z) = (" + start +
+                                     "), updated_at = " + stamp + " WHERE id = " + wall);
+                break;
+            case 6:
+                // A wall goes with the posters on it.
+                exec_ok(*d.pool, "DELETE FROM wall_posters WHERE segment_id = " + wall +
+                                     "; DELETE FROM plan_segments WHERE id = " + wall);
+                break;
+            case 7:
+            case 8:
+                exec_ok(*d.pool,
+                        "INSERT OR IGNORE INTO wall_posters (id, segment_id, side, kind, title, created_at, "
+                        "updated_at) SELECT " +
+                            poster + ", id, " + side + ", 'terminal', 'Shell " + stamp + "', 1, " + stamp +
+                            " FROM plan_segments WHERE id = " + segment + " AND " + face_free +
+                            "; INSERT OR IGNORE INTO wall_poster_faces SELECT 'normal', id, segment_id, "
+                            "side, 0 FROM wall_posters WHERE id = " +
+                            poster);
+                break;
+            case 9:
+                exec_ok(*d.pool, "UPDATE wall_posters SET segment_id = " + segment + ", side = " + side +
+                                     ", updated_at = " + stamp + " WHERE id = " + poster +
+                                     " AND EXISTS (SELECT 1 FROM plan_segments WHERE id = " + segment + ") AND " +
+                                     face_free + "; UPDATE wall_poster_faces SET segment_id = " + segment +
+                                     ", side = " + side + " WHERE poster_owner = 'normal' AND poster_id = " + poster +
+                                     " AND EXISTS (SELECT 1 FROM wall_posters WHERE id = " + poster +
+                                     " AND segment_id = " + segment + " AND side = " + side + ")");
+                break;
+            case 10: exec_ok(*d.pool, "DELETE FROM wall_posters WHERE id = " + poster); break;
+            case 11:
+                if (next(2) == 0)
+                    exec_ok(*d.pool,
+                            "INSERT OR IGNORE INTO cabinets (id, room_id, grid_x, grid_z, created_at, "
+                            "updated_at) SELECT " +
+                                cabinet + ", id, 9, " + std::to_string(2 + next(2)) + ", 1, " + stamp +
+                                " FROM rooms WHERE id = " + room);
+                else
+                    exec_ok(*d.pool, "DELETE FROM cabinets WHERE id = " + cabinet);
+                break;
+            case 12: exec_ok(*d.pool, "UPDATE rooms SET name = 'Room " + stamp + "' WHERE id = " + room); break;
+            case 13: replicas.deliver(false); break;
+            case 14:
+                if (next(4) == 0)
+                    cycle_stopped_at(d, static_cast<int>(next(5)));
+                else if (next(3) == 0)
+                    d.pool = storage::testing::open_pool(d.data.path() / "local.sqlite3");  // a restart
+                else
+                    d.cycle();
+                break;
+            default:
+                if (next(2) == 0) d.cycle();
+                break;
+            }
+        }
+        replicas.settle();
+        const auto expected = TwoDevices::world_rows(*devices[0]->pool);
+        for (auto& d : devices) {
+            // Only the rows that differ, to read a failure by.
+            auto held = TwoDevices::world_rows(*d->pool);
+            auto first = expected;
+            std::sort(held.begin(), held.end());
+            std::sort(first.begin(), first.end());
+            std::vector<std::string> only_here;
+            std::vector<std::string> only_first;
+            std::set_difference(held.begin(), held.end(), first.begin(), first.end(), std::back_inserter(only_here));
+            std::set_difference(first.begin(), first.end(), held.begin(), held.end(), std::back_inserter(only_first));
+            EXPECT_TRUE(only_here.empty() && only_first.empty())
+                << d->workspace.device_id << " alone holds:\n"
+                << ::testing::PrintToString(only_here) << "\nthe first device alone holds:\n"
+                << ::testing::PrintToString(only_first);
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_pending_publication"), "0");
+            // Nothing was refused: every envelope of every device was applied everywhere.
+            EXPECT_EQ(one(*d->pool, "SELECT coalesce(last_error_code, '') FROM portable_sync_status"), "");
+        }
+        // Nothing was rejected anywhere.
+        for (const auto& r : log.with_context("portable_workspace.incoming_record"))
+            ADD_FAILURE() << r.message << " " << r.details.value_or("");
+        if (::testing::Test::HasFailure()) break;
     }
 }
 
@@ -765,6 +1097,96 @@ TEST_F(RejectionLog, AnEntityThatCannotBeAppliedIsLoggedAndTheCycleGoesOn) {
     EXPECT_EQ(one(*b.pool, "SELECT group_concat(id || size_preset) FROM boxes"), boxes_before);
     EXPECT_EQ(one(*b.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
     EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+}
+
+// Names in A's own folder that A never wrote: a junk file under a sequence far above 2^53, and a valid
+// envelope under A's id whose sequence lies beyond what A recorded publishing. Neither moves A's counter:
+// its next envelope is numbered from what it recorded, and each file is logged as hostile.
+TEST_F(RejectionLog, AForgedNameInTheOwnFolderNeverMovesTheSequence) {
+    {
+        std::ofstream junk(
+            a_folder() / change_file_name(9'000'000'000'000'000'000ull, "dddddddd-0000-4000-8000-00000000000d"),
+            std::ios::binary);
+        junk << "{}";
+    }
+    ws::ChangeEnvelope forged = first;
+    forged.operation_id = "dddddddd-0000-4000-8000-0000000000ee";
+    forged.sequence = 40;
+    forged.vector_clock[kDeviceA] = 40;
+    write_sealed(forged, a_folder() / change_file_name(40, forged.operation_id));
+
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 8, updated_at = 200 WHERE id = '") + kLight + "'");
+    const LogWatch log;
+    const auto on_a = a.cycle();
+    EXPECT_EQ(on_a.published_operations, 1u);
+    EXPECT_EQ(one(*a.pool, "SELECT local_sequence FROM portable_sync_status"), "2");
+    EXPECT_TRUE(fs::exists(a_folder() / change_file_name(2, envelope_of(published_files()[1]).operation_id)));
+    const std::vector<LogRecord> records = log.with_context(kIncomingRecord);
+    std::vector<std::string> logged;
+    for (const LogRecord& r : records) logged.push_back(r.message + " " + r.details.value_or(""));
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "A corrupt portable workspace record was rejected. device_id=" + std::string(kDeviceA) +
+                              " entity_kind=envelope category=corrupt_filename",
+                          std::string(kNotApplied) + " " +
+                              details(kDeviceA, 40, forged.operation_id, "envelope", "corrupt_filename"),
+                      }));
+    EXPECT_EQ(one(*a.pool, "SELECT count(*) FROM portable_applied_operations WHERE sequence = 40"), "0");
+
+    // B takes the real envelope in, and A goes on from there.
+    EXPECT_EQ(b.cycle().applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "8");
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 9, updated_at = 300 WHERE id = '") + kLight + "'");
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    EXPECT_EQ(one(*a.pool, "SELECT local_sequence FROM portable_sync_status"), "3");
+    EXPECT_EQ(b.cycle().applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "9");
+}
+
+// Envelopes of another device with an integer of 2^53 (beyond what every reader holds exactly) in a
+// counter or a payload: refused, nothing of B's state lost, and A's later envelope still applied.
+TEST_F(RejectionLog, AnEnvelopeWithAnInexactIntegerIsRefusedAndLaterOnesApplied) {
+    constexpr std::uint64_t kInexact = std::uint64_t{1} << 53;
+    const std::vector<std::pair<std::string, std::function<void(ws::ChangeEnvelope&)>>> cases = {
+        {"c0000000-0000-4000-8000-000000000001", [](ws::ChangeEnvelope& e) { e.lamport_clock = kInexact; }},
+        {"c0000000-0000-4000-8000-000000000002",
+         [](ws::ChangeEnvelope& e) { e.vector_clock["c0000000-0000-4000-8000-000000000009"] = kInexact; }},
+        {"c0000000-0000-4000-8000-000000000003",
+         [](ws::ChangeEnvelope& e) {
+             for (ws::EntityMutation& m : e.mutations) {
+                 if (m.entity_kind != "light") continue;
+                 json::Document doc;
+                 doc.set_root(
+                     with_member(doc, doc.import(m.payload->value()), "grid_x", json::Value::uinteger(kInexact)));
+                 m.payload = json::Tree(std::move(doc));
+             }
+         }},
+    };
+    for (const auto& [device, change] : cases) {
+        ws::ChangeEnvelope e = first;
+        e.device_id = device;
+        e.operation_id = "d" + device.substr(1);
+        e.sequence = 1;
+        e.vector_clock = {{device, 1}};
+        change(e);
+        e.integrity_sha256 = ws::integrity_sha256(e).value();
+        // Planted as a hostile device would: no writer of this system publishes such a document.
+        const fs::path folder = root.path() / ".vantarel" / "changes" / device;
+        fs::create_directories(folder);
+        std::ofstream(folder / change_file_name(1, e.operation_id), std::ios::binary) << *ws::to_indented_finite(e);
+        EXPECT_FALSE(write_workspace_document(root.path(), device, folder / "again.json", e, kChangeFileCap));
+    }
+    const auto before = world_rows(*b.pool);
+    const auto refused = b.cycle();
+    EXPECT_EQ(refused.applied_operations, 0u);
+    EXPECT_EQ(refused.workspace.status, records::WorkspaceSyncState::WorkspaceMetadataIsInvalid);
+    EXPECT_EQ(world_rows(*b.pool), before);
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_applied_operations WHERE device_id LIKE 'c0000000%'"), "0");
+
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 8, updated_at = 200 WHERE id = '") + kLight + "'");
+    ASSERT_EQ(a.cycle().published_operations, 1u);
+    EXPECT_EQ(b.cycle().applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "8");
 }
 
 // A file that is corrupt, misnamed, or claims a sequence another operation took is skipped without a log

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "portable/sync/change_application.hpp"
+#include "portable/sync/change_files.hpp"
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/sync_cycle.hpp"
@@ -136,6 +137,75 @@ TEST_F(Opening, ANewDatabaseJoiningAFilledWorkspaceIsRebuiltFromItsChanges) {
     exec_ok(*pool_b, std::string("UPDATE rooms SET name = 'Studio' WHERE id = '") + kRoom + "'");
     ASSERT_TRUE(open(*pool_b, b, true));
     EXPECT_EQ(one(*pool_b, "SELECT name FROM rooms"), "Studio");
+}
+
+// A database made afresh under a device id that already published goes on after the device's own files
+// instead of using a sequence again that every peer would refuse, with a checkpoint and without.
+TEST_F(Opening, AFreshDatabaseUnderASurvivingDeviceContinuesItsSequence) {
+    for (const bool checkpoint : {false, true}) {
+        TempDir folder;
+        ActiveWorkspaceLayout own = workspace_at(folder.path(), kOpeningDeviceA);
+        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
+                                       "2026-01-01T00:00:00.000Z", 1};
+        ASSERT_TRUE(write_workspace_document(folder.path(), kOpeningDeviceA, workspace_manifest_path(folder.path()),
+                                             manifest, kSmallDocumentCap));
+        TempDir first_data;
+        storage::PoolHandle first = fresh_pool(first_data, "local.sqlite3", true);
+        ASSERT_TRUE(open(*first, own, false));
+        ASSERT_TRUE(apply_incoming_changes(*first, own));
+        if (checkpoint) ASSERT_TRUE(write_workspace_checkpoint(*first, own, true));
+        exec_ok(*first, std::string("UPDATE plan_lights SET grid_x = 9 WHERE id = '") + kLight + "'");
+        ASSERT_TRUE(apply_incoming_changes(*first, own));
+
+        TempDir again_data;
+        storage::PoolHandle again = fresh_pool(again_data, "local.sqlite3", false);
+        ASSERT_TRUE(open(*again, own, false));
+        // Without a checkpoint the device's own files rebuild the world at once; with one, the world is the
+        // checkpoint's until the next cycle.
+        if (!checkpoint)
+            EXPECT_EQ(one(*again, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "9");
+        exec_ok(*again, std::string("UPDATE plan_lights SET grid_x = 10 WHERE id = '") + kLight + "'");
+        auto cycle = apply_incoming_changes(*again, own);
+        ASSERT_TRUE(cycle) << cycle.error().log_text();
+        EXPECT_EQ(cycle->published_operations, 1u) << checkpoint;
+        EXPECT_NE(cycle->workspace.status, records::WorkspaceSyncState::ConflictRequiresAttention) << checkpoint;
+        EXPECT_NE(cycle->workspace.status, records::WorkspaceSyncState::WorkspaceMetadataIsInvalid) << checkpoint;
+        EXPECT_EQ(one(*again, "SELECT local_sequence FROM portable_sync_status"), "3") << checkpoint;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(own.metadata_root / "changes" / kOpeningDeviceA))
+            names.push_back(entry.path().filename().string().substr(0, 20));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names.back(), "00000000000000000003") << checkpoint;
+    }
+}
+
+// A checkpoint forced (at start-up or at the close) while an envelope is pending, its sequence taken and
+// its file not written yet: the envelope is published first, the checkpoint covers it and verifies, and a
+// new device is seeded with the change.
+TEST_F(Opening, AForcedCheckpointWithAPendingPublicationCoversItAndVerifies) {
+    ASSERT_TRUE(open(*pool_a, a, false));
+    ASSERT_TRUE(apply_incoming_changes(*pool_a, a));
+    exec_ok(*pool_a, std::string("UPDATE plan_lights SET grid_x = 9 WHERE id = '") + kLight + "'");
+    const auto pending = build_change_publication(*pool_a, a);
+    ASSERT_TRUE(pending && *pending);
+    ASSERT_EQ((*pending)->envelope.sequence, 2u);
+
+    const auto written = write_workspace_checkpoint(*pool_a, a, true);
+    ASSERT_TRUE(written) << written.error().log_text();
+    EXPECT_EQ(one(*pool_a, "SELECT count(*) FROM portable_pending_publication"), "0");
+    EXPECT_TRUE(fs::exists(a.metadata_root / "changes" / kOpeningDeviceA /
+                           change_file_name(2, (*pending)->envelope.operation_id)));
+    const auto best = load_workspace_checkpoints(a);
+    ASSERT_TRUE(best && *best);
+    EXPECT_TRUE(verify_workspace_checkpoint(**best, kWorkspaceId));
+    EXPECT_EQ((*best)->sequence, 2u);
+    EXPECT_EQ((*best)->vector_clock.at(kOpeningDeviceA), 2u);
+
+    ASSERT_TRUE(open(*pool_b, b, false));
+    EXPECT_EQ(one(*pool_b, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "9");
+    EXPECT_EQ(one(*pool_b, "SELECT highest_sequence FROM portable_device_clocks WHERE device_id = '" +
+                               std::string(kOpeningDeviceA) + "'"),
+              "2");
 }
 
 TEST_F(Opening, ADatabaseWithoutHistoryIsSeededFromTheBestCheckpoint) {

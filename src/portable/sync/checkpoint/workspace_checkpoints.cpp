@@ -16,13 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "json/number.hpp"
 #include "portable/canonical_text.hpp"
 #include "portable/sync/change_files.hpp"
+#include "portable/sync/change_publication.hpp"
 #include "portable/sync/device_clocks.hpp"
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/invalid_metadata.hpp"
-#include "portable/sync/largest_signed.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/poster_assets.hpp"
 #include "portable/sync/sealed_documents.hpp"
@@ -73,6 +74,7 @@ Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_i
             grown -= from;
     }
     due = force || grown >= kCheckpointInterval;
+    if (due && !force && VANTAREL_TRY(storage::read_pending_publication(connection))) due = false;
     if (!due) return snapshot;
 
     VANTAREL_TRY(storage::read_live_entity_versions(connection, [&](storage::LiveEntityVersion&& row) -> Result<void> {
@@ -174,7 +176,7 @@ Result<void> check_checkpoint_members(const ws::WorkspaceCheckpoint& checkpoint,
     if (checkpoint.sequence > (own == checkpoint.vector_clock.end() ? 0 : own->second)) return invalid_metadata();
     for (const auto& [device, counter] : checkpoint.vector_clock) {
         VANTAREL_TRY(require_canonical_uuid(device));
-        if (counter > kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+        if (counter > json::kLargestExactInteger) return invalid_metadata();
     }
     std::set<std::pair<std::string_view, std::string_view>> seen;
     for (const ws::CheckpointEntity& entity : checkpoint.entities) {
@@ -203,6 +205,10 @@ Result<void> verify_workspace_checkpoint(const ws::WorkspaceCheckpoint& checkpoi
 
 Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                         bool force) {
+    // A checkpoint names the device's sequence, which a pending publication has taken before its file
+    // exists: a forced one first finishes that publication (under the caller's synchronisation lock), so
+    // that it covers what was published; an unforced one waits for the next cycle.
+    if (force) VANTAREL_TRY(complete_stored_publication(pool, workspace));
     bool due = false;
     Snapshot snapshot = VANTAREL_TRY(storage::run_in_deferred_transaction(
         pool, [&](Connection& connection) { return read_snapshot(connection, workspace.device_id, force, due); }));
