@@ -16,12 +16,11 @@ import {
   openNewFolderDialog,
   openWorld,
   releaseLook as releaseLookOf,
-  screenPoint,
+  selectBoxByMenu,
   stepBackUntilShown,
   waitFor,
 } from "../support/room.js";
 
-const LEVEL = 0.88;
 const FILE_BOX = "Import help";
 const FOLDER_BOX = "Getting started";
 
@@ -57,24 +56,7 @@ async function standBefore(name) {
   await openWorld(page);
 }
 
-// A right click on the box selects it; Escape closes its menu again and the selection stays.
-async function selectBox(name) {
-  const b = await bootstrap();
-  const box = b.boxes.find((candidate) => candidate.name === name);
-  const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
-  const centre = {
-    x: box.gridX + 0.5 - b.room.gridWidth / 2,
-    y: (box.gridY + 0.5) * LEVEL,
-    z: box.gridZ + 0.5 - b.room.gridDepth / 2,
-  };
-  const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
-  await releaseLook();
-  await page.mouse.click(at.x, at.y, { button: "right" });
-  const menu = page.locator(`.vt-card[aria-label="Actions for ${name}"]`);
-  await menu.waitFor({ timeout: 5000 });
-  await page.keyboard.press("Escape");
-  await waitFor(async () => (await menu.count()) === 0, 5000, "the menu to close");
-}
+const selectBox = (name) => selectBoxByMenu(page, program, name);
 
 // Escape as a user presses it until the thing closes: the first may only let the mouse look go.
 async function escapeUntil(closed, what) {
