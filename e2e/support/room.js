@@ -11,6 +11,8 @@ export const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
 // The walker's eye height and the pitch it starts with, which a teleport keeps.
 export const EYE_HEIGHT = 1.65;
 export const INITIAL_PITCH = -0.14;
+// The height of one level of boxes.
+export const BOX_LEVEL = 0.88;
 // Long enough for the room to draw after a change.
 export const SETTLE_MS = 1500;
 export { STATE_WAIT_MS };
@@ -305,6 +307,26 @@ export async function stepBackUntilShown(page, locator, steps = 6) {
     if (box && box.y >= 0 && box.x >= 0 && box.x + box.width <= 1280 && box.y + box.height <= 800) return;
     await stepBack(page, 200);
   }
+}
+
+// Selects the box named `name` of the shown world through its menu: a right click on the box's centre as
+// the player sees it from the stored pose, then Escape closes the menu and the selection stays.
+export async function selectBoxByMenu(page, program, name) {
+  const b = (await program.ipc("get_bootstrap")).bootstrap;
+  const box = b.boxes.find((candidate) => candidate.name === name);
+  const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
+  const centre = {
+    x: box.gridX + 0.5 - b.room.gridWidth / 2,
+    y: (box.gridY + 0.5) * BOX_LEVEL,
+    z: box.gridZ + 0.5 - b.room.gridDepth / 2,
+  };
+  const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
+  await releaseLook(page);
+  await page.mouse.click(at.x, at.y, { button: "right" });
+  const menu = page.locator(`.vt-card[aria-label="Actions for ${name}"]`);
+  await menu.waitFor({ timeout: STATE_WAIT_MS });
+  await page.keyboard.press("Escape");
+  await waitFor(async () => (await menu.count()) === 0, STATE_WAIT_MS, "the menu to close");
 }
 
 // A right click on a point of the window, repeated until `shown` appears (three clicks at the most): the

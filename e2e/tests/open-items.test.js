@@ -20,13 +20,13 @@ import {
   openWorld,
   openWorldAt,
   screenPoint,
+  selectBoxByMenu,
   SETTLE_MS,
   stepBackUntilShown,
   waitFor,
   releaseLook as releaseLookOf,
 } from "../support/room.js";
 
-const LEVEL = 0.88;
 const BOX_NAME = "Import help";
 const FILE_NAME = "AI_WORLD_BUILD_GUIDE.md";
 
@@ -45,23 +45,7 @@ const releaseLook = () => releaseLookOf(page);
 const stepBackUntilScreenShows = () => stepBackUntilShown(page, page.locator(".vt-surface-page").last());
 
 // The box is selected through its menu (a right click on it), the menu closed again with Escape.
-async function selectBox(name = BOX_NAME) {
-  const b = await bootstrap();
-  const box = b.boxes.find((candidate) => candidate.name === name);
-  const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
-  const centre = {
-    x: box.gridX + 0.5 - b.room.gridWidth / 2,
-    y: (box.gridY + 0.5) * LEVEL,
-    z: box.gridZ + 0.5 - b.room.gridDepth / 2,
-  };
-  const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
-  await releaseLook();
-  await page.mouse.click(at.x, at.y, { button: "right" });
-  const menu = page.locator(`.vt-card[aria-label="Actions for ${name}"]`);
-  await menu.waitFor({ timeout: STATE_WAIT_MS });
-  await page.keyboard.press("Escape");
-  await waitFor(async () => (await menu.count()) === 0, STATE_WAIT_MS, "the menu to close");
-}
+const selectBox = (name = BOX_NAME) => selectBoxByMenu(page, program, name);
 
 const reader = () => page.locator(".vt-reader[role=dialog]");
 const openItemsButton = () => page.locator(".vt-open-items-button");

@@ -15,13 +15,21 @@ import { installCloseFlush } from "./closeFlush";
 import { arrivalPose } from "../store/arrival";
 import { shownRoomSegments, walkableIn } from "./roomBinding";
 import { isEditableTarget } from "../room/geometry";
-import { exitLookMode } from "../room/lookMode";
+import { exitLookMode, isLookModeActive } from "../room/lookMode";
 import { isLooseBox, supportsOthers } from "../room/placement";
 import type { BoxDto, CommandError, StorageContainerDto } from "../store/records";
 import { nextBoxSize, turnHue } from "./boxKeys";
 import type { OverlayActions, RealProperties } from "./menuItems";
 import { overlayKeyItem } from "./overlayKeys";
-import { IDLE_ROOM, keyAction, keyInputOf, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
+import {
+  IDLE_ROOM,
+  keyAction,
+  keyInputOf,
+  keyRefusal,
+  type BoxKeyAction,
+  type KeyAction,
+  type ViewFlags,
+} from "./keyMap";
 import { ProgramWindowBar } from "./ProgramWindowBar";
 import { posterMoveInput } from "./posterMove";
 import type { ManagedEntryActions, ManagedFolderRef } from "./ManagedEntryOverlay";
@@ -48,7 +56,7 @@ import { TextsContext, type Texts } from "./texts";
 import { WorldPasswordDialog } from "./WorldPasswordDialog";
 import type { WorldEntry } from "./worldEntry";
 import { useOpenItems } from "../workspace/useOpenItems";
-import { overlayReaderItem } from "../workspace/WorkspaceReaders";
+import { overlayReaderItem, shownReaderItem } from "../workspace/WorkspaceReaders";
 import type { SurfacePoster } from "../workspace/surfaceItems";
 import { activeVideoItem, interactionOverlayShown, openItemKeyFlags, roomCover } from "./roomCover";
 import { OpenItemsButton } from "../workspace/OpenItemsButton";
@@ -879,6 +887,13 @@ export function ApplicationView({
           if (focused) controller.minimizeItem(focused.id);
           return dispatch({ type: "resumeLook" });
         }
+        case "closeReader": {
+          const reader = shownReaderItem(workspaceRef.current.controller.state);
+          if (reader) void workspaceRef.current.closeItem(reader);
+          return;
+        }
+        case "closeOpenedBox":
+          return void workspaceRef.current.opened.closeOpenedBox();
         case "minimiseVideo": {
           const controller = workspaceRef.current.controller;
           const video = activeVideoItem(controller.getState());
@@ -948,6 +963,11 @@ export function ApplicationView({
         selectedBox: s.selectedId !== null && s.boxes.some((box) => box.id === s.selectedId),
         selectedCabinet: v.selectedCabinetId !== null,
         inspectorOpen: v.overlay?.kind === "inspector",
+        looking: isLookModeActive(),
+        // A reader on a screen in the room leaves Escape to the view; one over the room takes it itself.
+        readerHasFocus:
+          document.activeElement?.closest(".vt-reader") != null &&
+          document.activeElement.closest(".vt-surface-page") === null,
       };
       const key = keyInputOf(event);
       const action = keyAction(flags, key);
@@ -959,6 +979,14 @@ export function ApplicationView({
         posterOverlay: flags.posterOverlay,
       });
       if (!action) {
+        // A room key the opened box holds back says so instead of doing nothing.
+        const refusal = v.overlay === null && v.cleanupIds.length === 0 ? keyRefusal(flags, key) : null;
+        if (refusal) {
+          event.preventDefault();
+          event.stopImmediatePropagation();
+          localNotice(refusal.text, refusal.values);
+          return;
+        }
         if (!overlayShown) return;
         // An open card closes with Escape; the clean-up bar's keys work while no card is open.
         if (event.code === "Escape" && !event.repeat && v.overlay) {
@@ -992,7 +1020,7 @@ export function ApplicationView({
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
-  }, [store, runKey, organize, overlayActions]);
+  }, [store, runKey, organize, overlayActions, localNotice]);
 
   // The drop channel lives as long as the view (a plain page without a host has none).
   useEffect(() => {

@@ -19,6 +19,7 @@ import { useEffect, useState, type FormEvent, type ReactNode } from "react";
 
 import { formatDateTime, formatNumber } from "../client";
 import { say } from "./say";
+import { useDialogFocus } from "../dialogs/useDialogFocus";
 import { contentsOf } from "../room/placement";
 import type { BoxDto, StorageContainerDto } from "../store/records";
 import {
@@ -106,6 +107,7 @@ export function Card({
   onClose(): void;
   children: ReactNode;
 }) {
+  const card = useDialogFocus<HTMLDivElement>();
   return (
     <div
       className="vt-card-layer"
@@ -114,6 +116,7 @@ export function Card({
       }}
     >
       <div
+        ref={card}
         className={compact ? "vt-card vt-card-compact" : "vt-card"}
         role="dialog"
         aria-modal="true"
@@ -428,7 +431,6 @@ function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean; action
         <label>
           {say("Real item name")}
           <input
-            autoFocus
             required
             aria-invalid={tooLong ? true : undefined}
             disabled={state !== "ready"}

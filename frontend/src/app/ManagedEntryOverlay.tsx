@@ -233,7 +233,7 @@ export function ManagedEntryOverlay({
         <form className="vt-properties" onSubmit={submitRename}>
           <label>
             {say("interactionOverlay.realWindowsName")}
-            <input autoFocus required maxLength={240} value={name} onChange={(event) => setName(event.target.value)} />
+            <input required maxLength={240} value={name} onChange={(event) => setName(event.target.value)} />
           </label>
           <p className="vt-hint">{say("interactionOverlay.namesStayValidForWindowsDevices")}</p>
           <div className="vt-actions">

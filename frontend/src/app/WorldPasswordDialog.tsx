@@ -39,7 +39,6 @@ export function WorldPasswordDialog({ world, busy, onUnlock, onClose }: WorldPas
           {t("roomDialogs.worldPassword")}
           <input
             type="password"
-            autoFocus
             required
             minLength={MIN_WORLD_PASSWORD}
             value={password}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { key } from "./keyInputForTests";
-import { IDLE_ROOM, keyAction, type KeyAction, type KeyInput, type ViewFlags } from "./keyMap";
+import { IDLE_ROOM, keyAction, keyRefusal, type KeyAction, type KeyInput, type ViewFlags } from "./keyMap";
 
 const room = (extra: Partial<ViewFlags> = {}): ViewFlags => ({ ...IDLE_ROOM, ...extra });
 const panel = (p: string): KeyAction => ({ type: "togglePanel", panel: p as never });
@@ -72,7 +72,62 @@ describe("the key map", () => {
       { type: "closeWorldSelector" },
     ],
     ["Escape in the room is the walker's", room(), key("Escape"), null],
+    ["Escape with a reader open closes it", room({ documentReader: true }), key("Escape"), { type: "closeReader" }],
+    [
+      "Escape closes the reader before the opened box under it",
+      room({ documentReader: true, openedBox: true }),
+      key("Escape"),
+      { type: "closeReader" },
+    ],
+    ["Escape while looking only lets the mouse go", room({ documentReader: true, looking: true }), key("Escape"), null],
+    [
+      "Escape inside the reader is the reader's own",
+      room({ documentReader: true, readerHasFocus: true }),
+      key("Escape"),
+      null,
+    ],
+    ["Escape with a dialog over the reader", room({ documentReader: true, otherDialog: true }), key("Escape"), null],
+    ["Escape with a card over the reader", room({ documentReader: true, contextOverlay: true }), key("Escape"), null],
+    [
+      "Escape in a focused terminal's field",
+      room({ documentReader: true, focusedTerminal: true }),
+      key("Escape", { inTextField: true }),
+      null,
+    ],
+    ["Escape with a box open closes it", room({ openedBox: true }), key("Escape"), { type: "closeOpenedBox" }],
+    ["Escape with a box open while looking", room({ openedBox: true, looking: true }), key("Escape"), null],
+    ["Escape with a box open while carrying", room({ openedBox: true, carrying: true }), key("Escape"), null],
+    ["Escape with a box open under the help", room({ openedBox: true, openPanel: "help" }), key("Escape"), null],
+    [
+      "Escape with a box open under a poster",
+      room({ openedBox: true, posterOverlay: true }),
+      key("Escape"),
+      { type: "minimisePoster" },
+    ],
   ])("%s", (_name, flags, input, expected) => {
     expect(keyAction(flags, input)).toEqual(expected);
+  });
+});
+
+describe("the keys an opened box holds back", () => {
+  it.each(["KeyT", "KeyM", "KeyQ", "KeyF", "KeyN", "KeyB", "KeyK"])("%s with a box open is told", (code) => {
+    const flags = room({ openedBox: true });
+    expect(keyAction(flags, key(code))).toBeNull();
+    expect(keyRefusal(flags, key(code))).toEqual({
+      text: "app.keyWaitsForOpenedBox",
+      values: { value0: code.slice(3) },
+    });
+  });
+
+  it.each<[string, ViewFlags, KeyInput]>([
+    ["with no box open", room(), key("KeyT")],
+    ["in a text field", room({ openedBox: true }), key("KeyT", { inTextField: true })],
+    ["with Ctrl held", room({ openedBox: true }), key("KeyB", { ctrl: true })],
+    ["held down", room({ openedBox: true }), key("KeyM", { repeat: true })],
+    ["with a reader over the box", room({ openedBox: true, documentReader: true }), key("KeyQ")],
+    ["with a panel open", room({ openedBox: true, openPanel: "settings" }), key("KeyM")],
+    ["a key the box does not hold back", room({ openedBox: true }), key("KeyL")],
+  ])("is not told %s", (_name, flags, input) => {
+    expect(keyRefusal(flags, input)).toBeNull();
   });
 });

@@ -67,6 +67,10 @@ export interface ViewFlags {
   selectedBox: boolean;
   selectedCabinet: boolean;
   inspectorOpen: boolean;
+  /** The mouse steers the view (Escape first lets it go). */
+  looking: boolean;
+  /** The keyboard focus is inside a reader over the room, which then takes Escape itself. */
+  readerHasFocus: boolean;
 }
 
 export type BoxKeyAction =
@@ -96,10 +100,25 @@ export type KeyAction =
   | { type: "removeCabinet" }
   | { type: "turnCabinet" }
   | { type: "closeInspector" }
+  | { type: "closeReader" }
+  | { type: "closeOpenedBox" }
   | { type: "box"; action: BoxKeyAction };
 
 const noModifier = (k: KeyInput) => !k.ctrl && !k.meta && !k.alt && !k.shift;
 const noOpenPanel = (f: ViewFlags) => f.openPanel === null;
+/** No look to let go, no key taken by a field, and no card, dialog or panel over what Escape would close. */
+const nothingAbove = (f: ViewFlags, k: KeyInput) =>
+  !f.looking &&
+  !k.repeat &&
+  !k.inTextField &&
+  f.worldShown &&
+  !f.internetWorld &&
+  !f.programPortal &&
+  f.openPanel === null &&
+  !f.contextOverlay &&
+  !f.otherDialog &&
+  !f.posterOverlay &&
+  !f.managedEntryTarget;
 
 /** No world change in progress and something to act on. */
 const base = (f: ViewFlags) => !f.internetWorld && !f.loading && !f.busy;
@@ -208,6 +227,19 @@ const KEY_ROWS: readonly KeyRow[] = [
     action: () => ({ type: "minimiseVideo" }),
   },
   { codes: ["Escape"], when: (f) => f.openPanel === "worldSelector", action: () => ({ type: "closeWorldSelector" }) },
+  // With the mouse free, Escape closes the top-most thing left: a reader before the opened box under it.
+  {
+    codes: ["Escape"],
+    when: (f, k) =>
+      f.documentReader && !f.readerHasFocus && !(f.focusedTerminal && k.inTextField) && nothingAbove(f, k),
+    action: () => ({ type: "closeReader" }),
+  },
+  {
+    codes: ["Escape"],
+    when: (f, k) =>
+      f.openedBox && !f.documentReader && !f.videoPlayer && !f.carrying && !f.pendingDrop && nothingAbove(f, k),
+    action: () => ({ type: "closeOpenedBox" }),
+  },
   {
     codes: ["KeyZ"],
     when: (f, k) =>
@@ -261,6 +293,27 @@ const KEY_ROWS: readonly KeyRow[] = [
   },
 ];
 
+/** Keys that act in the room but wait while a box is open, each told so rather than ignored. */
+const WAIT_FOR_OPENED_BOX: Readonly<Record<string, string>> = {
+  KeyT: "T",
+  KeyM: "M",
+  KeyQ: "Q",
+  KeyF: "F",
+  KeyN: "N",
+  KeyB: "B",
+  KeyK: "K",
+};
+
+/** What the screen says when a key has no action now (the opened box holds it back), or null. Asked only
+ *  for keys that neither the view nor the opened box took. */
+export function keyRefusal(flags: ViewFlags, key: KeyInput): { text: string; values: { value0: string } } | null {
+  const name = WAIT_FOR_OPENED_BOX[key.code];
+  if (!name || !noModifier(key) || key.repeat || key.handled || key.inTextField) return null;
+  if (!flags.worldShown || flags.internetWorld || flags.programPortal || !flags.openedBox) return null;
+  if (flags.openPanel !== null || flags.contextOverlay || flags.otherDialog || flags.documentReader) return null;
+  return { text: "app.keyWaitsForOpenedBox", values: { value0: name } };
+}
+
 /** The action a key asks for, or null when the key is not the view's. */
 export function keyAction(flags: ViewFlags, key: KeyInput): KeyAction | null {
   if (key.handled) return null;
@@ -312,4 +365,6 @@ export const IDLE_ROOM: ViewFlags = {
   selectedBox: false,
   selectedCabinet: false,
   inspectorOpen: false,
+  looking: false,
+  readerHasFocus: false,
 };

@@ -68,12 +68,24 @@ describe("keys over open items", () => {
       { type: "minimisePoster" },
     ],
     [
-      "Escape on a wall document read on its wall is the reader's",
+      "Escape on a wall document read on its wall closes it",
       session([wallDocument], wallDocument.id),
       key("Escape"),
-      null,
+      { type: "closeReader" },
     ],
-    ["Escape over a text file of a box is its reader's", session([boxText], boxText.id), key("Escape"), null],
+    [
+      "Escape over a text file of a box closes it",
+      session([boxText], boxText.id),
+      key("Escape"),
+      { type: "closeReader" },
+    ],
+    [
+      "Escape inside the reader of a text file is the reader's",
+      session([boxText], boxText.id),
+      key("Escape"),
+      null,
+      { readerHasFocus: true },
+    ],
     [
       "Escape over a video on its screen minimises the video",
       session([video], null),
@@ -87,10 +99,10 @@ describe("keys over open items", () => {
       { type: "minimiseVideo" },
     ],
     [
-      "Escape in a document read while a video plays stays the reader's",
+      "Escape in a document read while a video plays closes the document, not the video",
       session([video, boxText], boxText.id),
       key("Escape"),
-      null,
+      { type: "closeReader" },
     ],
     [
       "Escape typed into a terminal while a video plays is the terminal's",

@@ -52,7 +52,6 @@ export function CreateManagedDialog({
         <label>
           {t(folder ? "roomDialogs.folderName" : "roomDialogs.fileName")}
           <input
-            autoFocus
             required
             maxLength={MAX_MANAGED_NAME}
             spellCheck={false}

@@ -303,7 +303,6 @@ export function LockedDoorDialog({
           <input
             name="answer"
             type="password"
-            autoFocus
             required
             value={answer}
             onChange={(event) => setAnswer(event.target.value)}

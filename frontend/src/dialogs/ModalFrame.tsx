@@ -4,6 +4,7 @@
 import { useEffect, type ReactNode } from "react";
 
 import { useTexts } from "../app/texts";
+import { useDialogFocus } from "./useDialogFocus";
 
 export interface ModalFrameProps {
   label: string;
@@ -16,6 +17,7 @@ export interface ModalFrameProps {
 
 export function ModalFrame({ label, eyebrow, title, onClose, children, className }: ModalFrameProps) {
   const { t } = useTexts();
+  const card = useDialogFocus<HTMLElement>();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Escape") return;
@@ -34,6 +36,7 @@ export function ModalFrame({ label, eyebrow, title, onClose, children, className
       }}
     >
       <section
+        ref={card}
         className={["vt-dialog", "vt-modal-card", className].filter(Boolean).join(" ")}
         role="dialog"
         aria-modal="true"

@@ -8,7 +8,6 @@ import {
   useCallback,
   useEffect,
   useMemo,
-  useRef,
   useState,
   useSyncExternalStore,
   type KeyboardEvent as ReactKeyboardEvent,
@@ -18,6 +17,7 @@ import {
 import { useTexts } from "../app/texts";
 import type { FolderListingDto, ListedEntryDto, PageDialogRequest } from "../client/records";
 import "./pageDialogs.css";
+import { useDialogFocus } from "./useDialogFocus";
 
 export const PAGE_DIALOG_EVENT = "vantarel:dialog";
 
@@ -191,15 +191,11 @@ function DialogLayer({
     }
   };
   // The keys go to the dialog from the start: Escape cancels, and Enter cannot press a button under it.
-  const card = useRef<HTMLElement>(null);
-  useEffect(() => {
-    if (card.current && !card.current.contains(document.activeElement)) card.current.focus();
-  }, []);
+  const card = useDialogFocus<HTMLElement>();
   return (
     <div className="vt-page-dialog-layer" onKeyDown={onKeyDown} onKeyUp={(event) => event.stopPropagation()}>
       <section
         ref={card}
-        tabIndex={-1}
         className={["vt-dialog", "vt-page-dialog", className].filter(Boolean).join(" ")}
         role="dialog"
         aria-modal="true"
@@ -390,7 +386,6 @@ function PageChooser({
           {t("pageDialog.fileName")}
           <input
             type="text"
-            autoFocus
             value={fileName}
             onChange={(event) => {
               setFileName(event.target.value);

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from 
 
 import { HexColorInput } from "../client/HexColorInput";
 import { useTexts } from "../app/texts";
+import { useDialogFocus } from "./useDialogFocus";
 import { loadPosterImage } from "../room/posterImages";
 import { paintPosterCanvas, posterCanvasSize, youtubeVideoId, type PosterImage } from "../room/posterPainter";
 import type { PlanSegmentDto, WallPosterDto } from "../store/records";
@@ -278,8 +279,11 @@ export default function PosterStudio({
   const hasArtwork = Boolean(poster?.assetId || poster?.mediaUrl);
   const range = centreRange(values.heightMeters);
 
+  const studio = useDialogFocus<HTMLDivElement>();
+
   return (
     <div
+      ref={studio}
       className="vt-panel-slot vt-poster-studio"
       role="dialog"
       aria-modal="true"

@@ -28,6 +28,7 @@ import {
   safeDocumentLinkUrl,
   TEXT_ZOOM,
 } from "./documentRules";
+import { useDialogFocus } from "../dialogs/useDialogFocus";
 import { useSpatialWheel } from "./useSpatialWheel";
 import { registerDraftWriter } from "./unsavedDrafts";
 import "./readers.css";
@@ -420,6 +421,8 @@ export default function TextDocumentReader({
     document.name,
   );
   const empty = !editing && document.content.trim() === "";
+  // Editing puts the keys in the text area; leaving it gives them back to the reader.
+  useDialogFocus({ active: editing, modal: false, target: scroller, returnTo: scroller });
 
   return (
     <section

@@ -38,6 +38,7 @@ export const enCatalog = {
   "app.insideValue": "Inside {{value0}}",
   "app.item": "item",
   "app.items": "items",
+  "app.keyWaitsForOpenedBox": "{{value0}} waits while a box is open · Esc closes the box",
   "app.lHides": "L hides",
   "app.loadFailed": "Loading failed",
   "app.loading": "Loading local room…",

@@ -37,6 +37,7 @@ export const nlCatalog = {
   "app.insideValue": "In {{value0}}",
   "app.item": "onderdeel",
   "app.items": "onderdelen",
+  "app.keyWaitsForOpenedBox": "{{value0}} wacht zolang er een doos open is · Esc sluit de doos",
   "app.lHides": "L verbergt",
   "app.loadFailed": "Laden mislukt",
   "app.loading": "Lokale kamer laden…",
