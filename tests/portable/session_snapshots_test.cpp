@@ -174,6 +174,7 @@ protected:
         layout.workspace_id = std::string(kWorkspace);
         layout.device_id = std::string(kDevice);
         std::filesystem::create_directories(layout.local_data_dir);
+        std::filesystem::create_directories(layout.managed_root);
         EXPECT_TRUE(prepare_workspace_metadata_layout(layout.managed_root, layout.device_id));
     }
     std::filesystem::path file(const records::WorkspaceSessionDto& s) const {
