@@ -8,7 +8,7 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { addUnpackedFolderOfFiles, artifacts, openWorld } from "../support/room.js";
+import { addUnpackedFolderOfFiles, artifacts, openWorld, STATE_WAIT_MS, waitFor } from "../support/room.js";
 
 const FILES = 500;
 const WALLS = 2000;
@@ -79,6 +79,17 @@ describe("floor plan editor performance", () => {
     const openMs = await openEditorTimed();
     const viewport = await page.locator(".vt-plan-viewport").boundingBox();
     const y = viewport.y + viewport.height / 2;
+    // The editor opens with the whole world in view: zoom in (the wheel, as a user would) until the plan
+    // is wider than the viewport, so that there is something to pan across.
+    await page.mouse.move(viewport.x + viewport.width / 2, y);
+    await waitFor(
+      async () => {
+        await page.mouse.wheel(0, -300);
+        return page.locator(".vt-plan-viewport").evaluate((el) => el.scrollWidth > el.clientWidth * 2);
+      },
+      STATE_WAIT_MS,
+      "the plan zoomed in past the viewport",
+    );
     const frames = page.evaluate(
       () =>
         new Promise((resolve) => {
