@@ -1,8 +1,8 @@
-import { StrictMode } from "react";
+import { lazy, StrictMode, Suspense } from "react";
 import { createRoot } from "react-dom/client";
 
 import { ApplicationView } from "./app/ApplicationView";
-import { PageDialogHost, PAGE_DIALOG_EVENT, type PageDialogServices } from "./dialogs/PageDialogs";
+import { PAGE_DIALOG_EVENT, type PageDialogServices } from "./dialogs/pageDialogState";
 import { clientServices } from "./app/clientServices";
 import { InterfaceErrorBoundary } from "./app/InterfaceErrorBoundary";
 import { TextsContext } from "./app/texts";
@@ -46,7 +46,11 @@ const entry = new WorldEntry({
   walkableIn,
 });
 
-// The loopback host has no native dialogs: the page draws them when the core asks.
+// The loopback host has no native dialogs: the page draws them when the core asks. Their code loads as the
+// page starts, beside the start-up set, and only in that host.
+const PageDialogHost = lazy(() =>
+  import("./dialogs/PageDialogs").then((module) => ({ default: module.PageDialogHost })),
+);
 const pageDialogs: PageDialogServices | null =
   bridge()?.platform === "http"
     ? {
@@ -69,7 +73,11 @@ createRoot(container).render(
           playCue={playCue}
           closeWindow={clientServices.commands.closeApplicationWindow}
         />
-        {pageDialogs && <PageDialogHost services={pageDialogs} />}
+        {pageDialogs && (
+          <Suspense fallback={null}>
+            <PageDialogHost services={pageDialogs} />
+          </Suspense>
+        )}
       </InterfaceErrorBoundary>
     </TextsContext.Provider>
   </StrictMode>,

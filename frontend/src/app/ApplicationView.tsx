@@ -66,7 +66,7 @@ import type { WorkspaceItemDto } from "../workspace/types";
 import { roomSurfaceItems, surfaceContent, surfaceWheelTarget } from "../workspace/surfaceItems";
 import { useScreenPlacement } from "../workspace/useScreenPlacement";
 import type { ViewedPoster } from "../readers/PosterViewer";
-import { isPageDialogShown, usePageDialogShown } from "../dialogs/PageDialogs";
+import { isPageDialogShown, usePageDialogShown } from "../dialogs/pageDialogState";
 import type { RoomDialog } from "../dialogs/RoomDialogSlot";
 import { useTeleports } from "./useTeleports";
 import { type ProgramPortal, useProgramPortal } from "./useProgramPortal";

@@ -9,7 +9,6 @@ import {
   useEffect,
   useMemo,
   useState,
-  useSyncExternalStore,
   type KeyboardEvent as ReactKeyboardEvent,
   type ReactNode,
 } from "react";
@@ -17,38 +16,10 @@ import {
 import { useTexts } from "../app/texts";
 import type { FolderListingDto, ListedEntryDto, PageDialogRequest } from "../client/records";
 import "./pageDialogs.css";
+import { setDialogShown, type PageDialogServices } from "./pageDialogState";
 import { useDialogFocus } from "./useDialogFocus";
 
-export const PAGE_DIALOG_EVENT = "vantarel:dialog";
-
-// Whether a page dialog is shown: the room treats it as a dialog over it (its keys and look wait).
-let dialogShown = false;
-const shownWatchers = new Set<() => void>();
-function setDialogShown(shown: boolean) {
-  if (shown === dialogShown) return;
-  dialogShown = shown;
-  for (const watcher of Array.from(shownWatchers)) watcher();
-}
-export function isPageDialogShown(): boolean {
-  return dialogShown;
-}
-export function usePageDialogShown(): boolean {
-  return useSyncExternalStore(
-    (watcher) => {
-      shownWatchers.add(watcher);
-      return () => shownWatchers.delete(watcher);
-    },
-    () => dialogShown,
-    () => false,
-  );
-}
-
-export interface PageDialogServices {
-  listFolder(args: { path: string | null; showHidden: boolean }): Promise<FolderListingDto>;
-  answerDialog(args: { requestId: string; path: string | null; button: string | null }): Promise<void>;
-  /** Subscribes to the dialog requests; resolves with the way to stop. */
-  listen(handler: (request: PageDialogRequest) => void): Promise<() => Promise<void>>;
-}
+export { PAGE_DIALOG_EVENT, type PageDialogServices } from "./pageDialogState";
 
 /** The path of `name` inside the folder `folder`. */
 export function childPath(folder: string, name: string): string {
