@@ -32,13 +32,14 @@ export async function waitFor(condition, timeoutMs, what) {
 // asynchronously after a click, so an Escape pressed before it took hold is pressed again.
 export async function releaseLook(page) {
   const released = () => page.evaluate(() => document.pointerLockElement === null);
-  for (let attempt = 1; ; attempt += 1) {
+  const deadline = Date.now() + STATE_WAIT_MS;
+  for (;;) {
     await page.keyboard.press("Escape");
     try {
       await waitFor(released, 1500, "the mouse look to end");
       break;
     } catch (failure) {
-      if (attempt === 4) throw failure; // else pressed too early: once more
+      if (Date.now() > deadline) throw failure; // else pressed too early: once more
     }
   }
   await page.waitForTimeout(200);
@@ -329,25 +330,20 @@ export async function selectBoxByMenu(page, program, name) {
   await waitFor(async () => (await menu.count()) === 0, STATE_WAIT_MS, "the menu to close");
 }
 
-// A right click on a point of the window, repeated until `shown` appears (three clicks at the most): the
-// room takes no press while one of the interface's commands is still running, as it is for a moment after
-// a box or poster was made or changed.
+// A right click on a point of the window, repeated every few seconds until `shown` appears, within the
+// tests' one budget for a state: the room takes no press while one of the interface's commands is still
+// running, as it is for a moment after a box or poster was made or changed, and longer on a loaded machine.
 export async function rightClickUntilShown(page, at, shown) {
-  for (let attempt = 1; ; attempt += 1) {
+  const deadline = Date.now() + STATE_WAIT_MS;
+  for (;;) {
     await page.mouse.click(at.x, at.y, { button: "right" });
-    if (attempt === 3) {
-      try {
-        return await shown.waitFor({ timeout: 8000 });
-      } catch (error) {
-        mkdirSync(artifacts, { recursive: true });
-        writeFileSync(join(artifacts, `right-click-unanswered-${Date.now()}.png`), await page.screenshot());
-        throw error;
-      }
-    }
     try {
       return await shown.waitFor({ timeout: 4000 });
-    } catch {
-      // the room was busy: click again
+    } catch (error) {
+      if (Date.now() < deadline) continue; // the room was busy: click again
+      mkdirSync(artifacts, { recursive: true });
+      writeFileSync(join(artifacts, `right-click-unanswered-${Date.now()}.png`), await page.screenshot());
+      throw error;
     }
   }
 }
