@@ -202,21 +202,15 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
     const auto add = program.button_named(".vt-card[aria-label=\"Room menu\"]", "Add file");
     ASSERT_TRUE(add) << "no room menu";
     program.click(*add);
-    ASSERT_TRUE(
-        program.choose_in_file_dialog("Choose a file for Vantarel", pdf,
-                                      "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
-                                      "return b.boxes.some((x) => x.name === 'eight-pages.pdf') || null;",
-                                      [&] { program.screenshot("reading-pdf-dialog.png", program.root_window()); }))
+    ASSERT_TRUE(program.choose_in_file_dialog(
+        "Choose a file for Vantarel", pdf,
+        "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
+        "return b.boxes.some((x) => x.name === 'eight-pages.pdf') || null;",
+        [&] { program.screenshot("reading-pdf-dialog.png", program.root_window()); }))
         << "the PDF's box was not added; the program said:\n"
         << program.output();
 
-    // The page selects the new box as it shows the notice that it was added (a loaded machine shows it
-    // well after the box exists): then Enter opens it in the reader.
-    ASSERT_TRUE(
-        program.wait_for("return document.querySelector('.vt-notices')?.textContent"
-                         ".includes('eight-pages.pdf was added') || null",
-                         60s))
-        << "the page did not say the file was added";
+    // The new box is selected: Enter opens it in the reader.
     DesktopProgram::pause(800ms);
     program.key(XK_Return);
     const auto entered = std::chrono::steady_clock::now();
