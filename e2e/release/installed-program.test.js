@@ -19,8 +19,8 @@ import {
   openNewFolderDialog,
   openWorld,
   openWorldAt,
-  SETTLE_MS,
   waitFor,
+  drawnFrame,
 } from "../support/room.js";
 
 const APP_ID = "app.vantarel.Vantarel";
@@ -118,17 +118,20 @@ describe("the installed optimised program, as a new user walks it", () => {
 
     const start = (await bootstrap()).room;
     await page.mouse.click(640, 400);
+    // W held until the saved pose has moved half a metre, however slowly the machine draws.
     await page.keyboard.down("KeyW");
-    await page.waitForTimeout(800);
-    await page.keyboard.up("KeyW");
-    await waitFor(
-      async () => {
-        const now = (await bootstrap()).room;
-        return Math.hypot(now.playerX - start.playerX, now.playerZ - start.playerZ) > 0.5;
-      },
-      STATE_WAIT_MS,
-      "the walked pose to be saved",
-    );
+    try {
+      await waitFor(
+        async () => {
+          const now = (await bootstrap()).room;
+          return Math.hypot(now.playerX - start.playerX, now.playerZ - start.playerZ) > 0.5;
+        },
+        STATE_WAIT_MS,
+        "the walked pose to be saved",
+      );
+    } finally {
+      await page.keyboard.up("KeyW");
+    }
 
     // The floor's menu: a new folder in the workspace, with its box.
     const pose = { x: 0, z: 10, yaw: 0 };
@@ -143,7 +146,7 @@ describe("the installed optimised program, as a new user walks it", () => {
     const folders = () => entriesNamed(program.documentsDir, FOLDER, { foldersOnly: true });
     assert.equal(folders().length, 1, "the folder exists on disk");
     assert.ok((await bootstrap()).boxes.some((box) => box.name === FOLDER && box.managed));
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "release-folder-created.png"), await page.screenshot());
 
     await page.mouse.click(640, 400);

@@ -3,7 +3,7 @@
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser } from "./browser.js";
+import { firstPageCollectingErrors, openBrowser } from "./browser.js";
 import { STATE_WAIT_MS } from "./waits.js";
 import { repositoryRoot, startProgram } from "./program.js";
 
@@ -26,6 +26,12 @@ export async function waitFor(condition, timeoutMs, what) {
     if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
+}
+
+// Waits until the page has drawn what changed: two animation frames from now, so that the frame the room
+// draws on demand for the change has been painted (a screenshot or a check of the picture comes after it).
+export async function drawnFrame(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
 // Escape releases the mouse look, so that a right click acts where the pointer is. The lock is taken
@@ -98,11 +104,19 @@ export async function openWorldAt(page, program, pose) {
 export async function enterRoom(programOptions = {}) {
   mkdirSync(artifacts, { recursive: true });
   const program = await startProgram(programOptions);
+  return { program, ...(await openRoomPage(program)) };
+}
+
+// A browser on a running program's page with its first world open: `{browser, page}`; the page's console
+// errors are gathered in `consoleErrors` when it is given.
+export async function openRoomPage(program, consoleErrors = null) {
   const browser = await openBrowser();
-  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  const page = consoleErrors
+    ? await firstPageCollectingErrors(browser, consoleErrors)
+    : (browser.context.pages()[0] ?? (await browser.context.newPage()));
   await page.goto(program.url);
   await openWorld(page);
-  return { program, browser, page };
+  return { browser, page };
 }
 
 export async function leaveRoom(room) {

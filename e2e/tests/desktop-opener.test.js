@@ -7,7 +7,6 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, wr
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { firstPageCollectingErrors, openBrowser } from "../support/browser.js";
 import { encodePng } from "../support/png.js";
 import { startProgram } from "../support/program.js";
 import {
@@ -15,8 +14,9 @@ import {
   artifacts,
   createFileBoxOnFreeCell,
   entriesNamed,
-  openWorld,
   waitFor,
+  openRoomPage,
+  leaveRoom,
 } from "../support/room.js";
 
 const PICTURE = "beach.png";
@@ -49,15 +49,11 @@ before(async () => {
     picture,
     encodePng(16, 16, () => [30, 144, 255]),
   );
-  browser = await openBrowser();
-  page = await firstPageCollectingErrors(browser, consoleErrors);
-  await page.goto(program.url);
-  await openWorld(page);
+  ({ browser, page } = await openRoomPage(program, consoleErrors));
 });
 
 after(async () => {
-  await browser?.close();
-  await program?.stop();
+  await leaveRoom({ browser, program });
   if (stubs) rmSync(stubs, { recursive: true, force: true });
 });
 

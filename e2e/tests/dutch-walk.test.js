@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { loadInterfaceModule } from "../support/interfaceModules.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openTextItem, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openTextItem, openWorld, waitFor, drawnFrame } from "../support/room.js";
 
 // Names, proper nouns, key names and words Dutch writes as English does. Reviewed: each is the same text in
 // both catalogs and reads as Dutch.
@@ -85,7 +85,7 @@ async function visibleTexts() {
 
 // The English texts a screen shows, its screenshot saved.
 async function englishShown(screen) {
-  await page.waitForTimeout(SETTLE_MS);
+  await drawnFrame(page);
   writeFileSync(join(artifacts, `dutch-${screen}.png`), await page.screenshot());
   assert.equal(await page.evaluate(() => document.documentElement.lang), "nl");
   const forbidden = englishOnly();

@@ -7,18 +7,18 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
   artifacts,
   entriesNamed,
-  openWorld,
   screenPoint,
-  SETTLE_MS,
   stepBackUntilShown,
   waitFor,
   releaseLook,
+  drawnFrame,
+  openRoomPage,
+  leaveRoom,
 } from "../support/room.js";
 
 const LEVEL = 0.88;
@@ -64,15 +64,11 @@ before(async () => {
     z: box.gridZ + 0.5 - first.room.gridDepth / 2 + 5,
     yaw: 0,
   });
-  browser = await openBrowser();
-  page = await firstPageCollectingErrors(browser, consoleErrors);
-  await page.goto(program.url);
-  await openWorld(page);
+  ({ browser, page } = await openRoomPage(program, consoleErrors));
 });
 
 after(async () => {
-  await browser?.close();
-  await program?.stop();
+  await leaveRoom({ browser, program });
 });
 
 describe("a FIFO in a folder view", () => {
@@ -99,7 +95,7 @@ describe("a FIFO in a folder view", () => {
     // The refusal comes back while the FIFO still has no writer: nothing waited on it.
     await notices().filter({ hasText: REFUSAL }).waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await reader().count(), 0, "no reader opened for the FIFO");
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "folder-view-fifo-refused.png"), await page.screenshot());
 
     await focusEntry("plain.txt");

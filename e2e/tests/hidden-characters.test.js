@@ -8,9 +8,8 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, waitFor, drawnFrame, openRoomPage, leaveRoom } from "../support/room.js";
 import { writeGardenPackage } from "../support/worldPackage.js";
 
 const OVERRIDE = "\u202E";
@@ -35,15 +34,11 @@ before(async () => {
   mkdirSync(artifacts, { recursive: true });
   work = mkdtempSync(join(tmpdir(), "vantarel-hidden-characters-"));
   program = await startProgram({ args: ["--test-hooks"] });
-  browser = await openBrowser();
-  page = await firstPageCollectingErrors(browser, consoleErrors);
-  await page.goto(program.url);
-  await openWorld(page);
+  ({ browser, page } = await openRoomPage(program, consoleErrors));
 });
 
 after(async () => {
-  await browser?.close();
-  await program?.stop();
+  await leaveRoom({ browser, program });
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
@@ -79,7 +74,7 @@ describe("names with hidden characters", () => {
     const shown = await row.locator(".vt-worlds-open span").innerText();
     assert.ok(shown.includes("Garden[U+202E]room"), shown);
     assert.ok(!shown.includes(OVERRIDE), "the override itself is not shown");
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "hidden-characters-listed.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });

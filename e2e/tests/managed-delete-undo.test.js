@@ -18,10 +18,10 @@ import {
   releaseLook,
   rightClickUntilShown,
   screenPoint,
-  SETTLE_MS,
   shownBoxes,
   waitFor,
   workspaceFolder,
+  drawnFrame,
 } from "../support/room.js";
 
 const FILE = "E2E Delete me.md";
@@ -90,7 +90,7 @@ describe("deleting a managed box", () => {
     assert.deepEqual(entriesNamed(program.documentsDir, FILE), [join(trash, FILE)], "and nowhere else");
     assert.ok(!(await boxIds()).includes(box.id), "the box left the room");
     assert.deepEqual(await program.ipc("get_undo_status"), { canUndo: true, label: "Delete managed item" });
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "managed-delete-notice.png"), await page.screenshot());
 
     // Nothing is selected now: a second Delete finds nothing to act on. Were it to delete another box,
@@ -106,7 +106,7 @@ describe("deleting a managed box", () => {
     assert.deepEqual(entriesNamed(program.documentsDir, FILE), [made], "the file is no longer in the Trash");
     await notices().getByText("Undid: Delete managed item.").waitFor({ timeout: STATE_WAIT_MS });
     assert.equal((await program.ipc("get_undo_status")).canUndo, false);
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "managed-delete-undone.png"), await page.screenshot());
   });
 });

@@ -15,8 +15,8 @@ import {
   openWorld,
   releaseLook as releaseLookOf,
   roomMenu as roomMenuOf,
-  SETTLE_MS,
   waitFor,
+  drawnFrame,
 } from "../support/room.js";
 import { writeGardenPackage } from "../support/worldPackage.js";
 
@@ -95,7 +95,7 @@ describe("the in-page chooser of the browser host", () => {
     await chooserButton("Cancel").click();
     await chooser().waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     // The command answered the cancel: nothing is added, and the next dialog opens as usual.
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     assert.equal((await bootstrap()).boxes.length, count, "a cancelled choice adds nothing");
 
     await roomMenu(640, 640, "Add folder");
@@ -112,7 +112,7 @@ describe("the in-page chooser of the browser host", () => {
     );
     assert.equal(box.status, "available");
     assert.equal((await bootstrap()).boxes.length, count + 1);
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     await shot("page-chooser-folder-added.png");
 
     // The new box is selected: P opens its properties, and "Show full path" shows the path in the page.
@@ -177,7 +177,7 @@ describe("the in-page chooser of the browser host", () => {
     );
     assert.match(shown.name, /Garden plans/);
     await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     await shot("page-chooser-world-built.png");
     worldName = shown.name;
   });
@@ -237,11 +237,11 @@ describe("the in-page chooser of the browser host", () => {
     await chooserShows("Import a Vantarel world package or standalone world.json", program.documentsDir);
     // The room's keys wait while the chooser asks: Q leaves the world selector under it open.
     await page.keyboard.press("KeyQ");
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
     assert.equal(await selector().count(), 1, "the world selector is still open");
     await chooserButton("Cancel").click();
     await chooser().waitFor({ state: "detached", timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     assert.equal((await program.ipc("get_startup_index")).worlds.length, worlds, "no world was imported");
 
     await openSelector();
@@ -265,7 +265,7 @@ describe("the in-page chooser of the browser host", () => {
     assert.ok(imported);
     assert.equal((await program.ipc("get_startup_index")).worlds.length, worlds + 1);
     await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     await shot("page-chooser-imported.png");
   });
 

@@ -18,9 +18,9 @@ import {
   entriesNamed,
   leaveRoom,
   openWorld,
-  SETTLE_MS,
   shownBoxes,
   waitFor,
+  drawnFrame,
 } from "../support/room.js";
 import { gardenWorld } from "../support/worldPackage.js";
 
@@ -79,7 +79,7 @@ describe("the undo while the synchronisation catches up", () => {
       "the second folder to be removed",
     );
     assert.equal(folderNamed("E2E Echo One").length, 1, "the first folder stays");
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "undo-after-sync.png"), await page.screenshot());
   });
 

@@ -36,6 +36,7 @@ import {
   stepBack,
   waitFor,
   workspaceFolder,
+  drawnFrame,
 } from "../support/room.js";
 
 let program;
@@ -315,16 +316,26 @@ describe("a source poster on the wall", () => {
   // The painted page stands where the poster hangs, seen from `pose`: lines of text on the page's
   // background. The screenshot is saved as `file`.
   async function assertPaintedPage(pose, b, file) {
-    await page.waitForTimeout(1000);
-    const shot = await page.screenshot();
-    writeFileSync(join(artifacts, file), shot);
     const at = screenPoint(
       { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
       pose,
       b.preferences?.fieldOfView ?? 72,
     );
-    const face = pictureVariety(crop(decodePng(shot), at, 120));
-    assert.ok(face.colours > 4 && face.deviation > 12, `the poster face shows its page (${JSON.stringify(face)})`);
+    // Drawn frames until the page's picture has come in and is painted on the face.
+    let shot;
+    let face;
+    const painted = await waitFor(
+      async () => {
+        await drawnFrame(page);
+        shot = await page.screenshot();
+        face = pictureVariety(crop(decodePng(shot), at, 120));
+        return face.colours > 4 && face.deviation > 12;
+      },
+      STATE_WAIT_MS,
+      "the poster face to show its page",
+    ).catch(() => false);
+    writeFileSync(join(artifacts, file), shot);
+    assert.ok(painted, `the poster face shows its page (${JSON.stringify(face)})`);
   }
 
   it('"Import help" hung on a wall shows its guide as a painted page', async () => {

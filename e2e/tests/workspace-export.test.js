@@ -9,9 +9,8 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, waitFor, drawnFrame, openRoomPage, leaveRoom } from "../support/room.js";
 
 let program;
 let browser;
@@ -50,15 +49,11 @@ before(async () => {
   const { bootstrap } = await program.ipc("get_bootstrap");
   worldName = bootstrap.room.name;
   workspace = join(program.documentsDir, "Vantarel");
-  browser = await openBrowser();
-  page = await firstPageCollectingErrors(browser, consoleErrors);
-  await page.goto(program.url);
-  await openWorld(page);
+  ({ browser, page } = await openRoomPage(program, consoleErrors));
 });
 
 after(async () => {
-  await browser?.close();
-  await program?.stop();
+  await leaveRoom({ browser, program });
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
@@ -82,7 +77,7 @@ describe("exporting the starter world with its folders and files", () => {
     await notices()
       .filter({ hasText: `${worldName} was exported as Starter.vantarel.` })
       .waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "workspace-exported.png"), await page.screenshot());
 
     // content/<source key>/<source name>/<entry>...: no entry of a source is one of the workspace's own.
@@ -126,7 +121,7 @@ describe("exporting the starter world with its folders and files", () => {
       [],
       `the copy holds no nested workspace: ${copy.join(", ")}`,
     );
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "workspace-export-imported.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });

@@ -144,7 +144,8 @@ std::optional<Snapshot> snapshot(WebKitWebView* view) {
 
 TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
     budget_end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    if (!VirtualDisplay::xvfb_binary()) GTEST_SKIP() << "Xvfb is not installed: the desktop window cannot be shown";
+    ASSERT_TRUE(VirtualDisplay::xvfb_binary().has_value())
+        << "Xvfb is not installed (scripts/setup installs it): the desktop window cannot be shown";
     ASSERT_NE(testing::process_display(), nullptr) << "Xvfb did not start";
     // Under Xvfb there is no GPU, so the web process is asked to draw without accelerated compositing
     // and without the DMA-BUF renderer, both of which want EGL; and the web process sandbox is left off,

@@ -58,7 +58,7 @@ struct Drop {
 class GtkDropsUnderX : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!VirtualDisplay::xvfb_binary()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(VirtualDisplay::xvfb_binary().has_value()) << "Xvfb is not installed (scripts/setup installs it)";
         const VirtualDisplay* display = testing::process_display();
         ASSERT_NE(display, nullptr) << "Xvfb did not start";
         ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
