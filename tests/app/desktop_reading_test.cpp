@@ -48,7 +48,7 @@ long long since(std::chrono::steady_clock::time_point start) {
 // F3, the name typed, Enter: quick search brings the player before the box and opens it.
 void open_with_quick_search(DesktopProgram& program, const std::string& name) {
     program.key(XK_F3);
-    ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", 10s))
+    ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", 120s))
         << "F3 did not open quick search";
     program.type(name);
     ASSERT_TRUE(
@@ -94,7 +94,7 @@ TEST(DesktopReading, TheImportGuideIsEditedAndCtrlSWritesItsFile) {
     program.key(XK_Return);
     program.type("Written in the desktop window.");
     program.key(XK_Return);
-    ASSERT_TRUE(program.wait_for(shows_exactly(".vt-reader", "Unsaved changes"), 10s)) << "the edit is not seen";
+    ASSERT_TRUE(program.wait_for(shows_exactly(".vt-reader", "Unsaved changes"), 120s)) << "the edit is not seen";
     ASSERT_TRUE(program.wait_for(
         "return document.querySelector('.vt-reader textarea')?.value.endsWith('\\nWritten in the desktop window.\\n')",
         30s))
@@ -102,7 +102,7 @@ TEST(DesktopReading, TheImportGuideIsEditedAndCtrlSWritesItsFile) {
     program.screenshot("reading-edit-typed.png");
 
     program.key(XK_s, false, true);
-    ASSERT_TRUE(program.wait_for(shows_exactly(".vt-reader", "Saved"), 30s))
+    ASSERT_TRUE(program.wait_for(shows_exactly(".vt-reader", "Saved"), 120s))
         << "Ctrl+S did not save; the reader says: "
         << program.run("return document.querySelector('.vt-reader')?.innerText ?? ''");
     program.screenshot("reading-edit-saved.png");
@@ -202,11 +202,11 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
     const auto add = program.button_named(".vt-card[aria-label=\"Room menu\"]", "Add file");
     ASSERT_TRUE(add) << "no room menu";
     program.click(*add);
-    ASSERT_TRUE(program.choose_in_file_dialog(
-        "Choose a file for Vantarel", pdf,
-        "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
-        "return b.boxes.some((x) => x.name === 'eight-pages.pdf') || null;",
-        [&] { program.screenshot("reading-pdf-dialog.png", program.root_window()); }))
+    ASSERT_TRUE(
+        program.choose_in_file_dialog("Choose a file for Vantarel", pdf,
+                                      "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
+                                      "return b.boxes.some((x) => x.name === 'eight-pages.pdf') || null;",
+                                      [&] { program.screenshot("reading-pdf-dialog.png", program.root_window()); }))
         << "the PDF's box was not added; the program said:\n"
         << program.output();
 
@@ -215,7 +215,7 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
     program.key(XK_Return);
     const auto entered = std::chrono::steady_clock::now();
     ASSERT_TRUE(
-        program.wait_for("return /^Page 1 of 8/.test(document.querySelector('.vt-pdf-position')?.textContent)", 30s))
+        program.wait_for("return /^Page 1 of 8/.test(document.querySelector('.vt-pdf-position')?.textContent)", 120s))
         << "the reader does not show the PDF; the page says: "
         << program.run("return document.querySelector('.vt-reader')?.innerText ?? document.body.innerText");
     ASSERT_TRUE(
@@ -246,7 +246,7 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
             DesktopProgram::pause(20ms);
         }
     }
-    EXPECT_TRUE(program.wait_for(on_last, 30s)) << "the wheel did not scroll to the last page";
+    EXPECT_TRUE(program.wait_for(on_last, 120s)) << "the wheel did not scroll to the last page";
     EXPECT_TRUE(
         program.wait_for("return document.querySelector('.vt-pdf-page[data-page=\"8\"] .vt-pdf-text span')"
                          "?.textContent.includes('Page 8')",

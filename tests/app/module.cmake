@@ -6,6 +6,6 @@ target_link_libraries(${target} PRIVATE PkgConfig::PROGRAM_HOSTS_X11)
 # (zlib).
 find_package(ZLIB REQUIRED)
 target_link_libraries(${target} PRIVATE vantarel_test_https_server ZLIB::ZLIB)
-# The PDF flow presses Enter on the box it just added after a fixed pause: beside the other suites on a
-# busy machine the page has not always selected that box by then, so it runs alone.
-set(serial_tests "DesktopReading.ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPage")
+# The reading flows type into GTK's file dialog and quick search and press Enter on what they show, after
+# fixed pauses that beside the other suites on a busy machine have not always been enough: they run alone.
+set(serial_tests "DesktopReading.*")
