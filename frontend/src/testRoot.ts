@@ -1,5 +1,5 @@
 // A React root for component tests: a fresh element in the document for each test, unmounted and removed
-// after it. Call `useTestRoot()` after the file's own hooks, so that its set-up (a bridge, fake timers)
+// after it. Call `setUpTestRoot()` after the file's own hooks, so that its set-up (a bridge, fake timers)
 // is in place before the root exists and is undone only after the root has unmounted.
 
 import { act } from "react";
@@ -11,7 +11,7 @@ import { afterEach, beforeEach } from "vitest";
 export let host: HTMLDivElement;
 export let root: Root;
 
-export function useTestRoot(): void {
+export function setUpTestRoot(): void {
   beforeEach(() => {
     host = document.createElement("div");
     document.body.append(host);

@@ -190,9 +190,12 @@ export function ApplicationView({
   // The player's latest pose in the shown world as presence knows it: the arrival place until the room
   // reports a step.
   const presencePose = useRef<{ worldId: string | null; pose: PlayerPose } | null>(null);
-  const notePose = (pose: PlayerPose) => {
-    presencePose.current = { worldId: store.getState().room?.id ?? null, pose };
-  };
+  const notePose = useCallback(
+    (pose: PlayerPose) => {
+      presencePose.current = { worldId: store.getState().room?.id ?? null, pose };
+    },
+    [store],
+  );
   const presence = useDevicePresence({
     workspaceShortId: state.workspace?.workspaceIdShort || null,
     worldId: state.room?.id ?? null,
@@ -320,20 +323,19 @@ export function ApplicationView({
   const itemKeyFlagsRef = useRef(itemKeyFlags);
   itemKeyFlagsRef.current = itemKeyFlags;
   // The folder an opened managed box shows now; the managed-entry card acts in it.
-  const openedBox = openItems.opened;
+  const { unpacked, folderView, reloadPage, closeOpenedBox, openEntry } = openItems.opened;
   const shownFolder = useMemo<ShownManagedFolder | null>(() => {
-    const page = openedBox.folderView;
-    if (!openedBox.unpacked || !page?.managed) return null;
+    if (!unpacked || !folderView?.managed) return null;
     return {
-      boxId: openedBox.unpacked.boxId,
-      directoryId: page.directoryId,
-      entries: openedBox.unpacked.entries,
-      folders: page.folders.map(({ id, name }) => ({ id, name })),
-      reload: openedBox.reloadPage,
-      close: () => void openedBox.closeOpenedBox(),
-      open: (entry) => openedBox.openEntry(entry),
+      boxId: unpacked.boxId,
+      directoryId: folderView.directoryId,
+      entries: unpacked.entries,
+      folders: folderView.folders.map(({ id, name }) => ({ id, name })),
+      reload: reloadPage,
+      close: () => void closeOpenedBox(),
+      open: (entry) => openEntry(entry),
     };
-  }, [openedBox.unpacked, openedBox.folderView, openedBox.reloadPage, openedBox.closeOpenedBox, openedBox.openEntry]);
+  }, [unpacked, folderView, reloadPage, closeOpenedBox, openEntry]);
   workspaceRef.current = openItems;
   const shownFolderRef = useRef(shownFolder);
   shownFolderRef.current = shownFolder;
@@ -476,7 +478,7 @@ export function ApplicationView({
     setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
     notePose(pose);
     presenceController.publishNow(pose);
-  }, [entry, state.room, state.floorPlan, state.loading, presenceController]);
+  }, [entry, state.room, state.floorPlan, state.loading, presenceController, notePose]);
 
   // A newly shown world starts without the old world's selections, menus and relations.
   useEffect(() => {
@@ -904,7 +906,7 @@ export function ApplicationView({
           return;
       }
     },
-    [store, selectAllLoose, toggleRelations, removeContainer, boxKey, playCue],
+    [store, selectAllLoose, toggleRelations, removeContainer, boxKey],
   );
 
   // The view's keys act before the room's (capture phase) and stop the event when they act.

@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { RoomSceneProps } from "../room";
 import RoomStage from "./RoomStage";
-import { host, root, useTestRoot } from "../testRoot";
+import { host, root, setUpTestRoot } from "../testRoot";
 
 // The room itself stands in as a probe that counts how often it is drawn and keeps its latest properties.
 const scene = vi.hoisted(() => ({ renders: 0, props: null as RoomSceneProps | null }));
@@ -24,7 +24,7 @@ describe("RoomStage", () => {
     scene.renders = 0;
     scene.props = null;
   });
-  useTestRoot();
+  setUpTestRoot();
 
   it("shows the name under the crosshair without drawing the room again", () => {
     act(() =>

@@ -10,7 +10,7 @@ import type { PlayerPose } from "../store/records";
 import { fakeServices, world } from "../store/testSupport";
 import type { WorkspaceSessionController } from "../workspace/WorkspaceSessionController";
 import { useProgramPortal } from "./useProgramPortal";
-import { root, useTestRoot } from "../testRoot";
+import { root, setUpTestRoot } from "../testRoot";
 
 const CAPTURE_MISSING =
   "The window system did not provide a usable program image. Vantarel is showing a paused placeholder instead.";
@@ -39,7 +39,7 @@ afterEach(() => {
   setBridge(undefined);
   vi.useRealTimers();
 });
-useTestRoot();
+setUpTestRoot();
 
 // A 20 × 20 world with one wall across x = 10 on the line z = 10 and a program poster on its south face.
 function setup(poster: Record<string, unknown> = {}) {

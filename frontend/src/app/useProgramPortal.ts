@@ -314,13 +314,15 @@ export function useProgramPortal({
     };
   }, [docked, act]);
 
-  // A world change lets every program go.
+  // A world change lets every program go (and only a world change: the latest resume is read when it does).
+  const resumeRecordingRef = useRef(resumeRecording);
+  resumeRecordingRef.current = resumeRecording;
   const worldId = store.getState().room?.id ?? null;
   useEffect(() => {
     return () => {
       const current = portalRef.current;
       if (current?.sessionId) void client.abandonAppPortal({ sessionId: current.sessionId }).catch(() => undefined);
-      if (current) resumeRecording();
+      if (current) resumeRecordingRef.current();
       if (parked.current) void client.abandonAppPortal({ sessionId: parked.current.sessionId }).catch(() => undefined);
       parked.current = null;
       portalRef.current = null;

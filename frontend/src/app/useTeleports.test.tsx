@@ -7,7 +7,7 @@ import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import { box, fakeServices, world } from "../store/testSupport";
 import { useTeleports } from "./useTeleports";
-import { root, useTestRoot } from "../testRoot";
+import { root, setUpTestRoot } from "../testRoot";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -15,7 +15,7 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
 });
-useTestRoot();
+setUpTestRoot();
 
 // A 20 × 20 world with a door across x = 10..12 on the line z = 10, locked from its south side.
 function setup() {

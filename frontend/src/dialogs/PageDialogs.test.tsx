@@ -5,10 +5,10 @@ import { describe, expect, it, vi } from "vitest";
 import { TextsContext } from "../app/texts";
 import { loadLanguage, translate, translateMessage } from "../client/catalog";
 import type { FolderListingDto, PageDialogRequest } from "../client/records";
-import { host, root, useTestRoot } from "../testRoot";
+import { host, root, setUpTestRoot } from "../testRoot";
 import { PageDialogHost, type PageDialogServices } from "./PageDialogs";
 
-useTestRoot();
+setUpTestRoot();
 
 const $ = <T extends Element = HTMLElement>(selector: string) => host.querySelector<T>(selector);
 const button = (label: string) =>

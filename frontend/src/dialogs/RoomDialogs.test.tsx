@@ -9,9 +9,9 @@ import type { DoorLockDto, PlanSegmentDto, WallPosterDto } from "../store/record
 import { DoorDialog, LockedDoorDialog } from "./DoorDialogs";
 import PosterStudio, { type PosterStudioActions } from "./PosterStudio";
 import RoomDialogSlot from "./RoomDialogSlot";
-import { host, root, useTestRoot } from "../testRoot";
+import { host, root, setUpTestRoot } from "../testRoot";
 
-useTestRoot();
+setUpTestRoot();
 
 const $ = <T extends Element = HTMLElement>(selector: string) => host.querySelector<T>(selector)!;
 function type(element: HTMLInputElement | HTMLSelectElement, value: string) {

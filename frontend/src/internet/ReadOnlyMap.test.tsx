@@ -5,9 +5,9 @@ import { expect, it, vi } from "vitest";
 import { box } from "../store/testSupport";
 import { ReadOnlyMap } from "./ReadOnlyMap";
 import type { InternetSession } from "./types";
-import { host, root, useTestRoot } from "../testRoot";
+import { host, root, setUpTestRoot } from "../testRoot";
 
-useTestRoot();
+setUpTestRoot();
 
 const door = {
   id: "door",

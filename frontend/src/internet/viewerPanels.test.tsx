@@ -8,9 +8,9 @@ import { preferences } from "../store/testSupport";
 import { ContentViewer } from "./ContentViewer";
 import { OnlineGlobalSettings, type GlobalSetters } from "./OnlineGlobalSettings";
 import type { InternetContent } from "./types";
-import { host, root, useTestRoot } from "../testRoot";
+import { host, root, setUpTestRoot } from "../testRoot";
 
-useTestRoot();
+setUpTestRoot();
 
 const show = (node: React.ReactNode) =>
   act(() =>

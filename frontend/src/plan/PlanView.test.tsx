@@ -6,9 +6,9 @@ import type { FloorPlanDto, PlanSegmentDto } from "../store/records";
 import { box, world } from "../store/testSupport";
 import { miniaturePercent } from "./OtherWorlds";
 import { PlanView } from "./PlanView";
-import { host, root, useTestRoot } from "../testRoot";
+import { host, root, setUpTestRoot } from "../testRoot";
 
-useTestRoot();
+setUpTestRoot();
 
 const segment = (
   id: string,

@@ -116,16 +116,18 @@ function PdfPage({
         if (!cancelled && (failure as { name?: string })?.name !== "RenderingCancelledException") setFailed(true);
       }
     })();
+    const drawnCanvas = canvas.current;
+    const drawnText = textLayer.current;
     return () => {
       cancelled = true;
       task?.cancel();
       text?.cancel();
       // Leaving the zone frees the page.
-      if (canvas.current) {
-        canvas.current.width = 1;
-        canvas.current.height = 1;
+      if (drawnCanvas) {
+        drawnCanvas.width = 1;
+        drawnCanvas.height = 1;
       }
-      textLayer.current?.replaceChildren();
+      drawnText?.replaceChildren();
       setLinks([]);
     };
   }, [near, pdf, number, width]);

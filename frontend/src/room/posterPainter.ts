@@ -178,7 +178,7 @@ function fitted(
   family = FONT,
 ): number {
   let size = Math.max(smallest, Math.floor(largest));
-  let lines: string[] = [];
+  let lines: string[];
   for (; ; size -= 2) {
     context.font = `${weight} ${size}px ${family}`;
     lines = wrap(context, text, width);

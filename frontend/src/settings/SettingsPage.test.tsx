@@ -5,9 +5,9 @@ import { describe, expect, it, vi } from "vitest";
 import { createInterfaceStore } from "../store/interfaceStore";
 import { fakeServices, preferences, world } from "../store/testSupport";
 import SettingsPage from "./SettingsPage";
-import { host, root, useTestRoot } from "../testRoot";
+import { host, root, setUpTestRoot } from "../testRoot";
 
-useTestRoot();
+setUpTestRoot();
 
 function setup() {
   const stored = preferences();

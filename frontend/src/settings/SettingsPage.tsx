@@ -2,7 +2,7 @@
 // (graphics, sound, language, theme, the movement sliders at the end of their gesture) show the stored
 // value after the reply; forms keep their edits until saved.
 
-import { useEffect, useMemo, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 
 import { formatClockTime, formatLongDate } from "../client/localeFormat";
@@ -147,7 +147,10 @@ function GestureSlider(props: {
 }) {
   const [value, setValue] = useState(props.value);
   const held = useRef(false);
-  const saver = useMemo(() => new GestureSaver((v) => props.save(v), props.value), []);
+  // Made once; it saves through the latest props.
+  const latest = useRef(props);
+  latest.current = props;
+  const [saver] = useState(() => new GestureSaver((v) => latest.current.save(v), props.value));
   useEffect(() => {
     saver.stored(props.value);
     if (!held.current) setValue(props.value);

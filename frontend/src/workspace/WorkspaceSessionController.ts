@@ -401,7 +401,7 @@ export class WorkspaceSessionController {
     const input = slot.pending;
     if (!input) return;
     slot.pending = null;
-    let saved: WorkspaceItemDto | null = null;
+    let saved: WorkspaceItemDto | null;
     try {
       saved = await this.port.updateWorkspaceItem({ input });
     } catch (failure) {

@@ -10,7 +10,7 @@ import type { InterfaceStore } from "../store/interfaceState";
 import type { BoxDto } from "../store/records";
 import { box, fakeServices, world } from "../store/testSupport";
 import { useOpenItems } from "./useOpenItems";
-import { root, useTestRoot, remountTestRoot } from "../testRoot";
+import { root, setUpTestRoot, remountTestRoot } from "../testRoot";
 
 let bridge: FakeBridge;
 beforeEach(() => {
@@ -22,7 +22,7 @@ beforeEach(() => {
 afterEach(() => {
   setBridge(undefined);
 });
-useTestRoot();
+setUpTestRoot();
 
 const item = (over: Record<string, unknown>) => ({
   id: "item-1",

@@ -5,9 +5,9 @@ import { describe, expect, it, vi } from "vitest";
 import { createInterfaceStore } from "../store/interfaceStore";
 import { fakeServices, world } from "../store/testSupport";
 import WorldSelector from "./WorldSelector";
-import { host, root, useTestRoot } from "../testRoot";
+import { host, root, setUpTestRoot } from "../testRoot";
 
-useTestRoot();
+setUpTestRoot();
 
 function setup() {
   const hall = world("w1", "My room");

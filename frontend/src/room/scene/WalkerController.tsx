@@ -195,7 +195,7 @@ export function WalkerController(props: WalkerControllerProps) {
   const zoom = useMemo(
     () =>
       new FieldOfViewZoom(
-        props.fieldOfView,
+        latest.current.fieldOfView,
         (value) => {
           camera.fov = value;
           camera.updateProjectionMatrix();
