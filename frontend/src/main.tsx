@@ -5,9 +5,9 @@ import { ApplicationView } from "./app/ApplicationView";
 import { PAGE_DIALOG_EVENT, type PageDialogServices } from "./dialogs/pageDialogState";
 import { clientServices } from "./app/clientServices";
 import { InterfaceErrorBoundary } from "./app/InterfaceErrorBoundary";
-import { TextsContext } from "./app/texts";
+import { TextsContext } from "./common/texts";
 import { WorldEntry } from "./app/worldEntry";
-import { walkableIn } from "./app/roomBinding";
+import { walkableIn } from "./store/roomBinding";
 import {
   bridge,
   client,

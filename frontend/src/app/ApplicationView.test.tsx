@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createInterfaceStore } from "../store/interfaceStore";
 import { PlayerPoseSaver } from "../store/playerPoseSaver";
 import type { StartupIndexDto } from "../store/records";
-import { deferred, fakeServices, preferences, startupIndex, world, worldSwitch } from "../store/testSupport";
+import { deferred, fakeServices, preferences, startupIndex, world, worldSwitch } from "../testStore";
 import { ApplicationView } from "./ApplicationView";
 import { WorldEntry } from "./worldEntry";
 

@@ -10,10 +10,10 @@ import {
   translateMessage,
   UNDO_STATE_CHANGED_EVENT,
 } from "../client";
-import { say } from "./say";
+import { say } from "../common/say";
 import { installCloseFlush } from "./closeFlush";
-import { arrivalPose } from "../store/arrival";
-import { shownRoomSegments, walkableIn } from "./roomBinding";
+import { arrivalPose } from "../room/arrival";
+import { shownRoomSegments, walkableIn } from "../store/roomBinding";
 import { isEditableTarget } from "../room/geometry";
 import { exitLookMode, isLookModeActive } from "../room/lookMode";
 import { isLooseBox, supportsOthers } from "../room/placement";
@@ -42,7 +42,7 @@ import {
   openPanelKey,
   viewReducer,
   type ViewState,
-} from "./viewState";
+} from "../store/viewState";
 import { connectCoreEvents, type CoreEventSource, type WorkspaceSyncEvent } from "../store/coreEvents";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
@@ -52,7 +52,7 @@ import { LoadingScreen } from "./LoadingScreen";
 import { NoticeArea } from "./NoticeArea";
 import { shownName } from "../client/shownNames";
 import { StartupWorldPicker } from "./StartupWorldPicker";
-import { TextsContext, type Texts } from "./texts";
+import { TextsContext, type Texts } from "../common/texts";
 import { WorldPasswordDialog } from "./WorldPasswordDialog";
 import type { WorldEntry } from "./worldEntry";
 import { useOpenItems } from "../workspace/useOpenItems";
@@ -62,7 +62,7 @@ import { activeVideoItem, interactionOverlayShown, openItemKeyFlags, roomCover }
 import { OpenItemsButton } from "../workspace/OpenItemsButton";
 import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
 import { SurfaceReaders } from "../workspace/SurfaceReaders";
-import type { WorkspaceItemDto } from "../workspace/types";
+import type { WorkspaceItemDto } from "../client/workspaceRecords";
 import { roomSurfaceItems, surfaceContent, surfaceWheelTarget } from "../workspace/surfaceItems";
 import { useScreenPlacement } from "../workspace/useScreenPlacement";
 import type { ViewedPoster } from "../readers/PosterViewer";
@@ -71,7 +71,7 @@ import type { RoomDialog } from "../dialogs/RoomDialogSlot";
 import { useTeleports } from "./useTeleports";
 import { type ProgramPortal, useProgramPortal } from "./useProgramPortal";
 import { type InternetTransition, useInternetTransition } from "./useInternetTransition";
-import { Logo } from "./Logo";
+import { Logo } from "../common/Logo";
 import { TERMINAL_SESSIONS_ENDED_EVENT } from "../terminal/TerminalSessionController";
 import { usePortableSessions, useDevicePresence } from "../presence/useDevicePresence";
 import { searchItems, type SearchItem } from "../search/searchRules";
@@ -81,7 +81,7 @@ import type { PosterOnWall } from "../room/posterLayout";
 import { writeUnsavedDrafts } from "../readers/unsavedDrafts";
 
 const RoomStage = lazy(() => import("./RoomStage"));
-const HelpPage = lazy(() => import("./HelpPage"));
+const HelpPage = lazy(() => import("../help/HelpPage"));
 const FloorPlanEditor = lazy(() => import("../plan/FloorPlanEditor"));
 const WorldSelector = lazy(() => import("../worlds/WorldSelector"));
 const SettingsPage = lazy(() => import("../settings/SettingsPage"));

@@ -3,11 +3,11 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { box } from "../store/testSupport";
+import { box } from "../testStore";
 import type { BoxDto } from "../store/records";
 import { InteractionOverlay, type OverlayActions } from "./InteractionOverlay";
-import { organizeAllowed } from "./viewState";
-import type { ContextOverlay } from "./viewState";
+import { organizeAllowed } from "../store/viewState";
+import type { ContextOverlay } from "../store/viewState";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

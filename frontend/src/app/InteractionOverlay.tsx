@@ -18,7 +18,7 @@ import {
 import { useEffect, useState, type FormEvent, type ReactNode } from "react";
 
 import { formatDateTime, formatNumber } from "../client";
-import { say } from "./say";
+import { say } from "../common/say";
 import { useDialogFocus } from "../dialogs/useDialogFocus";
 import { contentsOf } from "../room/placement";
 import type { BoxDto, StorageContainerDto } from "../store/records";
@@ -32,7 +32,7 @@ import {
   type OverlayActions,
   type RealProperties,
 } from "./menuItems";
-import { organizeAllowed, type ContextOverlay } from "./viewState";
+import { organizeAllowed, type ContextOverlay } from "../store/viewState";
 import { nameTooLong } from "../dialogs/roomDialogRules";
 
 export type { OverlayActions, RealProperties } from "./menuItems";

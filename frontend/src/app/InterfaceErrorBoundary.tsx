@@ -1,7 +1,7 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
 
-import { Logo } from "./Logo";
-import { useTexts } from "./texts";
+import { Logo } from "../common/Logo";
+import { useTexts } from "../common/texts";
 
 export interface InterfaceErrorBoundaryProps {
   children: ReactNode;

@@ -1,4 +1,4 @@
-import { useTexts } from "./texts";
+import { useTexts } from "../common/texts";
 
 export interface LanguageSwitchProps {
   language: string;

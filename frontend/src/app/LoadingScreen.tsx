@@ -1,5 +1,5 @@
-import { Logo } from "./Logo";
-import { useTexts } from "./texts";
+import { Logo } from "../common/Logo";
+import { useTexts } from "../common/texts";
 
 export function LoadingScreen() {
   const { t } = useTexts();

@@ -9,7 +9,7 @@ import { shownName } from "../client/shownNames";
 import { isEditableTarget } from "../room/geometry";
 import { Card, Item, RealPropertyLists, type RealProperties } from "./InteractionOverlay";
 import { actedOn, type ManagedEntry, type ManagedEntryTarget, type ManagedEntryView } from "./managedEntryState";
-import { say } from "./say";
+import { say } from "../common/say";
 
 export interface ManagedFolderRef {
   id: string;

@@ -1,6 +1,6 @@
 import { shownName } from "../client/shownNames";
 import type { CommandError } from "../store/records";
-import { useTexts } from "./texts";
+import { useTexts } from "../common/texts";
 
 export interface NoticeAreaProps {
   backupWarning: string | null;

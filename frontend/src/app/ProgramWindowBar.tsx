@@ -5,7 +5,7 @@
 import { CircleCheck, LoaderCircle } from "lucide-react";
 import type { Ref } from "react";
 
-import { say } from "./say";
+import { say } from "../common/say";
 
 export interface ProgramWindowBarState {
   posterId: string;

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { translate, translateMessage } from "../client";
 import type { CommandError, StartupWorldDto } from "../store/records";
-import { TextsContext } from "./texts";
+import { TextsContext } from "../common/texts";
 import { pickerKeyTarget, StartupWorldPicker, type StartupWorldPickerProps } from "./StartupWorldPicker";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

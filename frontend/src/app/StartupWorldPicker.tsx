@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 
 import type { CommandError, StartupWorldDto } from "../store/records";
-import { Logo } from "./Logo";
-import { useTexts } from "./texts";
+import { Logo } from "../common/Logo";
+import { useTexts } from "../common/texts";
 import { shownName } from "../client/shownNames";
 
 export interface StartupWorldPickerProps {

@@ -3,7 +3,7 @@ import { useState, type FormEvent } from "react";
 import { ModalFrame } from "../dialogs/ModalFrame";
 import { MIN_WORLD_PASSWORD } from "../dialogs/roomDialogRules";
 import type { StartupWorldDto } from "../store/records";
-import { useTexts } from "./texts";
+import { useTexts } from "../common/texts";
 
 export interface WorldPasswordDialogProps {
   world: Pick<StartupWorldDto, "id" | "name">;

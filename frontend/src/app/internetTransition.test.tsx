@@ -5,7 +5,7 @@ import { afterEach, beforeEach, expect, it, vi } from "vitest";
 
 import { createInterfaceStore } from "../store/interfaceStore";
 import { PlayerPoseSaver } from "../store/playerPoseSaver";
-import { fakeServices, world, worldSwitch } from "../store/testSupport";
+import { fakeServices, world, worldSwitch } from "../testStore";
 import { ApplicationView } from "./ApplicationView";
 import { WorldEntry } from "./worldEntry";
 

@@ -2,7 +2,7 @@
 // the action it asks for. Pure: the view gathers the flags, this module decides.
 
 import { isEditableTarget } from "../room/geometry";
-import type { PanelKey } from "./viewState";
+import type { PanelKey } from "../store/viewState";
 
 /** A pressed key as the view's key rules and the cards' key rules read it. */
 export interface KeyInput {

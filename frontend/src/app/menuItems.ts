@@ -4,8 +4,8 @@
 
 import { contentsOf, isLooseBox, supportsOthers } from "../room/placement";
 import type { BoxDto, StorageContainerDto } from "../store/records";
-import { say } from "./say";
-import type { ContextOverlay, Placement } from "./viewState";
+import { say } from "../common/say";
+import type { ContextOverlay, Placement } from "../store/viewState";
 
 export interface RealProperties {
   typeName?: string;

@@ -7,7 +7,7 @@ import { computeRenderBudget } from "../workspace/renderBudget";
 import { overlayReaderItem, shownReaderItem } from "../workspace/WorkspaceReaders";
 import { emptySessionState, type WorkspaceSessionState } from "../workspace/WorkspaceSessionController";
 import { item as testItem } from "../workspace/testItems";
-import type { WorkspaceItemDto } from "../workspace/types";
+import type { WorkspaceItemDto } from "../client/workspaceRecords";
 import { IDLE_ROOM, keyAction, type KeyAction, type KeyInput, type ViewFlags } from "./keyMap";
 import { activeVideoItem, openItemKeyFlags } from "./roomCover";
 

@@ -1,12 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { key } from "./keyInputForTests";
 
-import { box } from "../store/testSupport";
+import { box } from "../testStore";
 import type { BoxDto, StorageContainerDto } from "../store/records";
 import type { KeyInput } from "./keyMap";
 import type { MenuWorld, OverlayActions } from "./menuItems";
 import { overlayKeyItem } from "./overlayKeys";
-import type { ContextOverlay } from "./viewState";
+import type { ContextOverlay } from "../store/viewState";
 
 // Which of the card's actions a key ends in, and with what.
 function pressed(overlay: ContextOverlay, world: Partial<MenuWorld>, input: KeyInput, busy = false) {

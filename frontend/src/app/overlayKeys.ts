@@ -3,8 +3,8 @@
 
 import type { KeyInput } from "./keyMap";
 import { openMenuItems, type MenuItem, type MenuWorld } from "./menuItems";
-import { say } from "./say";
-import type { ContextOverlay } from "./viewState";
+import { say } from "../common/say";
+import type { ContextOverlay } from "../store/viewState";
 
 /** The item a key presses on the open card, or null when the key is not the card's. Escape is handled
  *  apart. */

@@ -2,7 +2,7 @@
 // image: a dark 1280 × 720 card with a green pause mark, the program's title and "Program paused".
 
 import { FONT } from "../room/posterPainter";
-import { say } from "./say";
+import { say } from "../common/say";
 
 export const PLACEHOLDER_WIDTH = 1280;
 export const PLACEHOLDER_HEIGHT = 720;

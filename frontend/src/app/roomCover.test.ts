@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { WorkspaceItemDto } from "../workspace/types";
+import type { WorkspaceItemDto } from "../client/workspaceRecords";
 import { isPosterOverlay, roomCover, type RoomCover, type RoomCovers } from "./roomCover";
 
 const nothing: RoomCovers = {

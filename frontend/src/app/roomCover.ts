@@ -4,7 +4,7 @@
 
 import { surfaceContent, type SurfacePoster } from "../workspace/surfaceItems";
 import type { WorkspaceSessionState } from "../workspace/WorkspaceSessionController";
-import type { WorkspaceItemDto } from "../workspace/types";
+import type { WorkspaceItemDto } from "../client/workspaceRecords";
 import type { ViewFlags } from "./keyMap";
 
 export interface RoomCovers {

@@ -7,7 +7,7 @@ import { fakeBridge, type FakeBridge } from "../client/testBridge";
 import { createInterfaceStore } from "../store/interfaceStore";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
-import { fakeServices, world } from "../store/testSupport";
+import { fakeServices, world } from "../testStore";
 import type { WorkspaceSessionController } from "../workspace/WorkspaceSessionController";
 import { useProgramPortal } from "./useProgramPortal";
 import { root, setUpTestRoot } from "../testRoot";

@@ -7,7 +7,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { client, isCommandError, translateMessage } from "../client";
 import { exitLookMode, isLookModeActive } from "../room/lookMode";
 import { posterLayout } from "../room/posterLayout";
-import { arrivalPose } from "../store/arrival";
+import { arrivalPose } from "../room/arrival";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import type { SoundCue } from "../store/services";
@@ -15,7 +15,7 @@ import { programItemInput } from "../workspace/openingInputs";
 import type { WorkspaceSessionController } from "../workspace/WorkspaceSessionController";
 import { dockingBounds } from "./dockingBounds";
 import { programPlaceholderDataUrl } from "./programPlaceholder";
-import { shownRoomSegments, walkableIn } from "./roomBinding";
+import { shownRoomSegments, walkableIn } from "../store/roomBinding";
 
 export const REDOCK_INTERVAL_MS = 350;
 const PORTAL_FAILED = "Vantarel could not complete the local operation.";

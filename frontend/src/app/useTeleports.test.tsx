@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createInterfaceStore } from "../store/interfaceStore";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
-import { box, fakeServices, world } from "../store/testSupport";
+import { box, fakeServices, world } from "../testStore";
 import { useTeleports } from "./useTeleports";
 import { root, setUpTestRoot } from "../testRoot";
 

@@ -8,8 +8,8 @@ import { blockingLockedDoor } from "../room/lockedDoorSearch";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import type { SoundCue } from "../store/services";
-import { doorWalkTarget, playerSideOfDoor } from "./doorWalk";
-import { shownRoomSegments, walkableIn } from "./roomBinding";
+import { doorWalkTarget, playerSideOfDoor } from "../room/doorWalk";
+import { shownRoomSegments, walkableIn } from "../store/roomBinding";
 
 export interface PendingUnlock {
   doorId: string;

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { createInterfaceStore } from "../store/interfaceStore";
 import { PlayerPoseSaver } from "../store/playerPoseSaver";
-import { deferred, fakeServices, world, worldSwitch } from "../store/testSupport";
+import { deferred, fakeServices, world, worldSwitch } from "../testStore";
 import { WorldEntry } from "./worldEntry";
 
 const manualTimers = () => {

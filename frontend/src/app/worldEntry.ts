@@ -2,7 +2,7 @@
 // while walking, flushed before a world is left, and on arrival the player is placed at the entry pose
 // (through a portal) or the stored pose, moved to the nearest walkable spot.
 
-import { arrivalPose, type WalkableTest } from "../store/arrival";
+import { arrivalPose, type WalkableTest } from "../room/arrival";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPoseSaver } from "../store/playerPoseSaver";
 import type { PlayerPose, WorldDto, FloorPlanDto, BoxDto } from "../store/records";

@@ -2,7 +2,7 @@
 
 import { useState, type FormEvent } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { ModalFrame } from "./ModalFrame";
 import { MAX_MANAGED_NAME } from "./roomDialogRules";
 

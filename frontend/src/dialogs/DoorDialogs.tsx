@@ -3,7 +3,7 @@
 
 import { useState, type FormEvent } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import type { DoorLockDto, PlanSegmentDto } from "../store/records";
 import { ModalFrame } from "./ModalFrame";
 import {

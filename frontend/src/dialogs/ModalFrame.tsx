@@ -3,7 +3,7 @@
 
 import { useEffect, type ReactNode } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { useDialogFocus } from "./useDialogFocus";
 
 export interface ModalFrameProps {

@@ -2,7 +2,7 @@
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 
-import { TextsContext } from "../app/texts";
+import { TextsContext } from "../common/texts";
 import { loadLanguage, translate, translateMessage } from "../client/catalog";
 import type { FolderListingDto, PageDialogRequest } from "../client/records";
 import { host, root, setUpTestRoot } from "../testRoot";

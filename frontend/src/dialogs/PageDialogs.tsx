@@ -13,7 +13,7 @@ import {
   type ReactNode,
 } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import type { FolderListingDto, ListedEntryDto, PageDialogRequest } from "../client/records";
 import "./pageDialogs.css";
 import { setDialogShown, type PageDialogServices } from "./pageDialogState";

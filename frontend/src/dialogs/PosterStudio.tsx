@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 
 import { HexColorInput } from "../client/HexColorInput";
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { useDialogFocus } from "./useDialogFocus";
 import { loadPosterImage } from "../room/posterImages";
 import { paintPosterCanvas, posterCanvasSize, youtubeVideoId, type PosterImage } from "../room/posterPainter";

@@ -5,8 +5,8 @@
 import { useStore } from "zustand";
 
 import { client, report } from "../client";
-import { shownRoomSegments } from "../app/roomBinding";
-import type { Dialog } from "../app/viewState";
+import { shownRoomSegments } from "../store/roomBinding";
+import type { Dialog } from "../store/viewState";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { DoorLockDto, WallPosterDto } from "../store/records";
 import { CreateManagedDialog } from "./CreateManagedDialog";

@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 
 import { WorldPasswordDialog } from "../app/WorldPasswordDialog";
 import { createInterfaceStore } from "../store/interfaceStore";
-import { deferred, fakeServices, preferences, world } from "../store/testSupport";
+import { deferred, fakeServices, preferences, world } from "../testStore";
 import type { DoorLockDto, PlanSegmentDto, WallPosterDto } from "../store/records";
 import { DoorDialog, LockedDoorDialog } from "./DoorDialogs";
 import PosterStudio, { type PosterStudioActions } from "./PosterStudio";

@@ -4,7 +4,7 @@
 import { useState, type FormEvent } from "react";
 
 import { HexColorInput } from "../client/HexColorInput";
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import type { PlanSegmentDto, WorldDto } from "../store/records";
 import { ModalFrame } from "./ModalFrame";
 import { sideLabelKey, type WallSide } from "./roomDialogRules";

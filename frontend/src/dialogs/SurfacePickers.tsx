@@ -3,7 +3,7 @@
 
 import type { CSSProperties } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { CEILING_STYLE_CHOICES, FLOOR_MATERIAL_CHOICES } from "./roomDialogRules";
 
 // Patterns drawn over each swatch's base colour.

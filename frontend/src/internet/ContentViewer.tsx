@@ -4,7 +4,7 @@
 import { lazy, Suspense, useEffect, useRef } from "react";
 
 import { mediaAddress } from "../client";
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import type { InternetContent } from "./types";
 import "../readers/readers.css";
 

@@ -4,8 +4,8 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { translate, translateMessage } from "../client";
-import { TextsContext } from "../app/texts";
-import { preferences } from "../store/testSupport";
+import { TextsContext } from "../common/texts";
+import { preferences } from "../testStore";
 import InternetWorldViewer from "./InternetWorldViewer";
 import type { InternetClient } from "./types";
 

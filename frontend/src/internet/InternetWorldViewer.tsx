@@ -13,9 +13,9 @@ import { DEFAULT_GRAPHICS } from "../room/graphicsPresets";
 import type { RoomPreferences } from "../room/types";
 import type { UnpackedBox } from "../room/scene/FolderView";
 import type { ViewedPoster } from "../readers/PosterViewer";
-import { Logo } from "../app/Logo";
-import { say } from "../app/say";
-import { useTexts } from "../app/texts";
+import { Logo } from "../common/Logo";
+import { say } from "../common/say";
+import { useTexts } from "../common/texts";
 import { ContentViewer } from "./ContentViewer";
 import { OnlineGlobalSettings, type GlobalSetters } from "./OnlineGlobalSettings";
 import { ReadOnlyMap } from "./ReadOnlyMap";
@@ -25,7 +25,7 @@ import { quickSearchItems } from "./viewerRules";
 import "./internet.css";
 
 const RoomScene = lazy(() => import("../room/RoomScene").then((module) => ({ default: module.RoomScene })));
-const HelpPage = lazy(() => import("../app/HelpPage"));
+const HelpPage = lazy(() => import("../help/HelpPage"));
 const PosterViewer = lazy(() => import("../readers/PosterViewer"));
 const QuickSearch = lazy(() => import("../search/QuickSearch"));
 

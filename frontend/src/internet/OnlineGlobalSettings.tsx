@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from "react";
 
 import { formatClockTime } from "../client";
 import type { LightingMode, PreferencesDto } from "../client/records";
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { ceilingLightFactor, daylight } from "../room/lighting";
 
 const SAVE_FAILED = "The global setting could not be saved.";

@@ -2,7 +2,7 @@
 import { act } from "react";
 import { expect, it, vi } from "vitest";
 
-import { box } from "../store/testSupport";
+import { box } from "../testStore";
 import { ReadOnlyMap } from "./ReadOnlyMap";
 import type { InternetSession } from "./types";
 import { host, root, setUpTestRoot } from "../testRoot";

@@ -3,7 +3,7 @@
 
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { CELL_UNITS, PlanView } from "../plan/PlanView";
 import "../plan/plan.css";
 import type { PlayerPose } from "../room/types";

@@ -3,7 +3,7 @@
 
 import type { CommandError } from "../client/errors";
 import type { BoxDto, FloorPlanDto, PlanSegmentDto, WallPosterDto, WorldDto } from "../client/records";
-import type { FolderViewDto } from "../workspace/types";
+import type { FolderViewDto } from "../client/workspaceRecords";
 
 export type { FolderViewDto };
 

@@ -4,12 +4,12 @@
 // or whose session is no longer shown, is dropped.
 
 import { isCommandError } from "../client/errors";
-import { arrivalPose, type WalkableTest } from "../store/arrival";
+import { arrivalPose, type WalkableTest } from "../room/arrival";
 import { posterApproachSpot, boxApproachSpot } from "../room/approachSpots";
 import type { PlayerPose } from "../room/types";
 import type { SoundCue } from "../client/soundCues";
-import { doorWalkTarget } from "../app/doorWalk";
-import { shownRoomSegments, walkableIn } from "../app/roomBinding";
+import { doorWalkTarget } from "../room/doorWalk";
+import { shownRoomSegments, walkableIn } from "../store/roomBinding";
 import { BOX_FOCUS, focusAfterPage, folderFocusStep, type FolderFocus } from "../workspace/folderFocus";
 import type {
   CommandError,

@@ -3,8 +3,8 @@ import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 
 import { translate, translateMessage } from "../client";
-import { TextsContext } from "../app/texts";
-import { preferences } from "../store/testSupport";
+import { TextsContext } from "../common/texts";
+import { preferences } from "../testStore";
 import { ContentViewer } from "./ContentViewer";
 import { OnlineGlobalSettings, type GlobalSetters } from "./OnlineGlobalSettings";
 import type { InternetContent } from "./types";

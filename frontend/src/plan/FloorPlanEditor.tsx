@@ -16,8 +16,8 @@ import { useStore } from "zustand";
 import { confirmAction } from "../client";
 import { HexColorInput } from "../client/HexColorInput";
 import type { FloorLineDto, PlanLightDto } from "../client/records";
-import { useTexts } from "../app/texts";
-import { walkableIn } from "../app/roomBinding";
+import { useTexts } from "../common/texts";
+import { walkableIn } from "../store/roomBinding";
 import { boxFootprint, containerFootprint, isEditableTarget } from "../room/geometry";
 import {
   anchoredScroll,

@@ -1,7 +1,7 @@
 // The editor's side list of the other worlds, each with a miniature of its floor, boundary colours,
 // arrival point and last player position.
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import type { WorldDto } from "../store/records";
 import { shownName } from "../client/shownNames";
 

@@ -3,7 +3,7 @@ import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 
 import type { FloorPlanDto, PlanSegmentDto } from "../store/records";
-import { box, world } from "../store/testSupport";
+import { box, world } from "../testStore";
 import { miniaturePercent } from "./OtherWorlds";
 import { PlanView } from "./PlanView";
 import { host, root, setUpTestRoot } from "../testRoot";

@@ -4,14 +4,14 @@
 import { AnnotationMode, TextLayer, type PDFDocumentProxy, type RenderTask } from "pdfjs-dist";
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import {
   documentZoomAfterStep,
   nextDocumentScrollTop,
   normalizedDocumentScrollRatio,
   safeDocumentLinkUrl,
 } from "./documentRules";
-import { currentPdfPage, openPdf, PDF_REFUSAL, PDF_ZOOM, pdfPageWidth } from "./pdfDocuments";
+import { currentPdfPage, openPdf, PDF_REFUSAL, PDF_ZOOM, pdfPageWidth } from "../pdf/pdfDocuments";
 import { useSpatialWheel } from "./useSpatialWheel";
 import "./readers.css";
 

@@ -2,10 +2,10 @@
 
 import { useEffect, useRef } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { paintPosterCanvas, posterCanvasSize, posterKindLabel, type PaintedPoster } from "../room/posterPainter";
 import "./readers.css";
-import { escapeCloses } from "./escapeCloses";
+import { escapeCloses } from "../common/escapeCloses";
 
 export interface ViewedPoster extends PaintedPoster {
   id: string;

@@ -4,7 +4,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import TextDocumentReader, { type TextDocumentReaderProps } from "./TextDocumentReader";
-import type { TextDocumentDto } from "../workspace/types";
+import type { TextDocumentDto } from "../client/workspaceRecords";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -15,9 +15,9 @@ import remarkBreaks from "remark-breaks";
 import remarkGfm from "remark-gfm";
 
 import { client, confirmAction, isCommandError } from "../client";
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { shownName } from "../client/shownNames";
-import type { RecoveryDraftDto, TextDocumentDto, WorkspaceViewerState } from "../workspace/types";
+import type { RecoveryDraftDto, TextDocumentDto, WorkspaceViewerState } from "../client/workspaceRecords";
 import {
   documentContentScale,
   documentScrollTopForRatio,

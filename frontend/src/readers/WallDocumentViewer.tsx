@@ -4,13 +4,13 @@
 
 import { lazy, Suspense, useEffect, useRef, useState } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { client, mediaAddress } from "../client";
-import type { TextDocumentDto } from "../workspace/types";
+import type { TextDocumentDto } from "../client/workspaceRecords";
 import { isLocalSourceAddress, mediaDocumentText, type PosterMedia } from "../room/posterTexture";
 import { nextSvgZoom } from "./documentRules";
 import "./readers.css";
-import { escapeCloses } from "./escapeCloses";
+import { escapeCloses } from "../common/escapeCloses";
 import { useDocumentLinks } from "./useDocumentLinks";
 
 const TextDocumentReader = lazy(() => import("./TextDocumentReader"));

@@ -3,7 +3,7 @@
 
 import { useCallback, useState } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { client, isCommandError } from "../client";
 
 export const LINK_FAILED = "Vantarel could not open this http/https link in the default browser.";

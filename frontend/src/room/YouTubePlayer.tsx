@@ -3,9 +3,9 @@
 
 import { useEffect, useRef } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { youtubeEmbedAddress, youtubeVideoId } from "./posterPainter";
-import { escapeCloses } from "../readers/escapeCloses";
+import { escapeCloses } from "../common/escapeCloses";
 
 export interface YouTubePlayerProps {
   poster: { id: string; title: string; websiteUrl?: string | null };

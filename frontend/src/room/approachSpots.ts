@@ -1,7 +1,7 @@
 // Where the player is brought to stand in front of a box or a poster (quick search's "go there"): a
 // free spot beside the object, facing it, or failing that the nearest walkable spot around it.
 
-import { arrivalPose, type WalkableTest } from "../store/arrival";
+import { arrivalPose, type WalkableTest } from "./arrival";
 import { boxFootprint, footprintCentre } from "./geometry";
 import type { FloorPoint, PlayerPose, RoomBox } from "./types";
 

@@ -5,7 +5,7 @@
 import { boxRect, containerRect, type PlacementWorld } from "./placement";
 import { segmentCrossesFootprint } from "./geometry";
 import type { CellRect } from "./types";
-import type { WorkspaceTransformDto } from "../workspace/types";
+import type { WorkspaceTransformDto } from "../client/workspaceRecords";
 
 /** Every screen the room places for an open item has this size, in metres. */
 export const SURFACE_WIDTH = 4.9;

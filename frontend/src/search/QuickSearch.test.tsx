@@ -4,7 +4,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { translate, translateMessage } from "../client";
-import { TextsContext } from "../app/texts";
+import { TextsContext } from "../common/texts";
 import QuickSearch from "./QuickSearch";
 import type { SearchItem } from "./searchRules";
 

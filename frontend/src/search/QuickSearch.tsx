@@ -3,8 +3,8 @@
 
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 
-import { say } from "../app/say";
-import { useTexts } from "../app/texts";
+import { say } from "../common/say";
+import { useTexts } from "../common/texts";
 import { searchResults, type SearchItem } from "./searchRules";
 import "./quickSearch.css";
 

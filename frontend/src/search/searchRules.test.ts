@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { say } from "../app/say";
+import { say } from "../common/say";
 import {
   normaliseForSearch,
   publicAddress,

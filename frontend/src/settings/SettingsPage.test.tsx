@@ -3,7 +3,7 @@ import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 
 import { createInterfaceStore } from "../store/interfaceStore";
-import { fakeServices, preferences, world } from "../store/testSupport";
+import { fakeServices, preferences, world } from "../testStore";
 import SettingsPage from "./SettingsPage";
 import { host, root, setUpTestRoot } from "../testRoot";
 

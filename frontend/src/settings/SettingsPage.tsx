@@ -8,7 +8,7 @@ import { useStore } from "zustand";
 import { formatClockTime, formatLongDate } from "../client/localeFormat";
 import { HexColorInput } from "../client/HexColorInput";
 import type { GraphicsPreferencesDto, LightingMode } from "../client/records";
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import {
   GRAPHICS_PRESET_NAMES,
   GRAPHICS_PRESETS,

@@ -11,7 +11,7 @@ import {
   worldState,
   worldSwitch,
   type CommandAnswers,
-} from "./testSupport";
+} from "../testStore";
 import type { ManagedSyncResultDto } from "./records";
 
 const shown = world("w1", "My room");

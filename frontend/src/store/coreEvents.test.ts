@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { connectCoreEvents, type CoreEventSource, type WorkspaceSyncEvent } from "./coreEvents";
 import { createInterfaceStore } from "./interfaceStore";
-import { fakeServices, world, worldState, worldSwitch } from "./testSupport";
+import { fakeServices, world, worldState, worldSwitch } from "../testStore";
 import type { ManagedSyncResultDto } from "./records";
 
 const CONFLICT = "Workspace synchronization preserved a conflict that requires attention in Settings.";

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { createInterfaceStore, fillPlaceholders } from "./interfaceStore";
-import { deferred, fakeServices, preferences, startupIndex, world, worldState, worldSwitch } from "./testSupport";
+import { deferred, fakeServices, preferences, startupIndex, world, worldState, worldSwitch } from "../testStore";
 import type { StartupIndexDto } from "./records";
 
 async function startedStore(answers: Parameters<typeof fakeServices>[0] = {}) {

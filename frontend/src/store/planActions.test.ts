@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { createInterfaceStore } from "./interfaceStore";
 import type { FloorPlanDto } from "./records";
-import { fakeServices, preferences, world, worldSwitch, type CommandAnswers } from "./testSupport";
+import { fakeServices, preferences, world, worldSwitch, type CommandAnswers } from "../testStore";
 import { containerOrigin } from "./actions/planActions";
 
 const shown = world("w1", "My room", { gridWidth: 20, gridDepth: 12 });

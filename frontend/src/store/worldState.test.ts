@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { mergeAvailableWorlds, worldStateContents, worldSwitchState } from "./worldState";
-import { world, worldState, worldSwitch } from "./testSupport";
+import { world, worldState, worldSwitch } from "../testStore";
 
 describe("mergeAvailableWorlds", () => {
   it("refreshes listed worlds in place, marks them loadable and appends new ones in their order", () => {

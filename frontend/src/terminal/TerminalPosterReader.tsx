@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { createPortal } from "react-dom";
 
 import { translateMessage } from "../client";
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { exitLookMode } from "../room/lookMode";
 import { TERMINAL_SESSIONS_ENDED_EVENT } from "./TerminalSessionController";
 import { reservedKey, terminalControllers, type XtermWidget } from "./xtermWidget";

@@ -1,7 +1,7 @@
 // The status bar's count of open items; it opens the list.
 
-import { useTexts } from "../app/texts";
-import { say } from "../app/say";
+import { useTexts } from "../common/texts";
+import { say } from "../common/say";
 import "./workspace.css";
 
 export function OpenItemsButton({ count, onOpen }: { count: number; onOpen(): void }) {

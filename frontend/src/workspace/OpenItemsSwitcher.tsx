@@ -1,10 +1,10 @@
 // Open items: the modal list of the world's open workspace items (Ctrl+Tab), most recently used first.
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { DISPLAY_STATUS_LABEL, listStatus } from "./renderBudget";
 import { byRecentUse } from "./switcherOrder";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
-import type { WorkspaceItemDto } from "./types";
+import type { WorkspaceItemDto } from "../client/workspaceRecords";
 import "./workspace.css";
 
 export interface OpenItemsSwitcherProps {

@@ -3,7 +3,7 @@
 
 import { lazy, Suspense, useCallback, useEffect, useRef } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { INTERFACE_EVENTS } from "../client";
 import { useDocumentLinks } from "../readers/useDocumentLinks";
 import { overlayLayout } from "../room/spatialSurfaces";
@@ -11,7 +11,7 @@ import { surfaceOverlayLayer } from "../room/surfaceOverlays";
 import type { ViewedPoster } from "../readers/PosterViewer";
 import { surfaceContent, surfaceWheelTarget, type SurfaceContent } from "./surfaceItems";
 import type { WorkspaceReadersProps } from "./WorkspaceReaders";
-import type { WorkspaceItemDto } from "./types";
+import type { WorkspaceItemDto } from "../client/workspaceRecords";
 import { pdfViewerStateChange, terminalReaderCallbacks, textReaderCallbacks } from "./readerCallbacks";
 import type { SurfaceTransform } from "../room/spatialSurfaces";
 

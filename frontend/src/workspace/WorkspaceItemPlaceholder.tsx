@@ -3,8 +3,8 @@
 
 import type { ReactNode } from "react";
 
-import { useTexts } from "../app/texts";
-import type { WorkspaceItemDto } from "./types";
+import { useTexts } from "../common/texts";
+import type { WorkspaceItemDto } from "../client/workspaceRecords";
 import "./workspace.css";
 
 export interface WorkspaceItemPlaceholderProps {

@@ -4,11 +4,11 @@
 
 import { lazy, Suspense, useEffect } from "react";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import { WorkspaceItemPlaceholder } from "./WorkspaceItemPlaceholder";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
 import type { ViewedPoster } from "../readers/PosterViewer";
-import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
+import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "../client/workspaceRecords";
 import { readsOnScreen } from "./surfaceItems";
 import { pdfViewerStateChange, terminalReaderCallbacks, textReaderCallbacks } from "./readerCallbacks";
 

@@ -11,7 +11,7 @@ import {
   type WorkspaceSessionPort,
 } from "./WorkspaceSessionController";
 import { item } from "./testItems";
-import type { WorkspaceItemDto, WorkspaceItemUpdateInput, WorkspaceViewerState } from "./types";
+import type { WorkspaceItemDto, WorkspaceItemUpdateInput, WorkspaceViewerState } from "../client/workspaceRecords";
 
 const conflict = { code: "conflict", message: "The item changed elsewhere.", retryable: false };
 

@@ -15,7 +15,7 @@ import type {
   WorkspaceTransformDto,
   WorkspaceTransformUpdateInput,
   WorkspaceViewerState,
-} from "./types";
+} from "../client/workspaceRecords";
 
 export const SAVE_DEBOUNCE_MS = 500;
 

@@ -1,7 +1,7 @@
 // Moving the keyboard focus through an opened box: the box itself, then the entries of its page (folders
 // before files), onwards to the next page and round to the box again.
 
-import type { FolderViewDto } from "./types";
+import type { FolderViewDto } from "../client/workspaceRecords";
 
 export type FolderFocus = { kind: "box" } | { kind: "directory" | "file"; id: string; name: string };
 

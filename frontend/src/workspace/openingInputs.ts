@@ -2,7 +2,7 @@
 // room, open, not pinned and not placed yet.
 
 import { isCommandError } from "../client/errors";
-import type { TextDocumentDto, WorkspaceItemCreateInput, WorkspaceItemKind, WorkspaceViewerState } from "./types";
+import type { TextDocumentDto, WorkspaceItemCreateInput, WorkspaceItemKind, WorkspaceViewerState } from "../client/workspaceRecords";
 
 interface Opened {
   worldId: string;

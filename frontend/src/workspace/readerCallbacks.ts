@@ -3,7 +3,7 @@
 
 import type { TerminalFocusController } from "../terminal/TerminalPosterReader";
 import type { WorkspaceSessionController } from "./WorkspaceSessionController";
-import type { WorkspaceViewerState } from "./types";
+import type { WorkspaceViewerState } from "../client/workspaceRecords";
 
 type TextViewerState = Extract<WorkspaceViewerState, { kind: "text" }>;
 

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { computeRenderBudget, listStatus } from "./renderBudget";
 import { item } from "./testItems";
-import type { WorkspaceItemDto, WorkspaceItemKind } from "./types";
+import type { WorkspaceItemDto, WorkspaceItemKind } from "../client/workspaceRecords";
 
 const many = (kind: WorkspaceItemKind, count: number, more: (i: number) => Partial<WorkspaceItemDto> = () => ({})) =>
   Array.from({ length: count }, (_, i) => item(`${kind}${i}`, kind, { lastUsedAt: 1000 - i, ...more(i) }));

@@ -1,6 +1,6 @@
 // Which open items may run their heavy renderers at once, and the status each shows in Open items.
 
-import type { WorkspaceItemDto, WorkspaceItemKind } from "./types";
+import type { WorkspaceItemDto, WorkspaceItemKind } from "../client/workspaceRecords";
 
 export const RENDER_BUDGET: Readonly<Record<WorkspaceItemKind, number>> = {
   text: 8,

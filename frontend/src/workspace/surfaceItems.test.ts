@@ -8,7 +8,7 @@ import {
   surfaceContent,
   surfaceWheelTarget,
 } from "./surfaceItems";
-import type { WorkspaceItemDto } from "./types";
+import type { WorkspaceItemDto } from "../client/workspaceRecords";
 
 const item = (over: Partial<WorkspaceItemDto>): WorkspaceItemDto =>
   ({

@@ -16,7 +16,7 @@ import {
   type SurfaceWorld,
 } from "../room/spatialSurfaces";
 import type { PlacementWorld } from "../room/placement";
-import type { WorkspaceItemDto } from "./types";
+import type { WorkspaceItemDto } from "../client/workspaceRecords";
 
 /** What stands on an item's screen. */
 export type SurfaceContent =

@@ -1,6 +1,6 @@
 // The order of Open items and moving through it with Ctrl+Tab and Ctrl+Shift+Tab.
 
-import type { WorkspaceItemDto } from "./types";
+import type { WorkspaceItemDto } from "../client/workspaceRecords";
 
 /** Most recently used first; the sort is stable, so ties keep the core's order. */
 export function byRecentUse<T extends Pick<WorkspaceItemDto, "lastUsedAt">>(items: readonly T[]): T[] {

@@ -1,6 +1,6 @@
 // Small open items for the workspace tests.
 
-import type { WorkspaceItemDto, WorkspaceItemKind, WorkspaceViewerState } from "./types";
+import type { WorkspaceItemDto, WorkspaceItemKind, WorkspaceViewerState } from "../client/workspaceRecords";
 
 const viewerStateOf = (kind: WorkspaceItemKind): WorkspaceViewerState => {
   switch (kind) {

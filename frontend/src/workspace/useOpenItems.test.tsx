@@ -8,7 +8,7 @@ import { wallVideoManager, type WallVideoElement } from "../room/WallVideoManage
 import { createInterfaceStore } from "../store/interfaceStore";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { BoxDto } from "../store/records";
-import { box, fakeServices, world } from "../store/testSupport";
+import { box, fakeServices, world } from "../testStore";
 import { useOpenItems } from "./useOpenItems";
 import { root, setUpTestRoot, remountTestRoot } from "../testRoot";
 

@@ -21,9 +21,9 @@ import {
 import { youtubeVideoId } from "../room/posterPainter";
 import { wallVideoManager } from "../room/WallVideoManager";
 import { useOpenedBox, type OpenedBoxOptions } from "./useOpenedBox";
-import { say } from "../app/say";
+import { say } from "../common/say";
 import { containerOf, freePlaceBeside, supportsOthers } from "../room/placement";
-import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
+import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "../client/workspaceRecords";
 import { useWorkspaceSession } from "./useWorkspaceSession";
 import { WorkspaceSessionController, type WorkspaceSessionPort } from "./WorkspaceSessionController";
 import { overlayReaderItem, shownReaderItem } from "./WorkspaceReaders";

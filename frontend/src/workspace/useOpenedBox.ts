@@ -12,7 +12,7 @@ import type { SoundCue } from "../store/services";
 import { BOX_FOCUS, focusAfterPage, folderFocusStep, pageEntries, type FolderFocus } from "./folderFocus";
 import { entriesActedOn, folderKeyAction, type FolderKeyAction } from "./folderKeys";
 import { byRecentUse } from "./switcherOrder";
-import type { FolderViewDto, WorkspaceItemDto } from "./types";
+import type { FolderViewDto, WorkspaceItemDto } from "../client/workspaceRecords";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
 
 const FOLDER_FAILED = "Vantarel could not read the folder contents.";

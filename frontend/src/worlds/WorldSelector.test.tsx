@@ -3,7 +3,7 @@ import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 
 import { createInterfaceStore } from "../store/interfaceStore";
-import { fakeServices, world } from "../store/testSupport";
+import { fakeServices, world } from "../testStore";
 import WorldSelector from "./WorldSelector";
 import { host, root, setUpTestRoot } from "../testRoot";
 

@@ -6,7 +6,7 @@ import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } fr
 import { Lock, Shield } from "lucide-react";
 import { useStore } from "zustand";
 
-import { useTexts } from "../app/texts";
+import { useTexts } from "../common/texts";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { WorldDto } from "../store/records";
 import type { PortableSessionSummary } from "../presence/useDevicePresence";

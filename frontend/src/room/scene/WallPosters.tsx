@@ -95,7 +95,7 @@ async function loadedCanvas(
       return image && live() ? pictureCanvas(image, layout, "contain") : null;
     }
     case "pdf": {
-      const { renderPdfFirstPageToWallCanvas } = await import("../../readers/pdfWallPreview");
+      const { renderPdfFirstPageToWallCanvas } = await import("../pdfWallPreview");
       return renderPdfFirstPageToWallCanvas(
         source.address,
         { widthMeters: layout.width, heightMeters: layout.height },

@@ -2,7 +2,7 @@
 // dialog, one context overlay and one panel are open at a time; help and settings count as panels for
 // the panel keys.
 
-import type { CommandError } from "../store/records";
+import type { CommandError } from "./records";
 
 export type Placement = { gridX: number; gridY: number; gridZ: number };
 

@@ -2,8 +2,8 @@
 // and outer walls) and footprints the walker itself is stopped by.
 
 import { isWalkablePoint, roomSegments } from "../room";
-import type { WalkableTest } from "../store/arrival";
-import type { BoxDto, FloorPlanDto, WorldDto } from "../store/records";
+import type { WalkableTest } from "../room/arrival";
+import type { BoxDto, FloorPlanDto, WorldDto } from "./records";
 
 /** The shown world's wall segments: its drawn walls and its outer walls in their colours. */
 export function shownRoomSegments(room: WorldDto, floorPlan: FloorPlanDto) {

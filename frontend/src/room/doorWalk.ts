@@ -1,8 +1,8 @@
 // Walking through a door with a double click: the first walkable place just beyond it, as close to the
 // player's own line through the door as the door's width allows.
 
-import { sideSeenFrom } from "../room/geometry";
-import type { PlanSegment } from "../room/types";
+import { sideSeenFrom } from "./geometry";
+import type { PlanSegment } from "./types";
 
 export const DOOR_WALK_DISTANCES = [1.15, 1.45, 1.75, 2.05, 2.35] as const;
 const OFFSET_STEP = 0.25;

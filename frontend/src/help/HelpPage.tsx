@@ -4,7 +4,7 @@ import { useEffect, useRef } from "react";
 
 import { translate } from "../client";
 import { BRIEF_SECTION_COUNT, HELP_SECTIONS } from "./helpSections";
-import { useTexts } from "./texts";
+import { useTexts } from "../common/texts";
 
 export interface HelpPageProps {
   compact: boolean;

@@ -3,8 +3,8 @@
 
 import { AnnotationMode } from "pdfjs-dist";
 
-import { fittedImageRect, posterCanvasSize } from "../room/posterPainter";
-import { openPdf } from "./pdfDocuments";
+import { fittedImageRect, posterCanvasSize } from "./posterPainter";
+import { openPdf } from "../pdf/pdfDocuments";
 
 const LONGEST_SIDE = 1024;
 

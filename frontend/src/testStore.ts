@@ -8,10 +8,10 @@ import type {
   WorldDto,
   WorldStateDto,
   WorldSwitchDto,
-} from "./records";
-import { clientOver } from "../client/commands";
-import type { StoreCommands, StoreServices } from "./services";
-import { DEFAULT_GRAPHICS } from "../room/graphicsPresets";
+} from "./store/records";
+import { clientOver } from "./client/commands";
+import type { StoreCommands, StoreServices } from "./store/services";
+import { DEFAULT_GRAPHICS } from "./room/graphicsPresets";
 
 export function preferences(overrides: Partial<PreferencesDto> = {}): PreferencesDto {
   return {

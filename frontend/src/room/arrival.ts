@@ -1,4 +1,4 @@
-import type { PlayerPose } from "./records";
+import type { PlayerPose } from "../client/records";
 
 export type WalkableTest = (x: number, z: number) => boolean;
 
