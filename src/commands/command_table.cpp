@@ -97,248 +97,153 @@ CommandSpec main_thread(std::string_view name, StateAccess access, std::uint16_t
     return CommandSpec{name, RunMode::MainThread, access, injected, std::move(arguments), body, false, false};
 }
 
-// The commands that stay callable while an internet world is active.
-constexpr std::array<std::string_view, 29> kInternetWorldAllowlist = {
-    "record_frontend_diagnostic",
-    "list_folder",
-    "answer_dialog",
-    "close_application_window",
-    "set_language",
-    "set_appearance_theme",
-    "set_walk_speed",
-    "set_keyboard_look_speed",
-    "set_field_of_view",
-    "set_sound_enabled",
-    "set_lighting_preferences",
-    "set_graphics_preferences",
-    "release_source_media",
-    "release_wall_poster_media",
-    "load_internet_world",
-    "load_internet_world_chunks",
-    "cancel_internet_world_load",
-    "close_internet_world",
-    "get_internet_folder_view",
-    "get_internet_content",
-    "choose_and_download_internet_content",
-    "choose_and_download_internet_website_source",
-    "choose_and_download_internet_website_world",
-    "open_internet_website_page",
-    "set_native_look_mode",
-    "recenter_native_look",
-    "subscribe_external_drops",
-    "unsubscribe_external_drops",
-    "cancel_external_drop",
-};
-
-// The commands after whose success what can be undone may have changed: their labelled changes, the undo
-// itself, and the few whose side effects replace the undo entry. A world built from a folder is not here:
-// it changes the undo entry only when the user did not cancel, which its answer tells.
-constexpr std::array<std::string_view, 75> kUndoableCommands = {
-    "add_floor_line",
-    "add_plan_light",
-    "add_storage_container",
-    "add_wall_segments",
-    "choose_and_import_world_package",
-    "choose_and_register_file",
-    "choose_and_register_folder",
-    "choose_and_relink_source",
-    "choose_program_wall_poster",
-    "choose_wall_poster_artwork",
-    "clear_floor_plan_drawing",
-    "configure_door_lock",
-    "convert_wall_to_door",
-    "copy_external_box_to_managed",
-    "copy_managed_box",
-    "copy_managed_entries",
-    "copy_world",
-    "create_managed_file",
-    "create_managed_file_box",
-    "create_managed_folder",
-    "create_managed_folder_box",
-    "create_world",
-    "create_zip_from_managed_box",
-    "delete_managed_box",
-    "delete_managed_entries",
-    "delete_world",
-    "duplicate_box_reference",
-    "extract_managed_entries_to_world",
-    "extract_zip_to_managed_box",
-    "mount_box_on_wall",
-    "move_box",
-    "move_cabinet",
-    "move_managed_boxes_into_box",
-    "move_managed_entry",
-    "move_plan_light",
-    "move_plan_segment",
-    "open_source_in_explorer",
-    "organize_boxes",
-    "register_external_drop",
-    "relink_external_drop",
-    "remove_box_reference",
-    "remove_cabinet",
-    "remove_door_lock",
-    "remove_floor_line",
-    "remove_plan_light",
-    "remove_plan_segment",
-    "remove_wall_poster",
-    "remove_wall_poster_artwork",
-    "rename_managed_entry",
-    "restore_source_wall_poster",
-    "restore_world_backup",
-    "set_boundary_wall_colors",
-    "set_ceiling_surface",
-    "set_door_portal",
-    "set_field_of_view",
-    "set_floor_surface",
-    "set_keyboard_look_speed",
-    "set_lighting_preferences",
-    "set_master_password",
-    "set_sound_enabled",
-    "set_video_playback_preferences",
-    "set_walk_speed",
-    "set_world_entry_pose",
-    "set_world_password",
-    "synchronize_managed_root",
-    "toggle_wall_window",
-    "undo_last_action",
-    "unpack_box_permanently",
-    "update_box_appearance",
-    "update_door_label",
-    "update_managed_box_properties",
-    "update_straight_wall_color",
-    "update_straight_wall_colors",
-    "update_wall_poster_appearance",
-    "upsert_wall_poster",
-};
+// A command that stays callable while an internet world is active.
+CommandSpec in_internet_worlds(CommandSpec spec) {
+    spec.allowed_in_internet_world = true;
+    return spec;
+}
+// A command after whose success what can be undone may have changed: a labelled change, the undo itself,
+// or one whose side effects replace the undo entry. (A world built from a folder is not one: it changes
+// the undo entry only when the user did not cancel, which its answer tells.)
+CommandSpec undoable(CommandSpec spec) {
+    spec.undoable = true;
+    return spec;
+}
 
 std::vector<CommandSpec> build_table() {
     std::vector<CommandSpec> t;
     t.reserve(170);
 
     // Application shell.
-    t.push_back(main_thread("record_frontend_diagnostic", NoState, only(Injected::Diagnostics),
-                            {arg<Text>("origin"), arg<Text>("context"), arg<Text>("message"), arg<OptText>("details"),
-                             arg<OptText>("backtrace")},
-                            &record_frontend_diagnostic_arm));
+    t.push_back(in_internet_worlds(main_thread("record_frontend_diagnostic", NoState, only(Injected::Diagnostics),
+                                               {arg<Text>("origin"), arg<Text>("context"), arg<Text>("message"),
+                                                arg<OptText>("details"), arg<OptText>("backtrace")},
+                                               &record_frontend_diagnostic_arm)));
 
     // Floor plan editing.
-    t.push_back(task("add_wall_segments", Guarded, none,
-                     {arg<Text>("roomId"), arg<std::vector<records::PlanSegmentInput>>("segments")},
-                     &add_wall_segments));
-    t.push_back(task("move_plan_segment", Guarded, none,
-                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")},
-                     &move_plan_segment));
-    t.push_back(
-        task("remove_plan_segment", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_plan_segment));
-    t.push_back(task("clear_floor_plan_drawing", Guarded, none,
-                     {arg<Text>("roomId"), arg<std::vector<records::PlanElementSelectionDto>>("segments"),
-                      arg<std::vector<records::PlanElementSelectionDto>>("lights"),
-                      arg<std::vector<records::PlanElementSelectionDto>>("floorLines")},
-                     &clear_floor_plan_drawing));
-    t.push_back(
-        task("convert_wall_to_door", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &convert_wall_to_door));
-    t.push_back(
-        task("toggle_wall_window", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &toggle_wall_window));
-    t.push_back(task("update_door_label", Guarded, none, {arg<Text>("id"), arg<OptText>("label"), arg<I64>("revision")},
-                     &update_door_label));
-    t.push_back(
+    t.push_back(undoable(task("add_wall_segments", Guarded, none,
+                              {arg<Text>("roomId"), arg<std::vector<records::PlanSegmentInput>>("segments")},
+                              &add_wall_segments)));
+    t.push_back(undoable(task("move_plan_segment", Guarded, none,
+                              {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")},
+                              &move_plan_segment)));
+    t.push_back(undoable(
+        task("remove_plan_segment", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_plan_segment)));
+    t.push_back(undoable(task("clear_floor_plan_drawing", Guarded, none,
+                              {arg<Text>("roomId"), arg<std::vector<records::PlanElementSelectionDto>>("segments"),
+                               arg<std::vector<records::PlanElementSelectionDto>>("lights"),
+                               arg<std::vector<records::PlanElementSelectionDto>>("floorLines")},
+                              &clear_floor_plan_drawing)));
+    t.push_back(undoable(
+        task("convert_wall_to_door", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &convert_wall_to_door)));
+    t.push_back(undoable(
+        task("toggle_wall_window", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &toggle_wall_window)));
+    t.push_back(undoable(task("update_door_label", Guarded, none,
+                              {arg<Text>("id"), arg<OptText>("label"), arg<I64>("revision")}, &update_door_label)));
+    t.push_back(undoable(
         task("set_door_portal", Guarded, none,
              {arg<Text>("id"), arg<OptText>("targetRoomId"), arg<OptText>("internetTargetUrl"), arg<I64>("revision")},
-             &set_door_portal));
-    t.push_back(task("configure_door_lock", Guarded, none,
-                     {arg<Text>("segmentId"), arg<DoorSide>("lockedSide"), arg<Text>("question"), arg<Text>("answer"),
-                      arg<I32>("timeoutSeconds"), arg<Text>("masterPassword")},
-                     &configure_door_lock_arm));
+             &set_door_portal)));
+    t.push_back(undoable(task("configure_door_lock", Guarded, none,
+                              {arg<Text>("segmentId"), arg<DoorSide>("lockedSide"), arg<Text>("question"),
+                               arg<Text>("answer"), arg<I32>("timeoutSeconds"), arg<Text>("masterPassword")},
+                              &configure_door_lock_arm)));
     t.push_back(task("reveal_door_answer", Guarded, none, {arg<Text>("segmentId"), arg<Text>("masterPassword")},
                      &reveal_door_answer_arm));
-    t.push_back(task("remove_door_lock", Guarded, none, {arg<Text>("segmentId"), arg<Text>("masterPassword")},
-                     &remove_door_lock_arm));
+    t.push_back(undoable(task("remove_door_lock", Guarded, none, {arg<Text>("segmentId"), arg<Text>("masterPassword")},
+                              &remove_door_lock_arm)));
     t.push_back(task("verify_door_answer", Guarded, none, {arg<Text>("segmentId"), arg<Text>("answer")},
                      &verify_door_answer_arm));
-    t.push_back(task("set_master_password", Guarded, none, {arg<OptText>("currentPassword"), arg<Text>("newPassword")},
-                     &set_master_password_arm));
-    t.push_back(
+    t.push_back(undoable(task("set_master_password", Guarded, none,
+                              {arg<OptText>("currentPassword"), arg<Text>("newPassword")}, &set_master_password_arm)));
+    t.push_back(undoable(
         task("set_world_password", Guarded, none,
              {arg<Text>("roomId"), arg<OptText>("currentPassword"), arg<OptText>("newPassword"), arg<I64>("revision")},
-             &set_world_password_arm));
-    t.push_back(task("update_straight_wall_color", Guarded, none,
-                     {arg<Text>("id"), arg<DoorSide>("side"), arg<Text>("color")}, &update_straight_wall_color));
-    t.push_back(task("update_straight_wall_colors", Guarded, none,
-                     {arg<Text>("id"), arg<Text>("negativeColor"), arg<Text>("positiveColor")},
-                     &update_straight_wall_colors));
-    t.push_back(task("set_boundary_wall_colors", Guarded, none,
-                     {arg<Text>("roomId"), arg<Text>("northColor"), arg<Text>("southColor"), arg<Text>("westColor"),
-                      arg<Text>("eastColor"), arg<I64>("revision")},
-                     &set_boundary_wall_colors));
-    t.push_back(task("set_ceiling_surface", Guarded, none,
-                     {arg<Text>("roomId"), arg<Text>("color"), arg<CeilingStyle>("ceilingStyle"), arg<I64>("revision")},
-                     &set_ceiling_surface));
+             &set_world_password_arm)));
     t.push_back(
+        undoable(task("update_straight_wall_color", Guarded, none,
+                      {arg<Text>("id"), arg<DoorSide>("side"), arg<Text>("color")}, &update_straight_wall_color)));
+    t.push_back(undoable(task("update_straight_wall_colors", Guarded, none,
+                              {arg<Text>("id"), arg<Text>("negativeColor"), arg<Text>("positiveColor")},
+                              &update_straight_wall_colors)));
+    t.push_back(undoable(task("set_boundary_wall_colors", Guarded, none,
+                              {arg<Text>("roomId"), arg<Text>("northColor"), arg<Text>("southColor"),
+                               arg<Text>("westColor"), arg<Text>("eastColor"), arg<I64>("revision")},
+                              &set_boundary_wall_colors)));
+    t.push_back(undoable(
+        task("set_ceiling_surface", Guarded, none,
+             {arg<Text>("roomId"), arg<Text>("color"), arg<CeilingStyle>("ceilingStyle"), arg<I64>("revision")},
+             &set_ceiling_surface)));
+    t.push_back(undoable(
         task("set_floor_surface", Guarded, none,
              {arg<Text>("roomId"), arg<Text>("color"), arg<FloorMaterial>("floorMaterial"), arg<I64>("revision")},
-             &set_floor_surface));
-    t.push_back(task("add_plan_light", Guarded, none, {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ")},
-                     &add_plan_light));
-    t.push_back(task("move_plan_light", Guarded, none,
-                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")}, &move_plan_light));
-    t.push_back(task("remove_plan_light", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_plan_light));
-    t.push_back(task("add_floor_line", Guarded, none,
-                     {arg<Text>("roomId"), arg<I32>("startGridX"), arg<I32>("startGridZ"), arg<I32>("endGridX"),
-                      arg<I32>("endGridZ"), arg<Text>("color")},
-                     &add_floor_line));
-    t.push_back(task("remove_floor_line", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_floor_line));
+             &set_floor_surface)));
+    t.push_back(undoable(task("add_plan_light", Guarded, none,
+                              {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ")}, &add_plan_light)));
+    t.push_back(undoable(task("move_plan_light", Guarded, none,
+                              {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")},
+                              &move_plan_light)));
+    t.push_back(undoable(
+        task("remove_plan_light", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_plan_light)));
+    t.push_back(undoable(task("add_floor_line", Guarded, none,
+                              {arg<Text>("roomId"), arg<I32>("startGridX"), arg<I32>("startGridZ"),
+                               arg<I32>("endGridX"), arg<I32>("endGridZ"), arg<Text>("color")},
+                              &add_floor_line)));
+    t.push_back(undoable(
+        task("remove_floor_line", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_floor_line)));
 
     // Sources and boxes.
     for (std::string_view name : {"choose_and_register_folder", "choose_and_register_file"}) {
-        t.push_back(
+        t.push_back(undoable(
             task(name, Guarded, only(Injected::Application),
                  {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ")},
-                 name == "choose_and_register_folder" ? &choose_and_register_folder : &choose_and_register_file));
+                 name == "choose_and_register_folder" ? &choose_and_register_folder : &choose_and_register_file)));
     }
-    t.push_back(task("choose_and_relink_source", Guarded, only(Injected::Application), {arg<Text>("id")},
-                     &choose_and_relink_source));
-    t.push_back(
+    t.push_back(undoable(task("choose_and_relink_source", Guarded, only(Injected::Application), {arg<Text>("id")},
+                              &choose_and_relink_source)));
+    t.push_back(undoable(
         task("register_external_drop", Guarded, only(Injected::Broker),
              {arg<Text>("dropId"), arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ")},
-             &register_external_drop));
-    t.push_back(task("relink_external_drop", Guarded, only(Injected::Broker), {arg<Text>("dropId"), arg<Text>("id")},
-                     &relink_external_drop));
-    t.push_back(task("move_box", Guarded, none,
-                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ"),
-                      arg<I32>("rotationQuarterTurns"), arg<I64>("revision")},
-                     &move_box));
-    t.push_back(task("mount_box_on_wall", Guarded, none,
-                     {arg<Text>("boxId"), arg<Text>("segmentId"), arg<DoorSide>("side"),
-                      arg<I32>("rotationQuarterTurns"), arg<I64>("revision")},
-                     &mount_box_on_wall));
-    t.push_back(
+             &register_external_drop)));
+    t.push_back(undoable(task("relink_external_drop", Guarded, only(Injected::Broker),
+                              {arg<Text>("dropId"), arg<Text>("id")}, &relink_external_drop)));
+    t.push_back(undoable(task("move_box", Guarded, none,
+                              {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ"),
+                               arg<I32>("rotationQuarterTurns"), arg<I64>("revision")},
+                              &move_box)));
+    t.push_back(undoable(task("mount_box_on_wall", Guarded, none,
+                              {arg<Text>("boxId"), arg<Text>("segmentId"), arg<DoorSide>("side"),
+                               arg<I32>("rotationQuarterTurns"), arg<I64>("revision")},
+                              &mount_box_on_wall)));
+    t.push_back(undoable(
         task("update_box_appearance", Guarded, none,
              {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"), arg<I64>("revision")},
-             &update_box_appearance));
+             &update_box_appearance)));
     t.push_back(task("refresh_source_statuses", Guarded, none, {arg<Texts>("referenceIds")}, &refresh_source_statuses));
-    t.push_back(task("unpack_box_permanently", Guarded, none, {arg<Text>("id"), arg<I64>("revision")},
-                     &unpack_box_permanently));
+    t.push_back(undoable(task("unpack_box_permanently", Guarded, none, {arg<Text>("id"), arg<I64>("revision")},
+                              &unpack_box_permanently)));
 
     // Wall posters.
-    t.push_back(task("upsert_wall_poster", Guarded, Injected::Terminals | Injected::NativeAppPortals,
-                     {arg<records::UpsertWallPosterInput>("input")}, &upsert_wall_poster));
-    t.push_back(task("update_wall_poster_appearance", Guarded, none,
-                     {arg<records::UpdateWallPosterAppearanceInput>("input")}, &update_wall_poster_appearance));
-    t.push_back(task("choose_program_wall_poster", Guarded,
-                     Injected::Application | Injected::Terminals | Injected::NativeAppPortals,
-                     {arg<records::UpsertWallPosterInput>("input")}, &choose_program_wall_poster));
-    t.push_back(task("choose_wall_poster_artwork", Guarded, only(Injected::Application),
-                     {arg<Text>("posterId"), arg<I64>("expectedRevision")}, &choose_wall_poster_artwork));
-    t.push_back(task("remove_wall_poster_artwork", Guarded, none, {arg<Text>("posterId"), arg<I64>("expectedRevision")},
-                     &remove_wall_poster_artwork));
+    t.push_back(undoable(task("upsert_wall_poster", Guarded, Injected::Terminals | Injected::NativeAppPortals,
+                              {arg<records::UpsertWallPosterInput>("input")}, &upsert_wall_poster)));
+    t.push_back(
+        undoable(task("update_wall_poster_appearance", Guarded, none,
+                      {arg<records::UpdateWallPosterAppearanceInput>("input")}, &update_wall_poster_appearance)));
+    t.push_back(undoable(task("choose_program_wall_poster", Guarded,
+                              Injected::Application | Injected::Terminals | Injected::NativeAppPortals,
+                              {arg<records::UpsertWallPosterInput>("input")}, &choose_program_wall_poster)));
+    t.push_back(undoable(task("choose_wall_poster_artwork", Guarded, only(Injected::Application),
+                              {arg<Text>("posterId"), arg<I64>("expectedRevision")}, &choose_wall_poster_artwork)));
+    t.push_back(undoable(task("remove_wall_poster_artwork", Guarded, none,
+                              {arg<Text>("posterId"), arg<I64>("expectedRevision")}, &remove_wall_poster_artwork)));
     t.push_back(task("get_wall_poster_artwork_data_url", Guarded, none, {arg<Text>("posterId")},
                      &get_wall_poster_artwork_data_url));
-    t.push_back(task("remove_wall_poster", Guarded, Injected::Terminals | Injected::NativeAppPortals,
-                     {arg<Text>("id"), arg<I64>("revision")}, &remove_wall_poster));
-    t.push_back(
+    t.push_back(undoable(task("remove_wall_poster", Guarded, Injected::Terminals | Injected::NativeAppPortals,
+                              {arg<Text>("id"), arg<I64>("revision")}, &remove_wall_poster)));
+    t.push_back(undoable(
         task("restore_source_wall_poster", Guarded, none,
              {arg<Text>("posterId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ"), arg<I64>("revision")},
-             &restore_source_wall_poster));
+             &restore_source_wall_poster)));
     t.push_back(
         task("launch_wall_poster", Guarded, only(Injected::Application), {arg<Text>("id")}, &launch_wall_poster));
     t.push_back(task("save_wall_poster_document_scroll", Guarded, none,
@@ -346,48 +251,57 @@ std::vector<CommandSpec> build_table() {
 
     // Worlds, preferences and storage containers.
     t.push_back(task("get_world", Guarded, kWorldSwitch, {arg<Text>("roomId"), arg<OptText>("password")}, &get_world));
-    t.push_back(task("create_world", Guarded, kWorldSwitch,
-                     {arg<Text>("name"), arg<I32>("gridWidth"), arg<I32>("gridDepth")}, &create_world));
-    t.push_back(task("copy_world", Guarded, kWorldSwitch,
-                     {arg<Text>("roomId"), arg<Text>("name"), arg<OptText>("password")}, &copy_world));
-    t.push_back(task("delete_world", Guarded, Injected::Terminals | Injected::NativeAppPortals,
-                     {arg<Text>("roomId"), arg<OptText>("password"), arg<I64>("revision")}, &delete_world));
+    t.push_back(undoable(task("create_world", Guarded, kWorldSwitch,
+                              {arg<Text>("name"), arg<I32>("gridWidth"), arg<I32>("gridDepth")}, &create_world)));
+    t.push_back(undoable(task("copy_world", Guarded, kWorldSwitch,
+                              {arg<Text>("roomId"), arg<Text>("name"), arg<OptText>("password")}, &copy_world)));
+    t.push_back(undoable(task("delete_world", Guarded, Injected::Terminals | Injected::NativeAppPortals,
+                              {arg<Text>("roomId"), arg<OptText>("password"), arg<I64>("revision")}, &delete_world)));
     t.push_back(task("choose_and_create_world_from_folder", Guarded, kWorldSwitch | Injected::Application, {},
                      &choose_and_create_world_from_folder));
-    t.push_back(task("set_world_entry_pose", Guarded, none,
-                     {arg<Text>("roomId"), arg<F64>("x"), arg<F64>("z"), arg<F64>("yaw"), arg<I64>("revision")},
-                     &set_world_entry_pose));
+    t.push_back(
+        undoable(task("set_world_entry_pose", Guarded, none,
+                      {arg<Text>("roomId"), arg<F64>("x"), arg<F64>("z"), arg<F64>("yaw"), arg<I64>("revision")},
+                      &set_world_entry_pose)));
     t.push_back(task("save_player_pose", Guarded, none,
                      {arg<Text>("roomId"), arg<F64>("x"), arg<F64>("z"), arg<F64>("yaw")}, &save_player_pose));
-    t.push_back(task("set_language", Preference, none, {arg<Text>("language")}, &set_language));
-    t.push_back(task("set_appearance_theme", Preference, none, {arg<AppearanceTheme>("appearanceTheme")},
-                     &set_appearance_theme));
-    t.push_back(task("set_walk_speed", Preference, none, {arg<F64>("walkSpeed")}, &set_walk_speed));
+    t.push_back(in_internet_worlds(task("set_language", Preference, none, {arg<Text>("language")}, &set_language)));
+    t.push_back(in_internet_worlds(task("set_appearance_theme", Preference, none,
+                                        {arg<AppearanceTheme>("appearanceTheme")}, &set_appearance_theme)));
+    t.push_back(undoable(
+        in_internet_worlds(task("set_walk_speed", Preference, none, {arg<F64>("walkSpeed")}, &set_walk_speed))));
+    t.push_back(undoable(in_internet_worlds(
+        task("set_keyboard_look_speed", Preference, none, {arg<F64>("keyboardLookSpeed")}, &set_keyboard_look_speed))));
+    t.push_back(undoable(in_internet_worlds(
+        task("set_field_of_view", Preference, none, {arg<F64>("fieldOfView")}, &set_field_of_view))));
+    t.push_back(undoable(in_internet_worlds(
+        task("set_sound_enabled", Preference, none, {arg<Bool>("soundEnabled")}, &set_sound_enabled))));
     t.push_back(
-        task("set_keyboard_look_speed", Preference, none, {arg<F64>("keyboardLookSpeed")}, &set_keyboard_look_speed));
-    t.push_back(task("set_field_of_view", Preference, none, {arg<F64>("fieldOfView")}, &set_field_of_view));
-    t.push_back(task("set_sound_enabled", Preference, none, {arg<Bool>("soundEnabled")}, &set_sound_enabled));
-    t.push_back(task("set_lighting_preferences", Preference, none,
-                     {arg<LightingMode>("lightingMode"), arg<F64>("lightBrightness"), arg<Text>("locationName"),
-                      arg<F64>("latitude"), arg<F64>("longitude")},
-                     &set_lighting_preferences));
-    t.push_back(task(
+        undoable(in_internet_worlds(task("set_lighting_preferences", Preference, none,
+                                         {arg<LightingMode>("lightingMode"), arg<F64>("lightBrightness"),
+                                          arg<Text>("locationName"), arg<F64>("latitude"), arg<F64>("longitude")},
+                                         &set_lighting_preferences))));
+    t.push_back(undoable(task(
         "set_video_playback_preferences", Guarded, none,
         {arg<Bool>("pauseVideosOutOfView"), arg<Bool>("pauseVideosOutsideActiveRoom"), arg<I32>("maxActiveVideos")},
-        &set_video_playback_preferences));
-    t.push_back(task("set_graphics_preferences", Preference, none, {arg<records::GraphicsPreferencesDto>("graphics")},
-                     &set_graphics_preferences));
-    t.push_back(task("add_storage_container", Guarded, none,
-                     {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<StorageContainerKind>("kind")},
-                     &add_storage_container));
-    t.push_back(task(
+        &set_video_playback_preferences)));
+    t.push_back(
+        in_internet_worlds(task("set_graphics_preferences", Preference, none,
+                                {arg<records::GraphicsPreferencesDto>("graphics")}, &set_graphics_preferences)));
+    t.push_back(
+        undoable(task("add_storage_container", Guarded, none,
+                      {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<StorageContainerKind>("kind")},
+                      &add_storage_container)));
+    t.push_back(undoable(task(
         "move_cabinet", Guarded, none,
         {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I32>("rotationQuarterTurns"), arg<I64>("revision")},
-        &move_cabinet));
-    t.push_back(task("remove_cabinet", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_cabinet));
-    t.push_back(task("organize_boxes", Guarded, none,
-                     {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<StorageContainerKind>("kind")},
-                     &organize_boxes));
+        &move_cabinet)));
+    t.push_back(
+        undoable(task("remove_cabinet", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_cabinet)));
+    t.push_back(
+        undoable(task("organize_boxes", Guarded, none,
+                      {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<StorageContainerKind>("kind")},
+                      &organize_boxes)));
 
     // Content access.
     t.push_back(task("get_startup_index", Guarded, none, {}, &get_startup_index_arm));
@@ -405,8 +319,8 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("open_directory_in_explorer", Guarded, only(Injected::Application),
                      {arg<Text>("boxId"), arg<Text>("directoryId")}, &open_directory_in_explorer_arm));
     t.push_back(task("open_source", Guarded, only(Injected::Application), {arg<Text>("id")}, &open_source_arm));
-    t.push_back(task("open_source_in_explorer", Guarded, only(Injected::Application), {arg<Text>("id")},
-                     &open_source_in_explorer_arm));
+    t.push_back(undoable(task("open_source_in_explorer", Guarded, only(Injected::Application), {arg<Text>("id")},
+                              &open_source_in_explorer_arm)));
     t.push_back(task("show_source_location", Guarded, only(Injected::Application),
                      {arg<Text>("id"), arg<Text>("title"), arg<Text>("copyLabel"), arg<Text>("closeLabel")},
                      &show_source_location_arm));
@@ -428,51 +342,58 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("prepare_wall_poster_media", Guarded, only(Injected::Media), {arg<Text>("posterId")},
                      &prepare_wall_poster_media));
     for (std::string_view name : {"release_source_media", "release_wall_poster_media"}) {
-        t.push_back(main_thread(name, NoState, only(Injected::Media), {arg<Text>("mediaId")}, &release_media_arm));
+        t.push_back(in_internet_worlds(
+            main_thread(name, NoState, only(Injected::Media), {arg<Text>("mediaId")}, &release_media_arm)));
     }
 
     // Managed file commands.
-    t.push_back(task("create_managed_folder", Guarded, none,
-                     {arg<Text>("boxId"), arg<Text>("directoryId"), arg<Text>("name")}, &create_managed_folder_arm));
-    t.push_back(task("create_managed_file", Guarded, none,
-                     {arg<Text>("boxId"), arg<Text>("directoryId"), arg<Text>("name"), arg<Text>("content")},
-                     &create_managed_file_arm));
+    t.push_back(
+        undoable(task("create_managed_folder", Guarded, none,
+                      {arg<Text>("boxId"), arg<Text>("directoryId"), arg<Text>("name")}, &create_managed_folder_arm)));
+    t.push_back(undoable(task("create_managed_file", Guarded, none,
+                              {arg<Text>("boxId"), arg<Text>("directoryId"), arg<Text>("name"), arg<Text>("content")},
+                              &create_managed_file_arm)));
     t.push_back(task("create_numbered_managed_entry", Guarded, none,
                      {arg<Text>("boxId"), arg<Text>("directoryId"), arg<ManagedEntryKind>("kind")},
                      &create_numbered_managed_entry_arm));
     const std::vector<ArgumentSpec> box_cell = {arg<OptText>("name"), arg<Text>("roomId"), arg<I32>("gridX"),
                                                 arg<I32>("gridY"), arg<I32>("gridZ")};
-    t.push_back(task("create_managed_folder_box", Guarded, none, box_cell, &create_managed_folder_box_arm));
-    t.push_back(task("create_managed_file_box", Guarded, none, box_cell, &create_managed_file_box_arm));
-    t.push_back(task("rename_managed_entry", Guarded, none,
-                     {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind"), arg<Text>("newName")},
-                     &rename_managed_entry_arm));
-    t.push_back(task(
+    t.push_back(undoable(task("create_managed_folder_box", Guarded, none, box_cell, &create_managed_folder_box_arm)));
+    t.push_back(undoable(task("create_managed_file_box", Guarded, none, box_cell, &create_managed_file_box_arm)));
+    t.push_back(
+        undoable(task("rename_managed_entry", Guarded, none,
+                      {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind"), arg<Text>("newName")},
+                      &rename_managed_entry_arm)));
+    t.push_back(undoable(task(
         "move_managed_entry", Guarded, none,
         {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind"), arg<Text>("destinationDirectoryId")},
-        &move_managed_entry_arm));
-    t.push_back(task("move_managed_boxes_into_box", Guarded, none,
-                     {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<Text>("destinationBoxId")},
-                     &move_managed_boxes_into_box_arm));
+        &move_managed_entry_arm)));
+    t.push_back(undoable(task("move_managed_boxes_into_box", Guarded, none,
+                              {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<Text>("destinationBoxId")},
+                              &move_managed_boxes_into_box_arm)));
     const std::vector<ArgumentSpec> box_revision = {arg<Text>("id"), arg<I64>("revision")};
-    t.push_back(task("duplicate_box_reference", Guarded, none, box_revision, &duplicate_box_reference_arm));
-    t.push_back(task("delete_managed_box", Guarded, none, box_revision, &delete_managed_box_arm));
-    t.push_back(task("remove_box_reference", Guarded, none, box_revision, &remove_box_reference_arm));
-    t.push_back(task("copy_managed_box", Guarded, none, box_revision, &copy_managed_box_arm));
-    t.push_back(task("copy_external_box_to_managed", Guarded, none, box_revision, &copy_external_box_to_managed_arm));
-    t.push_back(task("extract_zip_to_managed_box", Guarded, none, box_revision, &extract_zip_to_managed_box_arm));
-    t.push_back(task("create_zip_from_managed_box", Guarded, none, box_revision, &create_zip_from_managed_box_arm));
+    t.push_back(undoable(task("duplicate_box_reference", Guarded, none, box_revision, &duplicate_box_reference_arm)));
+    t.push_back(undoable(task("delete_managed_box", Guarded, none, box_revision, &delete_managed_box_arm)));
+    t.push_back(undoable(task("remove_box_reference", Guarded, none, box_revision, &remove_box_reference_arm)));
+    t.push_back(undoable(task("copy_managed_box", Guarded, none, box_revision, &copy_managed_box_arm)));
+    t.push_back(
+        undoable(task("copy_external_box_to_managed", Guarded, none, box_revision, &copy_external_box_to_managed_arm)));
+    t.push_back(
+        undoable(task("extract_zip_to_managed_box", Guarded, none, box_revision, &extract_zip_to_managed_box_arm)));
+    t.push_back(
+        undoable(task("create_zip_from_managed_box", Guarded, none, box_revision, &create_zip_from_managed_box_arm)));
     const std::vector<ArgumentSpec> box_entries = {arg<Text>("boxId"),
                                                    arg<std::vector<records::ManagedEntrySelectionDto>>("selections")};
-    t.push_back(task("delete_managed_entries", Guarded, none, box_entries, &delete_managed_entries_arm));
-    t.push_back(
-        task("extract_managed_entries_to_world", Guarded, none, box_entries, &extract_managed_entries_to_world_arm));
-    t.push_back(task("copy_managed_entries", Guarded, none, box_entries, &copy_managed_entries_arm));
-    t.push_back(
+    t.push_back(undoable(task("delete_managed_entries", Guarded, none, box_entries, &delete_managed_entries_arm)));
+    t.push_back(undoable(
+        task("extract_managed_entries_to_world", Guarded, none, box_entries, &extract_managed_entries_to_world_arm)));
+    t.push_back(undoable(task("copy_managed_entries", Guarded, none, box_entries, &copy_managed_entries_arm)));
+    t.push_back(undoable(
         task("update_managed_box_properties", Guarded, none,
              {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"), arg<I64>("revision")},
-             &update_managed_box_properties_arm));
-    t.push_back(task("synchronize_managed_root", Guarded, none, {arg<Bool>("forceRescan")}, &synchronize_managed_root));
+             &update_managed_box_properties_arm)));
+    t.push_back(undoable(
+        task("synchronize_managed_root", Guarded, none, {arg<Bool>("forceRescan")}, &synchronize_managed_root)));
 
     // Managed root synchronisation.
     t.push_back(
@@ -518,11 +439,11 @@ std::vector<CommandSpec> build_table() {
                      {arg<Text>("sessionRef"), arg<Text>("worldId")}, &resume_portable_workspace_session));
     t.push_back(task("synchronize_portable_workspace", Guarded, none, {}, &synchronize_portable_workspace));
     t.push_back(task("get_undo_status", Guarded, none, {}, &get_undo_status));
-    t.push_back(task("undo_last_action", Guarded, kWorldSwitch, {}, &undo_last_action));
-    t.push_back(task("close_application_window", StateAccess::LocalStateDirect,
-                     Injected::WorldLoad | Injected::LocalAccessGate | Injected::RemoteWorld | Injected::Terminals |
-                         Injected::NativeAppPortals,
-                     {}, &close_application_window));
+    t.push_back(undoable(task("undo_last_action", Guarded, kWorldSwitch, {}, &undo_last_action)));
+    t.push_back(in_internet_worlds(task("close_application_window", StateAccess::LocalStateDirect,
+                                        Injected::WorldLoad | Injected::LocalAccessGate | Injected::RemoteWorld |
+                                            Injected::Terminals | Injected::NativeAppPortals,
+                                        {}, &close_application_window)));
 
     // Portable workspace.
     constexpr std::uint16_t kWorkspaceChoice =
@@ -545,41 +466,46 @@ std::vector<CommandSpec> build_table() {
         main_thread("list_portable_sessions", Guarded, kPresence, {arg<Text>("worldId")}, &list_portable_sessions_arm));
 
     // World packages and backups.
-    t.push_back(task("choose_and_import_world_package", Guarded, kWorldSwitch | Injected::Application, {},
-                     &choose_and_import_world_package));
+    t.push_back(undoable(task("choose_and_import_world_package", Guarded, kWorldSwitch | Injected::Application, {},
+                              &choose_and_import_world_package)));
     t.push_back(
         task("choose_and_export_world_package", Guarded, only(Injected::Application),
              {arg<Text>("roomId"), arg<OptText>("password"), arg<Bool>("includeSources"), arg<Bool>("includeGuide")},
              &choose_and_export_world_package));
     t.push_back(task("list_world_backups", Guarded, none, {}, &list_world_backups));
-    t.push_back(task("restore_world_backup", Guarded, kWorldSwitch,
-                     {arg<Text>("backupId"), arg<Text>("name"), arg<OptText>("password")}, &restore_world_backup));
+    t.push_back(
+        undoable(task("restore_world_backup", Guarded, kWorldSwitch,
+                      {arg<Text>("backupId"), arg<Text>("name"), arg<OptText>("password")}, &restore_world_backup)));
 
     // Internet worlds: beside an internet world, without the local-access guard.
-    t.push_back(task("load_internet_world", NoState,
-                     Injected::RemoteWorld | Injected::Terminals | Injected::NativeAppPortals,
-                     {arg<Text>("requestId"), arg<Text>("url")}, &load_internet_world));
-    t.push_back(task("load_internet_world_chunks", NoState, only(Injected::RemoteWorld),
-                     {arg<Text>("sessionId"), arg<Texts>("chunkIds")}, &load_internet_world_chunks));
-    t.push_back(task("cancel_internet_world_load", NoState, only(Injected::RemoteWorld), {arg<Text>("requestId")},
-                     &cancel_internet_world_load));
-    t.push_back(task("close_internet_world", NoState, only(Injected::RemoteWorld), {arg<Text>("sessionId")},
-                     &close_internet_world));
-    t.push_back(task("get_internet_folder_view", NoState, only(Injected::RemoteWorld),
-                     {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("directoryId"), arg<U32>("page")},
-                     &get_internet_folder_view));
-    t.push_back(task("get_internet_content", NoState, only(Injected::RemoteWorld),
-                     {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("entryId")}, &get_internet_content));
+    t.push_back(in_internet_worlds(task("load_internet_world", NoState,
+                                        Injected::RemoteWorld | Injected::Terminals | Injected::NativeAppPortals,
+                                        {arg<Text>("requestId"), arg<Text>("url")}, &load_internet_world)));
+    t.push_back(
+        in_internet_worlds(task("load_internet_world_chunks", NoState, only(Injected::RemoteWorld),
+                                {arg<Text>("sessionId"), arg<Texts>("chunkIds")}, &load_internet_world_chunks)));
+    t.push_back(in_internet_worlds(task("cancel_internet_world_load", NoState, only(Injected::RemoteWorld),
+                                        {arg<Text>("requestId")}, &cancel_internet_world_load)));
+    t.push_back(in_internet_worlds(task("close_internet_world", NoState, only(Injected::RemoteWorld),
+                                        {arg<Text>("sessionId")}, &close_internet_world)));
+    t.push_back(in_internet_worlds(
+        task("get_internet_folder_view", NoState, only(Injected::RemoteWorld),
+             {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("directoryId"), arg<U32>("page")},
+             &get_internet_folder_view)));
+    t.push_back(in_internet_worlds(task("get_internet_content", NoState, only(Injected::RemoteWorld),
+                                        {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("entryId")},
+                                        &get_internet_content)));
     constexpr std::uint16_t kInternetSave = Injected::RemoteWorld | Injected::Application;
-    t.push_back(task("choose_and_download_internet_content", NoState, kInternetSave,
-                     {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("entryId")},
-                     &choose_and_download_internet_content));
-    t.push_back(task("choose_and_download_internet_website_source", NoState, kInternetSave, {arg<Text>("sessionId")},
-                     &choose_and_download_internet_website_source));
-    t.push_back(task("choose_and_download_internet_website_world", NoState, kInternetSave, {arg<Text>("sessionId")},
-                     &choose_and_download_internet_website_world));
-    t.push_back(task("open_internet_website_page", NoState, Injected::RemoteWorld | Injected::Application,
-                     {arg<Text>("sessionId")}, &open_internet_website_page_arm));
+    t.push_back(in_internet_worlds(task("choose_and_download_internet_content", NoState, kInternetSave,
+                                        {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("entryId")},
+                                        &choose_and_download_internet_content)));
+    t.push_back(in_internet_worlds(task("choose_and_download_internet_website_source", NoState, kInternetSave,
+                                        {arg<Text>("sessionId")}, &choose_and_download_internet_website_source)));
+    t.push_back(in_internet_worlds(task("choose_and_download_internet_website_world", NoState, kInternetSave,
+                                        {arg<Text>("sessionId")}, &choose_and_download_internet_website_world)));
+    t.push_back(
+        in_internet_worlds(task("open_internet_website_page", NoState, Injected::RemoteWorld | Injected::Application,
+                                {arg<Text>("sessionId")}, &open_internet_website_page_arm)));
 
     // Native integration.
     t.push_back(task(
@@ -611,28 +537,22 @@ std::vector<CommandSpec> build_table() {
                      {arg<Text>("sessionId")}, &native_app_portal_close_program));
     t.push_back(main_thread("native_app_portal_abandon", Guarded, only(Injected::NativeAppPortals),
                             {arg<Text>("sessionId")}, &native_app_portal_abandon_arm));
-    t.push_back(main_thread("subscribe_external_drops", NoState, only(Injected::Broker), {channel_arg("channel")},
-                            &subscribe_external_drops_arm));
-    t.push_back(main_thread("unsubscribe_external_drops", NoState, only(Injected::Broker),
-                            {arg<Text>("subscriptionId")}, &unsubscribe_external_drops_arm));
-    t.push_back(main_thread("cancel_external_drop", NoState, only(Injected::Broker), {arg<Text>("dropId")},
-                            &cancel_external_drop_arm));
+    t.push_back(in_internet_worlds(main_thread("subscribe_external_drops", NoState, only(Injected::Broker),
+                                               {channel_arg("channel")}, &subscribe_external_drops_arm)));
+    t.push_back(in_internet_worlds(main_thread("unsubscribe_external_drops", NoState, only(Injected::Broker),
+                                               {arg<Text>("subscriptionId")}, &unsubscribe_external_drops_arm)));
+    t.push_back(in_internet_worlds(main_thread("cancel_external_drop", NoState, only(Injected::Broker),
+                                               {arg<Text>("dropId")}, &cancel_external_drop_arm)));
     // The page's own dialogs: tasks, so that a dialog waiting on the dispatcher thread is answered.
-    t.push_back(task("list_folder", NoState, only(Injected::Application),
-                     {arg<OptText>("path"), arg<Bool>("showHidden")}, &list_folder_arm));
-    t.push_back(task("answer_dialog", NoState, only(Injected::Application),
-                     {arg<Text>("requestId"), arg<OptText>("path"), arg<OptText>("button")}, &answer_dialog_arm));
-    t.push_back(main_thread("set_native_look_mode", NoState, none, {arg<Bool>("active")}, &set_native_look_mode_arm));
-    t.push_back(main_thread("recenter_native_look", NoState, none, {}, &recenter_native_look_arm));
+    t.push_back(in_internet_worlds(task("list_folder", NoState, only(Injected::Application),
+                                        {arg<OptText>("path"), arg<Bool>("showHidden")}, &list_folder_arm)));
+    t.push_back(in_internet_worlds(task("answer_dialog", NoState, only(Injected::Application),
+                                        {arg<Text>("requestId"), arg<OptText>("path"), arg<OptText>("button")},
+                                        &answer_dialog_arm)));
+    t.push_back(in_internet_worlds(
+        main_thread("set_native_look_mode", NoState, none, {arg<Bool>("active")}, &set_native_look_mode_arm)));
+    t.push_back(in_internet_worlds(main_thread("recenter_native_look", NoState, none, {}, &recenter_native_look_arm)));
 
-    for (CommandSpec& spec : t) {
-        for (std::string_view allowed : kInternetWorldAllowlist) {
-            if (spec.name == allowed) spec.allowed_in_internet_world = true;
-        }
-        for (std::string_view undoable : kUndoableCommands) {
-            if (spec.name == undoable) spec.undoable = true;
-        }
-    }
     return t;
 }
 
