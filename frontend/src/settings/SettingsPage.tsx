@@ -943,7 +943,7 @@ export default function SettingsPage({ store, onClose, presence }: SettingsPageP
         </p>
         <p>
           {message(
-            "Keep the workspace locally and offline available. Vantarel does not follow or hydrate cloud placeholders, junctions, symlinks, or unknown reparse points.",
+            "Keep the workspace locally and offline available. Vantarel does not follow or hydrate cloud placeholders, symbolic links, or other special files.",
           )}
         </p>
         {state.workspace && (

@@ -338,7 +338,7 @@ export default function WorldSelector({
         {p.includeSources && (
           <p className="vt-worlds-warning">
             {message(
-              "This package can contain private file content. Review where you save and share it. Vantarel rejects unreadable sources, links, junctions, unsafe names, and content above its safety limits instead of creating a partial export.",
+              "This package can contain private file content. Review where you save and share it. Vantarel rejects unreadable sources, links, unsafe names, and content above its safety limits instead of creating a partial export.",
             )}
           </p>
         )}

@@ -1865,7 +1865,7 @@ export const enCatalog = {
   "workspace.settingsExplanation":
     "Your existing cloud application synchronizes the real files and Vantarel metadata in this folder. Vantarel does not upload files, create an account, or provide cloud storage.",
   "workspace.offlineRequired":
-    "Keep the workspace locally and offline available. Vantarel does not follow or hydrate cloud placeholders, junctions, symlinks, or unknown reparse points.",
+    "Keep the workspace locally and offline available. Vantarel does not follow or hydrate cloud placeholders, symbolic links, or other special files.",
   "workspace.folder": "Folder",
   "workspace.provider": "Provider",
   "workspace.id": "Workspace ID",
@@ -2050,7 +2050,7 @@ export const enCatalog = {
   "worldSelector.thisIsTheFinalWorldCreateAnotherWorld":
     "This is the final world. Create another world before deleting it.",
   "worldSelector.thisPackageCanContainPrivateFileContentReview":
-    "This package can contain private file content. Review where you save and share it. Vantarel rejects unreadable sources, links, junctions, unsafe names, and content above its safety limits instead of creating a partial export.",
+    "This package can contain private file content. Review where you save and share it. Vantarel rejects unreadable sources, links, unsafe names, and content above its safety limits instead of creating a partial export.",
   "worldSelector.toConfirm": " to confirm.",
   "worldSelector.toProtectItWithAPasswordRemovingA":
     " to protect it with a password. Removing a world never removes real files or folders.",

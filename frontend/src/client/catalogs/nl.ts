@@ -1902,7 +1902,7 @@ export const nlCatalog = {
   "workspace.settingsExplanation":
     "Je bestaande cloudtoepassing synchroniseert de echte bestanden en Vantarel-metagegevens in deze map. Vantarel uploadt geen bestanden, maakt geen account aan en biedt geen cloudopslag.",
   "workspace.offlineRequired":
-    "Houd de werkruimte lokaal en offline beschikbaar. Vantarel volgt of downloadt geen cloudplaatshouders, koppelpunten, symbolische koppelingen of onbekende reparsepunten.",
+    "Houd de werkruimte lokaal en offline beschikbaar. Vantarel volgt of downloadt geen cloudplaatshouders, symbolische koppelingen of andere speciale bestanden.",
   "workspace.folder": "Map",
   "workspace.provider": "Aanbieder",
   "workspace.id": "Werkruimte-ID",
@@ -2093,7 +2093,7 @@ export const nlCatalog = {
   "worldSelector.thisIsTheFinalWorldCreateAnotherWorld":
     "Dit is de laatste wereld. Maak een andere wereld voordat je deze verwijdert.",
   "worldSelector.thisPackageCanContainPrivateFileContentReview":
-    "Dit pakket kan privé-bestandsinhoud bevatten. Let op waar je het opslaat en deelt. Vantarel weigert onleesbare bronnen, koppelingen, koppelpunten, onveilige namen en inhoud boven de veiligheidslimieten in plaats van een gedeeltelijke export te maken.",
+    "Dit pakket kan privé-bestandsinhoud bevatten. Let op waar je het opslaat en deelt. Vantarel weigert onleesbare bronnen, koppelingen, onveilige namen en inhoud boven de veiligheidslimieten in plaats van een gedeeltelijke export te maken.",
   "worldSelector.toConfirm": " om te bevestigen.",
   "worldSelector.toProtectItWithAPasswordRemovingA":
     " om hem met een wachtwoord te beveiligen. Een wereld verwijderen verwijdert nooit echte bestanden of mappen.",
