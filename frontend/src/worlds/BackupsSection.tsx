@@ -1,0 +1,107 @@
+// The automatic backups of local worlds, each restorable as a new world.
+
+import { useState } from "react";
+import { useStore } from "zustand";
+
+import { useTexts } from "../common/texts";
+import type { InterfaceStore } from "../store/interfaceState";
+import { Field, ProtectedMark, savedAtText, submitted } from "./worldFields";
+import { PASSWORD_MAX, recoveryNameFor, WORLD_NAME_MAX } from "./worldForms";
+
+export function BackupsSection({
+  store,
+  enterBy,
+  opened,
+}: {
+  store: InterfaceStore;
+  enterBy(action: () => Promise<boolean>): Promise<boolean>;
+  opened(done: boolean): void;
+}) {
+  const state = useStore(store);
+  const { t, message } = useTexts();
+  const busy = state.busyId !== null;
+  const [restore, setRestore] = useState<{ backupId: string; name: string; password: string } | null>(null);
+  const dateText = (ms: number) => savedAtText(state.preferences?.language, ms);
+  return (
+    <section aria-label={t("worldSelector.automaticWorldBackups")}>
+      <h2>{t("worldSelector.automaticWorldBackups")}</h2>
+      <p>
+        {message(
+          "Vantarel saves the active local world every five minutes when its recoverable content changed, keeps the latest five versions per world, and makes one final attempt during a normal close. Restoring creates and opens a new, unprotected world; passwords, door locks, and saved player and document reading positions are not copied.",
+        )}
+      </p>
+      {state.worldBackups.length === 0 ? (
+        <p>
+          {message(
+            "No automatic backup is available yet. Keep working in a local world; the first changed version is saved after five minutes or when Vantarel closes normally.",
+          )}
+        </p>
+      ) : (
+        <ul className="vt-worlds-list">
+          {state.worldBackups.map((backup) => {
+            const open = restore?.backupId === backup.id;
+            const allowed =
+              open && !busy && restore.name.trim() !== "" && (!backup.passwordProtected || restore.password !== "");
+            return (
+              <li key={backup.id}>
+                <div className="vt-worlds-row">
+                  <span>
+                    {backup.passwordProtected && <ProtectedMark label={t("startupWorldPicker.passwordProtected")} />}
+                    {backup.sourceName} · {dateText(backup.createdAt)}
+                  </span>
+                  <button
+                    type="button"
+                    onClick={() =>
+                      setRestore(
+                        open ? null : { backupId: backup.id, name: recoveryNameFor(backup.sourceName), password: "" },
+                      )
+                    }
+                  >
+                    {open ? t("worldSelector.cancel") : t("worldSelector.restoreAsNewWorld")}
+                  </button>
+                </div>
+                {open && (
+                  <form
+                    className="vt-worlds-panel"
+                    onSubmit={submitted(() => {
+                      if (!allowed) return;
+                      void enterBy(() =>
+                        store
+                          .getState()
+                          .restoreWorldBackup(
+                            backup.id,
+                            restore.name.trim(),
+                            backup.passwordProtected ? restore.password : null,
+                          ),
+                      ).then(opened);
+                    })}
+                  >
+                    <Field
+                      label={t("worldSelector.nameForTheRecoveredWorld")}
+                      value={restore.name}
+                      maxLength={WORLD_NAME_MAX}
+                      autoFocus
+                      onChange={(name) => setRestore({ ...restore, name })}
+                    />
+                    {backup.passwordProtected && (
+                      <Field
+                        label={t("worldSelector.worldPasswordAtTheTimeOfThisBackup")}
+                        type="password"
+                        value={restore.password}
+                        maxLength={PASSWORD_MAX}
+                        onChange={(password) => setRestore({ ...restore, password })}
+                      />
+                    )}
+                    <button type="submit" className="vt-primary" disabled={!allowed}>
+                      {t("worldSelector.createAndOpenRecoveredWorld")}
+                    </button>
+                  </form>
+                )}
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </section>
+  );
+}
