@@ -695,6 +695,7 @@ describe("the floor plan editor's other tools", () => {
         return Math.abs(b.room.entryX - x) < 0.01 && Math.abs(b.room.entryZ - z) < 0.01 ? b.room : null;
       },
       says: "The portal arrival point has been saved.",
+      inFooter: true,
       shown: () => ".vt-plan-arrival",
       onPlan: async () => {
         const where = await page.locator(".vt-plan-arrival").getAttribute("transform");
@@ -713,6 +714,7 @@ describe("the floor plan editor's other tools", () => {
       stored: (b) =>
         b.managedSync.landingGridX === block.x + 9 && b.managedSync.landingGridZ === block.z + 7 ? b.managedSync : null,
       says: "The Incoming landing place has been moved.",
+      inFooter: true,
       shown: () => ".vt-plan-incoming",
       onPlan: async () => {
         const where = await page.locator(".vt-plan-incoming").getAttribute("transform");
@@ -743,6 +745,7 @@ describe("the floor plan editor's other tools", () => {
       },
     ].map((erased) => ({
       name: `eraser on ${erased.what}`,
+      title: `the eraser tool on ${erased.what}`,
       act: async () => {
         await tool("erase");
         await clickAt(erased.point());
@@ -755,11 +758,11 @@ describe("the floor plan editor's other tools", () => {
   ];
 
   for (const step of cases) {
-    it(`the ${step.name} tool`, async () => {
+    it(step.title ?? `the ${step.name} tool`, async () => {
       await step.act();
       const stored = await waitFor(async () => step.stored(await bootstrap()), STATE_WAIT_MS, `${step.name}'s change`);
       made[step.name] = stored;
-      const said = step.name === "arrival" || step.name === "Incoming" ? footer() : notices();
+      const said = step.inFooter ? footer() : notices();
       await said.filter({ hasText: step.says }).waitFor({ timeout: STATE_WAIT_MS });
       if (step.shown)
         await page.locator(step.shown(stored)).first().waitFor({ state: "attached", timeout: STATE_WAIT_MS });
