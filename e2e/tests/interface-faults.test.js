@@ -70,8 +70,6 @@ describe("the screens a fault shows", () => {
 
   it("a world whose boxes cannot be drawn stops on the restart screen, logged; Restart brings the interface back", async () => {
     await page.goto(program.url);
-    const pageErrors = [];
-    page.on("pageerror", (error) => pageErrors.push(error.message));
     await scriptWorldAnswer((bootstrap) => {
       bootstrap.boxes = null;
     });
