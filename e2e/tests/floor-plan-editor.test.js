@@ -844,6 +844,12 @@ describe("the floor plan editor's other tools", () => {
     const dialog = page.getByRole("dialog", { name: "Unlock Vault room" });
     await dialog.waitFor({ timeout: STATE_WAIT_MS });
     const field = dialog.getByLabel("World password");
+    // Drawn over the editor, not under it.
+    const onTop = await dialog.evaluate((element) => {
+      const r = element.getBoundingClientRect();
+      return element.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2));
+    });
+    assert.ok(onTop, "the password dialog lies above the floor plan");
     await waitFor(
       () => page.evaluate(() => document.activeElement?.getAttribute("type") === "password"),
       STATE_WAIT_MS,
