@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, drawnFrame, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -433,6 +433,456 @@ describe("the floor plan editor", () => {
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "plan-teleported.png"), await page.screenshot());
     await page.keyboard.press("Escape");
+    assert.deepEqual(consoleErrors, []);
+  });
+});
+
+// The tools the toolbar offers besides wall, door and pan, each used as a user uses it on a free block of
+// the plan near the player: the block holds a wall of three sections (for the window and colour tools), a
+// door (for the portal tool) and the Incoming landing place, put there before the page opens; the map is
+// zoomed in over the block with the wheel, as a hand does to reach small things.
+describe("the floor plan editor's other tools", () => {
+  const BLOCK = { width: 12, depth: 9 };
+  let block;
+  let wall;
+  let door;
+  let second;
+  let vault;
+  const VAULT_PASSWORD = "vault-pass-1";
+  // What each tool made, by the tool's name.
+  const made = {};
+  const at = (dx, dz) => ({ x: block.x + dx, z: block.z + dz });
+  const plan = () => page.locator(".vt-plan-editor svg.vt-plan");
+  const notices = () => page.locator(".vt-notices");
+  const footer = () => page.locator(".vt-plan-status");
+  const hintZoom = async () => Number(/(\d+)%\s*$/.exec(await page.locator(".vt-plan-hint").innerText())?.[1]);
+  const tool = (name) => page.locator(`button[data-tool="${name}"]`).click();
+  const clickAt = async (point) => {
+    const p = await pagePoint(point);
+    await page.mouse.click(p.x, p.y);
+  };
+  const segmentAt = (b, x, z) =>
+    segmentsOf(b).find(
+      (s) => s.orientation === "horizontal" && s.gridZ === z && s.gridX <= x && x < s.gridX + (s.span ?? 1),
+    );
+
+  // A free block of the plan near the player: no wall, box, cabinet, light, arrival point, Incoming place
+  // or player on it or a cell around it.
+  function freeBlock(b) {
+    const { room } = b;
+    const w = room.gridWidth;
+    const d = room.gridDepth;
+    const px = Math.round(room.playerX + w / 2);
+    const pz = Math.round(room.playerZ + d / 2);
+    const inside = (x, z, r) => r.x - 1 <= x && x <= r.x + r.w + 1 && r.z - 1 <= z && z <= r.z + r.d + 1;
+    const busyPoints = [
+      { x: px, z: pz },
+      { x: room.entryX + w / 2, z: room.entryZ + d / 2 },
+      ...(b.floorPlan.lights ?? []).map((l) => ({ x: l.gridX, z: l.gridZ })),
+      ...(b.managedSync ? [{ x: b.managedSync.landingGridX, z: b.managedSync.landingGridZ }] : []),
+    ];
+    const rects = [
+      ...b.boxes.map((box) => {
+        const [fx, fz] = FOOTPRINT[box.size] ?? [1, 1];
+        const [x, z] = box.rotationQuarterTurns % 2 === 1 ? [fz, fx] : [fx, fz];
+        return { x: box.gridX, z: box.gridZ, w: x, d: z };
+      }),
+      ...(b.floorPlan.cabinets ?? []).map((c) => ({ x: c.gridX, z: c.gridZ, w: 4, d: 4 })),
+      ...segmentsOf(b).map((s) =>
+        s.orientation === "horizontal"
+          ? { x: s.gridX, z: s.gridZ, w: s.span ?? 1, d: 0 }
+          : { x: s.gridX, z: s.gridZ, w: 0, d: s.span ?? 1 },
+      ),
+      ...(b.floorPlan.floorLines ?? []).map((l) => ({
+        x: Math.min(l.startGridX, l.endGridX),
+        z: Math.min(l.startGridZ, l.endGridZ),
+        w: Math.abs(l.endGridX - l.startGridX),
+        d: Math.abs(l.endGridZ - l.startGridZ),
+      })),
+      ...busyPoints.map((p) => ({ x: Math.floor(p.x), z: Math.floor(p.z), w: 1, d: 1 })),
+    ];
+    const clear = (x0, z0) =>
+      x0 >= 2 &&
+      z0 >= 2 &&
+      x0 + BLOCK.width <= w - 2 &&
+      z0 + BLOCK.depth <= d - 2 &&
+      !rects.some(
+        (r) => r.x <= x0 + BLOCK.width + 1 && x0 - 1 <= r.x + r.w && r.z <= z0 + BLOCK.depth + 1 && z0 - 1 <= r.z + r.d,
+      );
+    for (let ring = 2; ring < 40; ring += 1)
+      for (let dz = -ring; dz <= ring; dz += 1)
+        for (let dx = -ring; dx <= ring; dx += 1) {
+          if (Math.max(Math.abs(dx), Math.abs(dz)) !== ring) continue;
+          const x0 = px + dx - BLOCK.width / 2;
+          const z0 = pz + dz - Math.floor(BLOCK.depth / 2);
+          if (clear(x0, z0) && !inside(px, pz, { x: x0, z: z0, w: BLOCK.width, d: BLOCK.depth }))
+            return { x: x0, z: z0 };
+        }
+    throw new Error("no free block near the player");
+  }
+
+  before(async () => {
+    // Two more worlds, one of them protected; the core shows the first one again.
+    const first = (await bootstrap()).room.id;
+    second = (await program.ipc("create_world", { name: "Second room", gridWidth: 30, gridDepth: 20 })).bootstrap.room;
+    vault = (await program.ipc("create_world", { name: "Vault room", gridWidth: 24, gridDepth: 16 })).bootstrap.room;
+    await program.ipc("set_world_password", {
+      roomId: vault.id,
+      currentPassword: null,
+      newPassword: VAULT_PASSWORD,
+      revision: vault.revision,
+    });
+    await program.ipc("get_world", { roomId: first, password: null });
+
+    const b = await bootstrap();
+    block = freeBlock(b);
+    const horizontal = (x, z, length) =>
+      Array.from({ length }, (_, i) => ({ gridX: x + i, gridZ: z, orientation: "horizontal", span: 1 }));
+    const walls = await program.ipc("add_wall_segments", {
+      roomId: b.room.id,
+      segments: [...horizontal(block.x + 1, block.z + 1, 3), ...horizontal(block.x + 1, block.z + 4, 2)],
+    });
+    wall = walls.slice(0, 3).map((s) => s.id);
+    const doorSection = walls[3];
+    await program.ipc("convert_wall_to_door", { id: doorSection.id, revision: doorSection.revision });
+    door = segmentAt(await bootstrap(), block.x + 1, block.z + 4);
+    assert.equal(door?.kind, "door", "the door was made");
+    const sync = (await bootstrap()).managedSync;
+    await program.ipc("set_managed_sync_config", {
+      homeRoomId: b.room.id,
+      landingGridX: block.x + 6,
+      landingGridZ: block.z + 7,
+      revision: sync.revision,
+    });
+    await page.goto(program.url);
+    await openWorld(page);
+  });
+
+  it("the wheel over the map zooms in about the pointer, and = and - step the zoom by 25 %", async () => {
+    await openEditor();
+    const fitted = await hintZoom();
+    const centre = () => pagePoint(at(BLOCK.width / 2, BLOCK.depth / 2));
+    const viewport = await page.locator(".vt-plan-viewport").boundingBox();
+    const widthBefore = (await plan().boundingBox()).width;
+    const cellWidth = async () => (await plan().boundingBox()).width / (await bootstrap()).room.gridWidth;
+    // The pointer follows the block while the wheel zooms in on it until one cell is about 24 px wide.
+    // While the plan is smaller than the map the plan cannot scroll; once it is larger, the point under
+    // the pointer stays there.
+    let point = await centre();
+    for (let notch = 0; notch < 12 && (await cellWidth()) < 24; notch += 1) {
+      const drawn = await plan().boundingBox();
+      const overflows = drawn.width > viewport.width && drawn.height > viewport.height;
+      const zoom = await hintZoom();
+      await page.mouse.move(point.x, point.y);
+      await page.mouse.wheel(0, -100);
+      await waitFor(async () => (await hintZoom()) > zoom, STATE_WAIT_MS, "the wheel to zoom in");
+      await drawnFrame(page);
+      const now = await centre();
+      if (overflows)
+        assert.ok(
+          Math.hypot(now.x - point.x, now.y - point.y) < 3,
+          `the block stays under the pointer at ${zoom} %: (${point.x}, ${point.y}) → (${now.x}, ${now.y})`,
+        );
+      point = now;
+    }
+    const zoomed = await hintZoom();
+    assert.ok(zoomed >= fitted * 4, `zoomed in from ${fitted} % to ${zoomed} %`);
+    const widthAfter = (await plan().boundingBox()).width;
+    assert.ok(Math.abs(widthAfter / widthBefore - zoomed / fitted) < 0.05, "the plan grew with the zoom");
+    const corners = [await pagePoint(at(0, 0)), await pagePoint(at(BLOCK.width, BLOCK.depth))];
+    assert.ok(
+      corners.every(
+        (c) =>
+          c.x > viewport.x &&
+          c.y > viewport.y &&
+          c.x < viewport.x + viewport.width &&
+          c.y < viewport.y + viewport.height,
+      ),
+      "the whole block is in view",
+    );
+    await page.keyboard.press("Equal");
+    await waitFor(async () => (await hintZoom()) === zoomed + 25, STATE_WAIT_MS, "= to zoom in by 25 %");
+    await page.keyboard.press("Minus");
+    await waitFor(async () => (await hintZoom()) === zoomed, STATE_WAIT_MS, "- to zoom out by 25 %");
+    await drawnFrame(page);
+    writeFileSync(join(artifacts, "plan-tool-zoom.png"), await page.screenshot());
+  });
+
+  // Each tool: what the hand does, what the core then keeps, what the notice or the footer says, and what
+  // the plan shows.
+  const cases = [
+    {
+      name: "light",
+      act: async () => {
+        await tool("light");
+        await clickAt(at(7, 1));
+      },
+      stored: (b) => (b.floorPlan.lights ?? []).find((l) => l.gridX === block.x + 7 && l.gridZ === block.z + 1),
+      says: "The light was placed.",
+      shown: (light) => `circle.vt-plan-light[data-light="${light.id}"]`,
+    },
+    {
+      name: "window",
+      act: async () => {
+        await tool("window");
+        await clickAt(at(1.5, 1));
+      },
+      stored: (b) => segmentsOf(b).find((s) => s.id === wall[0] && s.kind === "window"),
+      says: "The wall section was converted into a window.",
+      shown: (s) => `.vt-plan-segment[data-segment="${s.id}"][data-kind="window"]`,
+    },
+    {
+      name: "colour",
+      act: async () => {
+        // Choosing the colour and the side picks the colour tool.
+        const field = page.getByRole("textbox", { name: "Choose wall color", exact: true });
+        await field.fill("#AA3355");
+        await field.press("Tab");
+        await page.getByRole("combobox", { name: "Wall side" }).selectOption("negative");
+        assert.equal(await page.locator('button[data-tool="color"]').getAttribute("aria-pressed"), "true");
+        await clickAt(at(3.5, 1));
+      },
+      stored: (b) => segmentsOf(b).find((s) => s.id === wall[2] && s.negativeColor === "#AA3355"),
+      says: "The color of this side of the straight wall was saved.",
+      shown: (s) => `.vt-plan-segment[data-segment="${s.id}"] line.vt-plan-side[stroke="#AA3355"]`,
+    },
+    {
+      name: "floor line",
+      act: async () => {
+        const field = page.getByRole("textbox", { name: "Choose floor line color", exact: true });
+        await field.fill("#2255AA");
+        await field.press("Tab");
+        assert.equal(await page.locator('button[data-tool="floorLine"]').getAttribute("aria-pressed"), "true");
+        await (
+          await drag(at(6, 5), at(10, 5))
+        )();
+      },
+      stored: (b) =>
+        (b.floorPlan.floorLines ?? []).find(
+          (l) =>
+            Math.min(l.startGridX, l.endGridX) === block.x + 6 &&
+            Math.max(l.startGridX, l.endGridX) === block.x + 10 &&
+            l.startGridZ === block.z + 5 &&
+            l.endGridZ === block.z + 5 &&
+            l.color.toUpperCase() === "#2255AA",
+        ),
+      says: "The floor line was saved.",
+      shown: () => `line.vt-plan-floorline[stroke="#2255AA"]`,
+    },
+    {
+      name: "portal",
+      act: async () => {
+        await tool("portal");
+        await clickAt(at(2, 4));
+        const form = page.getByRole("form", { name: "Portal destination" });
+        await form.waitFor({ timeout: STATE_WAIT_MS });
+        await form.getByRole("combobox").selectOption(second.id);
+        await form.getByRole("button", { name: "Save" }).click();
+      },
+      stored: (b) => segmentsOf(b).find((s) => s.id === door.id && s.portalTargetRoomId === second.id),
+      says: "This door is now a portal to Second room.",
+      shown: (s) => `.vt-plan-segment.vt-plan-portal[data-segment="${s.id}"]`,
+    },
+    {
+      name: "arrival",
+      act: async () => {
+        await tool("arrival");
+        await clickAt(at(10, 2));
+      },
+      stored: (b) => {
+        const x = block.x + 10 - b.room.gridWidth / 2;
+        const z = block.z + 2 - b.room.gridDepth / 2;
+        return Math.abs(b.room.entryX - x) < 0.01 && Math.abs(b.room.entryZ - z) < 0.01 ? b.room : null;
+      },
+      says: "The portal arrival point has been saved.",
+      inFooter: true,
+      shown: () => ".vt-plan-arrival",
+      onPlan: async () => {
+        const where = await page.locator(".vt-plan-arrival").getAttribute("transform");
+        assert.match(where, new RegExp(`translate\\(${block.x + 10} ${block.z + 2}\\)`));
+      },
+    },
+    {
+      name: "Incoming",
+      act: async () => {
+        // A drag of 2.7 cells moves the marker three cells.
+        await tool("pan");
+        await (
+          await drag(at(6.5, 7.5), at(9.2, 7.5))
+        )();
+      },
+      stored: (b) =>
+        b.managedSync.landingGridX === block.x + 9 && b.managedSync.landingGridZ === block.z + 7 ? b.managedSync : null,
+      says: "The Incoming landing place has been moved.",
+      inFooter: true,
+      shown: () => ".vt-plan-incoming",
+      onPlan: async () => {
+        const where = await page.locator(".vt-plan-incoming").getAttribute("transform");
+        assert.equal(where, `translate(${block.x + 9.5} ${block.z + 7.5})`);
+      },
+    },
+    ...[
+      {
+        what: "the light",
+        point: () => at(7, 1),
+        gone: (b) => !(b.floorPlan.lights ?? []).some((l) => l.gridX === block.x + 7 && l.gridZ === block.z + 1),
+        says: "The light was removed from the floor plan.",
+        hidden: () => `circle.vt-plan-light[data-light="${made.light.id}"]`,
+      },
+      {
+        what: "the floor line",
+        point: () => at(8, 5),
+        gone: (b) => (b.floorPlan.floorLines ?? []).length === 0,
+        says: "The floor line was removed.",
+        hidden: () => `line.vt-plan-floorline[stroke="#2255AA"]`,
+      },
+      {
+        what: "the window",
+        point: () => at(1.5, 1),
+        gone: (b) => !segmentsOf(b).some((s) => s.id === wall[0]),
+        says: "The element was removed from the floor plan.",
+        hidden: () => `.vt-plan-segment[data-segment="${wall[0]}"]`,
+      },
+    ].map((erased) => ({
+      name: `eraser on ${erased.what}`,
+      title: `the eraser tool on ${erased.what}`,
+      act: async () => {
+        await tool("erase");
+        await clickAt(erased.point());
+      },
+      stored: (b) => (erased.gone(b) ? b : null),
+      says: erased.says,
+      onPlan: async () =>
+        waitFor(async () => (await page.locator(erased.hidden()).count()) === 0, STATE_WAIT_MS, `${erased.what} to go`),
+    })),
+  ];
+
+  for (const step of cases) {
+    it(step.title ?? `the ${step.name} tool`, async () => {
+      await step.act();
+      const stored = await waitFor(async () => step.stored(await bootstrap()), STATE_WAIT_MS, `${step.name}'s change`);
+      made[step.name] = stored;
+      const said = step.inFooter ? footer() : notices();
+      await said.filter({ hasText: step.says }).waitFor({ timeout: STATE_WAIT_MS });
+      if (step.shown)
+        await page.locator(step.shown(stored)).first().waitFor({ state: "attached", timeout: STATE_WAIT_MS });
+      await step.onPlan?.(await bootstrap());
+      await drawnFrame(page);
+      writeFileSync(
+        join(artifacts, `plan-tool-${step.name.replaceAll(" ", "-").toLowerCase()}.png`),
+        await page.screenshot(),
+      );
+    });
+  }
+
+  it("Clear drawing asks first; Cancel keeps everything, OK clears it, and Undo brings it back", async () => {
+    await tool("erase");
+    const before = await bootstrap();
+    const drawn =
+      segmentsOf(before).length + (before.floorPlan.lights ?? []).length + (before.floorPlan.floorLines ?? []).length;
+    const clear = page.getByRole("button", { name: `Clear drawing (${drawn})` });
+    let asked = "";
+    page.once("dialog", (dialog) => {
+      asked = dialog.message();
+      void dialog.dismiss();
+    });
+    await clear.click();
+    await waitFor(() => asked, STATE_WAIT_MS, "the question");
+    assert.match(asked, /^Clear the floor-plan drawing\?/);
+    await page.waitForTimeout(1000);
+    assert.equal(segmentsOf(await bootstrap()).length, segmentsOf(before).length, "Cancel clears nothing");
+
+    page.once("dialog", (dialog) => void dialog.accept());
+    await clear.click();
+    await waitFor(
+      async () => {
+        const b = await bootstrap();
+        return segmentsOf(b).length + (b.floorPlan.lights ?? []).length + (b.floorPlan.floorLines ?? []).length === 0;
+      },
+      STATE_WAIT_MS,
+      "the drawing to be cleared",
+    );
+    await notices()
+      .filter({ hasText: "All walls, doors, windows, floor lines, and lights were cleared." })
+      .waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(
+      async () => (await page.locator(".vt-plan-segment").count()) === 0,
+      STATE_WAIT_MS,
+      "the plan to empty",
+    );
+    const remaining = (await bootstrap()).boxes.length;
+    assert.equal(remaining, before.boxes.length, "the boxes stay");
+    await drawnFrame(page);
+    writeFileSync(join(artifacts, "plan-tool-cleared.png"), await page.screenshot());
+
+    await page.getByRole("button", { name: "Undo", exact: true }).click();
+    await waitFor(
+      async () => segmentsOf(await bootstrap()).length === segmentsOf(before).length,
+      STATE_WAIT_MS,
+      "Undo to bring the drawing back",
+    );
+    await waitFor(
+      async () => (await page.locator(".vt-plan-segment").count()) === segmentsOf(before).length,
+      STATE_WAIT_MS,
+      "the plan to show it again",
+    );
+    await drawnFrame(page);
+    writeFileSync(join(artifacts, "plan-tool-clear-undone.png"), await page.screenshot());
+  });
+
+  it("the other worlds are listed beside the plan; a protected one asks its password, which takes the typing", async () => {
+    const list = page.getByRole("complementary", { name: "Other worlds" });
+    const worlds = list.locator("button.vt-plan-world");
+    await waitFor(async () => (await worlds.count()) === 2, STATE_WAIT_MS, "the two other worlds");
+    const open = worlds.filter({ hasText: "Second room" });
+    const locked = worlds.filter({ hasText: "Vault room" });
+    assert.match(await open.innerText(), /Open[\s\S]*30 × 20 m · Open directly/);
+    assert.match(await locked.innerText(), /Locked[\s\S]*24 × 16 m · Password required/);
+    writeFileSync(join(artifacts, "plan-other-worlds.png"), await page.screenshot());
+
+    await locked.click();
+    const dialog = page.getByRole("dialog", { name: "Unlock Vault room" });
+    await dialog.waitFor({ timeout: STATE_WAIT_MS });
+    const field = dialog.getByLabel("World password");
+    // Drawn over the editor, not under it.
+    const onTop = await dialog.evaluate((element) => {
+      const r = element.getBoundingClientRect();
+      return element.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2));
+    });
+    assert.ok(onTop, "the password dialog lies above the floor plan");
+    await waitFor(
+      () => page.evaluate(() => document.activeElement?.getAttribute("type") === "password"),
+      STATE_WAIT_MS,
+      "the password field's focus",
+    );
+    await page.keyboard.type("wrong-password");
+    assert.equal(await field.inputValue(), "wrong-password");
+    await page.keyboard.press("Enter");
+    await dialog.getByRole("alert").filter({ hasText: "That password did not unlock this world." }).waitFor({
+      timeout: STATE_WAIT_MS,
+    });
+    const refused = await program.ipc("get_bootstrap");
+    assert.notEqual(refused.activeRoomId, vault.id, "the wrong password opens nothing");
+    assert.equal(refused.bootstrap.room.name, "My room");
+    writeFileSync(join(artifacts, "plan-world-password-wrong.png"), await page.screenshot());
+
+    await field.fill("");
+    await page.keyboard.type(VAULT_PASSWORD);
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await dialog.count()) === 0, STATE_WAIT_MS, "the dialog to close");
+    // The core shows the vault now, and keeps its contents from a read that does not name the password.
+    const state = await waitFor(
+      async () => {
+        const now = await program.ipc("get_bootstrap");
+        return now.activeRoomId === vault.id ? now : null;
+      },
+      STATE_WAIT_MS,
+      "the vault to open",
+    );
+    assert.equal(state.bootstrap, null);
+    await page.locator(".vt-notices", { hasText: "You are now in Vault room." }).waitFor({ timeout: STATE_WAIT_MS });
+    await drawnFrame(page);
+    writeFileSync(join(artifacts, "plan-world-password-opened.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
 });

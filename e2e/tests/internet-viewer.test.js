@@ -366,4 +366,56 @@ describe("a public world with the core's internet answers scripted", () => {
     writeFileSync(join(artifacts, "internet-world-returned.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
+
+  it("I opens the global settings, whose changes the core keeps; F1 and H open the help; Escape closes each", async () => {
+    loadAnswer = { ok: fixtureSession(local) };
+    await throughTheDoor();
+    const viewer = page.locator(".vt-internet-viewer");
+    await viewer.locator("canvas").waitFor({ timeout: STATE_WAIT_MS });
+    await releaseLook();
+    const preferences = async () => (await program.ipc("get_startup_index")).preferences;
+    const before = await preferences();
+
+    await page.keyboard.press("KeyI");
+    const settings = page.getByRole("dialog", { name: "Global settings" });
+    await settings.waitFor({ timeout: STATE_WAIT_MS });
+    assert.equal(
+      await page.evaluate(() => document.activeElement?.textContent),
+      "Back to 3D (I)",
+      "the way back has the focus",
+    );
+    const result = settings.locator(".vt-internet-settings-result");
+    await settings.getByLabel("Global sound effects").click();
+    await result
+      .filter({
+        hasText: before.soundEnabled ? "Global sound effects are disabled." : "Global sound effects are enabled.",
+      })
+      .waitFor({ timeout: STATE_WAIT_MS });
+    assert.equal((await preferences()).soundEnabled, !before.soundEnabled);
+    // The field of view with the arrow key, saved as the key is let go.
+    await settings.getByRole("slider", { name: /Global field of view/ }).focus();
+    await page.keyboard.press("ArrowRight");
+    await result.filter({ hasText: "The global field of view was saved." }).waitFor({ timeout: STATE_WAIT_MS });
+    assert.equal((await preferences()).fieldOfView, before.fieldOfView + 1);
+    writeFileSync(join(artifacts, "internet-world-settings.png"), await page.screenshot());
+    await settings.getByRole("button", { name: "Back to 3D (I)" }).click();
+    await settings.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+
+    for (const [key, shot] of [
+      ["F1", "internet-world-help.png"],
+      ["KeyH", "internet-world-help-compact.png"],
+    ]) {
+      await releaseLook();
+      await page.keyboard.press(key);
+      const help = page.getByRole("dialog", { name: "Help" });
+      await help.locator(".vt-help-section").first().waitFor({ timeout: STATE_WAIT_MS });
+      writeFileSync(join(artifacts, shot), await page.screenshot());
+      await page.keyboard.press("Escape");
+      await help.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+      assert.equal(await viewer.count(), 1, "Escape closes the help, not the world");
+    }
+    await page.keyboard.press("Escape");
+    await page.locator(".vt-status").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
+    assert.deepEqual(consoleErrors, []);
+  });
 });

@@ -13,6 +13,7 @@ import { startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
   artifacts,
+  drawnFrame,
   openNewFolderDialog,
   openWorldAt,
   releaseLookOnceLocked,
@@ -291,6 +292,40 @@ describe("the room dialogs", () => {
     assert.ok((await bootstrap()).boxes.some((box) => box.name === "Project notes" && box.managed));
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "managed-folder-created.png"), await page.screenshot());
+  });
+
+  it("right click on a window section → its wall colours: the side typed in and saved is the one the core keeps", async () => {
+    const b = await bootstrap();
+    const section = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-3"));
+    assert.ok(section, "the room has an inner north wall section");
+    await program.ipc("toggle_wall_window", { id: section.id, revision: section.revision });
+    const { gridWidth: w, gridDepth: d } = b.room;
+    const line = section.gridZ - d / 2;
+    const pose = { x: section.gridX + 0.5 - w / 2, z: line + 4, yaw: 0 };
+    await standAt(pose);
+
+    const dialog = page.getByRole("dialog", { name: "Wall appearance" });
+    await rightClickOpens({ x: pose.x, y: 1.6, z: line }, pose, dialog);
+    assert.match(await dialog.innerText(), /Window wall/i);
+    assert.match(await dialog.innerText(), /Wall colors/);
+    const current = dialog.getByRole("textbox", { name: "South side · current side", exact: true });
+    const other = dialog.getByRole("textbox", { name: "North side · other / outside", exact: true });
+    assert.equal(await current.inputValue(), section.positiveColor.toUpperCase(), "the side the player faces");
+    await current.fill("#336699");
+    await other.fill("#CC8844");
+    writeFileSync(join(artifacts, "window-wall-dialog.png"), await page.screenshot());
+    await dialog.getByRole("button", { name: "Save both wall sides" }).click();
+    await notices()
+      .getByText("The inside and outside of the straight wall were saved.")
+      .waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(async () => (await dialog.count()) === 0, STATE_WAIT_MS, "the dialog to close");
+    const saved = (await bootstrap()).floorPlan.segments.find((s) => s.id === section.id);
+    assert.equal(saved.kind, "window");
+    assert.equal(saved.positiveColor.toUpperCase(), "#336699");
+    assert.equal(saved.negativeColor.toUpperCase(), "#CC8844");
+    await releaseLookOnceLocked(page);
+    await drawnFrame(page);
+    writeFileSync(join(artifacts, "window-wall-saved.png"), await page.screenshot());
   });
 
   it("the floor material picker of the settings page changes the floor", async () => {

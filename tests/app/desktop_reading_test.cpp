@@ -23,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using vantarel::testing::DesktopProgram;
 using vantarel::testing::expect_drawn_on_its_screen;
+using vantarel::testing::open_with_quick_search;
 using vantarel::testing::open_world;
 using vantarel::testing::PagePoint;
 using vantarel::testing::step_back_until_shown;
@@ -43,21 +44,6 @@ std::vector<std::filesystem::path> files_named(const std::filesystem::path& fold
 // Milliseconds since `start`, to the page's next poll (every 200 ms).
 long long since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-}
-
-// F3, the name typed, Enter: quick search brings the player before the box and opens it.
-void open_with_quick_search(DesktopProgram& program, const std::string& name) {
-    program.key(XK_F3);
-    ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", 120s))
-        << "F3 did not open quick search";
-    program.type(name);
-    ASSERT_TRUE(
-        program.wait_for("return document.querySelector('.vt-search-result[aria-selected=\"true\"]')"
-                         "?.textContent.includes(" +
-                             DesktopProgram::quoted(name) + ")",
-                         10s))
-        << name << " is not offered";
-    program.key(XK_Return);
 }
 
 // True once an element inside `scope` shows exactly `text`.

@@ -15,78 +15,20 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vantarel::testing::aim_down_at;
 using vantarel::testing::DesktopProgram;
+using vantarel::testing::menu_item;
 using vantarel::testing::open_world;
 using vantarel::testing::PagePoint;
+using vantarel::testing::room_view;
+using vantarel::testing::turn_view;
+using vantarel::testing::wait_for_look;
 constexpr auto kSettle = vantarel::testing::kDesktopSettle;
-
-// The room as the page's camera shows it from the stored pose: `screenOf(point)` gives where a point of
-// the room appears in the window, `cellAt(x, y)` the floor cell under a window point. The camera stands
-// at eye height and looks slightly down, as the room opens; box levels are 0.88 m high.
-constexpr const char* kRoomView = R"JS(
-const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;
-const EYE = 1.65, PITCH = -0.14, LEVEL = 0.88;
-const W = innerWidth, H = innerHeight, aspect = W / H;
-const half = Math.tan(((b.preferences?.fieldOfView ?? 72) / 2) * Math.PI / 180);
-const { room } = b;
-const yaw = room.playerYaw;
-const screenOf = (p) => {
-  const dx = p.x - room.playerX, dy = p.y - EYE, dz = p.z - room.playerZ;
-  const x1 = dx * Math.cos(yaw) - dz * Math.sin(yaw), z1 = dx * Math.sin(yaw) + dz * Math.cos(yaw);
-  const y2 = dy * Math.cos(PITCH) + z1 * Math.sin(PITCH), z2 = -dy * Math.sin(PITCH) + z1 * Math.cos(PITCH);
-  return [((x1 / (-z2 * half * aspect) + 1) / 2) * W, ((1 - y2 / (-z2 * half)) / 2) * H];
-};
-const cellAt = (sx, sy) => {
-  const x1 = ((sx / W) * 2 - 1) * half * aspect, y2 = (1 - (sy / H) * 2) * half, z2 = -1;
-  const dy = y2 * Math.cos(PITCH) - z2 * Math.sin(PITCH), z1 = y2 * Math.sin(PITCH) + z2 * Math.cos(PITCH);
-  const dx = x1 * Math.cos(yaw) + z1 * Math.sin(yaw), dz = -x1 * Math.sin(yaw) + z1 * Math.cos(yaw);
-  const t = EYE / -dy;
-  return [Math.floor(room.playerX + t * dx + room.gridWidth / 2), Math.floor(room.playerZ + t * dz + room.gridDepth / 2)];
-};
-const boxNamed = (name) => b.boxes.find((box) => box.name === name);
-const boxCentre = (box) => ({ x: box.gridX + 0.5 - room.gridWidth / 2, y: (box.gridY + 0.5) * LEVEL,
-                              z: box.gridZ + 0.5 - room.gridDepth / 2 });
-)JS";
-
-std::string room_view(const std::string& body) { return std::string(kRoomView) + body; }
 
 // The floor cell under a window point, as [x, z].
 std::vector<double> cell_at(const DesktopProgram& program, PagePoint at) {
     return DesktopProgram::numbers(
         program.run(room_view("return cellAt(" + std::to_string(at.x) + ", " + std::to_string(at.y) + ");")));
-}
-
-// The centre of the button inside `scope` whose text starts with `label` (a menu item's text is its label
-// and then its key cap), once one is laid out.
-std::optional<PagePoint> menu_item(const DesktopProgram& program, const std::string& scope, const std::string& label) {
-    const auto found =
-        program.wait_for("const b = [...document.querySelectorAll(" + DesktopProgram::quoted(scope + " button") +
-                             ")].find((e) => e.textContent.trim().startsWith(" + DesktopProgram::quoted(label) +
-                             ")); if (!b) return null; const r = b.getBoundingClientRect();"
-                             "return r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null;",
-                         10s);
-    if (!found) return std::nullopt;
-    const auto point = DesktopProgram::numbers(*found);
-    if (point.size() != 2) return std::nullopt;
-    return PagePoint{point[0], point[1]};
-}
-
-// The look is on: the page hides the cursor and the program holds the pointer grab.
-bool wait_for_look(const DesktopProgram& program) {
-    if (!program.wait_for("return document.querySelector('canvas').style.cursor === 'none'", 10s)) return false;
-    for (int i = 0; i < 25; ++i) {
-        if (program.pointer_grabbed()) return true;
-        DesktopProgram::pause(200ms);
-    }
-    return false;
-}
-
-// One small movement of the hand in the look, from wherever the program left the cursor: the view turns
-// right for positive `dx` and down for positive `dy`.
-void turn_view(DesktopProgram& program, double dx, double dy) {
-    const PagePoint at = program.pointer();
-    program.move_to({at.x + dx, at.y + dy});
-    DesktopProgram::pause(60ms);
 }
 
 // A right click on the floor opens the room menu there.
@@ -205,13 +147,7 @@ TEST(DesktopRoom, GettingStartedIsCarriedToAnotherCellWithThePointer) {
     // and a right click there opens the box's menu.
     ASSERT_TRUE(wait_for_look(program)) << "closing the box did not give the look back";
     program.screenshot("room-carry-closed.png");
-    bool aimed = false;
-    for (int step = 0; step < 60 && !aimed; ++step) {
-        turn_view(program, 0, 8);
-        aimed = program.run("return document.querySelector('.vt-status')?.textContent") == "\"Getting started\"";
-    }
-    ASSERT_TRUE(aimed) << "the crosshair never reached the box";
-    turn_view(program, 0, 20);
+    ASSERT_TRUE(aim_down_at(program, "Getting started")) << "the crosshair never reached the box";
     program.click(program.pointer(), 3);
     ASSERT_TRUE(program.wait_for(
         "return document.querySelector('.vt-card[aria-label=\"Actions for Getting started\"]') !== null", 10s))

@@ -7,5 +7,6 @@ target_link_libraries(${target} PRIVATE PkgConfig::PROGRAM_HOSTS_X11)
 find_package(ZLIB REQUIRED)
 target_link_libraries(${target} PRIVATE vantarel_test_https_server ZLIB::ZLIB)
 # The reading flows type into GTK's file dialog and quick search and press Enter on what they show, after
-# fixed pauses that beside the other suites on a busy machine have not always been enough: they run alone.
-set(serial_tests "DesktopReading.*")
+# fixed pauses that beside the other suites on a busy machine have not always been enough: they run alone,
+# as the keyboard flows do, which type into quick search, dialogs and cards.
+set(serial_tests "DesktopReading.*:DesktopKeys.*")

@@ -1,6 +1,7 @@
 #pragma once
 // Steps the desktop flows take: the program started (or the test skipped where it cannot run), the default
-// world opened from the picker, a step back in the room, and a reader seen drawn on its screen.
+// world opened from the picker, a step back in the room, a reader seen drawn on its screen, the room as the
+// page's camera shows it, a menu's item, the look, and a box found with quick search.
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,101 @@ inline void expect_drawn_on_its_screen(DesktopProgram& program, const std::strin
     paper_in("its box", y0, y1);
     paper_in("its top rows", y0, y0 + band);
     paper_in("its bottom rows", y1 - band, y1);
+}
+
+// The room as the page's camera shows it from the stored pose: `screenOf(point)` gives where a point of
+// the room appears in the window, `cellAt(x, y)` the floor cell under a window point. The camera stands
+// at eye height and looks slightly down, as the room opens; box levels are 0.88 m high.
+inline constexpr const char* kRoomView = R"JS(
+const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;
+const EYE = 1.65, PITCH = -0.14, LEVEL = 0.88;
+const W = innerWidth, H = innerHeight, aspect = W / H;
+const half = Math.tan(((b.preferences?.fieldOfView ?? 72) / 2) * Math.PI / 180);
+const { room } = b;
+const yaw = room.playerYaw;
+const screenOf = (p) => {
+  const dx = p.x - room.playerX, dy = p.y - EYE, dz = p.z - room.playerZ;
+  const x1 = dx * Math.cos(yaw) - dz * Math.sin(yaw), z1 = dx * Math.sin(yaw) + dz * Math.cos(yaw);
+  const y2 = dy * Math.cos(PITCH) + z1 * Math.sin(PITCH), z2 = -dy * Math.sin(PITCH) + z1 * Math.cos(PITCH);
+  return [((x1 / (-z2 * half * aspect) + 1) / 2) * W, ((1 - y2 / (-z2 * half)) / 2) * H];
+};
+const cellAt = (sx, sy) => {
+  const x1 = ((sx / W) * 2 - 1) * half * aspect, y2 = (1 - (sy / H) * 2) * half, z2 = -1;
+  const dy = y2 * Math.cos(PITCH) - z2 * Math.sin(PITCH), z1 = y2 * Math.sin(PITCH) + z2 * Math.cos(PITCH);
+  const dx = x1 * Math.cos(yaw) + z1 * Math.sin(yaw), dz = -x1 * Math.sin(yaw) + z1 * Math.cos(yaw);
+  const t = EYE / -dy;
+  return [Math.floor(room.playerX + t * dx + room.gridWidth / 2), Math.floor(room.playerZ + t * dz + room.gridDepth / 2)];
+};
+const boxNamed = (name) => b.boxes.find((box) => box.name === name);
+const boxCentre = (box) => ({ x: box.gridX + 0.5 - room.gridWidth / 2, y: (box.gridY + 0.5) * LEVEL,
+                              z: box.gridZ + 0.5 - room.gridDepth / 2 });
+)JS";
+
+inline std::string room_view(const std::string& body) { return std::string(kRoomView) + body; }
+
+// The centre of the button inside `scope` whose text starts with `label` (a menu item's text is its label
+// and then its key cap), once one is laid out.
+inline std::optional<PagePoint> menu_item(const DesktopProgram& program, const std::string& scope,
+                                          const std::string& label) {
+    using namespace std::chrono_literals;
+    const auto found =
+        program.wait_for("const b = [...document.querySelectorAll(" + DesktopProgram::quoted(scope + " button") +
+                             ")].find((e) => e.textContent.trim().startsWith(" + DesktopProgram::quoted(label) +
+                             ")); if (!b) return null; const r = b.getBoundingClientRect();"
+                             "return r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null;",
+                         10s);
+    if (!found) return std::nullopt;
+    const auto point = DesktopProgram::numbers(*found);
+    if (point.size() != 2) return std::nullopt;
+    return PagePoint{point[0], point[1]};
+}
+
+// The look is on: the page hides the cursor and the program holds the pointer grab.
+inline bool wait_for_look(const DesktopProgram& program) {
+    using namespace std::chrono_literals;
+    if (!program.wait_for("return document.querySelector('canvas').style.cursor === 'none'", 10s)) return false;
+    for (int i = 0; i < 25; ++i) {
+        if (program.pointer_grabbed()) return true;
+        DesktopProgram::pause(200ms);
+    }
+    return false;
+}
+
+// One small movement of the hand in the look, from wherever the program left the cursor: the view turns
+// right for positive `dx` and down for positive `dy`.
+inline void turn_view(DesktopProgram& program, double dx, double dy) {
+    const PagePoint at = program.pointer();
+    program.move_to({at.x + dx, at.y + dy});
+    DesktopProgram::pause(std::chrono::milliseconds(60));
+}
+
+// The hand lowers the view in the look until the crosshair names `name` (the status line shows it), and
+// a little further, onto it; false when the crosshair never reaches it.
+inline bool aim_down_at(DesktopProgram& program, const std::string& name) {
+    for (int step = 0; step < 60; ++step) {
+        turn_view(program, 0, 8);
+        if (program.run("return document.querySelector('.vt-status')?.textContent") == DesktopProgram::quoted(name)) {
+            turn_view(program, 0, 20);
+            return true;
+        }
+    }
+    return false;
+}
+
+// F3, the name typed, Enter: quick search brings the player before the box and opens it.
+inline void open_with_quick_search(DesktopProgram& program, const std::string& name) {
+    using namespace std::chrono_literals;
+    program.key(XK_F3);
+    ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", 120s))
+        << "F3 did not open quick search";
+    program.type(name);
+    ASSERT_TRUE(
+        program.wait_for("return document.querySelector('.vt-search-result[aria-selected=\"true\"]')"
+                         "?.textContent.includes(" +
+                             DesktopProgram::quoted(name) + ")",
+                         10s))
+        << name << " is not offered";
+    program.key(XK_Return);
 }
 
 }  // namespace vantarel::testing

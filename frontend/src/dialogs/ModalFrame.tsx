@@ -5,6 +5,9 @@ import { useEffect, type ReactNode } from "react";
 
 import { useTexts } from "../common/texts";
 import { useDialogFocus } from "./useDialogFocus";
+// The frame's own layer and card styles: a dialog opened before any other (a world's password over the
+// floor plan) would otherwise lie unstyled under the panel it was opened from.
+import "./dialogs.css";
 
 export interface ModalFrameProps {
   label: string;

@@ -151,7 +151,6 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
     window.addEventListener("resize", measure);
     return () => window.removeEventListener("resize", measure);
   }, [measure]);
-  useLayoutEffect(measure, [zoom, measure]);
 
   const obstacles = useMemo(
     () => [
@@ -194,21 +193,32 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
     }
   };
 
+  // The scroll that keeps the zoom's anchor in place, set once the plan is drawn at the new size: set
+  // earlier, the viewport would cut it to the old size. Zoom steps that come before that chain on it.
+  const pendingScroll = useRef<{ left: number; top: number } | null>(null);
   const zoomTo = (next: number, anchorX: number, anchorY: number) => {
     const el = viewport.current;
     const old = zoomRef.current;
     if (next === old || !el) return;
-    const left = anchoredScroll(el.scrollLeft, anchorX, old, next);
-    const top = anchoredScroll(el.scrollTop, anchorY, old, next);
+    const from = pendingScroll.current ?? { left: el.scrollLeft, top: el.scrollTop };
+    pendingScroll.current = {
+      left: anchoredScroll(from.left, anchorX, old, next),
+      top: anchoredScroll(from.top, anchorY, old, next),
+    };
     zoomRef.current = next;
     onZoomChange(next);
     playCue("zoom");
-    requestAnimationFrame(() => {
-      el.scrollLeft = left;
-      el.scrollTop = top;
-      measure();
-    });
   };
+  useLayoutEffect(() => {
+    const el = viewport.current;
+    const scroll = pendingScroll.current;
+    if (el && scroll) {
+      pendingScroll.current = null;
+      el.scrollLeft = scroll.left;
+      el.scrollTop = scroll.top;
+    }
+    measure();
+  }, [zoom, measure]);
 
   // The page itself must not scroll with the wheel, so the listener is not passive.
   useEffect(() => {
@@ -381,10 +391,11 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
         next = clampSegmentAnchor({ x: p.x - g.offset.x, z: p.z - g.offset.z }, segment, w, d);
       } else if (g.target === "light") next = snapped(event);
       else if (g.target === "incoming") {
+        // The marker's cell moves by the pointer's way, rounded to whole cells, as the arrival point does.
         const p = planPoint(event);
         next = {
-          x: Math.min(w - 1, Math.max(0, Math.round(p.x - g.offset.x - 0.5))),
-          z: Math.min(d - 1, Math.max(0, Math.round(p.z - g.offset.z - 0.5))),
+          x: Math.min(w - 1, Math.max(0, Math.round(p.x - g.offset.x))),
+          z: Math.min(d - 1, Math.max(0, Math.round(p.z - g.offset.z))),
         };
       } else {
         const p = planPoint(event);

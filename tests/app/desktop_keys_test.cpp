@@ -1,0 +1,209 @@
+// The keyboard and the words of the desktop window, as a new user meets them: a dialog or card with a
+// text field takes the typing at once and gives the keys back to the room when it closes; Escape closes a
+// reader on its screen and an opened box; the box's menu and the help page name the file manager, not a
+// Windows part. The real program in WebKitGTK under an Xvfb of the test's own; the page is only read, to
+// wait and to find where things stand; a screenshot per step in build/test-logs/desktop/.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/desktop_program.hpp"
+#include "support/desktop_steps.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vantarel::testing::aim_down_at;
+using vantarel::testing::DesktopProgram;
+using vantarel::testing::menu_item;
+using vantarel::testing::open_with_quick_search;
+using vantarel::testing::open_world;
+using vantarel::testing::PagePoint;
+using vantarel::testing::wait_for_look;
+
+// The one budget for every state a flow waits for: a loaded machine draws the window slowly.
+constexpr auto kStateWait = 120s;
+
+// True while the keys would go into a text field rather than to the room.
+constexpr const char* kTyping =
+    "return ['INPUT', 'TEXTAREA'].includes(document.activeElement?.tagName) || "
+    "document.activeElement?.isContentEditable === true;";
+
+// A screenshot once the page has drawn what changed: two animation frames from now, so that the frame
+// with the change has been painted into the window.
+void shot(DesktopProgram& program, const std::string& file) {
+    program.run("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;");
+    program.screenshot(file);
+}
+
+bool looking(const DesktopProgram& program) {
+    return program.run("return document.querySelector('canvas')?.style.cursor === 'none'") == "true";
+}
+
+// Escape until `closed` (a page script) holds: where the look is on, the first Escape only ends it.
+void escape_until(DesktopProgram& program, const std::string& closed, const std::string& what) {
+    if (looking(program)) {
+        program.key(XK_Escape);
+        ASSERT_TRUE(program.wait_for("return document.querySelector('canvas')?.style.cursor === ''", kStateWait))
+            << "Escape did not end the look";
+    }
+    program.key(XK_Escape);
+    ASSERT_TRUE(program.wait_for(closed, kStateWait))
+        << "Escape did not close " << what
+        << "; the page says: " << program.run("return document.body.innerText.slice(0, 600)");
+}
+
+TEST(DesktopKeys, TheNewFolderDialogAndTheRenameCardTakeTheTypingAndGiveTheKeysBackToTheRoom) {
+    DesktopProgram program;
+    START_DESKTOP(program, "keys-focus");
+    open_world(program);
+
+    // The floor's menu, "Add new folder in a Vantarel box": its name field has the keys at once.
+    const PagePoint window = program.size();
+    program.click({window.x * 0.3, window.y * 0.8}, 3);
+    const auto add = menu_item(program, ".vt-card[aria-label=\"Room menu\"]", "Add new folder in a Vantarel box");
+    ASSERT_TRUE(add) << "no room menu";
+    program.click(*add);
+    const std::string dialog = "[role=dialog][aria-label=\"Create a new Vantarel folder\"]";
+    ASSERT_TRUE(
+        program.wait_for("return document.activeElement?.tagName === 'INPUT' && "
+                         "document.activeElement.closest(" +
+                             DesktopProgram::quoted(dialog) + ") !== null",
+                         kStateWait))
+        << "the dialog's name field does not have the keys";
+    program.type("Desk notes");
+    ASSERT_TRUE(program.wait_for(
+        "return document.querySelector(" + DesktopProgram::quoted(dialog + " input") + ")?.value === 'Desk notes'",
+        kStateWait))
+        << "the typing did not land in the field: "
+        << program.run("return document.querySelector(" + DesktopProgram::quoted(dialog + " input") + ")?.value");
+    shot(program, "keys-focus-new-folder.png");
+    program.key(XK_Return);
+    ASSERT_TRUE(
+        program.wait_for("const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
+                         "return b.boxes.some((x) => x.name === 'Desk notes');",
+                         kStateWait))
+        << "Enter did not create the folder; the program said:\n"
+        << program.output();
+    ASSERT_TRUE(
+        program.wait_for("return document.querySelector(" + DesktopProgram::quoted(dialog) + ") === null", kStateWait));
+    EXPECT_NE(program.run(kTyping), "true") << "the keys stay in a text field after the dialog closed";
+
+    // The new box is selected: F2 opens its rename card, whose field takes the typing once the real name
+    // is read.
+    program.key(XK_F2);
+    const std::string card = ".vt-card[aria-label=\"Rename real item Desk notes\"]";
+    ASSERT_TRUE(program.wait_for("const f = document.querySelector(" + DesktopProgram::quoted(card + " input") +
+                                     "); return f !== null && !f.disabled && document.activeElement === f;",
+                                 kStateWait))
+        << "F2's card does not give its field the keys; the page says: "
+        << program.run("return document.body.innerText.slice(0, 600)");
+    program.key(XK_End);
+    program.type(" 2");
+    ASSERT_TRUE(program.wait_for(
+        "return document.querySelector(" + DesktopProgram::quoted(card + " input") + ")?.value === 'Desk notes 2'",
+        kStateWait))
+        << "the typing did not land in the rename field";
+    shot(program, "keys-focus-rename-card.png");
+    program.key(XK_Escape);
+    ASSERT_TRUE(
+        program.wait_for("return document.querySelector(" + DesktopProgram::quoted(card) + ") === null", kStateWait))
+        << "Escape did not close the rename card";
+    EXPECT_NE(program.run(kTyping), "true") << "the keys stay in a text field after the card closed";
+
+    // The room has the keys again: M opens the floor plan.
+    program.key(XK_m);
+    EXPECT_TRUE(program.wait_for("return document.querySelector('.vt-plan-editor') !== null", kStateWait))
+        << "M after the card closed did not reach the room";
+    shot(program, "keys-focus-back-in-room.png");
+}
+
+TEST(DesktopKeys, EscapeClosesAReaderOnItsScreenAndAnOpenedBox) {
+    DesktopProgram program;
+    START_DESKTOP(program, "keys-escape");
+    open_world(program);
+    const std::string items_none =
+        "return document.querySelector('.vt-open-items-button')?.textContent.trim() === "
+        "'Open items (0)'";
+
+    // A reader: quick search opens the guide on its screen.
+    open_with_quick_search(program, "Import help");
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(program.wait_for(
+        "return document.querySelector('.vt-reader[role=dialog] .vt-reader-markdown') !== null", kStateWait))
+        << "the guide is not shown";
+    shot(program, "keys-escape-reader-open.png");
+    escape_until(program, "return document.querySelector('.vt-reader[role=dialog]') === null", "the reader");
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_TRUE(program.wait_for(items_none, kStateWait)) << "the reader's item stays open";
+    shot(program, "keys-escape-reader-closed.png");
+
+    // An opened box: T says why it waits, Escape closes the box.
+    open_with_quick_search(program, "Getting started");
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') !== null", kStateWait))
+        << "the box did not open";
+    if (looking(program)) {
+        program.key(XK_Escape);
+        ASSERT_TRUE(program.wait_for("return document.querySelector('canvas')?.style.cursor === ''", kStateWait));
+    }
+    ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') !== null", kStateWait))
+        << "ending the look closed the box";
+    program.key(XK_t);
+    EXPECT_TRUE(
+        program.wait_for("return document.querySelector('.vt-notices')?.innerText"
+                         ".includes('T waits while a box is open · Esc closes the box')",
+                         kStateWait))
+        << "T with a box open says nothing";
+    shot(program, "keys-escape-box-open.png");
+    escape_until(program, "return document.querySelector('[data-folder-focus]') === null", "the box");
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_TRUE(program.wait_for(items_none, kStateWait)) << "the box's item stays open";
+    shot(program, "keys-escape-box-closed.png");
+}
+
+TEST(DesktopKeys, TheBoxsMenuAndTheHelpPageNameTheFileManagerAndNoWindowsPart) {
+    DesktopProgram program;
+    START_DESKTOP(program, "keys-linux-words");
+    open_world(program);
+    const std::string no_windows_words =
+        "return !/Explorer|Windows identity|default Windows program/.test(document.body.innerText)";
+
+    // Quick search brings the player before the box and opens it; Enter closes it again.
+    open_with_quick_search(program, "Getting started");
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') !== null", kStateWait))
+        << "the box did not open";
+    program.key(XK_Return);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') === null", kStateWait))
+        << "Enter did not close the box";
+
+    // Closing the box gave the look back: the hand lowers the view until the crosshair names the box,
+    // and a right click there opens the box's menu.
+    ASSERT_TRUE(wait_for_look(program)) << "closing the box did not give the look back";
+    ASSERT_TRUE(aim_down_at(program, "Getting started")) << "the crosshair never reached the box";
+    program.click(program.pointer(), 3);
+    const std::string menu = ".vt-card[aria-label=\"Actions for Getting started\"]";
+    ASSERT_TRUE(
+        program.wait_for("return document.querySelector(" + DesktopProgram::quoted(menu) + ") !== null", kStateWait))
+        << "no menu for the box; the page says: " << program.run("return document.body.innerText.slice(0, 600)");
+    const auto file_manager = menu_item(program, menu, "Open in file manager");
+    EXPECT_TRUE(file_manager) << "the menu does not offer the file manager: "
+                              << program.run("return document.querySelector(" + DesktopProgram::quoted(menu) +
+                                             ")?.innerText");
+    EXPECT_EQ(program.run(no_windows_words), "true") << program.run("return document.body.innerText");
+    shot(program, "keys-linux-words-box-menu.png");
+    program.key(XK_Escape);
+    ASSERT_TRUE(
+        program.wait_for("return document.querySelector(" + DesktopProgram::quoted(menu) + ") === null", kStateWait));
+
+    // F1: the help page's section on Documents names the file manager.
+    program.key(XK_F1);
+    ASSERT_TRUE(program.wait_for("return document.body.innerText.includes('Documents and file manager')", kStateWait))
+        << "the help page does not name the file manager";
+    EXPECT_EQ(program.run(no_windows_words), "true") << program.run("return document.body.innerText");
+    shot(program, "keys-linux-words-help.png");
+}
+
+}  // namespace
