@@ -7,16 +7,15 @@ import * as THREE from "three";
 import { translate } from "../client";
 import { posterCellRect } from "./posterLayout";
 import { useWallVideoPolicy } from "./useWallVideoPolicy";
-import { chunkOriginKey, chunkWindow, cullObjects, refreshedCullingPoint, type CullCandidate } from "./culling";
 import {
-  WALL_HEIGHT,
-  boxExtent,
-  boxFootprint,
-  containerFootprint,
-  footprintCentre,
-  footprintRect,
-  roomSegments,
-} from "./geometry";
+  boxCullCandidate,
+  chunkOriginKey,
+  chunkWindow,
+  cullObjects,
+  refreshedCullingPoint,
+  type CullCandidate,
+} from "./culling";
+import { WALL_HEIGHT, boxExtent, containerFootprint, footprintCentre, footprintRect, roomSegments } from "./geometry";
 import { DEFAULT_GRAPHICS, renderPixelRatio } from "./graphicsPresets";
 import { ceilingLightFactor, daylight as daylightLevel, roomLightLevels } from "./lighting";
 import { RenderActivityScheduler } from "./renderScheduler";
@@ -56,6 +55,7 @@ import { WalkerShadow } from "./scene/WalkerShadow";
 import { ShadowUpdates, type ShadowInvalidation } from "./scene/ShadowUpdates";
 import { Walls, WindowPanes } from "./scene/Walls";
 import { WorldLabel } from "./scene/WorldLabel";
+import { FILE_LABEL_LIFT, SCENE_ELEMENT_ID } from "./scene/roomMeshes";
 
 // The static parts of the room redraw only when their own inputs change, not whenever the walker's
 // chunk or culling point moves on.
@@ -74,12 +74,10 @@ const MemoContainerInstances = memo(ContainerInstances);
 // before the first material compiles.
 installPointShadowSampling();
 
-export const SCENE_ELEMENT_ID = "vantarel-scene";
+export { SCENE_ELEMENT_ID };
 const DEFAULT_FIELD_OF_VIEW = 70;
 const DAYLIGHT_REFRESH_MS = 60_000;
 const NO_SURFACES: readonly RoomSurface[] = [];
-/** A file box's world label stands this far above its top. */
-const FILE_LABEL_LIFT = 0.2;
 
 export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks, SurfaceCallbacks {
   /** The world the core delivers (room, boxes, floor plan). */
@@ -299,16 +297,7 @@ function RoomContent(
   const drawnIds = useMemo(() => {
     const window = chunkWindow(view.point, graphics.renderDistanceChunks, gridWidth, gridDepth);
     const candidates: CullCandidate[] = [];
-    for (const box of boxes) {
-      const footprint = boxFootprint(box.size, box.rotationQuarterTurns);
-      candidates.push({
-        id: box.id,
-        kind: "box",
-        rect: footprintRect(box.gridX, box.gridZ, footprint),
-        centre: footprintCentre(box.gridX, box.gridZ, footprint.x, footprint.z, gridWidth, gridDepth),
-        priority: priority.has(box.id),
-      });
-    }
+    for (const box of boxes) candidates.push(boxCullCandidate(box, gridWidth, gridDepth, priority.has(box.id)));
     for (const c of containers) {
       const footprint = containerFootprint(c.kind, c.rotationQuarterTurns);
       candidates.push({
@@ -718,6 +707,8 @@ export function RoomScene(props: RoomSceneProps) {
             canvas.tabIndex = 0;
             canvas.setAttribute("aria-label", label);
             canvas.style.outline = "none";
+            // Read by the frame-rate figures: the frames the room drew, not the animation frames that passed.
+            Object.defineProperty(canvas, "drawnFrames", { get: () => scheduler.framesDrawn, configurable: true });
             gl.toneMapping = THREE.ACESFilmicToneMapping;
             gl.outputColorSpace = THREE.SRGBColorSpace;
           }}

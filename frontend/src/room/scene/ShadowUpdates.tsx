@@ -6,9 +6,7 @@ import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useMemo } from "react";
 import type { DoorState } from "../walker";
 import type { PlayerPose } from "../types";
-
-// Turning in place changes the figure's shadow only slightly; it is redrawn once the turn exceeds this.
-const YAW_STEP = 0.25;
+import { SHADOW_YAW_STEP } from "./roomMeshes";
 
 export interface ShadowInvalidation {
   dirty: boolean;
@@ -42,7 +40,7 @@ export function ShadowUpdates({
     if (
       pose.x !== last.x ||
       pose.z !== last.z ||
-      !(Math.abs(pose.yaw - last.yaw) <= YAW_STEP) ||
+      !(Math.abs(pose.yaw - last.yaw) <= SHADOW_YAW_STEP) ||
       doors !== last.doors
     ) {
       last.x = pose.x;

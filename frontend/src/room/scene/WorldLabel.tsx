@@ -6,13 +6,12 @@ import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useState } from "react";
 import * as THREE from "three";
 import { acquireWorldLabel, releaseWorldLabel, type WorldLabelContent } from "./labelTextures";
+import { WORLD_LABEL_DISTANCE, WORLD_LABEL_DISTANCE_FACTOR, labelInView } from "./roomMeshes";
 
-export const DEFAULT_DISTANCE_FACTOR = 5.6;
-const VIEW_SPHERE_RADIUS = 1.5;
+export const DEFAULT_DISTANCE_FACTOR = WORLD_LABEL_DISTANCE_FACTOR;
 
 const frustum = new THREE.Frustum();
 const projection = new THREE.Matrix4();
-const sphere = new THREE.Sphere();
 let frustumFrame = -1;
 
 function viewFrustum(camera: THREE.Camera, frame: number): THREE.Frustum {
@@ -68,16 +67,7 @@ function LabelSprite({
 export function useShownWithin(position: readonly [number, number, number], limit: number): boolean {
   const [shown, setShown] = useState(false);
   useFrame(({ camera, clock }) => {
-    const [x, y, z] = position;
-    const dx = camera.position.x - x;
-    const dy = camera.position.y - y;
-    const dz = camera.position.z - z;
-    let visible = dx * dx + dy * dy + dz * dz <= limit * limit;
-    if (visible) {
-      sphere.center.set(x, y, z);
-      sphere.radius = VIEW_SPHERE_RADIUS;
-      visible = viewFrustum(camera, clock.elapsedTime).intersectsSphere(sphere);
-    }
+    const visible = labelInView(camera, position, limit, () => viewFrustum(camera, clock.elapsedTime));
     if (visible !== shown) setShown(visible);
   });
   return shown;
@@ -91,7 +81,7 @@ export function WorldLabel({
   ...content
 }: WorldLabelProps) {
   const canvasHeight = useThree((state) => state.size.height);
-  const limit = maxDistance ?? Math.max(7, (distanceFactor / DEFAULT_DISTANCE_FACTOR) * 11);
+  const limit = maxDistance ?? Math.max(7, (distanceFactor / DEFAULT_DISTANCE_FACTOR) * WORLD_LABEL_DISTANCE);
   const shown = useShownWithin(position, limit);
   return (
     <group position={[position[0], position[1], position[2]]}>
