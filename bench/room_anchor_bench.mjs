@@ -2,8 +2,8 @@
 // (frontend/src/room/bench/anchor.html, built from the room's own modules; no React, no application), both
 // in one headless Chromium (SwiftShader) at 1280×800, at the medium preset with shadows and anti-aliasing,
 // turning with PageUp. Rounds alternate which page goes first. First the default world "My room", then the
-// same world with a folder box of 500 files unpacked one layer (the player 18 m in front of them, labels on
-// in both). Before the rounds of each world the two canvases are compared pixel by pixel at the same pose
+// same world with a folder box of 500 files unpacked one layer (the player 3 m in front of their nearest row,
+// where their labels show). Before the rounds of each world the two canvases are compared pixel by pixel at the same pose
 // (both screenshots are kept in build/test-logs/bench).
 // Prints per round and then the median of frames drawn by the application ÷ frames drawn by the anchor
 // (goals: default world ≥ 0.95, 500 boxes ≥ 0.9).
@@ -23,6 +23,7 @@ import {
   compareShots,
   openAnchor,
   openApplicationRoom,
+  standBefore,
   turningFrames,
 } from "../e2e/support/roomAnchor.js";
 
@@ -42,15 +43,13 @@ const browser = await openBrowser({ fullResolution: true });
 try {
   console.log(`room against its anchor, ${ROUNDS} interleaved pairs of ${SECONDS} s, load ${load()}`);
   await measureWorld("default world", 0.95);
-  const gridX = 40;
-  const gridZ = 40;
-  const { room } = await addUnpackedFolderOfFiles(program, { name: "Five hundred", files: 500, gridX, gridZ });
-  await program.ipc("save_player_pose", {
-    roomId: room.id,
-    x: gridX - room.gridWidth / 2 + 0.5,
-    z: gridZ - room.gridDepth / 2 + 18,
-    yaw: 0,
+  const { room, boxes } = await addUnpackedFolderOfFiles(program, {
+    name: "Five hundred",
+    files: 500,
+    gridX: 40,
+    gridZ: 40,
   });
+  await standBefore(program, room, boxes, 3);
   await measureWorld("500 boxes", 0.9);
 } finally {
   await browser.close();

@@ -39,6 +39,20 @@ export async function applicationScene(program) {
   };
 }
 
+// Stores the walker's pose `cells` beyond the row of the unpacked files' boxes farthest south, facing them (north), on free
+// floor: the application would move a pose inside a box to a free place, which the anchor does not.
+export async function standBefore(program, room, allBoxes, cells) {
+  const boxes = allBoxes.filter((box) => /^file-\d+\.txt$/.test(box.name));
+  const south = Math.max(...boxes.map((box) => box.gridZ));
+  const middle = [...boxes].sort((a, b) => a.gridX - b.gridX)[Math.floor(boxes.length / 2)].gridX;
+  await program.ipc("save_player_pose", {
+    roomId: room.id,
+    x: middle - room.gridWidth / 2 + 0.5,
+    z: south + 1 + cells - room.gridDepth / 2,
+    yaw: 0,
+  });
+}
+
 // Opens the anchor page on `scene`, served from the program's origin under /anchor/, and waits for its
 // first drawn frame.
 export async function openAnchor(context, program, anchor, scene) {
