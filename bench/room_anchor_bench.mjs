@@ -13,7 +13,7 @@
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser } from "../e2e/support/browser.js";
+import { cpuMilliseconds, openBrowser } from "../e2e/support/browser.js";
 import { repositoryRoot, startProgram } from "../e2e/support/program.js";
 import { addUnpackedFolderOfFiles } from "../e2e/support/room.js";
 import {
@@ -62,12 +62,19 @@ async function measureWorld(name, goal) {
   await comparePixels(name, scene);
   const ratios = [];
   const rates = { application: [], anchor: [] };
+  const cpu = { application: [], anchor: [] };
   for (let round = 0; round < ROUNDS; round += 1) {
     const order = round % 2 ? ["anchor", "application"] : ["application", "anchor"];
     const measured = {};
     for (const which of order) {
       const page = await openPage(which, scene);
-      measured[which] = await turningFrames(page, SECONDS, { look: which === "application" });
+      const processes = [...browser.processes("--type=gpu-process"), ...browser.processes("--type=renderer")];
+      const before = cpuMilliseconds(processes);
+      const fps = await turningFrames(page, SECONDS, { look: which === "application" });
+      measured[which] = fps;
+      // The browser's CPU time per drawn frame (SwiftShader draws on the CPU): the work of a frame, which a
+      // loaded machine stretches less than the frame rate.
+      cpu[which].push((cpuMilliseconds(processes) - before) / Math.max(1, fps * SECONDS));
       await page.close();
     }
     rates.application.push(measured.application);
@@ -81,6 +88,12 @@ async function measureWorld(name, goal) {
   console.log(
     `${name}: application ${median(rates.application).toFixed(1)} fps, anchor ${median(rates.anchor).toFixed(1)} fps; ` +
       `application ÷ anchor ${median(ratios).toFixed(2)} (min ${Math.min(...ratios).toFixed(2)}, max ${Math.max(...ratios).toFixed(2)}; goal ≥ ${goal})`,
+  );
+  const application = median(cpu.application);
+  const anchorCpu = median(cpu.anchor);
+  console.log(
+    `${name}: browser CPU per drawn frame, application ${application.toFixed(0)} ms, anchor ${anchorCpu.toFixed(0)} ms; ` +
+      `anchor ÷ application ${(anchorCpu / application).toFixed(2)} (frames per CPU second, application ÷ anchor)`,
   );
 }
 

@@ -385,6 +385,36 @@ function RoomContent(
     [drawnBoxes, gridWidth, gridDepth],
   );
 
+  // What decides the shadows cast: the shadow maps are drawn again when any of it changes, not when only
+  // the emphasis moves (the box under the crosshair, the selection, a move target glow and cast nothing).
+  const shadowCasters = useMemo(
+    () => ({}),
+    [
+      segments,
+      floorPlan.lights,
+      standingBoxes,
+      movingBoxes,
+      drawnContainers,
+      drawnPosters,
+      returnPortalBox,
+      graphics,
+      cleanupIds,
+      props.busyId,
+      props.unpacked,
+      props.surfaces,
+      props.videoSurfaces,
+      props.posterSurfaces,
+      props.remoteDevices,
+      props.incomingLanding,
+      props.sourceRelations,
+      props.externalDropRequest,
+      props.carryBoxId,
+      props.carryCabinetId,
+      dragBoxId,
+      dragCabinetId,
+      entryDrag,
+    ],
+  );
   const videoActive = Boolean(props.activeYouTubePosterId);
   return (
     <>
@@ -620,7 +650,7 @@ function RoomContent(
         folderViewOpen={Boolean(props.unpacked)}
       />
       {graphics.maxShadowLights > 0 && (
-        <ShadowUpdates pose={pose} doorStates={doorStates} invalidation={shadowInvalidation} />
+        <ShadowUpdates pose={pose} doorStates={doorStates} invalidation={shadowInvalidation} casters={shadowCasters} />
       )}
     </>
   );
