@@ -14,8 +14,9 @@ const frontend = join(repositoryRoot, "frontend");
 const ANCHOR_PAGE = "src/room/bench/anchor.html";
 const CONTENT_TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
-// Builds the anchor page with the interface's own bundler into a temporary folder; `remove` deletes it.
-export async function buildAnchor() {
+// Builds a bench page of the interface (the anchor unless named) with the interface's own bundler into a
+// temporary folder; `remove` deletes it.
+export async function buildAnchor(page = ANCHOR_PAGE) {
   const { build } = await import(pathToFileURL(join(frontend, "node_modules/vite/dist/node/index.js")).href);
   const outDir = mkdtempSync(join(tmpdir(), "vantarel-anchor-"));
   await build({
@@ -23,9 +24,9 @@ export async function buildAnchor() {
     root: frontend,
     base: "/anchor/",
     logLevel: "warn",
-    build: { outDir, emptyOutDir: true, target: "es2022", rolldownOptions: { input: join(frontend, ANCHOR_PAGE) } },
+    build: { outDir, emptyOutDir: true, target: "es2022", rolldownOptions: { input: join(frontend, page) } },
   });
-  return { dir: outDir, remove: () => rmSync(outDir, { recursive: true, force: true }) };
+  return { dir: outDir, page, remove: () => rmSync(outDir, { recursive: true, force: true }) };
 }
 
 // What the application shows now: its world, preferences and the walker's pose, as the anchor takes them.
@@ -53,10 +54,8 @@ export async function standBefore(program, room, allBoxes, cells) {
   });
 }
 
-// Opens the anchor page on `scene`, served from the program's origin under /anchor/, and waits for its
-// first drawn frame.
-export async function openAnchor(context, program, anchor, scene) {
-  const page = await context.newPage();
+// Serves a built bench page from the program's origin under /anchor/.
+export async function routeAnchor(page, program, anchor) {
   await page.route(
     (url) => url.origin === program.origin && url.pathname.startsWith("/anchor/"),
     (route) => {
@@ -70,10 +69,16 @@ export async function openAnchor(context, program, anchor, scene) {
       });
     },
   );
+}
+
+// Opens the anchor page on `scene`, served from the program's origin, and waits for its first drawn frame.
+export async function openAnchor(context, program, anchor, scene) {
+  const page = await context.newPage();
+  await routeAnchor(page, program, anchor);
   await page.addInitScript((value) => {
     window.__anchorScene = value;
   }, scene);
-  await page.goto(`${program.origin}/anchor/${ANCHOR_PAGE}`);
+  await page.goto(`${program.origin}/anchor/${anchor.page}`);
   await firstRoomFrame(page, STATE_WAIT_MS);
   return page;
 }
