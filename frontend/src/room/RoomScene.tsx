@@ -15,7 +15,7 @@ import {
   refreshedCullingPoint,
   type CullCandidate,
 } from "./culling";
-import { WALL_HEIGHT, boxExtent, containerFootprint, footprintCentre, footprintRect, roomSegments } from "./geometry";
+import { WALL_HEIGHT, boxExtent, containerFootprint, footprintCentre, footprintRect, worldSegments } from "./geometry";
 import { DEFAULT_GRAPHICS, renderPixelRatio } from "./graphicsPresets";
 import { ceilingLightFactor, daylight as daylightLevel, roomLightLevels } from "./lighting";
 import { RenderActivityScheduler } from "./renderScheduler";
@@ -229,20 +229,8 @@ function RoomContent(
   const gridDepth = room.gridDepth;
 
   const segments = useMemo(
-    () =>
-      roomSegments(
-        floorPlan.roomId || room.id,
-        gridWidth,
-        gridDepth,
-        {
-          north: room.boundaryNorthColor,
-          south: room.boundarySouthColor,
-          west: room.boundaryWestColor,
-          east: room.boundaryEastColor,
-        },
-        floorPlan.segments,
-        floorPlan.boundarySegments ?? [],
-      ),
+    () => worldSegments(room, floorPlan),
+    // The segments change only with these members of the room and its plan.
     [
       floorPlan.roomId,
       floorPlan.segments,

@@ -14,7 +14,7 @@ import { boxLook, fileKindLabelKey, fileKindOf, folderBoxTitle } from "../boxApp
 import { translate } from "../../client/catalog";
 import { isHexColor, lightenHex } from "../colors";
 import { boxCullCandidate, chunkWindow, cullObjects, rankShadowLights } from "../culling";
-import { WALL_HEIGHT, boxExtent, roomSegments, segmentCentre } from "../geometry";
+import { WALL_HEIGHT, boxExtent, segmentCentre, worldSegments } from "../geometry";
 import { DEFAULT_GRAPHICS, GRAPHICS_PRESETS, renderPixelRatio, type GraphicsPresetName } from "../graphicsPresets";
 import {
   HEMISPHERE_GROUND,
@@ -168,19 +168,7 @@ ceilingMesh.castShadow = true;
 ceilingMesh.receiveShadow = true;
 
 // Walls, window panes and doors.
-const segments = roomSegments(
-  floorPlan.roomId || room.id,
-  gridWidth,
-  gridDepth,
-  {
-    north: room.boundaryNorthColor,
-    south: room.boundarySouthColor,
-    west: room.boundaryWestColor,
-    east: room.boundaryEastColor,
-  },
-  floorPlan.segments,
-  floorPlan.boundarySegments ?? [],
-);
+const segments = worldSegments(room, floorPlan);
 const wallMaterial = WALL_MATERIAL();
 for (const chunk of buildWallChunks(segments, gridWidth, gridDepth)) {
   const mesh = add(new THREE.Mesh(toBufferGeometry(chunk), wallMaterial));

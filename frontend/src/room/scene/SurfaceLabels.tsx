@@ -2,7 +2,7 @@
 // object are one mesh over one shared texture; they show only within 11 m and while in view, and hold
 // their texture only while they show.
 
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import * as THREE from "three";
 import type { SurfaceLabelFace } from "../boxAppearance";
 import { SURFACE_LABEL_DISTANCE, SURFACE_LABEL_MATERIAL, surfaceLabelGeometry } from "./roomMeshes";
@@ -59,10 +59,11 @@ export function SurfaceLabels({
   background: string;
   opacity?: number;
 }) {
-  const shown = useShownWithin(viewPoint, SURFACE_LABEL_DISTANCE);
+  const group = useRef<THREE.Group>(null);
+  const near = useShownWithin(viewPoint, SURFACE_LABEL_DISTANCE, group);
   return (
-    <group position={[position[0], position[1], position[2]]} rotation={[0, yaw, 0]}>
-      {shown && <Plates faces={faces} text={text} background={background} opacity={opacity} />}
+    <group ref={group} position={[position[0], position[1], position[2]]} rotation={[0, yaw, 0]}>
+      {near && <Plates faces={faces} text={text} background={background} opacity={opacity} />}
     </group>
   );
 }

@@ -1,12 +1,12 @@
 // A camera-facing label with an optional eyebrow line. Its size in metres is its pixel size × the distance
 // factor / the canvas height; it shows only within its maximum distance and while in view, and holds its
-// texture only while it shows.
+// texture only while within that distance.
 
 import { useFrame, useThree } from "@react-three/fiber";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState, type RefObject } from "react";
 import * as THREE from "three";
 import { acquireWorldLabel, releaseWorldLabel, type WorldLabelContent } from "./labelTextures";
-import { WORLD_LABEL_DISTANCE, WORLD_LABEL_DISTANCE_FACTOR, labelInView } from "./roomMeshes";
+import { WORLD_LABEL_DISTANCE, WORLD_LABEL_DISTANCE_FACTOR, labelInView, labelWithin } from "./roomMeshes";
 
 export const DEFAULT_DISTANCE_FACTOR = WORLD_LABEL_DISTANCE_FACTOR;
 
@@ -62,15 +62,23 @@ function LabelSprite({
   );
 }
 
-/** Whether a label at `position` shows: within `limit` metres and a sphere of 1.5 m around it in view,
- *  checked each frame. */
-export function useShownWithin(position: readonly [number, number, number], limit: number): boolean {
-  const [shown, setShown] = useState(false);
+/** Whether a label at `position` is within `limit` metres, where it holds its texture; while it is, `shown`
+ *  is drawn only while a sphere of 1.5 m around the label is in view. Both are checked each frame: turning
+ *  the view shows and hides a near label without rendering it again or drawing its texture anew. */
+export function useShownWithin(
+  position: readonly [number, number, number],
+  limit: number,
+  shown: RefObject<THREE.Object3D | null>,
+): boolean {
+  const [near, setNear] = useState(false);
   useFrame(({ camera, clock }) => {
-    const visible = labelInView(camera, position, limit, () => viewFrustum(camera, clock.elapsedTime));
-    if (visible !== shown) setShown(visible);
+    const within = labelWithin(camera, position, limit);
+    if (within !== near) setNear(within);
+    const object = shown.current;
+    if (within && object)
+      object.visible = labelInView(camera, position, limit, () => viewFrustum(camera, clock.elapsedTime));
   });
-  return shown;
+  return near;
 }
 
 export function WorldLabel({
@@ -82,10 +90,11 @@ export function WorldLabel({
 }: WorldLabelProps) {
   const canvasHeight = useThree((state) => state.size.height);
   const limit = maxDistance ?? Math.max(7, (distanceFactor / DEFAULT_DISTANCE_FACTOR) * WORLD_LABEL_DISTANCE);
-  const shown = useShownWithin(position, limit);
+  const group = useRef<THREE.Group>(null);
+  const near = useShownWithin(position, limit, group);
   return (
-    <group position={[position[0], position[1], position[2]]}>
-      {shown && (
+    <group ref={group} position={[position[0], position[1], position[2]]}>
+      {near && (
         <LabelSprite content={content} canvasHeight={canvasHeight} distanceFactor={distanceFactor} opacity={opacity} />
       )}
     </group>

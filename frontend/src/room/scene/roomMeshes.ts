@@ -232,18 +232,22 @@ export function doorParts() {
 const LABEL_VIEW_RADIUS = 1.5;
 const labelSphere = new THREE.Sphere();
 
+export function labelWithin(camera: THREE.Camera, position: readonly [number, number, number], limit: number) {
+  const [x, y, z] = position;
+  const dx = camera.position.x - x;
+  const dy = camera.position.y - y;
+  const dz = camera.position.z - z;
+  return dx * dx + dy * dy + dz * dz <= limit * limit;
+}
+
 export function labelInView(
   camera: THREE.Camera,
   position: readonly [number, number, number],
   limit: number,
   frustum: () => THREE.Frustum,
 ): boolean {
-  const [x, y, z] = position;
-  const dx = camera.position.x - x;
-  const dy = camera.position.y - y;
-  const dz = camera.position.z - z;
-  if (dx * dx + dy * dy + dz * dz > limit * limit) return false;
-  labelSphere.center.set(x, y, z);
+  if (!labelWithin(camera, position, limit)) return false;
+  labelSphere.center.set(...position);
   labelSphere.radius = LABEL_VIEW_RADIUS;
   return frustum().intersectsSphere(labelSphere);
 }
