@@ -25,21 +25,6 @@ import {
   type PartGroup,
 } from "./boxMeshes";
 
-export {
-  boxPartGroups,
-  boxPlacement,
-  containerPartGroups,
-  emphasisedBoxIds,
-  folderBoxLabelPlaces,
-  instanceGlows,
-  partScale,
-  PART_GEOMETRIES,
-  GLOW_ATTRIBUTE,
-  type BoxDrawState,
-  type BoxPickData,
-  type ContainerPickData,
-} from "./boxMeshes";
-
 const NO_EMPHASIS: ReadonlySet<string> = new Set();
 
 function PartInstances({

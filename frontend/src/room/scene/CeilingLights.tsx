@@ -13,7 +13,6 @@ import type { LightFixture } from "../surfaces";
 import { CEILING_LIGHT, LIGHT_DROP, MAX_CEILING_LIGHTS, fixtureMaterials, fixtureParts, lampGlow } from "./roomMeshes";
 import type { FloorPoint, PlanLight } from "../types";
 
-export { LIGHT_DROP, MAX_CEILING_LIGHTS } from "./roomMeshes";
 export interface CeilingLightsProps {
   lights: readonly PlanLight[];
   gridWidth: number;
