@@ -236,7 +236,13 @@ export function roomSegments(
 }
 
 /** Every segment of a world's room: its plan's own and the outer wall, coloured as the room says. */
-export function worldSegments(room: RoomWorldView["room"], floorPlan: RoomWorldView["floorPlan"]): PlanSegment[] {
+export function worldSegments(
+  room: Pick<
+    RoomWorldView["room"],
+    "id" | "gridWidth" | "gridDepth" | `boundary${"North" | "South" | "West" | "East"}Color`
+  >,
+  floorPlan: { roomId?: string; segments?: readonly PlanSegment[]; boundarySegments?: readonly PlanSegment[] },
+): PlanSegment[] {
   return roomSegments(
     floorPlan.roomId || room.id,
     room.gridWidth,
@@ -247,7 +253,7 @@ export function worldSegments(room: RoomWorldView["room"], floorPlan: RoomWorldV
       west: room.boundaryWestColor,
       east: room.boundaryEastColor,
     },
-    floorPlan.segments,
+    floorPlan.segments ?? [],
     floorPlan.boundarySegments ?? [],
   );
 }
