@@ -24,7 +24,14 @@ export async function buildAnchor(page = ANCHOR_PAGE) {
     root: frontend,
     base: "/anchor/",
     logLevel: "warn",
-    build: { outDir, emptyOutDir: true, target: "es2022", rolldownOptions: { input: join(frontend, page) } },
+    build: {
+      outDir,
+      emptyOutDir: true,
+      target: "es2022",
+      // The 3D engine alone is larger than the default warning size, as in the interface's own build.
+      chunkSizeWarningLimit: 1200,
+      rolldownOptions: { input: join(frontend, page) },
+    },
   });
   return { dir: outDir, page, remove: () => rmSync(outDir, { recursive: true, force: true }) };
 }
