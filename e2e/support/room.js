@@ -34,6 +34,29 @@ export async function drawnFrame(page) {
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
+// Frames per second the room drew over `seconds`. The room draws on demand, so animation frames that pass
+// without a drawing are not counted: the scene canvas tells how many frames it has drawn (`drawnFrames`).
+export async function drawnFramesPerSecond(page, seconds) {
+  return page.evaluate(
+    (ms) =>
+      new Promise((resolve) => {
+        const canvas = document.getElementById("vantarel-scene");
+        const first = canvas.drawnFrames;
+        const start = performance.now();
+        setTimeout(() => resolve(((canvas.drawnFrames - first) * 1000) / (performance.now() - start)), ms);
+      }),
+    seconds * 1000,
+  );
+}
+
+// Waits until the room's canvas has drawn its first frame (its own count, not an animation frame).
+export async function firstRoomFrame(page, timeout) {
+  await page.waitForFunction(() => document.getElementById("vantarel-scene")?.drawnFrames > 0, null, {
+    timeout,
+    polling: "raf",
+  });
+}
+
 // Escape releases the mouse look, so that a right click acts where the pointer is. The lock is taken
 // asynchronously after a click, so an Escape pressed before it took hold is pressed again.
 export async function releaseLook(page) {

@@ -90,13 +90,21 @@ describe("floor plan editor performance", () => {
       STATE_WAIT_MS,
       "the plan zoomed in past the viewport",
     );
+    // Only the frames that showed the plan moved are counted: an animation frame in which the pan did not
+    // move the view drew nothing new.
     const frames = page.evaluate(
       () =>
         new Promise((resolve) => {
-          const times = [];
+          const viewport = document.querySelector(".vt-plan-viewport");
+          const start = performance.now();
+          const times = [start];
+          let shown = viewport.scrollLeft;
           const tick = (now) => {
-            times.push(now);
-            if (now - times[0] < 1000) requestAnimationFrame(tick);
+            if (viewport.scrollLeft !== shown) {
+              shown = viewport.scrollLeft;
+              times.push(now);
+            }
+            if (now - start < 1000) requestAnimationFrame(tick);
             else resolve(times.slice(1).map((t, i) => t - times[i]));
           };
           requestAnimationFrame(tick);

@@ -10,7 +10,13 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { addUnpackedFolderOfFiles, artifacts, SETTLE_MS } from "../support/room.js";
+import {
+  addUnpackedFolderOfFiles,
+  artifacts,
+  drawnFramesPerSecond,
+  firstRoomFrame,
+  SETTLE_MS,
+} from "../support/room.js";
 
 const FILES = 500;
 let program;
@@ -18,13 +24,13 @@ let browser;
 let page;
 let startedAt;
 
-// Frames per second the page shows while the player turns on the spot (the room draws on demand). PageUp
-// turns left; the arrow keys walk, which would measure walking instead.
+// Frames per second the room draws while the player turns on the spot. PageUp turns left; the arrow keys
+// walk, which would measure walking instead.
 async function framesWhileTurning(seconds) {
   await page.mouse.click(640, 400);
   await page.keyboard.down("PageUp");
   try {
-    return await page.evaluate(countFrames, seconds * 1000);
+    return await drawnFramesPerSecond(page, seconds);
   } finally {
     await page.keyboard.up("PageUp");
     await page.keyboard.press("Escape");
@@ -90,20 +96,6 @@ const GRAPHICS_CASES = [
   ],
 ];
 
-function countFrames(ms) {
-  return new Promise((resolve) => {
-    let frames = 0;
-    let start = 0;
-    const tick = (now) => {
-      if (start === 0) start = now;
-      else frames += 1;
-      if (now - start < ms) requestAnimationFrame(tick);
-      else resolve((frames * 1000) / (now - start));
-    };
-    requestAnimationFrame(tick);
-  });
-}
-
 // The same browser drawing nothing but a cleared 1280×800 WebGL canvas every frame: its ceiling here.
 async function emptyCanvasFrames(seconds) {
   const blank = await browser.context.newPage();
@@ -130,22 +122,13 @@ async function emptyCanvasFrames(seconds) {
   }
 }
 
-// "Open world" on the picker, then the milliseconds until the room's canvas has drawn a frame.
+// "Open world" on the picker, then the milliseconds until the room's canvas has drawn its first frame.
 async function openWorldTimed() {
   const open = page.locator(".vt-picker button.vt-primary");
   await open.waitFor({ timeout: 30000 });
   const clicked = Date.now();
   await open.click();
-  await page.waitForFunction(
-    () =>
-      new Promise((resolve) => {
-        const canvas = document.getElementById("vantarel-scene");
-        if (!canvas) return resolve(false);
-        requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)));
-      }),
-    null,
-    { timeout: 60000, polling: 20 },
-  );
+  await firstRoomFrame(page, 60000);
   return Date.now() - clicked;
 }
 

@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { decodePng, pictureVariety } from "../support/png.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, SETTLE_MS, waitFor } from "../support/room.js";
+import { artifacts, drawnFramesPerSecond, SETTLE_MS, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -22,26 +22,12 @@ async function storedPose() {
   return { x: playerX, z: playerZ, yaw: playerYaw };
 }
 
-// Frames the page shows per second while the view keeps changing (the room draws on demand, so the
-// player turns meanwhile).
+// Frames the room draws per second while the view keeps changing (the room draws on demand, so the player
+// turns meanwhile).
 async function measureFramesPerSecond(seconds) {
   await page.keyboard.down("ArrowLeft");
   try {
-    return await page.evaluate(
-      (ms) =>
-        new Promise((resolve) => {
-          let frames = 0;
-          let start = 0;
-          const tick = (now) => {
-            if (start === 0) start = now;
-            else frames += 1;
-            if (now - start < ms) requestAnimationFrame(tick);
-            else resolve((frames * 1000) / (now - start));
-          };
-          requestAnimationFrame(tick);
-        }),
-      seconds * 1000,
-    );
+    return await drawnFramesPerSecond(page, seconds);
   } finally {
     await page.keyboard.up("ArrowLeft");
   }

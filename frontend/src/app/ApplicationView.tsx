@@ -72,7 +72,7 @@ import { useTeleports } from "./useTeleports";
 import { type ProgramPortal, useProgramPortal } from "./useProgramPortal";
 import { type InternetTransition, useInternetTransition } from "./useInternetTransition";
 import { Logo } from "../common/Logo";
-import { TERMINAL_SESSIONS_ENDED_EVENT } from "../terminal/TerminalSessionController";
+import { TERMINAL_SESSIONS_ENDED_EVENT } from "../terminal/terminalEvents";
 import { usePortableSessions, useDevicePresence } from "../presence/useDevicePresence";
 import { searchItems, type SearchItem } from "../search/searchRules";
 import { posterPlace } from "../search/searchTargets";
@@ -80,7 +80,10 @@ import { boxApproachSpot, posterApproachSpot } from "../room/approachSpots";
 import type { PosterOnWall } from "../room/posterLayout";
 import { writeUnsavedDrafts } from "../readers/unsavedDrafts";
 
-const RoomStage = lazy(() => import("./RoomStage"));
+// The room's code (the 3D engine among it) is fetched and compiled while the picker shows, so that "Open
+// world" waits for the world, not for the scripts.
+const loadRoomStage = () => import("./RoomStage");
+const RoomStage = lazy(loadRoomStage);
 const HelpPage = lazy(() => import("../help/HelpPage"));
 const FloorPlanEditor = lazy(() => import("../plan/FloorPlanEditor"));
 const WorldSelector = lazy(() => import("../worlds/WorldSelector"));
@@ -151,6 +154,10 @@ export function ApplicationView({
   coreEvents = clientCoreEvents,
 }: ApplicationViewProps) {
   const state = useStore(store);
+  const pickerShown = !state.loading && !state.room;
+  useEffect(() => {
+    if (pickerShown) preloadRoomWhenIdle();
+  }, [pickerShown]);
   const pageDialogShown = usePageDialogShown();
   const language = state.preferences?.language ?? "en";
   const boundTexts = useMemo(() => texts(language), [texts, language]);
@@ -1765,4 +1772,16 @@ export function ApplicationView({
       </div>
     </TextsContext.Provider>
   );
+}
+
+let roomPreload: Promise<unknown> | null = null;
+
+/** Starts loading the room's code once the page is idle; once per page. */
+function preloadRoomWhenIdle(): void {
+  if (roomPreload) return;
+  roomPreload = new Promise((resolve) => {
+    const start = () => resolve(loadRoomStage().catch(() => undefined));
+    if (typeof requestIdleCallback === "function") requestIdleCallback(start, { timeout: 1000 });
+    else setTimeout(start, 200);
+  });
 }

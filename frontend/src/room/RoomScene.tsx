@@ -7,16 +7,15 @@ import * as THREE from "three";
 import { translate } from "../client";
 import { posterCellRect } from "./posterLayout";
 import { useWallVideoPolicy } from "./useWallVideoPolicy";
-import { chunkOriginKey, chunkWindow, cullObjects, refreshedCullingPoint, type CullCandidate } from "./culling";
 import {
-  WALL_HEIGHT,
-  boxExtent,
-  boxFootprint,
-  containerFootprint,
-  footprintCentre,
-  footprintRect,
-  roomSegments,
-} from "./geometry";
+  boxCullCandidate,
+  chunkOriginKey,
+  chunkWindow,
+  cullObjects,
+  refreshedCullingPoint,
+  type CullCandidate,
+} from "./culling";
+import { WALL_HEIGHT, boxExtent, containerFootprint, footprintCentre, footprintRect, worldSegments } from "./geometry";
 import { DEFAULT_GRAPHICS, renderPixelRatio } from "./graphicsPresets";
 import { ceilingLightFactor, daylight as daylightLevel, roomLightLevels } from "./lighting";
 import { RenderActivityScheduler } from "./renderScheduler";
@@ -27,7 +26,8 @@ import { ceilingLook } from "./surfaces";
 import type { DoorSide, FloorPoint, GraphicsPreferences, PlayerPose, RoomPreferences, RoomWorldView } from "./types";
 import { WalkMap } from "./walkability";
 import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from "./walker";
-import { BoxInstances, ContainerInstances, boxPlacement, folderBoxLabelPlaces } from "./scene/Boxes";
+import { BoxInstances, ContainerInstances } from "./scene/Boxes";
+import { boxPlacement, folderBoxLabelPlaces } from "./scene/boxMeshes";
 import { SurfaceLabels } from "./scene/SurfaceLabels";
 import { contentsOf } from "./placement";
 import { boxLook, fileKindLabelKey, fileKindOf, folderBoxTitle } from "./boxAppearance";
@@ -56,6 +56,7 @@ import { WalkerShadow } from "./scene/WalkerShadow";
 import { ShadowUpdates, type ShadowInvalidation } from "./scene/ShadowUpdates";
 import { Walls, WindowPanes } from "./scene/Walls";
 import { WorldLabel } from "./scene/WorldLabel";
+import { FILE_LABEL_LIFT, SCENE_ELEMENT_ID } from "./scene/roomMeshes";
 
 // The static parts of the room redraw only when their own inputs change, not whenever the walker's
 // chunk or culling point moves on.
@@ -74,12 +75,10 @@ const MemoContainerInstances = memo(ContainerInstances);
 // before the first material compiles.
 installPointShadowSampling();
 
-export const SCENE_ELEMENT_ID = "vantarel-scene";
+export { SCENE_ELEMENT_ID };
 const DEFAULT_FIELD_OF_VIEW = 70;
 const DAYLIGHT_REFRESH_MS = 60_000;
 const NO_SURFACES: readonly RoomSurface[] = [];
-/** A file box's world label stands this far above its top. */
-const FILE_LABEL_LIFT = 0.2;
 
 export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks, SurfaceCallbacks {
   /** The world the core delivers (room, boxes, floor plan). */
@@ -231,20 +230,9 @@ function RoomContent(
   const gridDepth = room.gridDepth;
 
   const segments = useMemo(
-    () =>
-      roomSegments(
-        floorPlan.roomId || room.id,
-        gridWidth,
-        gridDepth,
-        {
-          north: room.boundaryNorthColor,
-          south: room.boundarySouthColor,
-          west: room.boundaryWestColor,
-          east: room.boundaryEastColor,
-        },
-        floorPlan.segments,
-        floorPlan.boundarySegments ?? [],
-      ),
+    () => worldSegments(room, floorPlan),
+    // The segments change only with these members of the room and its plan.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new room or plan object with the same members keeps them
     [
       floorPlan.roomId,
       floorPlan.segments,
@@ -299,16 +287,7 @@ function RoomContent(
   const drawnIds = useMemo(() => {
     const window = chunkWindow(view.point, graphics.renderDistanceChunks, gridWidth, gridDepth);
     const candidates: CullCandidate[] = [];
-    for (const box of boxes) {
-      const footprint = boxFootprint(box.size, box.rotationQuarterTurns);
-      candidates.push({
-        id: box.id,
-        kind: "box",
-        rect: footprintRect(box.gridX, box.gridZ, footprint),
-        centre: footprintCentre(box.gridX, box.gridZ, footprint.x, footprint.z, gridWidth, gridDepth),
-        priority: priority.has(box.id),
-      });
-    }
+    for (const box of boxes) candidates.push(boxCullCandidate(box, gridWidth, gridDepth, priority.has(box.id)));
     for (const c of containers) {
       const footprint = containerFootprint(c.kind, c.rotationQuarterTurns);
       candidates.push({
@@ -396,6 +375,38 @@ function RoomContent(
     [drawnBoxes, gridWidth, gridDepth],
   );
 
+  // What decides the shadows cast: the shadow maps are drawn again when any of it changes, not when only
+  // the emphasis moves (the box under the crosshair, the selection, a move target glow and cast nothing).
+  const shadowCasters = useMemo(
+    () => ({}),
+    // A token, new whenever one of these changes; it reads none of them.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- its dependencies are what it stands for
+    [
+      segments,
+      floorPlan.lights,
+      standingBoxes,
+      movingBoxes,
+      drawnContainers,
+      drawnPosters,
+      returnPortalBox,
+      graphics,
+      cleanupIds,
+      props.busyId,
+      props.unpacked,
+      props.surfaces,
+      props.videoSurfaces,
+      props.posterSurfaces,
+      props.remoteDevices,
+      props.incomingLanding,
+      props.sourceRelations,
+      props.externalDropRequest,
+      props.carryBoxId,
+      props.carryCabinetId,
+      dragBoxId,
+      dragCabinetId,
+      entryDrag,
+    ],
+  );
   const videoActive = Boolean(props.activeYouTubePosterId);
   return (
     <>
@@ -631,7 +642,7 @@ function RoomContent(
         folderViewOpen={Boolean(props.unpacked)}
       />
       {graphics.maxShadowLights > 0 && (
-        <ShadowUpdates pose={pose} doorStates={doorStates} invalidation={shadowInvalidation} />
+        <ShadowUpdates pose={pose} doorStates={doorStates} invalidation={shadowInvalidation} casters={shadowCasters} />
       )}
     </>
   );
@@ -718,6 +729,8 @@ export function RoomScene(props: RoomSceneProps) {
             canvas.tabIndex = 0;
             canvas.setAttribute("aria-label", label);
             canvas.style.outline = "none";
+            // Read by the frame-rate figures: the frames the room drew, not the animation frames that passed.
+            Object.defineProperty(canvas, "drawnFrames", { get: () => scheduler.framesDrawn, configurable: true });
             gl.toneMapping = THREE.ACESFilmicToneMapping;
             gl.outputColorSpace = THREE.SRGBColorSpace;
           }}

@@ -1,8 +1,8 @@
 // What the room draws: the chunk window around the camera, the object limit with its priority objects,
 // and the nearest lights that may cast shadows.
 
-import { CHUNK_CELLS, cellAt } from "./geometry";
-import type { CellRect, FloorPoint } from "./types";
+import { CHUNK_CELLS, boxFootprint, cellAt, footprintCentre, footprintRect } from "./geometry";
+import type { CellRect, FloorPoint, RoomBox } from "./types";
 
 const VALID_DISTANCES = new Set([1, 3, 5, 7]);
 
@@ -55,6 +55,18 @@ export interface CullOptions {
   camera: FloorPoint;
   maxRenderedObjects: number | null;
   postersEnabled: boolean;
+}
+
+/** A box as the culling sees it: its footprint and the floor point its distance is measured to. */
+export function boxCullCandidate(box: RoomBox, gridWidth: number, gridDepth: number, priority: boolean): CullCandidate {
+  const footprint = boxFootprint(box.size, box.rotationQuarterTurns);
+  return {
+    id: box.id,
+    kind: "box",
+    rect: footprintRect(box.gridX, box.gridZ, footprint),
+    centre: footprintCentre(box.gridX, box.gridZ, footprint.x, footprint.z, gridWidth, gridDepth),
+    priority,
+  };
 }
 
 const KIND_ORDER: Readonly<Record<CullKind, number>> = { box: 0, cabinet: 1, poster: 2, mounted: 2 };

@@ -10,6 +10,7 @@ import type {
   DoorSide,
   FloorPoint,
   PlanSegment,
+  RoomWorldView,
 } from "./types";
 
 export const DEFAULT_GRID_SIZE = 200;
@@ -232,6 +233,29 @@ export function roomSegments(
   storedBoundary: readonly PlanSegment[] = [],
 ): PlanSegment[] {
   return [...inner, ...buildBoundarySegments(roomId, gridWidth, gridDepth, colors, storedBoundary)];
+}
+
+/** Every segment of a world's room: its plan's own and the outer wall, coloured as the room says. */
+export function worldSegments(
+  room: Pick<
+    RoomWorldView["room"],
+    "id" | "gridWidth" | "gridDepth" | `boundary${"North" | "South" | "West" | "East"}Color`
+  >,
+  floorPlan: { roomId?: string; segments?: readonly PlanSegment[]; boundarySegments?: readonly PlanSegment[] },
+): PlanSegment[] {
+  return roomSegments(
+    floorPlan.roomId || room.id,
+    room.gridWidth,
+    room.gridDepth,
+    {
+      north: room.boundaryNorthColor,
+      south: room.boundarySouthColor,
+      west: room.boundaryWestColor,
+      east: room.boundaryEastColor,
+    },
+    floorPlan.segments ?? [],
+    floorPlan.boundarySegments ?? [],
+  );
 }
 
 /** Whether a segment runs through the inside of a footprint; segments on its border do not count. */

@@ -22,6 +22,7 @@ export {
   isEditableTarget,
   normaliseQuarterTurns,
   roomSegments,
+  worldSegments,
   segmentCentre,
   segmentCrossesFootprint,
   segmentSide,

@@ -57,6 +57,8 @@ describe("render activity scheduler", () => {
     // 500 ms at 60 frames a second, give or take the frame asked for early to meet the display's clock.
     expect(drawn).toBeGreaterThanOrEqual(30);
     expect(drawn).toBeLessThanOrEqual(36);
+    // The count the frame-rate figures read is that of the frames drawn, not of the time that passed.
+    expect(scheduler.framesDrawn).toBe(frames());
   });
 
   it("keeps drawing while a keep-alive reason holds, and stops once it is removed", () => {

@@ -27,6 +27,7 @@ export class RenderActivityScheduler {
   private oneShot = false;
   private readonly keepAliveReasons = new Set<string>();
   private timer: unknown = null;
+  private drawn = 0;
   private drawFrame: (() => void) | null = null;
   private readonly visibilityListeners = new Set<(visible: boolean) => void>();
 
@@ -84,8 +85,14 @@ export class RenderActivityScheduler {
     this.schedule();
   }
 
+  /** The frames drawn so far: the honest frame count, since animation frames that draw nothing are many. */
+  get framesDrawn(): number {
+    return this.drawn;
+  }
+
   /** Called by the canvas after each drawn frame. */
   frameDrawn(): void {
+    this.drawn += 1;
     this.oneShot = false;
     this.schedule();
   }

@@ -1,25 +1,13 @@
 // The room's walkability test over the store's records of the shown world: the same segments (inner
 // and outer walls) and footprints the walker itself is stopped by.
 
-import { isWalkablePoint, roomSegments } from "../room";
+import { isWalkablePoint, worldSegments } from "../room";
 import type { WalkableTest } from "../room/arrival";
 import type { BoxDto, FloorPlanDto, WorldDto } from "./records";
 
 /** The shown world's wall segments: its drawn walls and its outer walls in their colours. */
 export function shownRoomSegments(room: WorldDto, floorPlan: FloorPlanDto) {
-  return roomSegments(
-    floorPlan.roomId || room.id,
-    room.gridWidth,
-    room.gridDepth,
-    {
-      north: room.boundaryNorthColor,
-      south: room.boundarySouthColor,
-      west: room.boundaryWestColor,
-      east: room.boundaryEastColor,
-    },
-    floorPlan.segments ?? [],
-    floorPlan.boundarySegments ?? [],
-  );
+  return worldSegments(room, floorPlan);
 }
 
 export function walkableIn(room: WorldDto, floorPlan: FloorPlanDto, boxes: BoxDto[]): WalkableTest {

@@ -7,7 +7,7 @@ import { createPortal } from "react-dom";
 import { translateMessage } from "../client";
 import { useTexts } from "../common/texts";
 import { exitLookMode } from "../room/lookMode";
-import { TERMINAL_SESSIONS_ENDED_EVENT } from "./TerminalSessionController";
+import { TERMINAL_SESSIONS_ENDED_EVENT } from "./terminalEvents";
 import { reservedKey, terminalControllers, type XtermWidget } from "./xtermWidget";
 import "../readers/readers.css";
 import "./terminal.css";

@@ -42,7 +42,6 @@ export interface TerminalSessionPort {
   stopTerminal(args: { sessionId: string }): Promise<unknown>;
 }
 
-export const TERMINAL_SESSIONS_ENDED_EVENT = "vantarel:terminal-sessions-ended";
 const STOPPED_RESPONDING = "The PowerShell terminal stopped responding.";
 /** The most input the core takes in one write. */
 export const TERMINAL_WRITE_LIMIT = 65536;

@@ -2,8 +2,8 @@
 // Usage: [BENCH_KEYS=KeyW,PageUp] node src/room/bench/measure.mjs <page address> [seconds]
 // The page is served by the Vite dev server (npx vite), e.g.
 // http://localhost:5174/src/room/bench/index.html?preset=medium
-// The figure counts animation frames while keys are held, which keeps the room drawing every frame; a slow
-// frame delays the next animation frame, so the count is the frame rate the room sustains. Beside it the
+// The figure counts the frames the room drew while keys are held (the canvas's own count: the room draws on
+// demand, so animation frames may pass undrawn), the frame rate the room sustains. Beside it the
 // bench prints the CPU time the browser's GPU process (where SwiftShader draws, on several threads) spent
 // per counted frame: the work a frame takes, which a busy machine stretches less than the frame rate.
 // The baseline page emptyBench.html draws one plane with the same renderer options, to tell the host's

@@ -105,17 +105,13 @@ async function openRoom(variant) {
   return page;
 }
 
-// Counts animation frames for `ms` milliseconds (run in the page).
+// Counts the frames the room drew in `ms` milliseconds (run in the page): the scene canvas's own count, since
+// the room draws on demand and an animation frame may pass without a drawing.
 function framesFor(ms) {
   return new Promise((done) => {
-    let frames = 0;
-    const start = performance.now();
-    const tick = (now) => {
-      frames += 1;
-      if (now - start < ms) requestAnimationFrame(tick);
-      else done(frames);
-    };
-    requestAnimationFrame(tick);
+    const canvas = document.getElementById('vantarel-scene');
+    const first = canvas.drawnFrames;
+    setTimeout(() => done(canvas.drawnFrames - first), ms);
   });
 }
 

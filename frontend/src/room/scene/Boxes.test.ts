@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { RoomBox } from "../types";
-import { boxPartGroups, emphasisedBoxIds, instanceGlows } from "./Boxes";
+import { boxPartGroups, emphasisedBoxIds, instanceGlows } from "./boxMeshes";
 
 const box = (id: string, name: string, sourceKind: "file" | "directory", gridX: number): RoomBox =>
   ({

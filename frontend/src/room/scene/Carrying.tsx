@@ -40,7 +40,7 @@ import { posterLayout } from "../posterLayout";
 import type { PlanSegment, RoomBox, StorageContainer } from "../types";
 import type { SegmentSide } from "../geometry";
 import { dropBlockerDistance, pickAt, pointerNdc, rayAt } from "./picking";
-import { PART_GEOMETRIES, partScale } from "./Boxes";
+import { PART_GEOMETRIES, partScale } from "./boxMeshes";
 import { fileBoxParts, fileKindOf } from "../boxAppearance";
 
 /** Less movement than this between press and release is a click, not a drag. */

@@ -7,6 +7,7 @@ import * as THREE from "three";
 import { segmentCentre } from "../geometry";
 import type { DoorState } from "../walker";
 import type { PlanSegment } from "../types";
+import { DOOR_LABEL_MATERIAL, LEAF, doorHandleParts, doorParts } from "./roomMeshes";
 import { acquireDoorLabelTexture, releaseDoorLabelTexture } from "./labelTextures";
 import { useShared } from "./useShared";
 
@@ -15,48 +16,19 @@ export interface DoorPickData {
   segmentId: string;
 }
 
-const LEAF = { width: 1.88, height: 3.08, depth: 0.11, hinge: -0.94, centreY: 1.56 };
-
-let shared: ReturnType<typeof buildShared> | null = null;
-
-function buildShared() {
-  return {
-    leaf: new THREE.BoxGeometry(LEAF.width, LEAF.height, LEAF.depth),
-    leafMaterial: new THREE.MeshStandardMaterial({ color: "#826344", roughness: 0.76 }),
-    backplate: new THREE.BoxGeometry(0.18, 0.46, 0.035),
-    rose: new THREE.CylinderGeometry(0.09, 0.09, 0.03, 20).rotateX(Math.PI / 2),
-    lever: new THREE.BoxGeometry(0.3, 0.035, 0.035),
-    keyCylinder: new THREE.CylinderGeometry(0.022, 0.022, 0.02, 12).rotateX(Math.PI / 2),
-    keyBit: new THREE.BoxGeometry(0.008, 0.03, 0.021),
-    brass: new THREE.MeshStandardMaterial({ color: "#b99752", metalness: 0.72, roughness: 0.28 }),
-    roseMaterial: new THREE.MeshStandardMaterial({ color: "#d0af63", metalness: 0.72, roughness: 0.28 }),
-    leverMaterial: new THREE.MeshStandardMaterial({ color: "#c3a058", metalness: 0.72, roughness: 0.28 }),
-    keyMaterial: new THREE.MeshStandardMaterial({ color: "#30291f", metalness: 0.4, roughness: 0.5 }),
-    sheet: new THREE.PlaneGeometry(1.76, 2.99),
-    portalSheet: new THREE.PlaneGeometry(1.72, 3.01),
-    label: new THREE.PlaneGeometry(1.84, 0.46),
-  };
-}
-
-/** Door parts are shared by every door of every world and live as long as the page. */
-function doorParts() {
-  shared ??= buildShared();
-  return shared;
-}
-
 function Handles({ face }: { face: 1 | -1 }) {
-  const parts = doorParts();
-  // 0.23 m from the free edge, at 1.15 m above the floor, on the face's side of the leaf.
-  const x = LEAF.width / 2 - 0.23;
-  const y = 1.15 - LEAF.centreY;
-  const z = face * (LEAF.depth / 2 + 0.0175);
+  const handles = doorHandleParts(face);
   return (
-    <group position={[x, y, z]}>
-      <mesh geometry={parts.backplate} material={parts.brass} castShadow />
-      <mesh geometry={parts.rose} material={parts.roseMaterial} position={[0, 0.08, face * 0.03]} />
-      <mesh geometry={parts.lever} material={parts.leverMaterial} position={[-0.13, 0.08, face * 0.06]} />
-      <mesh geometry={parts.keyCylinder} material={parts.keyMaterial} position={[0, -0.13, face * 0.025]} />
-      <mesh geometry={parts.keyBit} material={parts.keyMaterial} position={[0, -0.13, face * 0.036]} />
+    <group position={handles.position}>
+      {handles.parts.map((part, i) => (
+        <mesh
+          key={i}
+          geometry={part.geometry}
+          material={part.material}
+          position={part.position}
+          castShadow={part.castShadow}
+        />
+      ))}
     </group>
   );
 }
@@ -65,16 +37,7 @@ function DoorLabel({ text }: { text: string }) {
   const parts = doorParts();
   const texture = useShared(text, acquireDoorLabelTexture, releaseDoorLabelTexture);
   const material = useMemo(
-    () =>
-      texture &&
-      new THREE.MeshBasicMaterial({
-        map: texture,
-        transparent: true,
-        depthWrite: false,
-        polygonOffset: true,
-        polygonOffsetFactor: -4,
-        polygonOffsetUnits: -4,
-      }),
+    () => texture && new THREE.MeshBasicMaterial({ map: texture, ...DOOR_LABEL_MATERIAL }),
     [texture],
   );
   useEffect(() => () => material?.dispose(), [material]);

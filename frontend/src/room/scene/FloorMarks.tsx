@@ -2,23 +2,15 @@
 
 import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import * as THREE from "three";
+import { GRID_LINE_LOOK, GRID_LINE_Y, gridLinesGeometry } from "./roomMeshes";
 import type { FloorLine } from "../types";
 
 export function GridLines({ gridWidth, gridDepth }: { gridWidth: number; gridDepth: number }) {
-  const geometry = useMemo(() => {
-    const halfW = gridWidth / 2;
-    const halfD = gridDepth / 2;
-    const vertices: number[] = [];
-    for (let x = 0; x <= gridWidth; x += 1) vertices.push(x - halfW, 0, -halfD, x - halfW, 0, halfD);
-    for (let z = 0; z <= gridDepth; z += 1) vertices.push(-halfW, 0, z - halfD, halfW, 0, z - halfD);
-    const g = new THREE.BufferGeometry();
-    g.setAttribute("position", new THREE.Float32BufferAttribute(vertices, 3));
-    return g;
-  }, [gridWidth, gridDepth]);
+  const geometry = useMemo(() => gridLinesGeometry(gridWidth, gridDepth), [gridWidth, gridDepth]);
   useEffect(() => () => geometry.dispose(), [geometry]);
   return (
-    <lineSegments geometry={geometry} position={[0, 0.012, 0]} raycast={() => undefined}>
-      <lineBasicMaterial color="#64717a" transparent opacity={0.23} depthWrite={false} />
+    <lineSegments geometry={geometry} position={[0, GRID_LINE_Y, 0]} raycast={() => undefined}>
+      <lineBasicMaterial {...GRID_LINE_LOOK} />
     </lineSegments>
   );
 }

@@ -31,7 +31,7 @@ import {
   type BookColours,
 } from "../boxAppearance";
 import { boxExtent, quarterTurnAngle } from "../geometry";
-import { boxPlacement } from "./Boxes";
+import { boxPlacement } from "./boxMeshes";
 import { SurfaceLabels } from "./SurfaceLabels";
 import { WorldLabel } from "./WorldLabel";
 

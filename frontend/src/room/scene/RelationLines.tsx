@@ -7,7 +7,7 @@ import { LineGeometry } from "three/examples/jsm/lines/LineGeometry.js";
 import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
 import { BOX_LEVEL_HEIGHT, boxExtent } from "../geometry";
 import type { RoomBox } from "../types";
-import { boxPlacement } from "./Boxes";
+import { boxPlacement } from "./boxMeshes";
 
 export interface SourceRelationLine {
   parentBoxId: string;

@@ -3,7 +3,7 @@
 
 import * as THREE from "three";
 import { translate } from "../../client";
-import { boxPlacement } from "./Boxes";
+import { boxPlacement } from "./boxMeshes";
 import type { RoomBox } from "../types";
 import { WorldLabel } from "./WorldLabel";
 

@@ -1,14 +1,12 @@
 // Shadow maps are drawn again only when something that casts or receives shadows may have changed: the
 // walker (whose figure casts the only moving shadow), a swinging door leaf, the lights' shadow budget or
-// any change of the scene's properties. Looking around alone reuses the maps of the previous frame.
+// a change of what casts shadows. Looking around alone reuses the maps of the previous frame.
 
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useMemo } from "react";
 import type { DoorState } from "../walker";
 import type { PlayerPose } from "../types";
-
-// Turning in place changes the figure's shadow only slightly; it is redrawn once the turn exceeds this.
-const YAW_STEP = 0.25;
+import { SHADOW_YAW_STEP } from "./roomMeshes";
 
 export interface ShadowInvalidation {
   dirty: boolean;
@@ -18,10 +16,13 @@ export function ShadowUpdates({
   pose,
   doorStates,
   invalidation,
+  casters,
 }: {
   pose: PlayerPose;
   doorStates: ReadonlyMap<string, DoorState>;
   invalidation: ShadowInvalidation;
+  /** A new value whenever what casts shadows may have changed. */
+  casters: object;
 }) {
   const gl = useThree((state) => state.gl);
   const last = useMemo(() => ({ x: Number.NaN, z: Number.NaN, yaw: Number.NaN, doors: Number.NaN }), []);
@@ -32,17 +33,17 @@ export function ShadowUpdates({
       gl.shadowMap.autoUpdate = true;
     };
   }, [gl]);
-  // Every change of the scene's properties redraws the maps once.
+  // A change of what casts shadows redraws the maps once; a change of emphasis alone does not.
   useEffect(() => {
     invalidation.dirty = true;
-  });
+  }, [casters, invalidation]);
   useFrame(() => {
     let doors = 0;
     for (const state of doorStates.values()) doors += state.angle;
     if (
       pose.x !== last.x ||
       pose.z !== last.z ||
-      !(Math.abs(pose.yaw - last.yaw) <= YAW_STEP) ||
+      !(Math.abs(pose.yaw - last.yaw) <= SHADOW_YAW_STEP) ||
       doors !== last.doors
     ) {
       last.x = pose.x;

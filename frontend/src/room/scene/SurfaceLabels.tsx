@@ -2,45 +2,12 @@
 // object are one mesh over one shared texture; they show only within 11 m and while in view, and hold
 // their texture only while they show.
 
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import * as THREE from "three";
 import type { SurfaceLabelFace } from "../boxAppearance";
+import { SURFACE_LABEL_DISTANCE, SURFACE_LABEL_MATERIAL, surfaceLabelGeometry } from "./roomMeshes";
 import { acquireSurfaceLabelTexture, releaseSurfaceLabelTexture } from "./labelTextures";
 import { useShownWithin } from "./WorldLabel";
-
-const SURFACE_LABEL_DISTANCE = 11;
-
-/** The plates as one geometry: a quad per face, turned to face outwards, its texture the whole plate. */
-export function surfaceLabelGeometry(faces: readonly SurfaceLabelFace[]): THREE.BufferGeometry {
-  const positions = new Float32Array(faces.length * 12);
-  const uvs = new Float32Array(faces.length * 8);
-  const indices: number[] = [];
-  const corner = new THREE.Vector3();
-  faces.forEach((face, i) => {
-    const turn = new THREE.Matrix4()
-      .makeTranslation(...face.centre)
-      .multiply(new THREE.Matrix4().makeRotationY(face.yaw));
-    const corners: [number, number, number, number][] = [
-      [-face.width / 2, -face.height / 2, 0, 0],
-      [face.width / 2, -face.height / 2, 1, 0],
-      [-face.width / 2, face.height / 2, 0, 1],
-      [face.width / 2, face.height / 2, 1, 1],
-    ];
-    corners.forEach(([x, y, u, v], j) => {
-      corner.set(x, y, 0).applyMatrix4(turn);
-      positions.set([corner.x, corner.y, corner.z], (i * 4 + j) * 3);
-      uvs.set([u, v], (i * 4 + j) * 2);
-    });
-    const a = i * 4;
-    indices.push(a, a + 1, a + 2, a + 2, a + 1, a + 3);
-  });
-  const geometry = new THREE.BufferGeometry();
-  geometry.setAttribute("position", new THREE.BufferAttribute(positions, 3));
-  geometry.setAttribute("uv", new THREE.BufferAttribute(uvs, 2));
-  geometry.setIndex(indices);
-  geometry.computeBoundingSphere();
-  return geometry;
-}
 
 function Plates({
   faces,
@@ -67,15 +34,7 @@ function Plates({
   if (!texture) return null;
   return (
     <mesh geometry={geometry} raycast={() => undefined} renderOrder={5}>
-      <meshBasicMaterial
-        map={texture}
-        transparent
-        opacity={opacity}
-        depthWrite={false}
-        side={THREE.DoubleSide}
-        polygonOffset
-        polygonOffsetFactor={-1}
-      />
+      <meshBasicMaterial map={texture} opacity={opacity} {...SURFACE_LABEL_MATERIAL} />
     </mesh>
   );
 }
@@ -100,10 +59,11 @@ export function SurfaceLabels({
   background: string;
   opacity?: number;
 }) {
-  const shown = useShownWithin(viewPoint, SURFACE_LABEL_DISTANCE);
+  const group = useRef<THREE.Group>(null);
+  const near = useShownWithin(viewPoint, SURFACE_LABEL_DISTANCE, group);
   return (
-    <group position={[position[0], position[1], position[2]]} rotation={[0, yaw, 0]}>
-      {shown && <Plates faces={faces} text={text} background={background} opacity={opacity} />}
+    <group ref={group} position={[position[0], position[1], position[2]]} rotation={[0, yaw, 0]}>
+      {near && <Plates faces={faces} text={text} background={background} opacity={opacity} />}
     </group>
   );
 }

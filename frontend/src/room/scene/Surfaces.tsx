@@ -1,9 +1,9 @@
 // The floor plane and the ceiling slab, with their materials and tiling textures.
 
 import { useEffect, useMemo } from "react";
-import * as THREE from "three";
 import { isHexColor, lightenHex } from "../colors";
 import { WALL_HEIGHT } from "../geometry";
+import { CEILING_CENTRE_Y, FLOOR_Y, ceilingGeometry } from "./roomMeshes";
 import { ceilingLook, floorLook, isMatte } from "../surfaces";
 import type { CeilingStyle, FloorMaterial } from "../types";
 import {
@@ -16,10 +16,6 @@ import { useShared } from "./useShared";
 
 const acquireFloorByName = (name: string) => acquireFloorTexture(name as Exclude<FloorMaterial, "solid">);
 const acquireCeilingByName = (name: string) => acquireCeilingTextures(name as Exclude<CeilingStyle, "smooth">);
-
-export const FLOOR_Y = -0.055;
-export const CEILING_THICKNESS = 0.16;
-export const CEILING_CENTRE_Y = 5.48;
 
 /** Marks a mesh as a surface kind for picking. */
 export type SurfaceKind = "ground" | "ceiling";
@@ -70,24 +66,6 @@ export function Floor({
       )}
     </mesh>
   );
-}
-
-/** A box whose texture coordinates are its vertex positions divided by the tile size. */
-function ceilingGeometry(width: number, depth: number, tileSize: number): THREE.BoxGeometry {
-  const geometry = new THREE.BoxGeometry(width, CEILING_THICKNESS, depth);
-  const position = geometry.getAttribute("position");
-  const normal = geometry.getAttribute("normal");
-  const uv = geometry.getAttribute("uv");
-  for (let i = 0; i < position.count; i += 1) {
-    const x = position.getX(i);
-    const y = position.getY(i) + CEILING_CENTRE_Y;
-    const z = position.getZ(i);
-    if (Math.abs(normal.getY(i)) > 0.5) uv.setXY(i, x / tileSize, z / tileSize);
-    else if (Math.abs(normal.getX(i)) > 0.5) uv.setXY(i, z / tileSize, y / tileSize);
-    else uv.setXY(i, x / tileSize, y / tileSize);
-  }
-  uv.needsUpdate = true;
-  return geometry;
 }
 
 export function Ceiling({

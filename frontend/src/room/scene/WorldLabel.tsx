@@ -1,18 +1,17 @@
 // A camera-facing label with an optional eyebrow line. Its size in metres is its pixel size × the distance
 // factor / the canvas height; it shows only within its maximum distance and while in view, and holds its
-// texture only while it shows.
+// texture only while within that distance.
 
 import { useFrame, useThree } from "@react-three/fiber";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState, type RefObject } from "react";
 import * as THREE from "three";
 import { acquireWorldLabel, releaseWorldLabel, type WorldLabelContent } from "./labelTextures";
+import { WORLD_LABEL_DISTANCE, WORLD_LABEL_DISTANCE_FACTOR, labelInView, labelWithin } from "./roomMeshes";
 
-export const DEFAULT_DISTANCE_FACTOR = 5.6;
-const VIEW_SPHERE_RADIUS = 1.5;
+export const DEFAULT_DISTANCE_FACTOR = WORLD_LABEL_DISTANCE_FACTOR;
 
 const frustum = new THREE.Frustum();
 const projection = new THREE.Matrix4();
-const sphere = new THREE.Sphere();
 let frustumFrame = -1;
 
 function viewFrustum(camera: THREE.Camera, frame: number): THREE.Frustum {
@@ -63,24 +62,23 @@ function LabelSprite({
   );
 }
 
-/** Whether a label at `position` shows: within `limit` metres and a sphere of 1.5 m around it in view,
- *  checked each frame. */
-export function useShownWithin(position: readonly [number, number, number], limit: number): boolean {
-  const [shown, setShown] = useState(false);
+/** Whether a label at `position` is within `limit` metres, where it holds its texture; while it is, `shown`
+ *  is drawn only while a sphere of 1.5 m around the label is in view. Both are checked each frame: turning
+ *  the view shows and hides a near label without rendering it again or drawing its texture anew. */
+export function useShownWithin(
+  position: readonly [number, number, number],
+  limit: number,
+  shown: RefObject<THREE.Object3D | null>,
+): boolean {
+  const [near, setNear] = useState(false);
   useFrame(({ camera, clock }) => {
-    const [x, y, z] = position;
-    const dx = camera.position.x - x;
-    const dy = camera.position.y - y;
-    const dz = camera.position.z - z;
-    let visible = dx * dx + dy * dy + dz * dz <= limit * limit;
-    if (visible) {
-      sphere.center.set(x, y, z);
-      sphere.radius = VIEW_SPHERE_RADIUS;
-      visible = viewFrustum(camera, clock.elapsedTime).intersectsSphere(sphere);
-    }
-    if (visible !== shown) setShown(visible);
+    const within = labelWithin(camera, position, limit);
+    if (within !== near) setNear(within);
+    const object = shown.current;
+    if (within && object)
+      object.visible = labelInView(camera, position, limit, () => viewFrustum(camera, clock.elapsedTime));
   });
-  return shown;
+  return near;
 }
 
 export function WorldLabel({
@@ -91,11 +89,12 @@ export function WorldLabel({
   ...content
 }: WorldLabelProps) {
   const canvasHeight = useThree((state) => state.size.height);
-  const limit = maxDistance ?? Math.max(7, (distanceFactor / DEFAULT_DISTANCE_FACTOR) * 11);
-  const shown = useShownWithin(position, limit);
+  const limit = maxDistance ?? Math.max(7, (distanceFactor / DEFAULT_DISTANCE_FACTOR) * WORLD_LABEL_DISTANCE);
+  const group = useRef<THREE.Group>(null);
+  const near = useShownWithin(position, limit, group);
   return (
-    <group position={[position[0], position[1], position[2]]}>
-      {shown && (
+    <group ref={group} position={[position[0], position[1], position[2]]}>
+      {near && (
         <LabelSprite content={content} canvasHeight={canvasHeight} distanceFactor={distanceFactor} opacity={opacity} />
       )}
     </group>

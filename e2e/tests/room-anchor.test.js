@@ -1,0 +1,83 @@
+// The room's anchor page draws what the application's room draws: the same world, lights, shadows,
+// anti-aliasing, materials, boxes and labels, compared pixel by pixel at the same pose, in the default world
+// and in a world of 500 file boxes seen from close enough for their labels. The frame-rate comparison of the
+// two lives in bench/room_anchor_bench.mjs; this test holds the anchor to the same pixels.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { startProgram } from "../support/program.js";
+import { addUnpackedFolderOfFiles, artifacts } from "../support/room.js";
+import {
+  applicationScene,
+  buildAnchor,
+  canvasShot,
+  compareShots,
+  openAnchor,
+  openApplicationRoom,
+  standBefore,
+} from "../support/roomAnchor.js";
+
+let program;
+let browser;
+let anchor;
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  anchor = await buildAnchor();
+  program = await startProgram({ args: ["--test-hooks"], fullGraphics: true });
+  browser = await openBrowser({ fullResolution: true });
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+  anchor?.remove();
+});
+
+// Both canvases at the stored pose; the screenshots are kept as artifacts.
+async function compareWithAnchor(name) {
+  const application = await openApplicationRoom(browser.context, program);
+  const box = await application.locator("#vantarel-scene").boundingBox();
+  const applicationShot = await canvasShot(application);
+  const scene = await applicationScene(program);
+  const page = await openAnchor(browser.context, program, anchor, {
+    ...scene,
+    size: { width: Math.round(box.width), height: Math.round(box.height) },
+  });
+  const anchorShot = await canvasShot(page);
+  writeFileSync(join(artifacts, `room-anchor-${name}-application.png`), applicationShot);
+  writeFileSync(join(artifacts, `room-anchor-${name}-anchor.png`), anchorShot);
+  const difference = await compareShots(page, applicationShot, anchorShot);
+  await application.close();
+  await page.close();
+  return difference;
+}
+
+describe("the room's anchor page", () => {
+  it("draws the default world as the application does", async () => {
+    const difference = await compareWithAnchor("default-world");
+    assert.ok(difference.sameSize, "both canvases have one size");
+    assert.ok(difference.differingShare < 0.02, `${(difference.differingShare * 100).toFixed(2)} % of pixels differ`);
+    assert.ok(difference.meanDifference < 2, `mean difference ${difference.meanDifference.toFixed(2)}`);
+  });
+
+  it("draws 500 file boxes and their labels as the application does", async () => {
+    const gridX = 40;
+    const gridZ = 40;
+    const { room, boxes } = await addUnpackedFolderOfFiles(program, {
+      name: "Five hundred",
+      files: 500,
+      gridX: 40,
+      gridZ: 40,
+    });
+    // Close enough that the nearest boxes' labels show.
+    await standBefore(program, room, boxes, 3);
+    const difference = await compareWithAnchor("500-boxes");
+    assert.ok(difference.sameSize, "both canvases have one size");
+    assert.ok(difference.differingShare < 0.02, `${(difference.differingShare * 100).toFixed(2)} % of pixels differ`);
+    assert.ok(difference.meanDifference < 2, `mean difference ${difference.meanDifference.toFixed(2)}`);
+  });
+});
