@@ -4,6 +4,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSy
 import { join } from "node:path";
 
 import { firstPageCollectingErrors, openBrowser } from "./browser.js";
+import { loadInterfaceModule } from "./interfaceModules.js";
 import { STATE_WAIT_MS } from "./waits.js";
 import { repositoryRoot, startProgram } from "./program.js";
 
@@ -57,6 +58,81 @@ export async function firstRoomFrame(page, timeout) {
   });
 }
 
+// The page's calls to the core (`POST /ipc/<command>`) as they go out and are answered, counted from the
+// first use for a page (one record per page). `answeredMore()` waits for the answer to one command;
+// `answered()` waits, drawn frame by drawn frame (so that a call the last input started has gone out),
+// until every call sent has its answer (a check that an input sent nothing, or what its answer changed),
+// and then for the frame drawn with the answers.
+const callsOfPage = new WeakMap();
+export function pageCalls(page) {
+  if (callsOfPage.has(page)) return callsOfPage.get(page);
+  const open = new Set();
+  const answeredOf = new Map();
+  const commandOf = (request) =>
+    request.method() === "POST" ? /^\/ipc\/(.+)$/.exec(new URL(request.url()).pathname)?.[1] : undefined;
+  const isCall = (request) => commandOf(request) !== undefined;
+  const done = (request) => {
+    if (!open.delete(request)) return;
+    const command = commandOf(request);
+    answeredOf.set(command, (answeredOf.get(command) ?? 0) + 1);
+  };
+  page.on("request", (request) => {
+    if (isCall(request)) open.add(request);
+  });
+  page.on("requestfinished", done);
+  page.on("requestfailed", done);
+  const calls = {
+    // How many calls of `command` have been answered so far.
+    count: (command) => answeredOf.get(command) ?? 0,
+    // Waits until more than `before` calls of `command` are answered, and for the frame drawn with it.
+    async answeredMore(command, before) {
+      await waitFor(() => calls.count(command) > before, STATE_WAIT_MS, `the page's ${command} to be answered`);
+      await drawnFrame(page);
+    },
+    async answered() {
+      // A call that waits for an earlier one goes out as that one is answered, before the next frame.
+      await waitFor(
+        async () => {
+          await drawnFrame(page);
+          return open.size === 0;
+        },
+        STATE_WAIT_MS,
+        "the page's calls to be answered",
+      );
+      await drawnFrame(page);
+    },
+  };
+  callsOfPage.set(page, calls);
+  return calls;
+}
+
+// The room as the core holds it once it holds the pose the page shows. The page saves the player's pose a
+// fixed delay after the first unsaved move; a timer of that delay set in the page after the frame that took
+// the last move runs after the saver's (the page runs its timers in the order they fall due), so by then
+// that save has gone out, and it has arrived once the page's calls are answered.
+export async function savedRoom(page, program) {
+  const { POSE_SAVE_DELAY_MS } = await loadInterfaceModule("src/store/playerPoseSaver.ts");
+  await drawnFrame(page);
+  await page.evaluate((ms) => new Promise((resolve) => setTimeout(resolve, ms)), POSE_SAVE_DELAY_MS);
+  await pageCalls(page).answered();
+  return (await program.ipc("get_bootstrap")).bootstrap.room;
+}
+
+// What the core pushes to the page over its socket (events and channel messages), from now on; made
+// before the page opens its socket. `received(...texts)` waits until frames holding each text (the ids
+// of what the core just made or changed) came in, and then for the frame the page drew with them.
+export function pushedToPage(page) {
+  const frames = [];
+  page.on("websocket", (socket) => socket.on("framereceived", ({ payload }) => frames.push(String(payload))));
+  return {
+    async received(...texts) {
+      const all = () => texts.every((text) => frames.some((frame) => frame.includes(text)));
+      await waitFor(all, STATE_WAIT_MS, `the page to be told of ${texts.join(", ")}`);
+      await drawnFrame(page);
+    },
+  };
+}
+
 // Escape releases the mouse look, so that a right click acts where the pointer is. The lock is taken
 // asynchronously after a click, so an Escape pressed before it took hold is pressed again.
 export async function releaseLook(page) {
@@ -71,7 +147,7 @@ export async function releaseLook(page) {
       if (Date.now() > deadline) throw failure; // else pressed too early: once more
     }
   }
-  await page.waitForTimeout(200);
+  await drawnFrame(page);
 }
 
 // Right-clicks the floor at a window point and picks an item of the room menu.
@@ -83,13 +159,15 @@ export async function roomMenu(page, x, y, item) {
   await menu.locator("button", { hasText: item }).first().click();
 }
 
-// "Open world" on the picker, then the room drawn and settled.
+// "Open world" on the picker, then the room shown with what the page asked the core for as it opened
+// (the world's session, its items), and drawn with it.
 export async function openWorld(page) {
+  const calls = pageCalls(page);
   const open = page.locator(".vt-picker button.vt-primary");
   await open.waitFor({ timeout: STATE_WAIT_MS });
   await open.click();
   await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
-  await page.waitForTimeout(SETTLE_MS);
+  await calls.answered();
 }
 
 // A click in the room enters its look, and closing what covered the room gives the look back: either way
@@ -295,7 +373,7 @@ export function lookControls(page) {
     if (await locked()) return;
     await page.mouse.click(mouse.x, mouse.y);
     await waitFor(locked, STATE_WAIT_MS, "the mouse look");
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
   }
   async function moveBy(dx, dy, steps = 10) {
     const start = { ...mouse };
@@ -303,6 +381,7 @@ export function lookControls(page) {
       mouse.x = start.x + (dx * i) / steps;
       mouse.y = start.y + (dy * i) / steps;
       await page.mouse.move(mouse.x, mouse.y);
+      // The hand's pace, a step every 16 ms: moving the mouse for a while is what the user does.
       await page.waitForTimeout(16);
     }
   }
@@ -321,21 +400,22 @@ export function lookControls(page) {
 // A new screen stands 3 m ahead, taller than the walker's view there: S held for `ms` steps back until
 // the whole screen shows; the mouse look that the key started ends again.
 export async function stepBack(page, ms = 320) {
-  // Walking needs the mouse look, which a press on the floor at the window's lower right starts.
-  if (await page.evaluate(() => document.pointerLockElement === null)) {
+  // The keys walk once the room has the keyboard, which a press at the window's lower right gives it; on
+  // the room's floor that press also starts the mouse look (on a screen standing there it does not).
+  const locked = () => page.evaluate(() => document.pointerLockElement !== null);
+  if (!(await locked())) {
+    const onFloor = await page.evaluate(() => document.elementFromPoint(1200, 780)?.tagName === "CANVAS");
     await page.mouse.click(1200, 780);
-    await page.waitForTimeout(200);
+    if (onFloor) await waitFor(locked, STATE_WAIT_MS, "the mouse look to walk in");
+    else await drawnFrame(page);
   }
+  // Walking back for a while is the step; the frame after the key's release shows where it ended.
   await page.keyboard.down("KeyS");
   await page.waitForTimeout(ms);
   await page.keyboard.up("KeyS");
-  await page.waitForTimeout(300);
-  for (let attempt = 0; attempt < 4; attempt += 1) {
-    if (await page.evaluate(() => document.pointerLockElement === null)) break;
-    await page.keyboard.press("Escape");
-    await page.waitForTimeout(300);
-  }
-  await page.waitForTimeout(SETTLE_MS);
+  await drawnFrame(page);
+  if (await locked()) await releaseLook(page);
+  await drawnFrame(page);
 }
 
 // Steps back until `locator` lies wholly inside the window (a few steps at the most).
@@ -348,8 +428,10 @@ export async function stepBackUntilShown(page, locator, steps = 6) {
 }
 
 // Selects the box named `name` of the shown world through its menu: a right click on the box's centre as
-// the player sees it from the stored pose, then Escape closes the menu and the selection stays.
+// the player sees it from the pose the page shows (once saved), then Escape closes the menu and the
+// selection stays.
 export async function selectBoxByMenu(page, program, name) {
+  await savedRoom(page, program);
   const b = (await program.ipc("get_bootstrap")).bootstrap;
   const box = b.boxes.find((candidate) => candidate.name === name);
   const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
@@ -360,9 +442,8 @@ export async function selectBoxByMenu(page, program, name) {
   };
   const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
   await releaseLook(page);
-  await page.mouse.click(at.x, at.y, { button: "right" });
   const menu = page.locator(`.vt-card[aria-label="Actions for ${name}"]`);
-  await menu.waitFor({ timeout: STATE_WAIT_MS });
+  await rightClickUntilShown(page, at, menu);
   await page.keyboard.press("Escape");
   await waitFor(async () => (await menu.count()) === 0, STATE_WAIT_MS, "the menu to close");
 }

@@ -14,8 +14,10 @@ import {
   artifacts,
   EYE_HEIGHT,
   INITIAL_PITCH,
+  drawnFrame,
+  pageCalls,
+  savedRoom,
   screenPoint,
-  SETTLE_MS,
   waitFor,
   releaseLook as releaseLookOf,
   roomMenu as roomMenuOf,
@@ -30,6 +32,8 @@ let browser;
 let dropped;
 let related;
 let page;
+// The page's calls to the core, once the page exists.
+let calls;
 const consoleErrors = [];
 
 async function bootstrap() {
@@ -71,6 +75,7 @@ before(async () => {
   program = await startProgram({ args: ["--test-hooks"] });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
+  calls = pageCalls(page);
 
   // The player stands five metres in front of the "Getting started" box, facing it.
   const index = await program.ipc("get_startup_index");
@@ -92,7 +97,7 @@ before(async () => {
   await open.waitFor({ timeout: STATE_WAIT_MS });
   await open.click();
   await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
-  await page.waitForTimeout(SETTLE_MS);
+  await drawnFrame(page);
 });
 
 after(async () => {
@@ -167,7 +172,7 @@ describe("the application view", () => {
     const focus = page.locator("[data-folder-focus]");
     await focus.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     assert.equal(await focus.textContent(), BOX_NAME);
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "box-opened-by-double-click.png"), await page.screenshot());
     await page.keyboard.press("Enter");
     await focus.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
@@ -194,7 +199,8 @@ describe("the application view", () => {
     await page.keyboard.press("Enter");
 
     // The preview follows the crosshair; a click (without moving the view) puts the box down there.
-    await page.waitForTimeout(800);
+    await menu.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "box-carried.png"), await page.screenshot());
     await page.mouse.click(at.x, at.y);
     const moved = await waitFor(
@@ -231,7 +237,7 @@ describe("the application view", () => {
     await page
       .locator(".vt-notices", { hasText: "The open 4 × 4 cabinet was placed." })
       .waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(500);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "cabinet-placed.png"), await page.screenshot());
 
     await page.keyboard.press("Control+KeyZ");
@@ -240,7 +246,7 @@ describe("the application view", () => {
       STATE_WAIT_MS,
       "the undo to remove the cabinet",
     );
-    await page.waitForTimeout(500);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "cabinet-undone.png"), await page.screenshot());
   });
 
@@ -249,28 +255,15 @@ describe("the application view", () => {
     const yaw = (await bootstrap()).room.playerYaw;
     await waitFor(
       async () => {
+        // Holding the key for a while is the turn; the busy room may not have taken it, so it is held again
+        // until the pose the page saves has turned.
         await page.keyboard.down("PageUp");
         await page.waitForTimeout(600);
         await page.keyboard.up("PageUp");
-        await page.waitForTimeout(900);
-        return Math.abs((await bootstrap()).room.playerYaw - yaw) > 0.3;
+        return Math.abs((await savedRoom(page, program)).playerYaw - yaw) > 0.3;
       },
       STATE_WAIT_MS,
       "the turned pose",
-    );
-    // The saved pose catches up with the shown one.
-    let last = null;
-    await waitFor(
-      async () => {
-        const { playerX, playerZ, playerYaw } = (await bootstrap()).room;
-        const now = `${playerX},${playerZ},${playerYaw}`;
-        const settled = now === last;
-        last = now;
-        if (!settled) await page.waitForTimeout(800);
-        return settled;
-      },
-      STATE_WAIT_MS,
-      "the saved pose to settle",
     );
     const state = await bootstrap();
     const { room } = state;
@@ -291,7 +284,7 @@ describe("the application view", () => {
       Math.abs(box.gridX + 0.5 - floorX) <= 1.5 && Math.abs(box.gridZ + 0.5 - floorZ) <= 1.5,
       `the box stands where the drop pointed (${box.gridX}, ${box.gridZ} for ${floorX}, ${floorZ})`,
     );
-    await page.waitForTimeout(500);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "dropped-box.png"), await page.screenshot());
   });
 
@@ -349,7 +342,7 @@ describe("the application view", () => {
     await notices()
       .getByText(/inside\.md/)
       .waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(300);
+    await calls.answered();
     const count = await relationCount();
     assert.equal(count, before + 1, "the folder and its file make one more relation");
     await page.keyboard.press("KeyL");
@@ -359,7 +352,7 @@ describe("the application view", () => {
       .catch(async (failure) => {
         throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
       });
-    await page.waitForTimeout(400);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "relations.png"), await page.screenshot());
     await page.keyboard.press("KeyL");
     await notices().getByText("Folder relations hidden.").waitFor({ timeout: STATE_WAIT_MS });

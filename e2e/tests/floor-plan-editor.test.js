@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, drawnFrame, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, drawnFrame, openWorld, pageCalls, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -111,6 +111,7 @@ before(async () => {
   program = await startProgram({ args: ["--test-hooks"] });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
+  pageCalls(page);
   await page.goto(program.url);
   await openWorld(page);
 });
@@ -152,13 +153,13 @@ describe("the floor plan editor", () => {
     writeFileSync(join(artifacts, "plan-wall-drawn.png"), await page.screenshot());
 
     await closeEditor();
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "plan-wall-in-room.png"), await page.screenshot());
 
     await page.keyboard.press("Control+KeyZ");
     await waitFor(async () => !hasRun(await bootstrap(), run), STATE_WAIT_MS, "the undo to take the wall away");
     assert.equal(segmentsOf(await bootstrap()).length, segmentsOf(before).length);
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     writeFileSync(join(artifacts, "plan-wall-undone.png"), await page.screenshot());
   });
 
@@ -178,7 +179,7 @@ describe("the floor plan editor", () => {
     assert.equal(await page.locator(".vt-plan-editor").count(), 1, "the editor stays open");
     writeFileSync(join(artifacts, "plan-drag-cancelled.png"), await page.screenshot());
     await release();
-    await page.waitForTimeout(1000);
+    await pageCalls(page).answered();
     assert.equal(segmentsOf(await bootstrap()).length, segmentsOf(before).length, "nothing was sent");
     await page.keyboard.press("Escape");
     await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, STATE_WAIT_MS, "Escape to close");
@@ -199,7 +200,9 @@ describe("the floor plan editor", () => {
       window.requestAnimationFrame = window.vtFrame;
     });
     await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(1000);
+    // A look taken back on the closing frame would hold the mouse two frames later.
+    await drawnFrame(page);
+    await drawnFrame(page);
     assert.equal(await page.evaluate(() => document.pointerLockElement), null, "the mouse is not locked to the room");
     await page.locator('button[data-tool="door"]').click({ timeout: STATE_WAIT_MS });
     await page.locator('button[data-tool="pan"]').click({ timeout: STATE_WAIT_MS });
@@ -227,7 +230,7 @@ describe("the floor plan editor", () => {
       .waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "plan-wall-refused.png"), await page.screenshot());
     await release();
-    await page.waitForTimeout(1000);
+    await pageCalls(page).answered();
     assert.equal(segmentsOf(await bootstrap()).length, count);
   });
 
@@ -271,7 +274,7 @@ describe("the floor plan editor", () => {
       .waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "plan-door.png"), await page.screenshot());
     await closeEditor();
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "plan-door-in-room.png"), await page.screenshot());
     doorMade = door;
   });
@@ -323,7 +326,7 @@ describe("the floor plan editor", () => {
     await page.mouse.move(b.x, b.y, { steps: 6 });
     await page.mouse.move(a.x, a.y, { steps: 6 });
     await page.mouse.up();
-    await page.waitForTimeout(1000);
+    await pageCalls(page).answered();
     const still = segmentsOf(await bootstrap()).find((s) => s.id === door.id);
     assert.equal(still.revision, moved.revision, "nothing was sent");
     await closeEditor();
@@ -394,7 +397,7 @@ describe("the floor plan editor", () => {
       STATE_WAIT_MS,
       "the editor to close",
     );
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "plan-box-opened.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
@@ -430,7 +433,7 @@ describe("the floor plan editor", () => {
       STATE_WAIT_MS,
       "the room to take the look back",
     );
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "plan-teleported.png"), await page.screenshot());
     await page.keyboard.press("Escape");
     assert.deepEqual(consoleErrors, []);
@@ -786,10 +789,11 @@ describe("the floor plan editor's other tools", () => {
       asked = dialog.message();
       void dialog.dismiss();
     });
+    const calls = pageCalls(page);
     await clear.click();
     await waitFor(() => asked, STATE_WAIT_MS, "the question");
     assert.match(asked, /^Clear the floor-plan drawing\?/);
-    await page.waitForTimeout(1000);
+    await calls.answered();
     assert.equal(segmentsOf(await bootstrap()).length, segmentsOf(before).length, "Cancel clears nothing");
 
     page.once("dialog", (dialog) => void dialog.accept());

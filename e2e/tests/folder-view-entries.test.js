@@ -12,14 +12,15 @@ import {
   STATE_WAIT_MS,
   artifacts,
   createFolderBoxOnFreeCell,
+  drawnFrame,
   EYE_HEIGHT,
   entriesNamed,
   INITIAL_PITCH,
   LOOK_PER_PIXEL,
   lookControls,
   openWorld,
+  pageCalls,
   screenPoint,
-  SETTLE_MS,
   waitFor,
 } from "../support/room.js";
 
@@ -35,6 +36,8 @@ let program;
 let browser;
 let page;
 let look;
+// The page's calls to the core, once the page exists.
+let calls;
 let box;
 let room;
 let shelf;
@@ -65,6 +68,7 @@ before(async () => {
   await program.ipc("save_player_pose", { roomId: room.id, x: middle.x, z: middle.z + back, yaw: 0 });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
+  calls = pageCalls(page);
   look = lookControls(page);
   await page.goto(program.url);
   await openWorld(page);
@@ -83,11 +87,12 @@ describe("the entries of an opened managed folder box", () => {
     const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
     const centre = { x: box.gridX + 0.5 - room.gridWidth / 2, y: 0.44, z: box.gridZ + 0.5 - room.gridDepth / 2 };
     const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
+    const views = calls.count("get_folder_view");
     await page.mouse.dblclick(at.x, at.y);
     const focus = page.locator("[data-folder-focus]");
     await focus.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     assert.equal(await focus.textContent(), BOX_NAME);
-    await page.waitForTimeout(SETTLE_MS);
+    await calls.answeredMore("get_folder_view", views);
     writeFileSync(join(artifacts, "folder-view-entries.png"), await page.screenshot());
   });
 
@@ -96,7 +101,7 @@ describe("the entries of an opened managed folder box", () => {
     await page.keyboard.down("Shift");
     await page.mouse.click(look.mouse.x, look.mouse.y);
     await page.keyboard.up("Shift");
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
     await page.mouse.click(look.mouse.x, look.mouse.y, { button: "right" });
     await card().waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await card().getAttribute("aria-label"), `Managed actions for ${FOLDERS[1]}`);
@@ -125,8 +130,9 @@ describe("the entries of an opened managed folder box", () => {
     const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
     await page.mouse.down();
     aimed = await look.aimAt({ ...pose, yaw: aimed.yaw }, folderPoint(0), aimed.pitch);
-    await page.waitForTimeout(600);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "folder-view-entry-drag.png"), await page.screenshot());
+    const views = calls.count("get_folder_view");
     await page.mouse.up();
     await waitFor(
       () => existsSync(join(shelf, FOLDERS[0], FOLDERS[1])),
@@ -135,7 +141,7 @@ describe("the entries of an opened managed folder box", () => {
     );
     assert.ok(!existsSync(join(shelf, FOLDERS[1])), "nothing is left at the old place");
     // The page is read again: two folders stand before the box now.
-    await page.waitForTimeout(SETTLE_MS);
+    await calls.answeredMore("get_folder_view", views);
     writeFileSync(join(artifacts, "folder-view-entry-moved.png"), await page.screenshot());
   });
 
@@ -145,12 +151,12 @@ describe("the entries of an opened managed folder box", () => {
     const pose = { x: b.room.playerX, z: b.room.playerZ };
     // The first of the two folders left, then up above the books.
     aimed = await look.aimAt({ ...pose, yaw: aimed.yaw }, folderPoint(0, 2), aimed.pitch);
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
     await page.mouse.down();
     await look.moveBy(0, -0.5 / LOOK_PER_PIXEL, 12);
-    await page.waitForTimeout(400);
+    await drawnFrame(page);
     await page.mouse.up();
-    await page.waitForTimeout(1500);
+    await calls.answered();
     for (const path of [[FOLDERS[0]], [FOLDERS[0], FOLDERS[1]], [FOLDERS[2]]])
       assert.ok(existsSync(join(shelf, ...path)), `${path.join("/")} stayed`);
   });

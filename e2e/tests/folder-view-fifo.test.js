@@ -36,13 +36,16 @@ const reader = () => page.locator(".vt-reader[role=dialog]");
 const notices = () => page.locator(".vt-notices");
 
 // Tabs through the opened box's entries until the one named `name` has the focus. A Tab before the
-// box's entries have arrived moves nothing, so one that did not move the focus is pressed again.
+// box's entries have arrived moves nothing, so one that did not move the focus is pressed again, within the
+// one budget for a state.
 async function focusEntry(name) {
-  for (let step = 0; step < 12; step += 1) {
+  const deadline = Date.now() + STATE_WAIT_MS;
+  for (let moves = 0; moves < 12 && Date.now() < deadline; ) {
     const shown = await focusMark().innerText();
     if (shown === name) return;
     await page.keyboard.press("Tab");
-    await waitFor(async () => (await focusMark().innerText()) !== shown, 2000, "the focus to move").catch(() => {});
+    const moved = async () => (await focusMark().innerText()) !== shown;
+    if (await waitFor(moved, 2000, "the focus to move").catch(() => false)) moves += 1;
   }
   assert.fail(`no entry "${name}" took the focus`);
 }

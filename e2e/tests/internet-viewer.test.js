@@ -15,7 +15,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openWorld, openWorldAt, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, drawnFrame, openWorld, openWorldAt, pageCalls, waitFor } from "../support/room.js";
 
 const ADDRESS = "https://worlds.example/start/world.json";
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -35,6 +35,7 @@ before(async () => {
   program = await startProgram({ args: ["--test-hooks"] });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
+  pageCalls(page);
   page.on("request", (request) => {
     const match = /\/ipc\/([a-z_]+)/.exec(request.url());
     if (match) sent.push({ command: match[1], body: request.postData() });
@@ -106,7 +107,7 @@ describe("entering a public internet world through a door", () => {
     assert.equal(await page.locator(".vt-internet-blocked").count(), 0);
     const back = (await bootstrap()).room;
     assert.ok(Math.abs(back.playerZ - saved.playerZ) < 0.05, "the room keeps the pose it had");
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "internet-world-back-in-room.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
@@ -278,7 +279,7 @@ describe("a public world with the core's internet answers scripted", () => {
     await viewer.waitFor({ timeout: STATE_WAIT_MS });
     await viewer.locator("canvas").waitFor({ timeout: STATE_WAIT_MS });
     console.log(`internet viewer: world shown ${Date.now() - started} ms after Enter (scripted load)`);
-    await page.waitForTimeout(1500);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "internet-world-shown.png"), await page.screenshot());
     await releaseLook();
 
@@ -308,7 +309,7 @@ describe("a public world with the core's internet answers scripted", () => {
       STATE_WAIT_MS,
       "the folder's page",
     );
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     await releaseLook();
     await page.keyboard.press("Tab");
     assert.equal(await page.locator("[data-folder-focus]").getAttribute("data-folder-focus"), "file");
@@ -346,10 +347,11 @@ describe("a public world with the core's internet answers scripted", () => {
       return place;
     };
     const before = await playerOnMap();
+    // Walking aside for a moment is the step; the frame after the release has taken its last move.
     await page.keyboard.down("KeyD");
     await page.waitForTimeout(500);
     await page.keyboard.up("KeyD");
-    await page.waitForTimeout(500);
+    await drawnFrame(page);
     await releaseLook();
     const walked = await playerOnMap();
     assert.notEqual(walked, before, "the player walked");

@@ -13,9 +13,9 @@ import {
   entriesNamed as entriesBelow,
   leaveRoom,
   openWorld as openWorldIn,
-  SETTLE_MS,
   shownBoxes,
   waitFor,
+  pageCalls,
 } from "../support/room.js";
 
 const FOLDER = "E2E Copies";
@@ -45,7 +45,7 @@ async function undoInRoom(name, box, shot) {
   await page.keyboard.press("Control+KeyZ");
   await waitFor(async () => entriesNamed(name).length === 0, STATE_WAIT_MS, `${name} to be removed`);
   await waitFor(async () => !(await boxIds()).includes(box.id), STATE_WAIT_MS, "the box to be removed");
-  await page.waitForTimeout(SETTLE_MS);
+  await pageCalls(page).answered();
   writeFileSync(join(artifacts, `${shot}-undone.png`), await page.screenshot());
 }
 

@@ -13,9 +13,9 @@ import {
   entriesNamed,
   leaveRoom,
   openWorld as openWorldIn,
-  SETTLE_MS,
   shownBoxes,
   waitFor,
+  pageCalls,
 } from "../support/room.js";
 
 const FOLDER = "E2E Research";
@@ -58,7 +58,7 @@ describe("a managed folder box", () => {
     await page.keyboard.press("Control+KeyZ");
     await waitFor(async () => foldersNamed(FOLDER).length === 0, STATE_WAIT_MS, "the folder to be removed");
     await waitFor(async () => !(await boxIds()).includes(box.id), STATE_WAIT_MS, "the box to be removed");
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     writeFileSync(join(artifacts, "managed-folder-box-undone.png"), await page.screenshot());
     assert.equal((await program.ipc("get_undo_status")).canUndo, false);
   });

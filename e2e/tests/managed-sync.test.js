@@ -11,9 +11,9 @@ import {
   enterRoom,
   leaveRoom,
   openWorld as openWorldIn,
-  SETTLE_MS,
   waitFor,
   workspaceFolder as workspaceFolderBelow,
+  drawnFrame,
 } from "../support/room.js";
 
 const FOLDER = "E2E Arrived From Disk";
@@ -50,7 +50,7 @@ describe("the managed-root synchronisation", () => {
     assert.equal(box.sourceKind, "directory");
     const state = await program.ipc("get_bootstrap");
     assert.equal(box.roomId, state.bootstrap.room.id);
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "managed-sync-folder-arrived.png"), await page.screenshot());
 
     // A scan the interface asks for itself finds nothing more to do.

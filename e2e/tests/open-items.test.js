@@ -15,13 +15,14 @@ import { startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
   artifacts,
+  drawnFrame,
   entriesNamed,
   hangPoster,
   openWorld,
   openWorldAt,
+  pageCalls,
   screenPoint,
   selectBoxByMenu,
-  SETTLE_MS,
   stepBackUntilShown,
   waitFor,
   releaseLook as releaseLookOf,
@@ -33,6 +34,8 @@ const FILE_NAME = "AI_WORLD_BUILD_GUIDE.md";
 let program;
 let browser;
 let page;
+// The page's calls to the core, once the page exists.
+let calls;
 const pageErrors = [];
 
 async function bootstrap() {
@@ -59,6 +62,7 @@ before(async () => {
   browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("pageerror", (error) => pageErrors.push(error.message));
+  calls = pageCalls(page);
 
   const index = await program.ipc("get_startup_index");
   const worldId = index.lastOpenedWorldId || index.worlds[0].id;
@@ -229,6 +233,8 @@ describe("opening and reading", () => {
 describe("opening a box", () => {
   const FOLDER_BOX = "Getting started";
   const focusMark = () => page.locator("[data-folder-focus]");
+  // What the opened box's focus shows: its kind and name.
+  const focusShown = () => focusMark().evaluate((node) => `${node.dataset.folderFocus} ${node.textContent}`);
 
   it(`Enter on "${FOLDER_BOX}" opens its lid and shows its entries; Tab and Enter open a file`, async () => {
     const box = (await bootstrap()).boxes.find((candidate) => candidate.name === FOLDER_BOX);
@@ -236,11 +242,13 @@ describe("opening a box", () => {
     await page.reload();
     await openWorld(page);
     await selectBox(FOLDER_BOX);
+    const views = calls.count("get_folder_view");
     await page.keyboard.press("Enter");
     await waitFor(async () => (await focusMark().count()) === 1, STATE_WAIT_MS, "the box to open");
     assert.equal(await focusMark().getAttribute("data-folder-focus"), "box");
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
-    await page.waitForTimeout(SETTLE_MS);
+    // Tab moves through the box's entries once they are shown.
+    await calls.answeredMore("get_folder_view", views);
     writeFileSync(join(artifacts, "box-opened.png"), await page.screenshot());
 
     await page.keyboard.press("Tab");
@@ -250,7 +258,7 @@ describe("opening a box", () => {
       "the file focus",
     );
     assert.equal(await focusMark().innerText(), "Example note.md");
-    await page.waitForTimeout(500);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "box-entry-focused.png"), await page.screenshot());
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
@@ -284,9 +292,12 @@ describe("opening a box", () => {
 
   it("F in the opened managed box makes a numbered folder on disk and focuses it", async () => {
     await selectBox(FOLDER_BOX);
+    const views = calls.count("get_folder_view");
     await page.keyboard.press("Enter");
     await waitFor(async () => (await focusMark().count()) === 1, STATE_WAIT_MS, "the box to open");
-    await page.waitForTimeout(SETTLE_MS);
+    // The keys act on the box's entries once they are shown, and while no other page of them is coming.
+    await calls.answeredMore("get_folder_view", views);
+    await calls.answered();
     await page.keyboard.press("KeyF");
     await waitFor(
       async () => (await focusMark().getAttribute("data-folder-focus")) === "directory",
@@ -296,11 +307,12 @@ describe("opening a box", () => {
     const name = await focusMark().innerText();
     const [made] = entriesNamed(join(program.home, "documents"), name, { foldersOnly: true });
     assert.ok(made, `the folder "${name}" exists below the Documents folder`);
-    await page.waitForTimeout(500);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "box-new-folder.png"), await page.screenshot());
     for (let step = 0; step < 12 && (await focusMark().getAttribute("data-folder-focus")) !== "box"; step += 1) {
+      const was = await focusShown();
       await page.keyboard.press("Tab");
-      await page.waitForTimeout(150);
+      await waitFor(async () => (await focusShown()) !== was, STATE_WAIT_MS, "the focus to move on");
     }
     await page.keyboard.press("Enter");
     await waitFor(async () => (await focusMark().count()) === 0, STATE_WAIT_MS, "the box to close");
@@ -345,7 +357,7 @@ describe("opening a box", () => {
       beside.some(([x, z]) => moved.gridX === x && moved.gridZ === z),
       `the box stands beside the cabinet, at ${moved.gridX}, ${moved.gridZ}`,
     );
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "box-taken-out-of-cabinet.png"), await page.screenshot());
     await page.keyboard.press("Enter");
     await waitFor(async () => (await focusMark().count()) === 0, STATE_WAIT_MS, "the box to close");
@@ -371,7 +383,7 @@ describe("reading a PDF", () => {
       "the PDF's box",
     );
     // A new box is selected.
-    await page.waitForTimeout(500);
+    await calls.answered();
     await releaseLook();
     const started = Date.now();
     await page.keyboard.press("Enter");
@@ -391,10 +403,18 @@ describe("reading a PDF", () => {
     // The PDF stands on its screen before the player: the wheel over the room, with the crosshair on the
     // screen, scrolls it to its last page; × closes it.
     await page.mouse.move(900, 740);
-    for (let step = 0; step < 8 && !/^Page 3 of 3/.test(await position.innerText()); step += 1) {
-      await page.mouse.wheel(0, 900);
-      await page.waitForTimeout(250);
-    }
+    // The wheel turned on until the last page shows (a turn the busy page has not taken yet scrolls later).
+    const onLastPage = async () => /^Page 3 of 3/.test(await position.innerText());
+    await waitFor(
+      async () => {
+        if (await onLastPage()) return true;
+        await page.mouse.wheel(0, 900);
+        await drawnFrame(page);
+        return onLastPage();
+      },
+      STATE_WAIT_MS,
+      "the wheel to reach the last page",
+    );
     await waitFor(async () => /^Page 3 of 3/.test(await position.innerText()), STATE_WAIT_MS, "the last page");
     writeFileSync(join(artifacts, "pdf-reader-wheel.png"), await page.screenshot());
     await page.locator('button[aria-label="Close PDF"]').click();
@@ -442,7 +462,7 @@ describe("a terminal poster", () => {
       .locator("button", { hasText: /^Stop$/ })
       .and(page.locator(":enabled"))
       .waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(500);
+    await terminal.locator(".xterm-helper-textarea").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     await terminal.locator(".xterm-helper-textarea").focus();
     await page.keyboard.type("echo vt-$((40+2))\n");
     const rows = terminal.locator(".xterm-rows");
@@ -486,22 +506,17 @@ describe("a terminal poster", () => {
     await lifted.waitFor({ timeout: STATE_WAIT_MS });
     await catThrough("in 2D");
     await page.keyboard.type("clear\n");
-    await page.waitForTimeout(500);
-    const lastLine = () =>
-      rows.evaluate(
-        (node) =>
-          [...node.children]
-            .map((row) => row.textContent.trimEnd())
-            .filter(Boolean)
-            .at(-1) ?? "",
-      );
+    const shownLines = () =>
+      rows.evaluate((node) => [...node.children].map((row) => row.textContent.trimEnd()).filter(Boolean));
+    await waitFor(async () => (await shownLines()).length <= 1, STATE_WAIT_MS, "the cleared screen");
+    const lastLine = async () => (await shownLines()).at(-1) ?? "";
     const samples = [];
     for (let i = 1; i <= 40; i += 1) {
       const t0 = performance.now();
       await page.keyboard.press("KeyX");
       for (;;) {
         if ((await lastLine()).endsWith("x".repeat(i))) break;
-        if (performance.now() - t0 > 5000) throw new Error(`no echo for keystroke ${i}`);
+        if (performance.now() - t0 > STATE_WAIT_MS) throw new Error(`no echo for keystroke ${i}`);
       }
       samples.push(performance.now() - t0);
     }
@@ -676,7 +691,7 @@ describe("teleports", () => {
     );
     assert.ok(Math.abs(beyond.playerZ - (line - 1.15)) < 0.05, `1.15 m beyond the door (${beyond.playerZ})`);
     assert.ok(Math.abs(beyond.playerX - pose.x) < 0.05);
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "walked-through-door.png"), await page.screenshot());
     await releaseLook();
   });

@@ -25,7 +25,16 @@ import {
   writeGalleryPackage,
   writeGardenPackage,
 } from "../support/publicSite.js";
-import { STATE_WAIT_MS, artifacts, openWorld, releaseLookOnceLocked, screenPoint, waitFor } from "../support/room.js";
+import {
+  STATE_WAIT_MS,
+  artifacts,
+  drawnFrame,
+  openWorld,
+  pageCalls,
+  releaseLookOnceLocked,
+  screenPoint,
+  waitFor,
+} from "../support/room.js";
 
 // How many pixels of the middle of a screenshot (the middle half across, three quarters down) have a
 // colour, counted as in a 1280×800 shot whatever device scale the browser drew it at.
@@ -55,6 +64,8 @@ let site;
 let program;
 let browser;
 let page;
+// The page's calls to the core, once the page exists.
+let calls;
 const consoleErrors = [];
 // The chunk lists the page asks the core for, and the sessions the core answered loads with.
 const chunkRequests = [];
@@ -119,6 +130,7 @@ before(async () => {
   program = await startProgram({ args: ["--test-hooks"], env: site.programEnv });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
+  calls = pageCalls(page);
   page.on("request", (request) => {
     if (/\/ipc\/load_internet_world_chunks$/.test(request.url()))
       chunkRequests.push(JSON.parse(request.postData()).chunkIds);
@@ -146,7 +158,7 @@ describe("public worlds through a door", () => {
     assert.ok(site.requests.includes("/garden/index.vantarel"));
     const source = () => viewer.getAttribute("data-source");
     assert.match(await source(), /\/garden\/index\.vantarel$/);
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "public-world-garden.png"), await page.screenshot());
     // Local data stays out of reach while the public world is shown.
     await assert.rejects(program.ipc("get_startup_index"), /unavailable while an internet world is active/);
@@ -155,12 +167,12 @@ describe("public worlds through a door", () => {
     // double-click on it walks through it into the orchard, and the garden is remembered for the way back.
     await page.mouse.click(640, 400);
     await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), STATE_WAIT_MS, "the mouse look");
-    await page.waitForTimeout(400);
+    await drawnFrame(page);
     await page.mouse.dblclick(640, 400);
     await waitFor(async () => /\/orchard\/index\.vantarel$/.test(await source()), STATE_WAIT_MS, "the orchard");
     assert.ok(site.requests.includes("/orchard/index.vantarel"));
     assert.equal(await viewer.getAttribute("data-back-count"), "1");
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "public-world-orchard.png"), await page.screenshot());
 
     // Escape goes back the way the player came: to the garden first, then to the local room.
@@ -173,7 +185,7 @@ describe("public worlds through a door", () => {
     await backToTheRoom();
     const back = (await bootstrap()).room;
     assert.ok(back.playerZ < line, `the room keeps the pose beyond the door it had (${back.playerZ})`);
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "public-world-back-in-room.png"), await page.screenshot());
   });
 
@@ -183,7 +195,7 @@ describe("public worlds through a door", () => {
     assert.ok(site.requests.includes("/shop/front.png"), "its picture is fetched");
     const save = viewer.locator("button", { hasText: "Source code (.json)" });
     await save.waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "public-world-website-room.png"), await page.screenshot());
 
     const destination = join(folder, "corner-shop.json");
@@ -248,12 +260,12 @@ describe("public worlds through quick search", () => {
     await page.keyboard.press("Enter");
     const focus = page.locator("[data-folder-focus]");
     await focus.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "public-world-folder.png"), await page.screenshot());
     // The player stands south of the box (its centre at (0.5, 0.5)), facing it; plants.txt, the page's one
     // file, floats as a book above the box's front. Escape leaves the look (the folder stays open), and a
     // double-click on the book opens the file.
-    await page.waitForTimeout(500);
+    await drawnFrame(page);
     for (let attempt = 1; ; attempt += 1) {
       await page.keyboard.press("Escape");
       try {
@@ -263,7 +275,7 @@ describe("public worlds through quick search", () => {
         if (attempt === 4) throw failure;
       }
     }
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
     assert.ok(await focus.count(), "the folder stays open");
     const standing = { x: 0.5, z: 0.5 + 0.5 + 1.15, yaw: 0 };
     const book = screenPoint({ x: 0.5, y: 0.88 + 1.15, z: 0.5 + 0.48 }, standing, fieldOfView);
@@ -340,7 +352,7 @@ describe("public worlds through quick search", () => {
     assert.equal(session.spatialChunks.length, AVENUE.gridDepth / AVENUE.chunkCells);
     // The player arrives in the chunk from cell 32 with the neighbourhood around it: the first three chunks.
     assert.deepEqual(session.loadedChunkIds, chunksFrom(0, 32, 64));
-    await page.waitForTimeout(1500);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "public-world-avenue.png"), await page.screenshot());
 
     // The far wall's magenta, counted in the middle of the view (the return portal's violet is bluer).
@@ -351,16 +363,18 @@ describe("public worlds through quick search", () => {
 
     // A step aside stays inside the neighbourhood and asks nothing.
     await releaseLook();
+    // Walking aside for a moment is the step; the frame after the release has taken its last move.
     await page.keyboard.down("KeyD");
     await page.waitForTimeout(250);
     await page.keyboard.up("KeyD");
-    await page.waitForTimeout(500);
+    await drawnFrame(page);
     assert.deepEqual(asked(), [], "no chunk request on arrival or while walking inside the neighbourhood");
 
     // Forward down the avenue, across the border at cell 64 and on inside the next chunk.
     await page.keyboard.down("KeyW");
     try {
-      await waitFor(() => asked().length > 0, 20000, "the chunk request at the border");
+      await waitFor(() => asked().length > 0, STATE_WAIT_MS, "the chunk request at the border");
+      // On past the border for a while, into the next chunk.
       await page.waitForTimeout(1800);
     } finally {
       await page.keyboard.up("KeyW");
@@ -374,7 +388,7 @@ describe("public worlds through quick search", () => {
       "the wall of the new chunk drawn",
     );
     writeFileSync(join(artifacts, "public-world-avenue-walked.png"), await page.screenshot());
-    await page.waitForTimeout(800);
+    await calls.answered();
     console.log(
       `public world: ${asked().length} chunk request(s) for the walk across the border, ` +
         `${asked()

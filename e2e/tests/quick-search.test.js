@@ -19,9 +19,11 @@ import {
   STATE_WAIT_MS,
   artifacts,
   createFolderBoxOnFreeCell,
+  drawnFrame,
   hangPoster,
+  pageCalls,
   releaseLookOnceLocked,
-  SETTLE_MS,
+  savedRoom,
   waitFor,
 } from "../support/room.js";
 
@@ -61,6 +63,7 @@ before(async () => {
   assert.ok(box, "the box was placed");
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
+  pageCalls(page);
   page.on("request", (request) => {
     if (!request.url().startsWith(new URL(program.url).origin)) outsideRequests.push(request.url());
   });
@@ -98,7 +101,7 @@ describe("the start-up picker", () => {
     writeFileSync(join(artifacts, "quick-search-picker.png"), await page.screenshot());
     await page.keyboard.press("Enter");
     await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     assert.equal((await shownRoom()).id, cellar.id);
   });
 });
@@ -132,7 +135,7 @@ describe("quick search", () => {
       "the saved pose in front of the box",
     );
     assert.ok(Math.hypot(room.playerX - centre.x, room.playerZ - centre.z) > 1, "not inside the box");
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "quick-search-box-opened.png"), await page.screenshot());
   });
 
@@ -148,7 +151,7 @@ describe("quick search", () => {
     writeFileSync(join(artifacts, "quick-search-address.png"), await page.screenshot());
     for (const local of ["localhost:8080", "127.0.0.1", "user@example.org", "example.org/#top"]) {
       await field().fill(local);
-      await page.waitForTimeout(100);
+      await pageCalls(page).answered();
       assert.equal(await page.locator(".vt-search-result", { hasText: "Online 3D" }).count(), 0, local);
     }
     assert.deepEqual(site.requests, [], "typing contacts no address");
@@ -190,6 +193,7 @@ describe("a second device on the same workspace", () => {
     symlinkSync(program.documentsDir, join(home, "documents"));
     second = await startProgram({ home, args: ["--test-hooks"] });
     other = await browser.context.newPage();
+    pageCalls(other);
     other.on("pageerror", (error) => consoleErrors.push(`second page: ${error.message}`));
     await other.goto(second.url);
     const cellarRow = other.locator(".vt-picker .vt-world", {
@@ -205,7 +209,7 @@ describe("a second device on the same workspace", () => {
     await cellarRow.click();
     await other.locator(".vt-picker button.vt-primary").click();
     await other.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
-    await other.waitForTimeout(SETTLE_MS);
+    await drawnFrame(other);
     const seenByFirst = await waitFor(
       async () =>
         (await program.ipc("list_device_presence")).devices.find(
@@ -224,11 +228,12 @@ describe("a second device on the same workspace", () => {
     await other.getByRole("searchbox", { name: "Search the current Vantarel context" }).fill("quarterly");
     await other.keyboard.press("Enter");
     await other.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
-    await other.waitForTimeout(SETTLE_MS);
+    await drawnFrame(other);
+    // Walking back for a second is the step; then the pose it reached is saved.
     await other.keyboard.down("KeyS");
     await other.waitForTimeout(1000);
     await other.keyboard.up("KeyS");
-    await other.waitForTimeout(5000 + SETTLE_MS);
+    await savedRoom(other, second);
     writeFileSync(join(artifacts, "quick-search-second-device.png"), await other.screenshot());
     // Enter on the opened box closes it again (Q does nothing while a box is open).
     await other.keyboard.press("Enter");
@@ -292,7 +297,7 @@ describe("quick search across worlds", () => {
     await page.keyboard.press("Enter");
     await waitFor(async () => (await shownRoom()).name === "Atelier", STATE_WAIT_MS, "Atelier to open");
     await page.locator(".vt-notices", { hasText: "You are now in Atelier." }).waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "quick-search-world.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
@@ -320,7 +325,7 @@ describe("quick search for a poster", () => {
     await page.reload();
     await page.locator(".vt-picker button.vt-primary").click();
     await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
 
     await page.keyboard.press("F3");
     await dialog().waitFor({ timeout: STATE_WAIT_MS });
@@ -348,7 +353,7 @@ describe("quick search for a poster", () => {
       "the saved pose in front of the poster",
     );
     assert.ok(Math.abs(room.playerYaw) < 0.05, `facing the wall (yaw ${room.playerYaw})`);
-    await page.waitForTimeout(500);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "quick-search-poster-launched.png"), await page.screenshot());
     await page.keyboard.press("Escape");
     await viewer.waitFor({ state: "detached", timeout: STATE_WAIT_MS });

@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 import { firstPageCollectingErrors, openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, hangPoster, openWorld, screenPoint, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, hangPoster, openWorld, screenPoint, waitFor, pageCalls } from "../support/room.js";
 
 const TITLE = "Quiet poster";
 
@@ -96,7 +96,7 @@ describe("a card under a poster shown over the room", () => {
     await waitFor(async () => (await roomMenu().count()) === 0, STATE_WAIT_MS, "the menu to step aside");
     const before = (await cabinets()).length;
     await page.keyboard.press("KeyK");
-    await page.waitForTimeout(1200);
+    await pageCalls(page).answered();
     assert.equal((await cabinets()).length, before, "K placed no cabinet under the poster");
     assert.equal(await viewer().count(), 1, "the poster stays");
     writeFileSync(join(artifacts, "room-card-under-poster.png"), await page.screenshot());

@@ -16,10 +16,10 @@ import {
   drawnFrame,
   openNewFolderDialog,
   openWorldAt,
+  pageCalls,
   releaseLookOnceLocked,
   rightClickUntilShown,
   screenPoint,
-  SETTLE_MS,
   waitFor,
 } from "../support/room.js";
 
@@ -48,6 +48,7 @@ before(async () => {
   browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("pageerror", (error) => pageErrors.push(error.message));
+  pageCalls(page);
 });
 
 after(async () => {
@@ -72,7 +73,7 @@ describe("the room dialogs", () => {
     await studio.locator("button[data-preset=hero]").click();
     await studio.locator("input[name=title]").fill("Welcome to the archive");
     await studio.locator("select[name=style]").selectOption("neon");
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "poster-studio.png"), await page.screenshot());
     await studio.getByRole("button", { name: "Save and close" }).click();
     await notices()
@@ -88,7 +89,7 @@ describe("the room dialogs", () => {
     assert.equal(posters[0].side, "positive");
     assert.equal(posters[0].coveredSegmentIds.length, 3, "Hero covers three faces");
     assert.equal(posters[0].heightMeters, 3.2);
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     writeFileSync(join(artifacts, "poster-on-wall.png"), await page.screenshot());
 
     // The poster's own context action opens it in the studio again.
@@ -135,7 +136,7 @@ describe("the room dialogs", () => {
       1,
       "the studio keeps the new record",
     );
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "poster-studio-artwork.png"), await page.screenshot());
     await page.keyboard.press("Escape");
     await waitFor(async () => (await studio.count()) === 0, STATE_WAIT_MS, "Escape to close the studio");
@@ -188,7 +189,7 @@ describe("the room dialogs", () => {
       [lock.lockedSide, lock.question, lock.timeoutSeconds],
       ["positive", "What color is the cabinet?", 120],
     );
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     writeFileSync(join(artifacts, "door-labelled.png"), await page.screenshot());
 
     // Opened again, a changed question without a new code stays open with the hint.
@@ -229,7 +230,7 @@ describe("the room dialogs", () => {
       "the player beyond the door",
     );
     assert.ok(Math.abs(beyond.playerX - pose.x) < 0.05);
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "locked-door-passed.png"), await page.screenshot());
   });
 
@@ -290,7 +291,7 @@ describe("the room dialogs", () => {
       .waitFor({ timeout: STATE_WAIT_MS });
     await waitFor(async () => (await create.count()) === 0, STATE_WAIT_MS, "the create dialog to close");
     assert.ok((await bootstrap()).boxes.some((box) => box.name === "Project notes" && box.managed));
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     writeFileSync(join(artifacts, "managed-folder-created.png"), await page.screenshot());
   });
 
@@ -330,7 +331,7 @@ describe("the room dialogs", () => {
 
   it("the floor material picker of the settings page changes the floor", async () => {
     await page.keyboard.press("Escape");
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
     await page.keyboard.press("KeyI");
     const settings = page.locator('.vt-settings[data-panel="settings"]');
     await settings.waitFor({ timeout: STATE_WAIT_MS });
@@ -346,7 +347,7 @@ describe("the room dialogs", () => {
       .waitFor({ timeout: STATE_WAIT_MS });
     assert.equal((await bootstrap()).room.floorMaterial, "wood");
     await page.keyboard.press("Escape");
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     writeFileSync(join(artifacts, "floor-wood.png"), await page.screenshot());
     assert.deepEqual(pageErrors, []);
   });

@@ -15,8 +15,12 @@ import {
   entriesNamed,
   INITIAL_PITCH,
   LOOK_PER_PIXEL,
+  drawnFrame,
   lookControls,
   openWorld,
+  pageCalls,
+  pushedToPage,
+  savedRoom,
   waitFor,
 } from "../support/room.js";
 
@@ -24,8 +28,10 @@ let program;
 let browser;
 let page;
 let cabinet;
-// The mouse-look controls, once the page exists.
+// The mouse-look controls, the page's calls and what the core pushes to it, once the page exists.
 let look;
+let calls;
+let pushed;
 const consoleErrors = [];
 const plan = async () => (await program.ipc("get_bootstrap")).bootstrap.floorPlan;
 
@@ -49,6 +55,8 @@ before(async () => {
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
   look = lookControls(page);
+  calls = pageCalls(page);
+  pushed = pushedToPage(page);
   await page.goto(program.url);
   await openWorld(page);
 });
@@ -62,21 +70,10 @@ const enterLook = () => look.enterLook();
 const moveBy = (dx, dy, steps) => look.moveBy(dx, dy, steps);
 const aimAt = (pose, point, pitchNow) => look.aimAt(pose, point, pitchNow);
 
-// The pose the core has saved, once it stops changing (saves follow the look after 1.5 s).
+// The pose the page shows, as the core has saved it.
 async function settledPose() {
-  let last = null;
-  return waitFor(
-    async () => {
-      const { room } = (await program.ipc("get_bootstrap")).bootstrap;
-      const now = { x: room.playerX, z: room.playerZ, yaw: room.playerYaw, room };
-      const same = last && last.x === now.x && last.z === now.z && last.yaw === now.yaw;
-      last = now;
-      if (!same) await page.waitForTimeout(900);
-      return same ? now : null;
-    },
-    STATE_WAIT_MS,
-    "the saved pose to settle",
-  );
+  const room = await savedRoom(page, program);
+  return { x: room.playerX, z: room.playerZ, yaw: room.playerYaw, room };
 }
 
 const boxCentre = (box, room) => ({
@@ -93,7 +90,7 @@ describe("dragging in the room", () => {
     await page.mouse.down();
     // A few pixels to the side make the press a drag; the footprint follows the crosshair's floor point.
     await moveBy(12, 0, 6);
-    await page.waitForTimeout(600);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "cabinet-dragged.png"), await page.screenshot());
     await page.mouse.up();
     const moved = await waitFor(
@@ -105,7 +102,7 @@ describe("dragging in the room", () => {
     const ahead = EYE_HEIGHT / Math.tan(-INITIAL_PITCH);
     const expectedZ = Math.round(9 - ahead + 100);
     assert.ok(Math.abs(moved.gridZ - expectedZ) <= 1, `cabinet at z ${moved.gridZ}, expected about ${expectedZ}`);
-    await page.waitForTimeout(500);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "cabinet-moved.png"), await page.screenshot());
   });
 
@@ -120,7 +117,7 @@ describe("dragging in the room", () => {
       program.ipc("create_managed_folder_box", { name, roomId: room.id, gridX, gridY: 0, gridZ: cellZ });
     const inner = await make("Drafts to file", cellX);
     const outer = await make("Archive folder", cellX - 2);
-    await page.waitForTimeout(1500);
+    await pushed.received(inner.id, outer.id);
     const centre = (box) => ({
       x: box.gridX + 0.5 - room.gridWidth / 2,
       y: 0.44,
@@ -128,10 +125,10 @@ describe("dragging in the room", () => {
     });
     await enterLook();
     const aimed = await aimAt(pose, centre(inner));
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
     await page.mouse.down();
     await aimAt({ ...pose, yaw: aimed.yaw }, centre(outer), aimed.pitch);
-    await page.waitForTimeout(600);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "managed-box-onto-folder.png"), await page.screenshot());
     await page.mouse.up();
     await waitFor(
@@ -159,11 +156,11 @@ describe("dragging in the room", () => {
     await enterLook();
     const yaw = room.playerYaw;
     await moveBy(-(yawToLight - yaw) / LOOK_PER_PIXEL, -(pitch - INITIAL_PITCH) / LOOK_PER_PIXEL, 25);
-    await page.waitForTimeout(400);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "light-aimed.png"), await page.screenshot());
     await page.mouse.down();
     await moveBy(-200, 0, 20);
-    await page.waitForTimeout(600);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "light-dragged.png"), await page.screenshot());
     await page.mouse.up();
     const moved = await waitFor(
@@ -185,11 +182,11 @@ describe("dragging in the room", () => {
     const before = (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.name === "Import help");
     assert.ok(before, 'the default world holds "Import help"');
     const aimed = await aimAt(pose, boxCentre(before, room));
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
     await page.mouse.down();
     // The south wall of the default room, 6 m behind the player, at chest height.
     await aimAt({ ...pose, yaw: aimed.yaw }, southWallPoint(pose), aimed.pitch);
-    await page.waitForTimeout(600);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "box-mount-preview.png"), await page.screenshot());
     await page.mouse.up();
     const mounted = await waitFor(
@@ -201,7 +198,7 @@ describe("dragging in the room", () => {
     assert.ok(mounted.coveredSegmentIds.length >= 1 && mounted.coveredSegmentIds.length <= 8);
     const boxes = (await program.ipc("get_bootstrap")).bootstrap.boxes;
     assert.ok(!boxes.some((b) => b.id === before.id), "the box left the floor");
-    await page.waitForTimeout(800);
+    await calls.answered();
     writeFileSync(join(artifacts, "box-mounted.png"), await page.screenshot());
   });
 
@@ -212,14 +209,14 @@ describe("dragging in the room", () => {
     assert.ok(before, 'the default world holds "Getting started"');
     const postersBefore = (await plan()).wallPosters?.length ?? 0;
     const aimed = await aimAt(pose, boxCentre(before, room));
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
     await page.mouse.down();
     // The same stretch of wall, where the mounted box now hangs.
     await aimAt({ ...pose, yaw: aimed.yaw }, southWallPoint(pose), aimed.pitch);
-    await page.waitForTimeout(600);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "box-blocked-by-wall.png"), await page.screenshot());
     await page.mouse.up();
-    await page.waitForTimeout(1500);
+    await calls.answered();
     const after = (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.id === before.id);
     assert.deepEqual(
       [after.gridX, after.gridY, after.gridZ, after.revision],
@@ -247,10 +244,10 @@ describe("dragging in the room", () => {
       z: first.gridZ - room.gridDepth / 2 - 0.1,
     });
     const aimed = await aimAt(pose, onWall(first.gridX));
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
     await page.mouse.down();
     await aimAt({ ...pose, yaw: aimed.yaw }, onWall(first.gridX + 1), aimed.pitch);
-    await page.waitForTimeout(600);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "poster-move-preview.png"), await page.screenshot());
     await page.mouse.up();
     const moved = await waitFor(
@@ -265,7 +262,7 @@ describe("dragging in the room", () => {
     assert.equal(moved.side, mounted.side);
     assert.equal(moved.coveredSegmentIds.length, mounted.coveredSegmentIds.length);
     assert.equal(moved.sourceBox?.id, mounted.sourceBox.id);
-    await page.waitForTimeout(800);
+    await calls.answered();
     writeFileSync(join(artifacts, "poster-moved.png"), await page.screenshot());
   });
 
@@ -281,10 +278,10 @@ describe("dragging in the room", () => {
     // The floor two metres before the player, towards the wall.
     const floor = { x: pose.x + 0.3, y: 0, z: pose.z + 2.2 };
     const aimed = await aimAt(pose, onWall);
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
     await page.mouse.down();
     await aimAt({ ...pose, yaw: aimed.yaw }, floor, aimed.pitch);
-    await page.waitForTimeout(600);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "poster-restore-preview.png"), await page.screenshot());
     await page.mouse.up();
     const box = await waitFor(
@@ -299,7 +296,7 @@ describe("dragging in the room", () => {
       `near the aimed point (${JSON.stringify(centre)})`,
     );
     assert.ok(!(await plan()).wallPosters?.some((p) => p.id === mounted.id), "the poster left the wall");
-    await page.waitForTimeout(800);
+    await calls.answered();
     writeFileSync(join(artifacts, "poster-restored.png"), await page.screenshot());
   });
 

@@ -17,12 +17,14 @@ import {
   EYE_HEIGHT,
   entriesNamed,
   INITIAL_PITCH,
+  drawnFrame,
   lookControls,
   openWorld,
+  pageCalls,
+  pushedToPage,
   releaseLook as releaseLookOf,
   rightClickUntilShown,
   screenPoint,
-  SETTLE_MS,
   waitFor,
 } from "../support/room.js";
 
@@ -34,6 +36,9 @@ let program;
 let browser;
 let page;
 let look;
+// The page's calls to the core and what the core pushes to it, once the page exists.
+let calls;
+let pushed;
 let dropped;
 const consoleErrors = [];
 
@@ -72,6 +77,8 @@ before(async () => {
   browser = await openBrowser({ fullResolution: true });
   page = await firstPageCollectingErrors(browser, consoleErrors);
   look = lookControls(page);
+  calls = pageCalls(page);
+  pushed = pushedToPage(page);
   await page.goto(program.url);
   await openWorld(page);
 });
@@ -104,12 +111,12 @@ describe("keys in the room and on its menus", () => {
       Math.abs(placed.gridX + 2 - cell.x) <= 1.5 && Math.abs(placed.gridZ + 2 - cell.z) <= 1.5,
       `the tray at ${placed.gridX}, ${placed.gridZ} for the crosshair at ${cell.x}, ${cell.z}`,
     );
-    await page.waitForTimeout(600);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "room-key-organizer-box.png"), await page.screenshot());
     await page.keyboard.press("Control+KeyZ");
     await waitFor(async () => (await containers("box")).length === before, STATE_WAIT_MS, "the undo to take it back");
     // The core answers before the page has shown the undone world again.
-    await page.waitForTimeout(SETTLE_MS);
+    await calls.answered();
   });
 
   it("N makes a new numbered Markdown file at the crosshair, on disk in the workspace", async () => {
@@ -129,7 +136,7 @@ describe("keys in the room and on its menus", () => {
       `the file at ${newFile.gridX}, ${newFile.gridZ} for the crosshair at ${cell.x}, ${cell.z}`,
     );
     assert.equal(entriesNamed(program.documentsDir, newFile.name).length, 1, "the real file exists");
-    await page.waitForTimeout(600);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "room-key-new-file.png"), await page.screenshot());
   });
 
@@ -145,7 +152,7 @@ describe("keys in the room and on its menus", () => {
     );
     await notices().getByText("The open 4 × 4 cabinet was placed.").waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await menu.count(), 0, "the menu closed");
-    await page.waitForTimeout(500);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "menu-key-cabinet.png"), await page.screenshot());
     await page.keyboard.press("Control+KeyZ");
     await waitFor(async () => (await containers("cabinet")).length === before, STATE_WAIT_MS, "the undo");
@@ -169,14 +176,14 @@ describe("keys in the room and on its menus", () => {
       size: "normal",
       revision: box.revision,
     });
-    await page.waitForTimeout(1500);
+    await pushed.received(box.id);
     await releaseLook();
     // The middle of its front face, below the lid and away from its frame's edges.
     const front = { ...boxCentre(box, room), y: 0.3, z: boxCentre(box, room).z + 0.48 };
     const at = screenPoint(front, POSE, preferences?.fieldOfView ?? 72);
     const brightness = async (name) => {
       await page.mouse.move(1270, 790);
-      await page.waitForTimeout(800);
+      await drawnFrame(page);
       const shot = await page.screenshot();
       writeFileSync(join(artifacts, name), shot);
       const { width, channels, pixels } = decodePng(shot);
@@ -252,7 +259,7 @@ describe("keys in the room and on its menus", () => {
       });
     const inbox = await make("Inbox folder", Math.floor(cell.x) + 1);
     const loose = await make("Loose notes", Math.floor(cell.x) + 3);
-    await page.waitForTimeout(1500);
+    await pushed.received(inbox.id, loose.id);
     const fieldOfView = preferences?.fieldOfView ?? 72;
     await releaseLook();
     const inboxAt = screenPoint(boxCentre(inbox, room), POSE, fieldOfView);
@@ -260,7 +267,7 @@ describe("keys in the room and on its menus", () => {
     const focus = page.locator("[data-folder-focus]");
     await focus.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     assert.equal(await focus.textContent(), inbox.name);
-    await page.waitForTimeout(800);
+    await calls.answered();
 
     // A folder dropped while the box is open is not placed.
     const count = (await bootstrap()).boxes.length;
@@ -294,7 +301,7 @@ describe("keys in the room and on its menus", () => {
     const [inboxFolder] = entriesNamed(program.documentsDir, inbox.name, { foldersOnly: true });
     assert.ok(inboxFolder && existsSync(join(inboxFolder, loose.name)), "the real folder moved inside");
     assert.equal(await focus.textContent(), inbox.name, "the opened box stays open");
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "put-into-opened-box.png"), await page.screenshot());
   });
 

@@ -13,9 +13,10 @@ import {
   leaveRoom,
   openTextItem,
   openWorldAt,
-  SETTLE_MS,
   stepBackUntilShown,
   waitFor,
+  drawnFrame,
+  pageCalls,
 } from "../support/room.js";
 
 let room;
@@ -64,7 +65,7 @@ describe("screens in the room", () => {
     assert.equal(await handle.innerText(), "Move Import help");
     await handle.click();
     await page.mouse.move(1000, 700, { steps: 4 });
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "screen-move-preview.png"), await page.screenshot());
     await page.mouse.click(1000, 700);
     const moved = await waitFor(
@@ -77,14 +78,14 @@ describe("screens in the room", () => {
     );
     assert.ok(moved.x > placed.x, `moved to the right: ${placed.x} → ${moved.x}`);
     assert.equal(moved.y, 1.775);
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     writeFileSync(join(artifacts, "screen-moved.png"), await page.screenshot());
 
     // Close before the screen, its page fills the view: the heads-up elements stay above it, visible and
     // clickable.
     await openWorldAt(page, program, { x: moved.x, z: moved.z + 1.2, yaw: 0 });
     await screen.locator(".vt-reader-markdown h1").waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "screen-close-up.png"), await page.screenshot());
     const covered = await page.evaluate(() =>
       [".vt-language", ".vt-open-items-button"].flatMap((selector) => {

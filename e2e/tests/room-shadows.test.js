@@ -10,10 +10,9 @@ import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { decodePng } from "../support/png.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
 import { edgesDownColumn, findStairSteppedEdges } from "../support/stairs.js";
-import { STATE_WAIT_MS } from "../support/room.js";
+import { STATE_WAIT_MS, pageCalls } from "../support/room.js";
 
 const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
-const SETTLE_MS = 1500;
 // In the default world at the starting pose, the far wall fills rows 236 to 359 of the 1280 × 800 view
 // and the door its middle; these columns run down the wall on either side of the door.
 const FAR_WALL_COLUMNS = [520, 560, 720, 760];
@@ -83,13 +82,14 @@ const consoleErrors = [];
 
 // Opens the default world from the picker, as the user does after starting the program.
 async function openDefaultWorld() {
+  pageCalls(page);
   await page.goto(program.url);
   const open = page.locator(".vt-picker button.vt-primary");
   await open.waitFor({ timeout: STATE_WAIT_MS });
   await open.click();
   const canvas = page.locator("canvas").first();
   await canvas.waitFor({ timeout: STATE_WAIT_MS });
-  await page.waitForTimeout(SETTLE_MS);
+  await pageCalls(page).answered();
   return canvas;
 }
 

@@ -7,7 +7,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openWorld, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, waitFor, pageCalls } from "../support/room.js";
 
 let program;
 let browser;
@@ -23,6 +23,7 @@ before(async () => {
   program = await startProgram({ args: ["--test-hooks"], fullGraphics: true });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
+  pageCalls(page);
   page.on("request", (request) => {
     const match = /\/ipc\/([a-z_]+)/.exec(request.url());
     if (match) commandsSent.push(match[1]);
@@ -74,7 +75,7 @@ describe("the settings page", () => {
       STATE_WAIT_MS,
       "the walking speed to be stored",
     );
-    await page.waitForTimeout(800);
+    await pageCalls(page).answered();
     const sent = commandsSent.filter((c) => c === "set_walk_speed").length - sentBefore;
     console.log(`settings: one slider gesture sent ${sent} set_walk_speed (stored ${before} → ${after})`);
     assert.equal(sent, 1, "one gesture, one call");

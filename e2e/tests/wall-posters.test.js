@@ -37,6 +37,7 @@ import {
   waitFor,
   workspaceFolder,
   drawnFrame,
+  pageCalls,
 } from "../support/room.js";
 
 let program;
@@ -73,6 +74,7 @@ before(async () => {
     };
   });
   page.on("pageerror", (error) => pageErrors.push(error.message));
+  pageCalls(page);
   // Kept when sent, in the order sent; the answer follows when its body has been read (the page may have
   // shown what it answered before then).
   page.on("request", (request) => {
@@ -475,7 +477,7 @@ describe("a video file on the wall", () => {
       STATE_WAIT_MS,
       "the video's media",
     );
-    await page.waitForTimeout(1000);
+    await pageCalls(page).answered();
     const at = screenPoint(
       { x: pose.x, y: 2.7, z: wall.gridZ - shown.room.gridDepth / 2 },
       pose,
@@ -500,7 +502,7 @@ describe("a video file on the wall", () => {
       STATE_WAIT_MS,
       "the video's screen",
     );
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "wall-video-playing.png"), await page.screenshot());
     assert.deepEqual(pageErrors, []);
   });
@@ -526,7 +528,7 @@ describe("a video file on the wall", () => {
       STATE_WAIT_MS,
       "the look to come back",
     );
-    await page.waitForTimeout(800);
+    await drawnFrame(page);
     assert.deepEqual(await videos(), [true], "still paused on the poster's face");
     writeFileSync(join(artifacts, "wall-video-closed.png"), await page.screenshot());
     const worldId = (await bootstrap()).room.id;

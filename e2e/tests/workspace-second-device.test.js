@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openWorld, waitFor, workspaceFolder } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, waitFor, workspaceFolder, pageCalls } from "../support/room.js";
 
 let first;
 let second;
@@ -90,7 +90,7 @@ describe("a second device on the same workspace folder", () => {
     );
     const onSecond = JSON.stringify((await second.ipc("get_bootstrap")).bootstrap);
     assert.ok(onSecond.includes(lightId), "the light is in the second device's world under the same id");
-    await page.waitForTimeout(1000);
+    await pageCalls(page).answered();
     writeFileSync(join(artifacts, "workspace-second-device-light.png"), await page.screenshot());
     assert.deepEqual(
       consoleErrors.filter((e) => !/Failed to fetch|ERR_CONNECTION|net::/.test(e)),

@@ -12,9 +12,9 @@ import {
   changeFiles,
   enterRoom,
   leaveRoom,
-  SETTLE_MS,
   waitFor,
   workspaceFolder,
+  pageCalls,
 } from "../support/room.js";
 
 let room;
@@ -54,7 +54,7 @@ describe("the portable workspace synchronisation", () => {
     assert.equal(after.workspace.status, "workspace_metadata_is_invalid");
     assert.ok(after.skippedRecords >= 1);
 
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     writeFileSync(join(artifacts, "workspace-sync-published.png"), await page.screenshot());
   });
 });

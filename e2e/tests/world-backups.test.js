@@ -11,7 +11,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, waitFor, drawnFrame, pageCalls } from "../support/room.js";
 
 const BACKUP_PERIOD_MS = 1500;
 const BOX = "Backed-up notes";
@@ -101,7 +101,7 @@ describe("automatic world backups", () => {
     const suggested = await name.inputValue();
     assert.ok(suggested.startsWith(worldName), `suggested name ${suggested}`);
     await name.fill("Notes recovered");
-    await page.waitForTimeout(300);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "world-backups-restore.png"), await page.screenshot());
     await row.locator("button", { hasText: "Create and open recovered world" }).click();
 
@@ -123,7 +123,7 @@ describe("automatic world backups", () => {
       "the recovered world holds the box it had then",
     );
 
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     writeFileSync(join(artifacts, "world-backups-restored.png"), await page.screenshot());
 
     // Both worlds are listed; the original, which lost the box before the restore, is not changed by it.

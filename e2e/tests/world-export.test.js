@@ -11,7 +11,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, drawnFrame, openWorld, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -127,7 +127,7 @@ describe("exporting a world from the world selector", () => {
     // The empty file cannot travel as content: it stays behind with its box, and the notice says so.
     assert.match(text, /Empty files shown by boxes were left out with their boxes/);
     assert.ok(await shownOnTop(done.first()), "the notice is in view above the selector");
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "world-exported.png"), await page.screenshot());
 
     const file = `${destination}.vantarel`;
@@ -185,7 +185,7 @@ describe("exporting a world from the world selector", () => {
 
     await openSelector();
     await selector().locator(`li[data-world="${imported.name}"]`).waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "world-export-imported.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });

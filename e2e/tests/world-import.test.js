@@ -9,7 +9,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, SETTLE_MS } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, drawnFrame, pageCalls } from "../support/room.js";
 import { writeGardenPackage } from "../support/worldPackage.js";
 
 let program;
@@ -35,6 +35,7 @@ before(async () => {
   program = await startProgram({ args: ["--test-hooks"] });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
+  pageCalls(page);
   await page.goto(program.url);
   await page.locator(".vt-picker").waitFor({ timeout: STATE_WAIT_MS });
 });
@@ -52,7 +53,7 @@ describe("importing a world package", () => {
     const before = await program.ipc("get_startup_index");
     await post("/test/dialogs", [{ kind: "file", path: null }]);
     await importButton().click();
-    await page.waitForTimeout(800);
+    await pageCalls(page).answered();
     assert.equal(await page.locator(".vt-picker").count(), 1, "still on the start screen");
     const afterwards = await program.ipc("get_startup_index");
     assert.equal(afterwards.worlds.length, before.worlds.length);
@@ -98,7 +99,7 @@ describe("importing a world package", () => {
     const undo = await program.ipc("get_undo_status");
     assert.equal(undo.canUndo, false, "an import that brought files cannot be undone");
 
-    await page.waitForTimeout(SETTLE_MS);
+    await drawnFrame(page);
     writeFileSync(join(artifacts, "world-import.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });

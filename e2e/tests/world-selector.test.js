@@ -8,7 +8,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, pageCalls, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -92,7 +92,7 @@ describe("the world selector", () => {
     await page
       .locator(".vt-notices", { hasText: "Atelier was created and opened." })
       .waitFor({ timeout: STATE_WAIT_MS });
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     writeFileSync(join(artifacts, "worlds-created.png"), await page.screenshot());
   });
 
@@ -155,7 +155,7 @@ describe("the world selector", () => {
     // The deleted world was the current one: the selector closed and another world is shown.
     await waitFor(async () => (await selector().count()) === 0, STATE_WAIT_MS, "the selector to close");
     assert.notEqual((await shownRoom()).name, "Atelier copy");
-    await page.waitForTimeout(SETTLE_MS);
+    await pageCalls(page).answered();
     writeFileSync(join(artifacts, "worlds-deleted.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
