@@ -89,14 +89,19 @@ fs::path change_file_path(const fs::path& workspace_root, std::string_view devic
 
 namespace {
 
+// A folder of `changes` that holds one device's files: a real folder (or cloud placeholder) named by a
+// canonical UUID.
+bool is_device_folder(const fs::path& folder, const struct stat& attributes) {
+    return S_ISDIR(attributes.st_mode) && check_placeholder_or_link(folder) &&
+           require_canonical_uuid(folder.filename().string());
+}
+
 Result<std::vector<fs::path>> list_change_files_up_to(const ActiveWorkspaceLayout& workspace, std::size_t cap) {
     const fs::path changes = metadata_root_of(workspace.managed_root) / "changes";
     std::vector<fs::path> files;
     VANTAREL_TRY(
         for_each_entry(changes, [&](const fs::path& device_folder, const struct stat& attributes) -> Result<bool> {
-            if (!S_ISDIR(attributes.st_mode)) return true;
-            if (!check_placeholder_or_link(device_folder)) return true;
-            if (!require_canonical_uuid(device_folder.filename().string())) return true;
+            if (!is_device_folder(device_folder, attributes)) return true;
             return for_each_entry(device_folder,
                                   [&](const fs::path& file, const struct stat& file_attributes) -> Result<bool> {
                                       if (is_partial_or_temporary_name(file)) return true;
@@ -133,6 +138,18 @@ Result<std::vector<fs::path>> list_change_files(const ActiveWorkspaceLayout& wor
 
 Result<std::vector<fs::path>> list_every_change_file(const ActiveWorkspaceLayout& workspace) {
     return list_change_files_up_to(workspace, std::numeric_limits<std::size_t>::max());
+}
+
+Result<std::vector<std::string>> list_change_device_folders(const ActiveWorkspaceLayout& workspace) {
+    std::vector<std::string> devices;
+    VANTAREL_TRY(for_each_entry(metadata_root_of(workspace.managed_root) / "changes",
+                                [&](const fs::path& folder, const struct stat& attributes) -> Result<bool> {
+                                    if (is_device_folder(folder, attributes))
+                                        devices.push_back(folder.filename().string());
+                                    return true;
+                                }));
+    std::sort(devices.begin(), devices.end());
+    return devices;
 }
 
 Result<ws::ChangeEnvelope> read_envelope_file_bounded(const fs::path& path, std::size_t cap, std::size_t* bytes_read) {

@@ -41,6 +41,10 @@ Result<std::vector<std::filesystem::path>> list_change_files(const ActiveWorkspa
 // The same without the cap: every name, for a caller that chooses which to read.
 Result<std::vector<std::filesystem::path>> list_every_change_file(const ActiveWorkspaceLayout& workspace);
 
+// The device ids whose folders the changes folder holds (the same folders the listing reads), sorted;
+// Io when it cannot be read.
+Result<std::vector<std::string>> list_change_device_folders(const ActiveWorkspaceLayout& workspace);
+
 // The envelope of one change file, read without following links and with the byte cap: Io,
 // UnsafeWorldPackage for a link, InvalidWorkspaceMetadata for anything but a plain file within the cap
 // holding one strict envelope, PortableWorkspaceLimitExceeded past the JSON limits. `bytes_read`, when

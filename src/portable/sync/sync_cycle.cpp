@@ -14,6 +14,7 @@
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/contested_places.hpp"
+#include "portable/sync/history_compaction.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/sync_state/device_clock_rows.hpp"
@@ -188,6 +189,7 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     VANTAREL_TRY(restore_displaced_rows(pool, workspace));
 
     VANTAREL_TRY(write_workspace_checkpoint(pool, workspace, false));
+    VANTAREL_TRY(compact_history(pool, workspace));
     const storage::SyncAttentionCounts attention = VANTAREL_TRY(storage::count_sync_attention(pool));
     const std::int64_t unresolved = attention.unresolved_conflicts;
     const std::int64_t unavailable = attention.unavailable_sources;
