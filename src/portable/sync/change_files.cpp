@@ -71,14 +71,22 @@ std::optional<std::uint64_t> sequence_of_file_name(std::string_view name) {
     return sequence;
 }
 
-std::uint64_t highest_named_change_sequence(const fs::path& workspace_root, std::string_view device_id) {
+std::optional<std::pair<std::uint64_t, std::uint64_t>> named_change_sequences(const fs::path& workspace_root,
+                                                                              std::string_view device_id) {
     std::unique_ptr<DIR, DirCloser> dir(
         ::opendir((metadata_root_of(workspace_root) / "changes" / std::string(device_id)).c_str()));
-    if (!dir) return 0;
-    std::uint64_t highest = 0;
+    if (!dir) return std::nullopt;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> range;
     while (const dirent* entry = ::readdir(dir.get()))
-        if (const auto sequence = sequence_of_file_name(entry->d_name)) highest = std::max(highest, *sequence);
-    return highest;
+        if (const auto sequence = sequence_of_file_name(entry->d_name))
+            range = range ? std::pair{std::min(range->first, *sequence), std::max(range->second, *sequence)}
+                          : std::pair{*sequence, *sequence};
+    return range;
+}
+
+std::uint64_t highest_named_change_sequence(const fs::path& workspace_root, std::string_view device_id) {
+    const auto range = named_change_sequences(workspace_root, device_id);
+    return range ? range->second : 0;
 }
 
 fs::path change_file_path(const fs::path& workspace_root, std::string_view device_id, std::uint64_t sequence,

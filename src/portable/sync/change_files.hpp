@@ -23,6 +23,9 @@ inline constexpr std::size_t kMaxListedChangeFiles = 2048;
 std::string change_file_name(std::uint64_t sequence, std::string_view operation_id);
 // The sequence of a name of that form (62 characters); none for any other name.
 std::optional<std::uint64_t> sequence_of_file_name(std::string_view name);
+// The lowest and the highest sequence the change files of a device's folder name; none when there are none.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> named_change_sequences(
+    const std::filesystem::path& workspace_root, std::string_view device_id);
 // The highest sequence the change files of a device's folder name; 0 when there are none.
 std::uint64_t highest_named_change_sequence(const std::filesystem::path& workspace_root, std::string_view device_id);
 // .vantarel/changes/{deviceId}/{name}

@@ -60,13 +60,20 @@ std::vector<std::pair<std::uint64_t, std::string>> removable_own_files(const fs:
     return names;
 }
 
-// The least of this device's sequence that any checkpoint covers: a device seeded from whichever one it
-// chooses finds every own change file after it. None without a checkpoint.
+// The least of this device's sequence that the newest checkpoint of each device covers: a device seeded
+// from whichever of them it chooses finds every own change file after it. An older checkpoint is chosen
+// only while a newer one has not reached a device yet; once it has, a device left behind starts again
+// from it. None without a checkpoint.
 std::optional<std::uint64_t> own_coverage(const ActiveWorkspaceLayout& workspace,
                                           const std::vector<CheckpointClock>& checkpoints) {
-    std::optional<std::uint64_t> lowest;
+    std::map<std::string, const CheckpointClock*> newest;
     for (const CheckpointClock& checkpoint : checkpoints) {
-        const std::uint64_t covered = entry_of(checkpoint.clock, workspace.device_id);
+        const CheckpointClock*& kept = newest[checkpoint.device_id];
+        if (kept == nullptr || checkpoint.sequence > kept->sequence) kept = &checkpoint;
+    }
+    std::optional<std::uint64_t> lowest;
+    for (const auto& [device, checkpoint] : newest) {
+        const std::uint64_t covered = entry_of(checkpoint->clock, workspace.device_id);
         lowest = lowest ? std::min(*lowest, covered) : covered;
     }
     return lowest;

@@ -15,6 +15,7 @@
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/contested_places.hpp"
 #include "portable/sync/history_compaction.hpp"
+#include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/sync_state/device_clock_rows.hpp"
@@ -183,6 +184,15 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
         waiting.clear();
     }
     const std::uint64_t waiting_count = waiting.size();
+    // Waiting for changes that are gone: a checkpoint that covers them takes their place, and a cycle
+    // from there applies what came after it (the gap is closed then, so it does not start again).
+    if (waiting_count > 0 && publication.drained && VANTAREL_TRY(reseed_if_left_behind(pool, workspace))) {
+        records::PortableSyncResultDto again =
+            VANTAREL_TRY(apply_incoming_changes(pool, workspace, envelope_committed));
+        again.published_operations += publication.published;
+        again.applied_operations += applied;
+        return again;
+    }
     skipped += waiting_count;
 
     // Rows that lost their places come back where they win them again.

@@ -80,4 +80,15 @@ Result<void> remove_history_deletions(Connection& c, const std::vector<HistoryDe
     return {};
 }
 
+Result<void> forget_history_for_reseeding(Connection& c, std::string_view local_device_id,
+                                          std::int64_t own_sequence_kept) {
+    VANTAREL_TRY(run_bound(c, "DELETE FROM portable_entity_versions", {}));
+    VANTAREL_TRY(run_bound(c, "DELETE FROM portable_tombstones", {}));
+    Statement applied =
+        VANTAREL_TRY(prepare(c, "DELETE FROM portable_applied_operations WHERE device_id <> ? OR sequence > ?"));
+    applied.bind(1, local_device_id).bind(2, own_sequence_kept);
+    VANTAREL_TRY(run(applied));
+    return run_bound(c, "DELETE FROM portable_device_clocks", {});
+}
+
 }  // namespace vantarel::storage

@@ -49,4 +49,10 @@ Result<std::vector<HistoryDeletion>> read_oldest_history_deletions(Connection& c
 // Removes each deletion's version and tombstone rows, or its alias row.
 Result<void> remove_history_deletions(Connection& c, const std::vector<HistoryDeletion>& deletions);
 
+// Before a device left behind starts again from a checkpoint: the versions and tombstones, the applied
+// operations but the local device's own through `own_sequence_kept`, and the device clocks go (the
+// checkpoint brings its clocks). What peers are known to have passed stays.
+Result<void> forget_history_for_reseeding(Connection& c, std::string_view local_device_id,
+                                          std::int64_t own_sequence_kept);
+
 }  // namespace vantarel::storage

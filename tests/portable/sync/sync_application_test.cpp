@@ -119,7 +119,9 @@ protected:
     }
 
 public:
-    static std::vector<std::string> world_rows(storage::DatabasePool& pool) {
+    // `with_versions`: and the stored version of every live entity (a device seeded from a checkpoint
+    // holds the checkpoint's clock in them).
+    static std::vector<std::string> world_rows(storage::DatabasePool& pool, bool with_versions = true) {
         std::vector<std::string> out;
         for (const char* sql :
              {"SELECT id, name, grid_width, grid_depth FROM rooms ORDER BY id",
@@ -135,8 +137,11 @@ public:
               "SELECT id, display_name, source_kind FROM folder_sources ORDER BY id",
               // Deletions are history, which each device compacts once every device has passed them.
               "SELECT entity_kind, entity_id, operation_id, vector_clock_json, tombstone, hex(payload_hash) "
-              "FROM portable_entity_versions WHERE tombstone = 0 ORDER BY entity_kind, entity_id"})
+              "FROM portable_entity_versions WHERE tombstone = 0 ORDER BY entity_kind, entity_id"}) {
+            if (!with_versions && std::string_view(sql).find("portable_entity_versions") != std::string_view::npos)
+                continue;
             for (std::string& row : rows(pool, sql)) out.push_back(std::move(row));
+        }
         return out;
     }
 };
@@ -995,9 +1000,10 @@ protected:
         }
     }
 
-    void expect_one_world() {
-        const auto expected = TwoDevices::world_rows(*a().pool);
-        for (auto& d : devices) EXPECT_EQ(TwoDevices::world_rows(*d->pool), expected) << d->workspace.device_id;
+    void expect_one_world(bool with_versions = true) {
+        const auto expected = TwoDevices::world_rows(*a().pool, with_versions);
+        for (auto& d : devices)
+            EXPECT_EQ(TwoDevices::world_rows(*d->pool, with_versions), expected) << d->workspace.device_id;
     }
 };
 
@@ -1074,7 +1080,7 @@ TEST_F(Compaction, ADeviceOfflineAcrossACompactionRejoinsAndConverges) {
     expect_one_world();
 }
 
-TEST_F(Compaction, ADeviceUnseenPastTheWindowNoLongerHoldsHistoryBack) {
+TEST_F(Compaction, ADeviceUnseenPastTheWindowNoLongerHoldsHistoryBackAndStartsAgainFromACheckpoint) {
     settle({&a(), &b(), &c()});
     exec_ok(*c().pool, std::string("UPDATE rooms SET name = 'Last word' WHERE id = '") + kRoom + "'");
     settle({&c(), &a(), &b()});
@@ -1098,6 +1104,19 @@ TEST_F(Compaction, ADeviceUnseenPastTheWindowNoLongerHoldsHistoryBack) {
     EXPECT_EQ(history(a()), "0/0/0");
     EXPECT_EQ(history(b()), "0/0/0");
     EXPECT_EQ(own_files(a()).size(), 1u);
+
+    // C comes back with a change it made while away. The changes it missed are gone from the folder, so
+    // it starts again from a checkpoint; its own change still reaches everyone.
+    exec_ok(*c().pool, std::string("UPDATE cabinets SET grid_x = 2, updated_at = 950 WHERE id = '") + kCabinet + "'");
+    settle({&c(), &a(), &b()});
+    expect_one_world(false);
+    EXPECT_EQ(one(*c().pool, "SELECT count(*) FROM portable_entity_versions"),
+              one(*a().pool, "SELECT count(*) FROM portable_entity_versions WHERE tombstone = 0"));
+    for (auto& d : devices) {
+        EXPECT_EQ(one(*d->pool, std::string("SELECT grid_x FROM cabinets WHERE id = '") + kCabinet + "'"), "2");
+        EXPECT_EQ(one(*d->pool, "SELECT coalesce(last_error_code, '') FROM portable_sync_status"), "");
+        EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM plan_lights WHERE id LIKE 'f1%'"), "0");
+    }
 }
 
 // ---- change files that cannot be applied --------------------------------------------------------------

@@ -319,7 +319,7 @@ std::vector<std::string> list_checkpoint_file_names(const ActiveWorkspaceLayout&
 Result<std::vector<CheckpointClock>> list_checkpoint_clocks(const ActiveWorkspaceLayout& workspace) {
     std::vector<CheckpointClock> out;
     VANTAREL_TRY(for_each_valid_checkpoint(workspace, [&](ws::WorkspaceCheckpoint&& checkpoint) {
-        out.push_back({std::move(checkpoint.device_id), std::move(checkpoint.vector_clock)});
+        out.push_back({std::move(checkpoint.device_id), checkpoint.sequence, std::move(checkpoint.vector_clock)});
     }));
     return out;
 }

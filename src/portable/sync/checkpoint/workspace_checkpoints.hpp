@@ -37,10 +37,11 @@ Result<void> verify_workspace_checkpoint(const records::workspace::WorkspaceChec
 Result<std::optional<records::workspace::WorkspaceCheckpoint>> load_workspace_checkpoints(
     const ActiveWorkspaceLayout& workspace);
 
-// The writer and the clock of every valid checkpoint of the workspace, as the scan for the best one reads
+// The writer, its sequence and the clock of every valid checkpoint of the workspace, as the scan for the best one reads
 // them; Io only when a folder cannot be listed.
 struct CheckpointClock {
     std::string device_id;
+    std::uint64_t sequence = 0;
     records::workspace::VectorClock clock;
 };
 Result<std::vector<CheckpointClock>> list_checkpoint_clocks(const ActiveWorkspaceLayout& workspace);
