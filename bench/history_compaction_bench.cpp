@@ -7,9 +7,10 @@
 //
 //   vantarel_bench_history_compaction_bench [google benchmark flags]
 //
-// After the table it prints, for the end of the run, against their anchors (goals: at most 3x each):
+// After the table it prints, against their anchors (goals: at most 3x each):
 // - the metadata folder (.vantarel) against one checkpoint of the live state plus the change files of
-//   the changes that some device has not passed yet;
+//   the changes that some device has not passed yet, at the end and after the worst round of 1,000
+//   changes (once the first checkpoint exists);
 // - each device's database file against a copy of it that holds the live world's own rows alone (every
 //   table of the synchronisation's state and history emptied, then vacuumed).
 
@@ -30,6 +31,7 @@
 #include "records/workspace/manifest.hpp"
 #include "storage/database/migrations.hpp"
 #include "storage/database/sql_result.hpp"
+#include "support/seeded_draw.hpp"
 #include "support/storage_bench_support.hpp"
 #include "support/temp_dir.hpp"
 
@@ -41,6 +43,7 @@ using namespace vantarel;
 using bench::exec;
 using bench::must;
 using storage::Connection;
+using testing::SeededDraw;
 
 const std::string kDevices[] = {"0b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10", "1a1a1a1a-0000-4000-8000-000000000001"};
 const std::string kWorkspace = "6f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61";
@@ -63,14 +66,6 @@ const fs::path& migrated_template() {
     }();
     return file;
 }
-
-struct SeededDraw {
-    std::uint64_t state;
-    std::uint64_t operator()(std::uint64_t n) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return (state >> 33) % n;
-    }
-};
 
 struct Device {
     testing::TempDir dir;
@@ -152,17 +147,50 @@ std::uintmax_t newest_file_bytes(const fs::path& folder) {
     return newest.empty() ? 0 : fs::file_size(newest);
 }
 
-struct Figures {
+struct FolderFigures {
     std::uintmax_t metadata = 0;
     std::uintmax_t checkpoint = 0;
     std::uintmax_t unpassed_files = 0;
     std::uintmax_t change_files = 0;
     std::uintmax_t checkpoint_files = 0;
+    int changes = 0;
+    double ratio() const { return static_cast<double>(metadata) / static_cast<double>(checkpoint + unpassed_files); }
+};
+
+struct Figures {
+    FolderFigures end;
+    FolderFigures worst;  // the highest ratio after a round, once a checkpoint exists
     std::uintmax_t database[2] = {0, 0};
     std::uintmax_t world_rows[2] = {0, 0};
     std::string history[2];
 };
 Figures figures;
+
+// The folder, and its anchor: one checkpoint (`checkpoint_bytes`) and the change files of each device
+// beyond what every device is known there to have passed.
+FolderFigures measure_folder(std::vector<std::unique_ptr<Device>>& devices, const fs::path& root,
+                             std::uintmax_t checkpoint_bytes) {
+    FolderFigures out;
+    const fs::path metadata = root / ".vantarel";
+    out.metadata = folder_bytes(metadata);
+    out.change_files = folder_bytes(metadata / "changes");
+    out.checkpoint_files = folder_bytes(metadata / "checkpoints");
+    out.checkpoint = checkpoint_bytes;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        Device& d = *devices[i];
+        const auto horizon = storage::run_in_deferred_transaction(*d.pool, [&](Connection& c) {
+            return portable::sync::read_passed_horizon(c, d.workspace, {kDevices[0], kDevices[1]});
+        });
+        must(static_cast<bool>(horizon), "horizon");
+        const auto at = horizon->find(kDevices[i]);
+        const std::uint64_t passed = at == horizon->end() ? 0 : at->second;
+        for (const auto& entry : fs::directory_iterator(metadata / "changes" / kDevices[i])) {
+            const auto sequence = portable::sync::sequence_of_file_name(entry.path().filename().string());
+            if (sequence && *sequence > passed) out.unpassed_files += entry.file_size();
+        }
+    }
+    return out;
+}
 
 // The database as one file (its log moved in), and a copy of it with the live world's rows alone.
 void measure_database(Device& d, int index, const fs::path& scratch) {
@@ -205,35 +233,25 @@ void BM_HundredThousandChangesOnTwoDevices(benchmark::State& state) {
             d.cycle();  // takes in the other's changes first
             for (int i = 0; i < kChangesPerEnvelope; ++i) d.change(next);
             d.cycle();
-            if ((made + kChangesPerEnvelope) % kChangesPerRound == 0)
-                for (auto& each : devices) each->let_grace_pass();
+            if ((made + kChangesPerEnvelope) % kChangesPerRound != 0) continue;
+            for (auto& each : devices) each->let_grace_pass();
+            const std::uintmax_t checkpoint =
+                newest_file_bytes(root.path() / ".vantarel" / "checkpoints" / kDevices[0]);
+            if (checkpoint == 0) continue;
+            FolderFigures round = measure_folder(devices, root.path(), checkpoint);
+            round.changes = made + kChangesPerEnvelope;
+            if (round.ratio() > figures.worst.ratio() || figures.worst.metadata == 0) figures.worst = round;
         }
         for (int settle = 0; settle < 3; ++settle)
             for (auto& d : devices) d->cycle();
-
-        const fs::path metadata = root.path() / ".vantarel";
-        figures.metadata = folder_bytes(metadata);
-        figures.change_files = folder_bytes(metadata / "changes");
-        figures.checkpoint_files = folder_bytes(metadata / "checkpoints");
-        for (int i = 0; i < 2; ++i) {
-            Device& d = *devices[static_cast<std::size_t>(i)];
-            // What this device's own folder holds beyond what every device is known here to have passed.
-            const auto horizon = storage::run_in_deferred_transaction(*d.pool, [&](Connection& c) {
-                return portable::sync::read_passed_horizon(c, d.workspace, {kDevices[0], kDevices[1]});
-            });
-            must(static_cast<bool>(horizon), "horizon");
-            const auto at = horizon->find(kDevices[i]);
-            const std::uint64_t passed = at == horizon->end() ? 0 : at->second;
-            for (const auto& entry : fs::directory_iterator(metadata / "changes" / kDevices[i])) {
-                const auto sequence = portable::sync::sequence_of_file_name(entry.path().filename().string());
-                if (sequence && *sequence > passed) figures.unpassed_files += entry.file_size();
-            }
-        }
-        // One checkpoint of the live state, written after the figures above and taken out of the folder.
+        // One checkpoint of the live state, written for the anchor after the folder is measured.
+        const FolderFigures before = measure_folder(devices, root.path(), 0);
         must(static_cast<bool>(
                  portable::sync::write_workspace_checkpoint(*devices[0]->pool, devices[0]->workspace, true)),
              "checkpoint");
-        figures.checkpoint = newest_file_bytes(metadata / "checkpoints" / kDevices[0]);
+        figures.end = before;
+        figures.end.checkpoint = newest_file_bytes(root.path() / ".vantarel" / "checkpoints" / kDevices[0]);
+        figures.end.changes = kChanges;
         for (int i = 0; i < 2; ++i) measure_database(*devices[static_cast<std::size_t>(i)], i, root.path());
     }
 }
@@ -246,12 +264,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double anchor = static_cast<double>(figures.checkpoint + figures.unpassed_files);
-    std::printf("metadata folder: %ju bytes (change files %ju, checkpoints %ju)\n", figures.metadata,
-                figures.change_files, figures.checkpoint_files);
-    std::printf("anchor: one checkpoint %ju bytes + change files not passed by every device %ju bytes\n",
-                figures.checkpoint, figures.unpassed_files);
-    std::printf("ratio metadata folder: %.2fx (goal <= 3x)\n", static_cast<double>(figures.metadata) / anchor);
+    for (const auto& [what, f] : {std::pair{"at the end", figures.end}, std::pair{"worst round", figures.worst}}) {
+        std::printf(
+            "%s (%d changes): metadata folder %ju bytes (change files %ju, checkpoints %ju); anchor: one "
+            "checkpoint %ju + change files not passed by every device %ju; ratio %.2fx (goal <= 3x)\n",
+            what, f.changes, f.metadata, f.change_files, f.checkpoint_files, f.checkpoint, f.unpassed_files, f.ratio());
+    }
     for (int i = 0; i < 2; ++i) {
         std::printf("device %d: %s\n", i, figures.history[i].c_str());
         std::printf("device %d database: %ju bytes; the live world's rows alone: %ju bytes; ratio %.2fx (goal <= 3x)\n",

@@ -32,6 +32,7 @@
 #include "support/hostile_workspace.hpp"
 #include "support/image_bytes.hpp"
 #include "support/process_log.hpp"
+#include "support/seeded_draw.hpp"
 #include "sync_test_support.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
@@ -545,14 +546,7 @@ int sync_seeds(int in_every_run) {
     return more ? std::max(1, std::atoi(more)) : in_every_run;
 }
 
-// A small generator of its own, so that a seed replays the same run on every platform.
-struct SeededDraw {
-    std::uint64_t state;
-    std::uint64_t operator()(std::uint64_t n) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return (state >> 33) % n;
-    }
-};
+using ::vantarel::testing::SeededDraw;
 
 // Three devices, each with its own copy of the workspace folder, and a provider between the copies that
 // delivers whole files late and in any order.
