@@ -146,6 +146,8 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
         return fail(ErrorKind::WorkspaceIdentityMismatch);
     }
     VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::PublishingChanges, std::nullopt));
+    // Taken before this cycle publishes: a device coming back after the window publishes first.
+    const bool away = VANTAREL_TRY(away_past_retention_window(pool, workspace));
     const PublicationOutcome publication = VANTAREL_TRY(publish_local_changes(pool, workspace));
 
     VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::ApplyingChanges, std::nullopt));
@@ -186,7 +188,7 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     const std::uint64_t waiting_count = waiting.size();
     // Waiting for changes that are gone: a checkpoint that covers them takes their place, and a cycle
     // from there applies what came after it (the gap is closed then, so it does not start again).
-    if (waiting_count > 0 && publication.drained && VANTAREL_TRY(reseed_if_left_behind(pool, workspace))) {
+    if (waiting_count > 0 && publication.drained && VANTAREL_TRY(reseed_if_left_behind(pool, workspace, away))) {
         records::PortableSyncResultDto again =
             VANTAREL_TRY(apply_incoming_changes(pool, workspace, envelope_committed));
         again.published_operations += publication.published;

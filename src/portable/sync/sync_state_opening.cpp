@@ -16,6 +16,7 @@
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/device_clocks.hpp"
+#include "portable/sync/history_compaction.hpp"
 #include "portable/sync/incoming_merge.hpp"
 #include "portable/sync/logical_identity_repair.hpp"
 #include "portable/sync/source_aliases.hpp"
@@ -33,6 +34,7 @@
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/sync_state/workspace_identity.hpp"
+#include "util/time.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::portable::sync {
@@ -209,7 +211,14 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
     return apply_checkpoint_after(pool, workspace, checkpoint, bind_identity, {});
 }
 
-Result<bool> reseed_if_left_behind(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+Result<bool> away_past_retention_window(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    const std::optional<std::int64_t> last = VANTAREL_TRY(storage::run_on_pool(
+        pool, [&](Connection& c) { return storage::read_device_clock_time(c, workspace.device_id); }));
+    return !last || util::utc_now_millis() - *last > kDeviceRetentionMillis;
+}
+
+Result<bool> reseed_if_left_behind(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, bool away) {
+    if (!away) return false;
     const ws::VectorClock held = VANTAREL_TRY(storage::run_on_pool(pool, load_device_clocks));
     const auto entry_of = [](const ws::VectorClock& clock, const std::string& device) -> std::uint64_t {
         const auto at = clock.find(device);

@@ -80,6 +80,13 @@ Result<void> remove_history_deletions(Connection& c, const std::vector<HistoryDe
     return {};
 }
 
+Result<std::optional<std::int64_t>> read_device_clock_time(Connection& c, std::string_view device_id) {
+    Statement read = VANTAREL_TRY(prepare(c, "SELECT updated_at FROM portable_device_clocks WHERE device_id = ?"));
+    read.bind(1, device_id);
+    if (!VANTAREL_TRY(step(read))) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(read.column_int64(0));
+}
+
 Result<void> forget_history_for_reseeding(Connection& c, std::string_view local_device_id,
                                           std::int64_t own_sequence_kept) {
     VANTAREL_TRY(run_bound(c, "DELETE FROM portable_entity_versions", {}));

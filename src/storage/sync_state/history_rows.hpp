@@ -6,6 +6,7 @@
 // transaction; Database for a failing statement.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ Result<std::vector<HistoryDeletion>> read_oldest_history_deletions(Connection& c
 
 // Removes each deletion's version and tombstone rows, or its alias row.
 Result<void> remove_history_deletions(Connection& c, const std::vector<HistoryDeletion>& deletions);
+
+// When this database last recorded a change of the device (its clock row's time); none before its first.
+Result<std::optional<std::int64_t>> read_device_clock_time(Connection& c, std::string_view device_id);
 
 // Before a device left behind starts again from a checkpoint: the versions and tombstones, the applied
 // operations but the local device's own through `own_sequence_kept`, and the device clocks go (the

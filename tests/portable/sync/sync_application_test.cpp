@@ -1099,8 +1099,11 @@ TEST_F(Compaction, ADeviceUnseenPastTheWindowNoLongerHoldsHistoryBackAndStartsAg
     EXPECT_EQ(history(b()), "0/0/0");
     EXPECT_EQ(own_files(a()).size(), 1u);
 
-    // C comes back with a change it made while away. The changes it missed are gone from the folder, so
-    // it starts again from a checkpoint; its own change still reaches everyone.
+    // C comes back, a month after it last published, with a change it made while away. The changes it
+    // missed are gone from the folder, so it starts again from a checkpoint; its own change still reaches
+    // everyone.
+    exec_ok(*c().pool, "UPDATE portable_device_clocks SET updated_at = updated_at - " + month + " WHERE device_id = '" +
+                           c().workspace.device_id + "'");
     exec_ok(*c().pool, std::string("UPDATE cabinets SET grid_x = 2, updated_at = 950 WHERE id = '") + kCabinet + "'");
     settle({&c(), &a(), &b()});
     expect_one_world(false);
