@@ -13,6 +13,7 @@
 #include "portable/sync/box_placement_intents.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/device_clocks.hpp"
+#include "portable/sync/history_compaction.hpp"
 #include "portable/sync/incoming_merge.hpp"
 #include "portable/sync/source_aliases.hpp"
 #include "portable/workspace_documents.hpp"
@@ -204,7 +205,13 @@ Result<ChangeFileOutcome> apply_checked(storage::DatabasePool& pool, const Activ
             log_rejected_workspace_record(envelope, std::nullopt, "corrupt_filename");
             return ChangeFileOutcome::Rejected;
         }
-        if (!dependencies_met(envelope, VANTAREL_TRY(load_device_clocks(c)))) return ChangeFileOutcome::Waiting;
+        const ws::VectorClock clocks = VANTAREL_TRY(load_device_clocks(c));
+        // Not recorded, yet within what this database holds of its device: a checkpoint applied here
+        // covered it. Its history may be compacted everywhere by now, so applied again it could bring
+        // back what was deleted after it.
+        const auto held = clocks.find(envelope.device_id);
+        if (held != clocks.end() && envelope.sequence <= held->second) return ChangeFileOutcome::AlreadyApplied;
+        if (!dependencies_met(envelope, clocks)) return ChangeFileOutcome::Waiting;
 
         // Foreign keys are checked statement by statement: the order of kinds writes parents before their
         // children and deletes children first, and deferring them by pragma would make the engine compile
@@ -230,6 +237,7 @@ Result<ChangeFileOutcome> apply_checked(storage::DatabasePool& pool, const Activ
             for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
             VANTAREL_TRY(record_applied_operation(c, envelope, checked.hash));
             VANTAREL_TRY(advance_device_clock(c, envelope));
+            VANTAREL_TRY(note_applied_peer_envelope(c, workspace, envelope));
             reached_application_step(ApplicationStep::BeforeCommit);
             return ChangeFileOutcome::Applied;
         });

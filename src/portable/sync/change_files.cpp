@@ -71,14 +71,22 @@ std::optional<std::uint64_t> sequence_of_file_name(std::string_view name) {
     return sequence;
 }
 
-std::uint64_t highest_named_change_sequence(const fs::path& workspace_root, std::string_view device_id) {
+std::optional<std::pair<std::uint64_t, std::uint64_t>> named_change_sequences(const fs::path& workspace_root,
+                                                                              std::string_view device_id) {
     std::unique_ptr<DIR, DirCloser> dir(
         ::opendir((metadata_root_of(workspace_root) / "changes" / std::string(device_id)).c_str()));
-    if (!dir) return 0;
-    std::uint64_t highest = 0;
+    if (!dir) return std::nullopt;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> range;
     while (const dirent* entry = ::readdir(dir.get()))
-        if (const auto sequence = sequence_of_file_name(entry->d_name)) highest = std::max(highest, *sequence);
-    return highest;
+        if (const auto sequence = sequence_of_file_name(entry->d_name))
+            range = range ? std::pair{std::min(range->first, *sequence), std::max(range->second, *sequence)}
+                          : std::pair{*sequence, *sequence};
+    return range;
+}
+
+std::uint64_t highest_named_change_sequence(const fs::path& workspace_root, std::string_view device_id) {
+    const auto range = named_change_sequences(workspace_root, device_id);
+    return range ? range->second : 0;
 }
 
 fs::path change_file_path(const fs::path& workspace_root, std::string_view device_id, std::uint64_t sequence,
@@ -89,14 +97,19 @@ fs::path change_file_path(const fs::path& workspace_root, std::string_view devic
 
 namespace {
 
+// A folder of `changes` that holds one device's files: a real folder (or cloud placeholder) named by a
+// canonical UUID.
+bool is_device_folder(const fs::path& folder, const struct stat& attributes) {
+    return S_ISDIR(attributes.st_mode) && check_placeholder_or_link(folder) &&
+           require_canonical_uuid(folder.filename().string());
+}
+
 Result<std::vector<fs::path>> list_change_files_up_to(const ActiveWorkspaceLayout& workspace, std::size_t cap) {
     const fs::path changes = metadata_root_of(workspace.managed_root) / "changes";
     std::vector<fs::path> files;
     VANTAREL_TRY(
         for_each_entry(changes, [&](const fs::path& device_folder, const struct stat& attributes) -> Result<bool> {
-            if (!S_ISDIR(attributes.st_mode)) return true;
-            if (!check_placeholder_or_link(device_folder)) return true;
-            if (!require_canonical_uuid(device_folder.filename().string())) return true;
+            if (!is_device_folder(device_folder, attributes)) return true;
             return for_each_entry(device_folder,
                                   [&](const fs::path& file, const struct stat& file_attributes) -> Result<bool> {
                                       if (is_partial_or_temporary_name(file)) return true;
@@ -133,6 +146,18 @@ Result<std::vector<fs::path>> list_change_files(const ActiveWorkspaceLayout& wor
 
 Result<std::vector<fs::path>> list_every_change_file(const ActiveWorkspaceLayout& workspace) {
     return list_change_files_up_to(workspace, std::numeric_limits<std::size_t>::max());
+}
+
+Result<std::vector<std::string>> list_change_device_folders(const ActiveWorkspaceLayout& workspace) {
+    std::vector<std::string> devices;
+    VANTAREL_TRY(for_each_entry(metadata_root_of(workspace.managed_root) / "changes",
+                                [&](const fs::path& folder, const struct stat& attributes) -> Result<bool> {
+                                    if (is_device_folder(folder, attributes))
+                                        devices.push_back(folder.filename().string());
+                                    return true;
+                                }));
+    std::sort(devices.begin(), devices.end());
+    return devices;
 }
 
 Result<ws::ChangeEnvelope> read_envelope_file_bounded(const fs::path& path, std::size_t cap, std::size_t* bytes_read) {

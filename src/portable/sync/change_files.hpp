@@ -23,6 +23,9 @@ inline constexpr std::size_t kMaxListedChangeFiles = 2048;
 std::string change_file_name(std::uint64_t sequence, std::string_view operation_id);
 // The sequence of a name of that form (62 characters); none for any other name.
 std::optional<std::uint64_t> sequence_of_file_name(std::string_view name);
+// The lowest and the highest sequence the change files of a device's folder name; none when there are none.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> named_change_sequences(
+    const std::filesystem::path& workspace_root, std::string_view device_id);
 // The highest sequence the change files of a device's folder name; 0 when there are none.
 std::uint64_t highest_named_change_sequence(const std::filesystem::path& workspace_root, std::string_view device_id);
 // .vantarel/changes/{deviceId}/{name}
@@ -40,6 +43,10 @@ bool change_file_listed_before(const std::filesystem::path& a, const std::filesy
 Result<std::vector<std::filesystem::path>> list_change_files(const ActiveWorkspaceLayout& workspace);
 // The same without the cap: every name, for a caller that chooses which to read.
 Result<std::vector<std::filesystem::path>> list_every_change_file(const ActiveWorkspaceLayout& workspace);
+
+// The device ids whose folders the changes folder holds (the same folders the listing reads), sorted;
+// Io when it cannot be read.
+Result<std::vector<std::string>> list_change_device_folders(const ActiveWorkspaceLayout& workspace);
 
 // The envelope of one change file, read without following links and with the byte cap: Io,
 // UnsafeWorldPackage for a link, InvalidWorkspaceMetadata for anything but a plain file within the cap

@@ -14,6 +14,8 @@
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/contested_places.hpp"
+#include "portable/sync/history_compaction.hpp"
+#include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/sync_state/device_clock_rows.hpp"
@@ -144,6 +146,8 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
         return fail(ErrorKind::WorkspaceIdentityMismatch);
     }
     VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::PublishingChanges, std::nullopt));
+    // Taken before this cycle publishes: a device coming back after the window publishes first.
+    const bool away = VANTAREL_TRY(away_past_retention_window(pool, workspace));
     const PublicationOutcome publication = VANTAREL_TRY(publish_local_changes(pool, workspace));
 
     VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::ApplyingChanges, std::nullopt));
@@ -182,12 +186,22 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
         waiting.clear();
     }
     const std::uint64_t waiting_count = waiting.size();
+    // Waiting for changes that are gone: a checkpoint that covers them takes their place, and a cycle
+    // from there applies what came after it (the gap is closed then, so it does not start again).
+    if (waiting_count > 0 && publication.drained && VANTAREL_TRY(reseed_if_left_behind(pool, workspace, away))) {
+        records::PortableSyncResultDto again =
+            VANTAREL_TRY(apply_incoming_changes(pool, workspace, envelope_committed));
+        again.published_operations += publication.published;
+        again.applied_operations += applied;
+        return again;
+    }
     skipped += waiting_count;
 
     // Rows that lost their places come back where they win them again.
     VANTAREL_TRY(restore_displaced_rows(pool, workspace));
 
     VANTAREL_TRY(write_workspace_checkpoint(pool, workspace, false));
+    VANTAREL_TRY(compact_history(pool, workspace));
     const storage::SyncAttentionCounts attention = VANTAREL_TRY(storage::count_sync_attention(pool));
     const std::int64_t unresolved = attention.unresolved_conflicts;
     const std::int64_t unavailable = attention.unavailable_sources;

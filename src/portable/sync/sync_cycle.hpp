@@ -1,7 +1,8 @@
 #pragma once
 // One synchronisation cycle: this device's pending changes are published as change files, then every
 // device's change files are read and the envelopes not yet applied here are applied, those waiting for
-// others retried while a pass makes progress; a checkpoint is offered, and the status recorded.
+// others retried while a pass makes progress; a checkpoint is offered, history every device has passed
+// is compacted, and the status recorded.
 // The caller holds both synchronisation locks; nothing here takes the write gate.
 
 #include <functional>
@@ -15,7 +16,7 @@ namespace vantarel::portable::sync {
 
 // WorkspaceIdentityMismatch when the folder's manifest names another workspace; the errors of the
 // folder, of publishing, of listing, of a change file that fails other than as rejected, in conflict or
-// waiting, and of the checkpoint.
+// waiting, of the checkpoint and of the compaction.
 // `envelope_committed` is called after each applied envelope's commit (the undo of a local edit must
 // not reach over it).
 Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabasePool& pool,

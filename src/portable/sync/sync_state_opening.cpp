@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "portable/sync/change_application.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
+#include "portable/sync/device_clocks.hpp"
+#include "portable/sync/history_compaction.hpp"
 #include "portable/sync/incoming_merge.hpp"
 #include "portable/sync/logical_identity_repair.hpp"
 #include "portable/sync/source_aliases.hpp"
@@ -24,12 +27,14 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/sync_state/device_clock_rows.hpp"
 #include "storage/sync_state/device_rows_aside.hpp"
+#include "storage/sync_state/history_rows.hpp"
 #include "storage/sync_state/outbox_rows.hpp"
 #include "storage/sync_state/portable_source_bindings.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/sync_state/workspace_identity.hpp"
+#include "util/time.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::portable::sync {
@@ -150,8 +155,12 @@ Result<void> adopt_own_published_sequence(storage::DatabasePool& pool, const Act
 
 }  // namespace
 
-Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
-                                        const ws::WorkspaceCheckpoint& checkpoint, bool bind_identity) {
+namespace {
+
+// The checkpoint's application, with `prepare` run first in its transaction.
+Result<void> apply_checkpoint_after(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                    const ws::WorkspaceCheckpoint& checkpoint, bool bind_identity,
+                                    const std::function<Result<void>(Connection&)>& prepare) {
     std::vector<const ws::CheckpointEntity*> order;
     for (const ws::CheckpointEntity& entity : checkpoint.entities) order.push_back(&entity);
     std::stable_sort(order.begin(), order.end(), [](const ws::CheckpointEntity* a, const ws::CheckpointEntity* b) {
@@ -159,6 +168,7 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
     });
     const BoxIdSet automatic = checkpoint_automatic_placements(checkpoint.entities);
     return in_portable_apply_transaction(pool, [&](Connection& c) -> Result<void> {
+        if (prepare) VANTAREL_TRY(prepare(c));
         if (bind_identity) VANTAREL_TRY(insert_identity(c, workspace));
         VANTAREL_TRY(storage::keep_device_rows_aside(c, storage::RowsAside::OnConnection));
         VANTAREL_TRY(clear_tables_for_checkpoint(c));
@@ -192,6 +202,55 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
         reached_application_step(ApplicationStep::CheckpointApplied);
         return {};
     });
+}
+
+}  // namespace
+
+Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                        const ws::WorkspaceCheckpoint& checkpoint, bool bind_identity) {
+    return apply_checkpoint_after(pool, workspace, checkpoint, bind_identity, {});
+}
+
+Result<bool> away_past_retention_window(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    const std::optional<std::int64_t> last = VANTAREL_TRY(storage::run_on_pool(
+        pool, [&](Connection& c) { return storage::read_device_clock_time(c, workspace.device_id); }));
+    return !last || util::utc_now_millis() - *last > kDeviceRetentionMillis;
+}
+
+Result<bool> reseed_if_left_behind(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, bool away) {
+    if (!away) return false;
+    const ws::VectorClock held = VANTAREL_TRY(storage::run_on_pool(pool, load_device_clocks));
+    const auto entry_of = [](const ws::VectorClock& clock, const std::string& device) -> std::uint64_t {
+        const auto at = clock.find(device);
+        return at == clock.end() ? 0 : at->second;
+    };
+    // Per device whose folder starts beyond the next change needed of it, the last change that is gone.
+    std::map<std::string, std::uint64_t> gone;
+    for (const std::string& device : VANTAREL_TRY(list_change_device_folders(workspace))) {
+        if (device == workspace.device_id) continue;
+        const auto named = named_change_sequences(workspace.managed_root, device);
+        if (named && named->first > entry_of(held, device) + 1) gone.emplace(device, named->first - 1);
+    }
+    if (gone.empty()) return false;
+    const std::optional<ws::WorkspaceCheckpoint> best = VANTAREL_TRY(load_workspace_checkpoints(workspace));
+    if (!best) return false;
+    for (const auto& [device, last_gone] : gone)
+        if (entry_of(best->vector_clock, device) < last_gone) return false;
+    VANTAREL_TRY(verify_workspace_checkpoint(*best, workspace.workspace_id));
+    const std::uint64_t own_covered = entry_of(best->vector_clock, workspace.device_id);
+    if (own_covered > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return fail(ErrorKind::CorruptData);
+    // A local change recorded since this cycle published would be lost with the outbox: not this time.
+    bool local_changes = false;
+    auto applied = apply_checkpoint_after(pool, workspace, *best, false, [&](Connection& c) -> Result<void> {
+        if (VANTAREL_TRY(storage::count_outbox_entries(c)) != 0) {
+            local_changes = true;
+            return fail(ErrorKind::PortableWorkspaceDependencyPending);
+        }
+        return storage::forget_history_for_reseeding(c, workspace.device_id, static_cast<std::int64_t>(own_covered));
+    });
+    if (!applied && !local_changes) return Unexpected(std::move(applied).error());
+    return !local_changes;
 }
 
 Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,

@@ -22,4 +22,16 @@ Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWo
 Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                         const records::workspace::WorkspaceCheckpoint& checkpoint, bool bind_identity);
 
+// True when this device published nothing for longer than the retention window, so that the others may
+// have stopped counting it (a device that never published counts as such).
+Result<bool> away_past_retention_window(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace);
+
+// A device left behind (`away`: unseen past the retention window, so the others may have removed change
+// files it has not applied; for any other device a missing file is one still on its way) starts again from
+// the best checkpoint that covers what is gone: its history is forgotten, the projection replaced, and its
+// own changes after the checkpoint are applied again from its folder like any other device's. Its own
+// unpublished changes would be lost, so only with an empty outbox; true when it did. The errors of the
+// folders, of the checkpoint and of its application.
+Result<bool> reseed_if_left_behind(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, bool away);
+
 }  // namespace vantarel::portable::sync

@@ -21,6 +21,8 @@
 #include "portable/sync/change_application.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/change_publication.hpp"
+#include "portable/sync/checkpoint/workspace_checkpoints.hpp"
+#include "portable/sync/history_compaction.hpp"
 #include "portable/sync/merge_rule.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/sync_cycle.hpp"
@@ -30,6 +32,7 @@
 #include "support/hostile_workspace.hpp"
 #include "support/image_bytes.hpp"
 #include "support/process_log.hpp"
+#include "support/seeded_draw.hpp"
 #include "sync_test_support.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
@@ -117,7 +120,9 @@ protected:
     }
 
 public:
-    static std::vector<std::string> world_rows(storage::DatabasePool& pool) {
+    // `with_versions`: and the stored version of every live entity (a device seeded from a checkpoint
+    // holds the checkpoint's clock in them).
+    static std::vector<std::string> world_rows(storage::DatabasePool& pool, bool with_versions = true) {
         std::vector<std::string> out;
         for (const char* sql :
              {"SELECT id, name, grid_width, grid_depth FROM rooms ORDER BY id",
@@ -131,9 +136,13 @@ public:
               "SELECT poster_owner, poster_id, segment_id, side, ordinal FROM wall_poster_faces "
               "ORDER BY poster_owner, poster_id, ordinal",
               "SELECT id, display_name, source_kind FROM folder_sources ORDER BY id",
+              // Deletions are history, which each device compacts once every device has passed them.
               "SELECT entity_kind, entity_id, operation_id, vector_clock_json, tombstone, hex(payload_hash) "
-              "FROM portable_entity_versions ORDER BY entity_kind, entity_id"})
+              "FROM portable_entity_versions WHERE tombstone = 0 ORDER BY entity_kind, entity_id"}) {
+            if (!with_versions && std::string_view(sql).find("portable_entity_versions") != std::string_view::npos)
+                continue;
             for (std::string& row : rows(pool, sql)) out.push_back(std::move(row));
+        }
         return out;
     }
 };
@@ -537,14 +546,7 @@ int sync_seeds(int in_every_run) {
     return more ? std::max(1, std::atoi(more)) : in_every_run;
 }
 
-// A small generator of its own, so that a seed replays the same run on every platform.
-struct SeededDraw {
-    std::uint64_t state;
-    std::uint64_t operator()(std::uint64_t n) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return (state >> 33) % n;
-    }
-};
+using ::vantarel::testing::SeededDraw;
 
 // Three devices, each with its own copy of the workspace folder, and a provider between the copies that
 // delivers whole files late and in any order.
@@ -566,18 +568,48 @@ struct Replicas {
         }
     }
 
+    // The replica of the device whose own folder (of changes or checkpoints) holds the file, if any.
+    int owner_of(const fs::path& relative) const {
+        auto part = relative.begin();
+        if (part == relative.end() || (*part != "changes" && *part != "checkpoints") || ++part == relative.end())
+            return -1;
+        for (int i = 0; i < 3; ++i)
+            if (*part == kIds[i]) return i;
+        return -1;
+    }
+
+    // A file of a device's own folder that its device no longer has was removed there: the provider
+    // removes it from the other copies too and never brings it back.
+    bool removed_by_owner(const fs::path& relative) const {
+        const int owner = owner_of(relative);
+        return owner >= 0 && !fs::exists(folders[owner]->path() / ".vantarel" / relative);
+    }
+
     // Copies some of the files one replica has and another lacks, each whole (a temporary sibling, then
-    // a rename), in a shuffled order; `all` delivers everything everywhere.
+    // a rename), in a shuffled order, and passes on some of the removals; `all` delivers everything
+    // everywhere.
     void deliver(bool all) {
+        for (int to = 0; to < 3; ++to) {
+            const fs::path copy = folders[to]->path() / ".vantarel";
+            std::vector<fs::path> gone;
+            for (const auto& entry : fs::recursive_directory_iterator(copy))
+                if (entry.is_regular_file() && removed_by_owner(fs::relative(entry.path(), copy)))
+                    gone.push_back(entry.path());
+            for (const fs::path& path : gone)
+                if (all || next(3) != 0) fs::remove(path);
+        }
         for (int from = 0; from < 3; ++from)
             for (int to = 0; to < 3; ++to) {
                 if (from == to || (!all && next(2) == 0)) continue;
                 const fs::path source = folders[from]->path() / ".vantarel";
                 std::vector<fs::path> missing;
                 for (const auto& entry : fs::recursive_directory_iterator(source)) {
-                    if (!entry.is_regular_file()) continue;
                     const fs::path relative = fs::relative(entry.path(), source);
                     if (*relative.begin() == "temporary" || relative.filename() == "workspace.json") continue;
+                    // A device's folders travel as soon as it makes them, empty or not.
+                    if (entry.is_directory()) fs::create_directories(folders[to]->path() / ".vantarel" / relative);
+                    if (!entry.is_regular_file()) continue;
+                    if (removed_by_owner(relative)) continue;
                     if (!fs::exists(folders[to]->path() / ".vantarel" / relative)) missing.push_back(relative);
                 }
                 std::sort(missing.begin(), missing.end());
@@ -721,10 +753,19 @@ void cycle_stopped_at(Device& device, int step) {
     device.pool = storage::testing::open_pool(database);
 }
 
+// The grace period for which a device keeps its deletions passes.
+void age_deletions(Device& device) {
+    const std::string earlier =
+        " SET updated_at = updated_at - " + std::to_string(kUnseenDeviceGraceMillis) + " WHERE tombstone = 1";
+    exec_ok(*device.pool,
+            "UPDATE portable_entity_versions" + earlier + "; UPDATE portable_placement_aliases" + earlier);
+}
+
 // Three replicas, a few hundred random edits of the kinds that contest places (lights on a few cells,
 // walls on a few start points, posters on a few faces, cabinets), with moves and deletions, files
-// delivered late and in any order, cycles stopped midway and devices restarted. Once every file is
-// everywhere, every device holds the same rows.
+// delivered late and in any order, cycles stopped midway, devices restarted and closed (a checkpoint),
+// and history compacted as time passes, with the files each device removes from its own folder removed
+// from every copy. Once every file is everywhere, every device holds the same rows.
 TEST(ThreeReplicas, ContestedEditsInAnyOrderWithStopsAndRestartsConverge) {
     constexpr int kSteps = 150;
     const auto id = [](char kind, std::uint64_t n) {
@@ -732,6 +773,7 @@ TEST(ThreeReplicas, ContestedEditsInAnyOrderWithStopsAndRestartsConverge) {
     };
     const std::string room = std::string("'") + kRoom + "'";
     ::vantarel::testing::process_log_file();
+    bool own_files_removed = false;
     for (int seed = 1; seed <= sync_seeds(20); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         SeededDraw next{static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull + 7};
@@ -825,11 +867,18 @@ TEST(ThreeReplicas, ContestedEditsInAnyOrderWithStopsAndRestartsConverge) {
                     cycle_stopped_at(d, static_cast<int>(next(5)));
                 else if (next(3) == 0)
                     d.pool = storage::testing::open_pool(d.data.path() / "local.sqlite3");  // a restart
-                else
+                else if (next(2) == 0) {
+                    // The application closes: its last cycle, then a checkpoint.
+                    d.cycle();
+                    EXPECT_TRUE(write_workspace_checkpoint(*d.pool, d.workspace, true));
+                } else
                     d.cycle();
                 break;
             default:
-                if (next(2) == 0) d.cycle();
+                if (next(2) == 0)
+                    d.cycle();
+                else if (next(3) == 0)
+                    age_deletions(d);  // time passes: its deletions may be compacted from now on
                 break;
             }
         }
@@ -853,11 +902,217 @@ TEST(ThreeReplicas, ContestedEditsInAnyOrderWithStopsAndRestartsConverge) {
             EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_pending_publication"), "0");
             // Nothing was refused: every envelope of every device was applied everywhere.
             EXPECT_EQ(one(*d->pool, "SELECT coalesce(last_error_code, '') FROM portable_sync_status"), "");
+            const fs::path own = d->workspace.managed_root / ".vantarel" / "changes" / d->workspace.device_id;
+            const auto kept = std::distance(fs::directory_iterator(own), fs::directory_iterator());
+            if (std::to_string(kept) != one(*d->pool, "SELECT local_sequence FROM portable_sync_status"))
+                own_files_removed = true;
         }
         // Nothing was rejected anywhere.
         for (const auto& r : log.with_context("portable_workspace.incoming_record"))
             ADD_FAILURE() << r.message << " " << r.details.value_or("");
         if (::testing::Test::HasFailure()) break;
+    }
+    // The runs compacted: some device removed change files of its own that every device had applied.
+    EXPECT_TRUE(own_files_removed);
+}
+
+// ---- history that every device has passed ------------------------------------------------------------
+
+// Three devices on one workspace folder; a device that does not cycle is offline.
+class Compaction : public ::testing::Test {
+protected:
+    TempDir root;
+    std::vector<std::unique_ptr<Device>> devices;
+
+    virtual std::size_t device_count() const { return 3; }
+
+    void SetUp() override {
+        const char* ids[] = {kDeviceA, kDeviceB, "cccccccc-0000-4000-8000-00000000000c"};
+        for (std::size_t i = 0; i < device_count(); ++i)
+            devices.push_back(std::make_unique<Device>(root.path(), ids[i], i == 0));
+        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
+                                       "2026-01-01T00:00:00.000Z", 1};
+        ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), manifest,
+                                             kSmallDocumentCap));
+    }
+
+    Device& a() { return *devices[0]; }
+    Device& b() { return *devices[1]; }
+    Device& c() { return *devices[2]; }
+
+    // Cycles on each online device, each one restarted after its cycle, until a round moves nothing.
+    void settle(std::initializer_list<Device*> online) {
+        for (int round = 0; round < 8; ++round) {
+            std::uint64_t moved = 0;
+            for (Device* d : online) {
+                const auto done = d->cycle();
+                moved += done.applied_operations + done.published_operations;
+                restart(*d);
+            }
+            if (moved == 0) return;
+        }
+        ADD_FAILURE() << "the devices did not settle";
+    }
+
+    static void restart(Device& d) {
+        d.pool.reset();
+        d.pool = storage::testing::open_pool(d.data.path() / "local.sqlite3");
+    }
+
+    // The application closes: its last cycle, then a checkpoint.
+    static void close(Device& d) {
+        d.cycle();
+        ASSERT_TRUE(write_workspace_checkpoint(*d.pool, d.workspace, true));
+        restart(d);
+    }
+
+    // Deleted entities, their tombstones and deleted placement aliases the device still keeps.
+    static std::string history(Device& d) {
+        return one(*d.pool,
+                   "SELECT (SELECT count(*) FROM portable_entity_versions WHERE tombstone = 1) || '/' || "
+                   "(SELECT count(*) FROM portable_tombstones) || '/' || "
+                   "(SELECT count(*) FROM portable_placement_aliases WHERE tombstone = 1)");
+    }
+
+    std::vector<std::uint64_t> own_files(Device& d) const {
+        std::vector<std::uint64_t> out;
+        for (const auto& entry : fs::directory_iterator(root.path() / ".vantarel" / "changes" / d.workspace.device_id))
+            if (const auto sequence = sequence_of_file_name(entry.path().filename().string())) out.push_back(*sequence);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // Lights made and deleted again, each in a cycle of its own.
+    static void lights_come_and_go(Device& d, int count, int first) {
+        for (int i = first; i < first + count; ++i) {
+            const std::string id = "f1000000-0000-4000-8000-0000000000" + std::to_string(10 + i);
+            exec_ok(*d.pool, "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('" +
+                                 id + "', '" + kRoom + "', 9, 8, 1, 1)");
+            d.cycle();
+            exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = '" + id + "'");
+            d.cycle();
+        }
+    }
+
+    void expect_one_world(bool with_versions = true) {
+        const auto expected = TwoDevices::world_rows(*a().pool, with_versions);
+        for (auto& d : devices)
+            EXPECT_EQ(TwoDevices::world_rows(*d->pool, with_versions), expected) << d->workspace.device_id;
+    }
+};
+
+class CompactionOfTwo : public Compaction {
+    std::size_t device_count() const override { return 2; }
+};
+
+TEST_F(CompactionOfTwo, DeletionsAndOwnChangeFilesBothDevicesPassedGo) {
+    settle({&a(), &b()});
+    lights_come_and_go(a(), 6, 0);
+    settle({&a(), &b()});
+    // B publishes after taking in A's deletions: A learns that B passed them.
+    exec_ok(*b().pool, std::string("UPDATE rooms SET name = 'Seen' WHERE id = '") + kRoom + "'");
+    settle({&a(), &b()});
+    EXPECT_EQ(history(a()), "6/6/0");
+    EXPECT_EQ(history(b()), "6/6/0");
+    // Within the grace period nothing goes, nor before a checkpoint covers the files.
+    const std::vector<std::uint64_t> published = own_files(a());
+    EXPECT_GE(published.size(), 13u);
+    close(a());
+    close(b());
+    EXPECT_EQ(history(a()), "6/6/0");
+    age_deletions(a());
+    age_deletions(b());
+    settle({&a(), &b()});
+    EXPECT_EQ(history(a()), "0/0/0");
+    EXPECT_EQ(history(b()), "0/0/0");
+    // Every file of A but its newest is applied everywhere and covered: only the newest stays.
+    EXPECT_EQ(own_files(a()), std::vector<std::uint64_t>{published.back()});
+    expect_one_world();
+    // Life goes on: a deletion and a re-creation under a compacted id still reach the other device.
+    lights_come_and_go(b(), 1, 0);
+    exec_ok(*a().pool, std::string("DELETE FROM plan_lights WHERE id = '") + kLight + "'");
+    settle({&a(), &b()});
+    expect_one_world();
+    EXPECT_EQ(one(*b().pool, std::string("SELECT count(*) FROM plan_lights WHERE id = '") + kLight + "'"), "0");
+}
+
+TEST_F(Compaction, ADeviceOfflineAcrossACompactionRejoinsAndConverges) {
+    settle({&a(), &b(), &c()});
+    // C goes offline with an edit of a light that A deletes meanwhile.
+    exec_ok(*c().pool, std::string("UPDATE plan_lights SET grid_x = 3, updated_at = 900 WHERE id = '") + kLight + "'");
+    exec_ok(*a().pool, std::string("DELETE FROM plan_lights WHERE id = '") + kLight + "'");
+    lights_come_and_go(a(), 4, 0);
+    exec_ok(*b().pool, std::string("UPDATE rooms SET name = 'Seen' WHERE id = '") + kRoom + "'");
+    settle({&a(), &b()});
+    close(a());
+    close(b());
+    age_deletions(a());
+    age_deletions(b());
+    settle({&a(), &b()});
+    // C has not passed the deletions: they stay, and so do A's files since C was last heard from.
+    EXPECT_EQ(history(a()), "5/5/0");
+    EXPECT_EQ(history(b()), "5/5/0");
+    EXPECT_GE(own_files(a()).size(), 9u);
+
+    // C comes back: its edit against the deletion is decided alike everywhere.
+    settle({&c(), &a(), &b()});
+    expect_one_world();
+    const std::string conflicts = "SELECT count(*) FROM sync_conflicts WHERE entity_kind = 'light'";
+    EXPECT_EQ(one(*a().pool, conflicts), "1");
+    EXPECT_EQ(one(*c().pool, conflicts), "1");
+
+    // Once C has published after taking everything in, the history goes everywhere.
+    exec_ok(*c().pool, std::string("UPDATE rooms SET name = 'Back' WHERE id = '") + kRoom + "'");
+    settle({&c(), &a(), &b()});
+    for (auto& d : devices) {
+        close(*d);
+        age_deletions(*d);
+    }
+    settle({&a(), &b(), &c()});
+    for (auto& d : devices) EXPECT_EQ(history(*d), "0/0/0") << d->workspace.device_id;
+    EXPECT_EQ(own_files(a()).size(), 1u);
+    expect_one_world();
+}
+
+TEST_F(Compaction, ADeviceUnseenPastTheWindowNoLongerHoldsHistoryBackAndStartsAgainFromACheckpoint) {
+    settle({&a(), &b(), &c()});
+    exec_ok(*c().pool, std::string("UPDATE rooms SET name = 'Last word' WHERE id = '") + kRoom + "'");
+    settle({&c(), &a(), &b()});
+    // C goes away; A and B go on.
+    lights_come_and_go(a(), 3, 0);
+    exec_ok(*b().pool, std::string("UPDATE rooms SET name = 'Seen' WHERE id = '") + kRoom + "'");
+    settle({&a(), &b()});
+    for (Device* d : {&a(), &b()}) {
+        close(*d);
+        age_deletions(*d);
+    }
+    settle({&a(), &b()});
+    EXPECT_EQ(history(a()), "3/3/0");
+    // A month and a day without a word from C.
+    const std::string month = std::to_string(kDeviceRetentionMillis + 24LL * 60 * 60 * 1000);
+    for (Device* d : {&a(), &b()})
+        exec_ok(*d->pool, "UPDATE portable_checkpoint_status SET updated_at = updated_at - " + month +
+                              " WHERE device_id = '" + c().workspace.device_id + "'");
+    settle({&a(), &b()});
+    a().cycle();
+    EXPECT_EQ(history(a()), "0/0/0");
+    EXPECT_EQ(history(b()), "0/0/0");
+    EXPECT_EQ(own_files(a()).size(), 1u);
+
+    // C comes back, a month after it last published, with a change it made while away. The changes it
+    // missed are gone from the folder, so it starts again from a checkpoint; its own change still reaches
+    // everyone.
+    exec_ok(*c().pool, "UPDATE portable_device_clocks SET updated_at = updated_at - " + month + " WHERE device_id = '" +
+                           c().workspace.device_id + "'");
+    exec_ok(*c().pool, std::string("UPDATE cabinets SET grid_x = 2, updated_at = 950 WHERE id = '") + kCabinet + "'");
+    settle({&c(), &a(), &b()});
+    expect_one_world(false);
+    EXPECT_EQ(one(*c().pool, "SELECT count(*) FROM portable_entity_versions"),
+              one(*a().pool, "SELECT count(*) FROM portable_entity_versions WHERE tombstone = 0"));
+    for (auto& d : devices) {
+        EXPECT_EQ(one(*d->pool, std::string("SELECT grid_x FROM cabinets WHERE id = '") + kCabinet + "'"), "2");
+        EXPECT_EQ(one(*d->pool, "SELECT coalesce(last_error_code, '') FROM portable_sync_status"), "");
+        EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM plan_lights WHERE id LIKE 'f1%'"), "0");
     }
 }
 

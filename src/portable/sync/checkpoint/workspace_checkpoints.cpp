@@ -242,12 +242,15 @@ Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const Activ
     return {};
 }
 
-Result<std::optional<ws::WorkspaceCheckpoint>> load_workspace_checkpoints(const ActiveWorkspaceLayout& workspace) {
+namespace {
+
+// Every valid checkpoint of every device's folder, up to the scan's cap of files, in enumeration order;
+// Io only when a folder cannot be listed.
+template <class Visit>
+Result<void> for_each_valid_checkpoint(const ActiveWorkspaceLayout& workspace, Visit&& visit) {
     const fs::path folder = checkpoints_dir(workspace.managed_root);
     DirHandle devices = open_dir(folder);
     if (!devices) return last_io_error();
-    std::optional<ws::WorkspaceCheckpoint> best;
-    CheckpointRank best_rank;
     std::map<std::string, std::uint64_t> named_sequences;
     std::size_t files_seen = 0;
     for (;;) {
@@ -278,18 +281,47 @@ Result<std::optional<ws::WorkspaceCheckpoint>> load_workspace_checkpoints(const 
             if (file_name == "." || file_name == "..") continue;
             const fs::path file = device_folder / file_name;
             if (is_partial_or_temporary_name(file) || file.extension() != ".json") continue;
-            if (++files_seen > kMaxCheckpointFilesRead) return best;
+            if (++files_seen > kMaxCheckpointFilesRead) return {};
             auto candidate = read_candidate(workspace, file, named_sequences);
-            if (!candidate) continue;
-            CheckpointRank rank{checkpoint_clock_sum(candidate->vector_clock), candidate->device_id,
-                                candidate->checkpoint_id};
-            if (!best || is_better_checkpoint_candidate(rank, best_rank)) {
-                best = std::move(candidate).value();
-                best_rank = std::move(rank);
-            }
+            if (candidate) visit(std::move(candidate).value());
         }
     }
+    return {};
+}
+
+}  // namespace
+
+Result<std::optional<ws::WorkspaceCheckpoint>> load_workspace_checkpoints(const ActiveWorkspaceLayout& workspace) {
+    std::optional<ws::WorkspaceCheckpoint> best;
+    CheckpointRank best_rank;
+    VANTAREL_TRY(for_each_valid_checkpoint(workspace, [&](ws::WorkspaceCheckpoint&& candidate) {
+        CheckpointRank rank{checkpoint_clock_sum(candidate.vector_clock), candidate.device_id, candidate.checkpoint_id};
+        if (!best || is_better_checkpoint_candidate(rank, best_rank)) {
+            best = std::move(candidate);
+            best_rank = std::move(rank);
+        }
+    }));
     return best;
+}
+
+std::vector<std::string> list_checkpoint_file_names(const ActiveWorkspaceLayout& workspace) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator device(checkpoints_dir(workspace.managed_root), error), end; !error && device != end;
+         device.increment(error))
+        for (fs::directory_iterator file(device->path(), error); !error && file != fs::directory_iterator();
+             file.increment(error))
+            names.push_back(device->path().filename().string() + "/" + file->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Result<std::vector<CheckpointClock>> list_checkpoint_clocks(const ActiveWorkspaceLayout& workspace) {
+    std::vector<CheckpointClock> out;
+    VANTAREL_TRY(for_each_valid_checkpoint(workspace, [&](ws::WorkspaceCheckpoint&& checkpoint) {
+        out.push_back({std::move(checkpoint.device_id), checkpoint.sequence, std::move(checkpoint.vector_clock)});
+    }));
+    return out;
 }
 
 Result<void> clear_tables_for_checkpoint(Connection& connection) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error/result.hpp"
 #include "portable/active_layout.hpp"
@@ -35,6 +36,19 @@ Result<void> verify_workspace_checkpoint(const records::workspace::WorkspaceChec
 // The best valid checkpoint of every device's folder, or none; Io only when a folder cannot be listed.
 Result<std::optional<records::workspace::WorkspaceCheckpoint>> load_workspace_checkpoints(
     const ActiveWorkspaceLayout& workspace);
+
+// The writer, its sequence and the clock of every valid checkpoint of the workspace, as the scan for the best one reads
+// them; Io only when a folder cannot be listed.
+struct CheckpointClock {
+    std::string device_id;
+    std::uint64_t sequence = 0;
+    records::workspace::VectorClock clock;
+};
+Result<std::vector<CheckpointClock>> list_checkpoint_clocks(const ActiveWorkspaceLayout& workspace);
+
+// "{device}/{file name}" of every file of every device's checkpoint folder, sorted: a name is unique to
+// its content, so the same names mean the same checkpoints.
+std::vector<std::string> list_checkpoint_file_names(const ActiveWorkspaceLayout& workspace);
 
 // The sum of a clock's counters: up to 128 counters below 2^63 need more than 64 bits.
 __extension__ typedef unsigned __int128 ClockSum;

@@ -1,0 +1,280 @@
+// What a long-used workspace keeps: two devices share one workspace folder and make 100,000 seeded changes
+// between them (lights made, moved and deleted on a steady set of 400 places, 25 changes per published
+// envelope, each device taking in the other's before it edits), with synchronisation cycles as the
+// program runs them. Between rounds of 1,000 changes the grace period for which a device keeps a deletion
+// passes (the database's record times of the deletions are moved back by it): in use, 100,000 changes
+// take weeks, far longer than the grace period, not the minutes of this run.
+//
+//   vantarel_bench_history_compaction_bench [google benchmark flags]
+//
+// After the table it prints, against their anchors (goals: at most 3x each):
+// - the metadata folder (.vantarel) against one checkpoint of the live state plus the change files of
+//   the changes that some device has not passed yet, at the end and after the worst round of 1,000
+//   changes (once the first checkpoint exists);
+// - each device's database file against a copy of it that holds the live world's own rows alone (every
+//   table of the synchronisation's state and history emptied, then vacuumed).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "portable/sync/change_files.hpp"
+#include "portable/sync/checkpoint/workspace_checkpoints.hpp"
+#include "portable/sync/history_compaction.hpp"
+#include "portable/sync/sync_cycle.hpp"
+#include "portable/workspace_documents.hpp"
+#include "portable/workspace_registry.hpp"
+#include "records/workspace/manifest.hpp"
+#include "storage/database/migrations.hpp"
+#include "storage/database/sql_result.hpp"
+#include "support/seeded_draw.hpp"
+#include "support/storage_bench_support.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ws = vantarel::records::workspace;
+using namespace vantarel;
+using bench::exec;
+using bench::must;
+using storage::Connection;
+using testing::SeededDraw;
+
+const std::string kDevices[] = {"0b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10", "1a1a1a1a-0000-4000-8000-000000000001"};
+const std::string kWorkspace = "6f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61";
+const std::string kRoom = "11111111-1111-4111-8111-111111111111";
+constexpr int kChanges = 100'000;
+constexpr int kChangesPerEnvelope = 25;
+constexpr int kChangesPerRound = 1'000;
+constexpr int kPlaces = 400;
+
+const fs::path& migrated_template() {
+    static testing::TempDir dir;
+    static const fs::path file = [] {
+        const fs::path path = dir / "template.sqlite3";
+        auto pool = storage::open_database_pool(path, bench::normal_sync_profile());
+        must(pool && storage::run_migrations(**pool), "migrations");
+        exec(**pool,
+             "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('" + kRoom +
+                 "', 'Bench', 200, 200, 1, 1); DELETE FROM portable_workspace_outbox; PRAGMA wal_checkpoint(TRUNCATE)");
+        return path;
+    }();
+    return file;
+}
+
+struct Device {
+    testing::TempDir dir;
+    storage::PoolHandle pool;
+    portable::ActiveWorkspaceLayout workspace;
+
+    Device(const fs::path& root, const std::string& id) {
+        fs::copy_file(migrated_template(), dir / "local.sqlite3");
+        pool = *storage::open_database_pool(dir / "local.sqlite3", bench::normal_sync_profile());
+        workspace.managed_root = root;
+        workspace.metadata_root = root / ".vantarel";
+        workspace.workspace_id = kWorkspace;
+        workspace.device_id = id;
+        workspace.local_data_dir = dir.path();
+        must(static_cast<bool>(portable::prepare_workspace_metadata_layout(root, id)), "layout");
+    }
+
+    void cycle() {
+        auto done = portable::sync::apply_incoming_changes(*pool, workspace);
+        if (!done) {
+            std::fprintf(stderr, "cycle failed: %s\n", done.error().log_text().c_str());
+            std::exit(1);
+        }
+    }
+
+    // One seeded change: a light made at a free place, or an existing one moved along its column or deleted.
+    void change(SeededDraw& next) {
+        const std::uint64_t place = next(kPlaces);
+        const std::string id = "light-" + std::to_string(place);
+        const std::string x = std::to_string(place % 200);
+        const std::string z = std::to_string((place / 200) * 100 + next(100));
+        switch (next(3)) {
+        case 0:
+            exec(*pool,
+                 "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                 "VALUES ('" +
+                     id + "', '" + kRoom + "', " + x + ", " + z + ", 1, 1)");
+            break;
+        case 1:
+            exec(*pool, "UPDATE OR IGNORE plan_lights SET grid_z = " + z +
+                            ", updated_at = updated_at + 1 WHERE id = '" + id + "'");
+            break;
+        default: exec(*pool, "DELETE FROM plan_lights WHERE id = '" + id + "'"); break;
+        }
+    }
+
+    void let_grace_pass() {
+        const std::string earlier = " SET updated_at = updated_at - " +
+                                    std::to_string(portable::sync::kUnseenDeviceGraceMillis) + " WHERE tombstone = 1";
+        exec(*pool, "UPDATE portable_entity_versions" + earlier + "; UPDATE portable_placement_aliases" + earlier);
+    }
+
+    std::string text(const std::string& sql) {
+        std::string out;
+        must(pool->run([&](Connection& c) -> storage::SqlResult<void> {
+            auto statement = c.prepare(sql);
+            if (!statement) return Unexpected(std::move(statement).error());
+            auto row = statement->step();
+            if (!row) return Unexpected(std::move(row).error());
+            if (*row) out = statement->column_text(0);
+            return {};
+        }),
+             sql.c_str());
+        return out;
+    }
+};
+
+std::uintmax_t folder_bytes(const fs::path& folder) {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) bytes += entry.file_size();
+    return bytes;
+}
+
+std::uintmax_t newest_file_bytes(const fs::path& folder) {
+    fs::path newest;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (newest.empty() || entry.path().filename() > newest.filename()) newest = entry.path();
+    return newest.empty() ? 0 : fs::file_size(newest);
+}
+
+struct FolderFigures {
+    std::uintmax_t metadata = 0;
+    std::uintmax_t checkpoint = 0;
+    std::uintmax_t unpassed_files = 0;
+    std::uintmax_t change_files = 0;
+    std::uintmax_t checkpoint_files = 0;
+    int changes = 0;
+    double ratio() const { return static_cast<double>(metadata) / static_cast<double>(checkpoint + unpassed_files); }
+};
+
+struct Figures {
+    FolderFigures end;
+    FolderFigures worst;  // the highest ratio after a round, once a checkpoint exists
+    std::uintmax_t database[2] = {0, 0};
+    std::uintmax_t world_rows[2] = {0, 0};
+    std::string history[2];
+};
+Figures figures;
+
+// The folder, and its anchor: one checkpoint (`checkpoint_bytes`) and the change files of each device
+// beyond what every device is known there to have passed.
+FolderFigures measure_folder(std::vector<std::unique_ptr<Device>>& devices, const fs::path& root,
+                             std::uintmax_t checkpoint_bytes) {
+    FolderFigures out;
+    const fs::path metadata = root / ".vantarel";
+    out.metadata = folder_bytes(metadata);
+    out.change_files = folder_bytes(metadata / "changes");
+    out.checkpoint_files = folder_bytes(metadata / "checkpoints");
+    out.checkpoint = checkpoint_bytes;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        Device& d = *devices[i];
+        const auto horizon = storage::run_in_deferred_transaction(*d.pool, [&](Connection& c) {
+            return portable::sync::read_passed_horizon(c, d.workspace, {kDevices[0], kDevices[1]});
+        });
+        must(static_cast<bool>(horizon), "horizon");
+        const auto at = horizon->find(kDevices[i]);
+        const std::uint64_t passed = at == horizon->end() ? 0 : at->second;
+        for (const auto& entry : fs::directory_iterator(metadata / "changes" / kDevices[i])) {
+            const auto sequence = portable::sync::sequence_of_file_name(entry.path().filename().string());
+            if (sequence && *sequence > passed) out.unpassed_files += entry.file_size();
+        }
+    }
+    return out;
+}
+
+// The database as one file (its log moved in), and a copy of it with the live world's rows alone.
+void measure_database(Device& d, int index, const fs::path& scratch) {
+    exec(*d.pool, "PRAGMA wal_checkpoint(TRUNCATE)");
+    figures.database[index] = fs::file_size(d.dir / "local.sqlite3");
+    const fs::path copy = scratch / ("world-" + std::to_string(index) + ".sqlite3");
+    exec(*d.pool, "VACUUM INTO '" + copy.string() + "'");
+    auto world = storage::open_database_pool(copy, bench::normal_sync_profile());
+    must(static_cast<bool>(world), "world copy");
+    exec(**world, "UPDATE portable_sync_runtime SET suppress_outbox = 1");
+    for (const char* table :
+         {"portable_entity_versions", "portable_tombstones", "portable_placement_aliases", "portable_source_aliases",
+          "portable_box_placement_intents", "portable_applied_operations", "portable_device_clocks",
+          "portable_checkpoint_status", "portable_workspace_outbox", "portable_pending_publication", "sync_conflicts"})
+        exec(**world, std::string("DELETE FROM ") + table);
+    exec(**world, "VACUUM; PRAGMA wal_checkpoint(TRUNCATE)");
+    world->reset();
+    figures.world_rows[index] = fs::file_size(copy);
+    figures.history[index] = d.text(
+        "SELECT (SELECT count(*) FROM portable_entity_versions) || ' versions (' || (SELECT count(*) FROM "
+        "portable_entity_versions WHERE tombstone = 1) || ' deleted), ' || (SELECT count(*) FROM portable_tombstones) "
+        "|| ' tombstones, ' || (SELECT count(*) FROM portable_applied_operations) || ' applied operations, ' || "
+        "(SELECT count(*) FROM plan_lights) || ' lights'");
+}
+
+void BM_HundredThousandChangesOnTwoDevices(benchmark::State& state) {
+    for (auto _ : state) {
+        testing::TempDir root;
+        std::vector<std::unique_ptr<Device>> devices;
+        for (const std::string& id : kDevices) devices.push_back(std::make_unique<Device>(root.path(), id));
+        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspace,
+                                       "2026-01-01T00:00:00.000Z", 1};
+        must(static_cast<bool>(portable::write_workspace_document(root.path(), kDevices[0],
+                                                                  portable::workspace_manifest_path(root.path()),
+                                                                  manifest, portable::kSmallDocumentCap)),
+             "manifest");
+        SeededDraw next{0x5EED};
+        for (int made = 0; made < kChanges; made += kChangesPerEnvelope) {
+            Device& d = *devices[(made / kChangesPerEnvelope) % 2];
+            d.cycle();  // takes in the other's changes first
+            for (int i = 0; i < kChangesPerEnvelope; ++i) d.change(next);
+            d.cycle();
+            if ((made + kChangesPerEnvelope) % kChangesPerRound != 0) continue;
+            for (auto& each : devices) each->let_grace_pass();
+            const std::uintmax_t checkpoint =
+                newest_file_bytes(root.path() / ".vantarel" / "checkpoints" / kDevices[0]);
+            if (checkpoint == 0) continue;
+            FolderFigures round = measure_folder(devices, root.path(), checkpoint);
+            round.changes = made + kChangesPerEnvelope;
+            if (round.ratio() > figures.worst.ratio() || figures.worst.metadata == 0) figures.worst = round;
+        }
+        for (int settle = 0; settle < 3; ++settle)
+            for (auto& d : devices) d->cycle();
+        // One checkpoint of the live state, written for the anchor after the folder is measured.
+        const FolderFigures before = measure_folder(devices, root.path(), 0);
+        must(static_cast<bool>(
+                 portable::sync::write_workspace_checkpoint(*devices[0]->pool, devices[0]->workspace, true)),
+             "checkpoint");
+        figures.end = before;
+        figures.end.checkpoint = newest_file_bytes(root.path() / ".vantarel" / "checkpoints" / kDevices[0]);
+        figures.end.changes = kChanges;
+        for (int i = 0; i < 2; ++i) measure_database(*devices[static_cast<std::size_t>(i)], i, root.path());
+    }
+}
+
+BENCHMARK(BM_HundredThousandChangesOnTwoDevices)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [what, f] : {std::pair{"at the end", figures.end}, std::pair{"worst round", figures.worst}}) {
+        std::printf(
+            "%s (%d changes): metadata folder %ju bytes (change files %ju, checkpoints %ju); anchor: one "
+            "checkpoint %ju + change files not passed by every device %ju; ratio %.2fx (goal <= 3x)\n",
+            what, f.changes, f.metadata, f.change_files, f.checkpoint_files, f.checkpoint, f.unpassed_files, f.ratio());
+    }
+    for (int i = 0; i < 2; ++i) {
+        std::printf("device %d: %s\n", i, figures.history[i].c_str());
+        std::printf("device %d database: %ju bytes; the live world's rows alone: %ju bytes; ratio %.2fx (goal <= 3x)\n",
+                    i, figures.database[i], figures.world_rows[i],
+                    static_cast<double>(figures.database[i]) / static_cast<double>(figures.world_rows[i]));
+    }
+    return 0;
+}
