@@ -9,7 +9,6 @@
 //   parent)
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,24 +23,16 @@
 #include <thread>
 #include <vector>
 
-#include "commands/command_table.hpp"
-#include "diagnostics/service.hpp"
-#include "dispatch/blocking_pool.hpp"
-#include "dispatch/dispatcher.hpp"
-#include "dispatch/task_pool.hpp"
 #include "platform/dialogs.hpp"
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
 #include "storage/managed_sync/managed_sync_calls.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
-#include "support/fake_host.hpp"
+#include "support/command_program.hpp"
 #include "support/package_bench_support.hpp"
-#include "support/program_states.hpp"
-#include "support/session_registries.hpp"
 #include "support/storage_bench_support.hpp"
 
 namespace {
@@ -58,71 +49,26 @@ void check(const R& done, const char* what) {
     }
 }
 
-template <class T>
-T must_have(Result<T> result, const char* what) {
-    if (!result) {
-        std::fprintf(stderr, "%s failed: %s\n", what, result.error().log_text().c_str());
-        std::exit(1);
-    }
-    return std::move(*result);
+// The workspace folder as a synchronised one: its metadata folder and its manifest.
+void make_synchronised(const storage::WorkspaceLayout& layout) {
+    check(portable::prepare_workspace_metadata_layout(layout.managed_root, layout.device_id), "layout");
+    records::workspace::WorkspaceManifest manifest{std::string(records::workspace::kWorkspaceManifestFormat), 1,
+                                                   layout.workspace_id, "2026-01-01T00:00:00.000Z", 1};
+    check(portable::write_workspace_document(layout.managed_root, layout.device_id,
+                                             portable::workspace_manifest_path(layout.managed_root), manifest,
+                                             portable::kSmallDocumentCap),
+          "manifest");
 }
 
-fs::path scratch() {
-    const char* parent = std::getenv("VANTAREL_BENCH_DIR");
-    std::string pattern = ((parent ? fs::path(parent) : fs::temp_directory_path()) / "under-load-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::exit(1);
-    return pattern;
-}
-
-// The program's state objects, its command table and a host that records answers.
-struct Program {
-    explicit Program(const fs::path& dir) {
-        diagnostics::set_process_diagnostics(
-            std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
-        storage::WorkspaceLayout layout;
-        layout.managed_root = dir / "workspace";
-        layout.metadata_root = layout.managed_root / storage::kMetadataFolderName;
-        layout.database_path = dir / "data" / "vantarel.sqlite3";
-        layout.workspace_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
-        layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
-        layout.local_data_dir = dir / "data";
-        fs::create_directories(layout.managed_root);
-        fs::create_directories(layout.database_path.parent_path());
-        check(portable::prepare_workspace_metadata_layout(layout.managed_root, layout.device_id), "layout");
-        records::workspace::WorkspaceManifest manifest{std::string(records::workspace::kWorkspaceManifestFormat), 1,
-                                                       layout.workspace_id, "2026-01-01T00:00:00.000Z", 1};
-        check(portable::write_workspace_document(layout.managed_root, layout.device_id,
-                                                 portable::workspace_manifest_path(layout.managed_root), manifest,
-                                                 portable::kSmallDocumentCap),
-              "manifest");
-        this->layout = layout;
-        state =
-            std::make_shared<storage::LocalState>(must_have(storage::run_storage_startup(layout, false), "start-up"));
-        testing::register_program_states(states, state);
+// The program with four task threads, so that a long command leaves the small ones threads of their own,
+// and a file dialog that answers with the file the benchmark names.
+struct Program : bench::CommandProgram {
+    explicit Program(const fs::path& dir) : CommandProgram(dir, 4, make_synchronised) {
         auto app = std::make_shared<dispatch::ApplicationServices>();
         app->dialogs = dialogs;
         states.app = app;
-        sessions = testing::record_sessions(states);
     }
-    ~Program() { pool.join(); }
-
-    std::string call(const std::string& command, const std::string& arguments) {
-        auto reply = host.call(dispatcher, command, arguments, std::chrono::seconds(120));
-        if (!reply || !reply->resolved) {
-            std::fprintf(stderr, "%s failed: %s\n", command.c_str(), reply ? reply->json.c_str() : "no answer");
-            std::exit(1);
-        }
-        return std::move(reply->json);
-    }
-
-    storage::WorkspaceLayout layout;
-    std::shared_ptr<storage::LocalState> state;
     std::shared_ptr<platform::ScriptedDialogs> dialogs = std::make_shared<platform::ScriptedDialogs>();
-    dispatch::StateRegistry states;
-    std::shared_ptr<testing::SessionLog> sessions;
-    dispatch::FakeHost host;
-    dispatch::TaskPool pool{4};
-    dispatch::Dispatcher dispatcher{states, host, pool, &commands::find_command};
 };
 
 constexpr const char* kWorld = "0190a1b2-c3d4-7e5f-8a9b-00000000b001";
@@ -231,7 +177,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     const double seconds = argc > 2 ? std::atof(argv[2]) : 4;
     const char* only = argc > 3 ? argv[3] : nullptr;  // the operations whose name holds this text
-    const fs::path dir = scratch();
+    const fs::path dir = bench::new_scratch_folder("under-load");
     {
         Program program(dir);
         storage::DatabasePool& db = *program.state->database;
@@ -252,7 +198,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 100; ++i)
                 std::ofstream(folder / ("file-" + std::to_string(i) + ".txt")) << "text " << i;
         }
-        must_have(storage::scan_managed_root(*program.state, true), "first scan");
+        bench::must_have(storage::scan_managed_root(*program.state, true), "first scan");
         const fs::path package_path = dir / "package.vantarel";
         bench::write_package(package_path, 300, 20'000);
         if (!program.state->backup_database_path) {
@@ -286,7 +232,7 @@ int main(int argc, char** argv) {
                         "UPDATE boxes SET color = CASE color WHEN '#336699' THEN '#336698' ELSE '#336699' END "
                         "WHERE id != '" +
                             std::string(kFirstBox) + "'");
-            must_have(portable::sync::apply_incoming_changes(db, program.layout), "cycle");
+            bench::must_have(portable::sync::apply_incoming_changes(db, program.layout), "cycle");
         };
 
         std::map<std::string, std::vector<Latencies>> runs;
