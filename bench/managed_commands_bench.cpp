@@ -21,19 +21,12 @@
 #include <variant>
 #include <vector>
 
-#include "commands/command_table.hpp"
-#include "diagnostics/service.hpp"
-#include "dispatch/blocking_pool.hpp"
-#include "dispatch/dispatcher.hpp"
-#include "dispatch/task_pool.hpp"
 #include "dispatch/workspace_selections.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/undo.hpp"
 #include "storage/managed/managed_reverts.hpp"
 #include "storage/managed/managed_trees.hpp"
-#include "storage/startup/bootstrap.hpp"
-#include "support/fake_host.hpp"
-#include "support/program_states.hpp"
+#include "support/command_program.hpp"
 
 namespace {
 
@@ -42,29 +35,6 @@ using namespace vantarel;
 
 constexpr int kFiles = 10'000;
 constexpr int kFilesPerFolder = 100;
-
-template <class T>
-T must(Result<T> result, const char* what) {
-    if (!result) {
-        std::fprintf(stderr, "%s failed: %s\n", what, result.error().log_text().c_str());
-        std::exit(1);
-    }
-    return std::move(*result);
-}
-void must(Result<void> result, const char* what) {
-    if (!result) {
-        std::fprintf(stderr, "%s failed: %s\n", what, result.error().log_text().c_str());
-        std::exit(1);
-    }
-}
-
-fs::path scratch() {
-    const char* parent = std::getenv("VANTAREL_BENCH_DIR");
-    std::string pattern =
-        ((parent ? fs::path(parent) : fs::temp_directory_path()) / "managed-commands-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::exit(1);
-    return pattern;
-}
 
 double seconds(const fs::path& root, const std::function<void()>& work) {
     if (std::system(("sync -f '" + root.string() + "'").c_str()) != 0) std::exit(1);
@@ -78,32 +48,8 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The program's state objects, its command table and a host that records answers.
-struct Program {
-    explicit Program(const fs::path& dir) {
-        diagnostics::set_process_diagnostics(
-            std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
-        storage::WorkspaceLayout layout;
-        layout.managed_root = dir / "workspace";
-        layout.metadata_root = layout.managed_root / storage::kMetadataFolderName;
-        layout.database_path = dir / "data" / "vantarel.sqlite3";
-        layout.workspace_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
-        layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
-        fs::create_directories(layout.managed_root);
-        fs::create_directories(layout.database_path.parent_path());
-        state = std::make_shared<storage::LocalState>(must(storage::run_storage_startup(layout, false), "start-up"));
-        testing::register_program_states(states, state);
-    }
-    ~Program() { pool.join(); }
-
-    std::string call(const std::string& command, const std::string& arguments) {
-        auto reply = host.call(dispatcher, command, arguments);
-        if (!reply || !reply->resolved) {
-            std::fprintf(stderr, "%s failed: %s\n", command.c_str(), reply ? reply->json.c_str() : "no answer");
-            std::exit(1);
-        }
-        return reply->json;
-    }
+struct Program : bench::CommandProgram {
+    using CommandProgram::CommandProgram;
 
     // The fingerprint the last command recorded with its undo entry.
     storage::ManagedDigest copied_fingerprint() {
@@ -111,12 +57,6 @@ struct Program {
         const auto& change = hold.undo_slot()->disk_change;
         return std::get<storage::CopiedTreeChange>(change->change).fingerprint;
     }
-
-    std::shared_ptr<storage::LocalState> state;
-    dispatch::StateRegistry states;
-    dispatch::FakeHost host;
-    dispatch::TaskPool pool{2};
-    dispatch::Dispatcher dispatcher{states, host, pool, &commands::find_command};
 };
 
 void write_tree(const fs::path& folder) {
@@ -132,7 +72,7 @@ void write_tree(const fs::path& folder) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const fs::path dir = scratch();
+    const fs::path dir = bench::new_scratch_folder("managed-commands");
     {
         Program program(dir);
         const fs::path root = *program.state->managed_root;
@@ -140,8 +80,9 @@ int main(int argc, char** argv) {
         write_tree(folder);
         const storage::SourceRegistration registration{folder, "", records::SourceKind::Directory, true, {}, {}};
         const std::string box =
-            must(storage::register_folder_source(program.state->managed_root, *program.state->database, registration),
-                 "registration")
+            bench::must_have(
+                storage::register_folder_source(program.state->managed_root, *program.state->database, registration),
+                "registration")
                 .box_id;
         const std::string arguments = R"({"id":")" + box + R"(","revision":1})";
 
@@ -150,13 +91,15 @@ int main(int argc, char** argv) {
             const auto through_dispatcher = [&] {
                 command_times.push_back(seconds(root, [&] { program.call("copy_managed_box", arguments); }));
                 // The copy goes again; its source row stays and takes the next round's copy too.
-                must(storage::revert_created_tree(root, root / "Big (1)", program.copied_fingerprint()), "removal");
+                bench::must_have(storage::revert_created_tree(root, root / "Big (1)", program.copied_fingerprint()),
+                                 "removal");
             };
             const auto bare = [&] {
                 storage::CreatedTree copy;
-                bare_times.push_back(
-                    seconds(root, [&] { copy = must(storage::copy_managed_entry_in_place(root, folder), "copy"); }));
-                must(storage::revert_created_tree(root, copy.path, copy.fingerprint), "removal");
+                bare_times.push_back(seconds(root, [&] {
+                    copy = bench::must_have(storage::copy_managed_entry_in_place(root, folder), "copy");
+                }));
+                bench::must_have(storage::revert_created_tree(root, copy.path, copy.fingerprint), "removal");
             };
             if (round % 2 == 0) {
                 through_dispatcher();

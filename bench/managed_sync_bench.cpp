@@ -38,22 +38,13 @@ constexpr int kFolders = 1'000;
 constexpr int kFilesPerFolder = 99;  // 1,000 + 99,000 = 100,000 entries
 
 storage::WorkspaceLayout bench_layout() {
-    const fs::path dir = bench::scratch_dir("vantarel-managed-sync");
-    storage::WorkspaceLayout layout;
-    layout.managed_root = dir / "workspace";
-    layout.metadata_root = layout.managed_root / storage::kMetadataFolderName;
-    layout.database_path = dir / "data" / "vantarel.sqlite3";
-    layout.workspace_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
-    layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
-    return layout;
+    return bench::workspace_layout_in(bench::scratch_dir("vantarel-managed-sync"));
 }
 
 // The started workspace with its filled root, made once.
 storage::LocalState& started() {
     static storage::LocalState state = [] {
         const storage::WorkspaceLayout layout = bench_layout();
-        fs::create_directories(layout.managed_root);
-        fs::create_directories(layout.database_path.parent_path());
         auto state = storage::run_storage_startup(layout, false);
         bench::must(state, "storage start-up");
         // Only the bench's own entries: the start-up's sample items leave.

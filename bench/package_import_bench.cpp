@@ -12,14 +12,15 @@
 #include "commands/command_table.hpp"
 #include "diagnostics/service.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "support/fake_host.hpp"
 #include "dispatch/task_pool.hpp"
 #include "package/import_staging.hpp"
 #include "package/package_reader.hpp"
 #include "platform/dialogs.hpp"
 #include "storage/startup/bootstrap.hpp"
+#include "support/fake_host.hpp"
 #include "support/package_bench_support.hpp"
 #include "support/session_registries.hpp"
+#include "support/storage_bench_support.hpp"
 
 namespace {
 
@@ -43,14 +44,7 @@ void run(const std::string& command) {
 // the package; the seconds it took.
 double import_command(const fs::path& dir, const fs::path& package_path) {
     diagnostics::set_process_diagnostics(std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
-    storage::WorkspaceLayout layout;
-    layout.managed_root = dir / "workspace";
-    layout.metadata_root = layout.managed_root / storage::kMetadataFolderName;
-    layout.database_path = dir / "data" / "vantarel.sqlite3";
-    layout.workspace_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
-    layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
-    fs::create_directories(layout.managed_root);
-    fs::create_directories(layout.database_path.parent_path());
+    const storage::WorkspaceLayout layout = bench::workspace_layout_in(dir);
     auto started = storage::run_storage_startup(layout, false);
     bench::must(started, "start-up");
     dispatch::StateRegistry states;

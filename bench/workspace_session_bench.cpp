@@ -74,15 +74,7 @@ void report_process_cpu(benchmark::State& s, double started) {
 SessionWorld& session_world() {
     static SessionWorld made = [] {
         const auto dir = bench::scratch_dir("vantarel-session-bench");
-        WorkspaceLayout layout;
-        layout.managed_root = dir / "workspace";
-        layout.metadata_root = layout.managed_root / kMetadataFolderName;
-        layout.database_path = dir / "data" / "vantarel.sqlite3";
-        layout.workspace_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
-        layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
-        layout.local_data_dir = dir / "data";
-        std::filesystem::create_directories(layout.managed_root);
-        std::filesystem::create_directories(layout.database_path.parent_path());
+        const WorkspaceLayout layout = bench::workspace_layout_in(dir);
         bench::must(portable::prepare_workspace_metadata_layout(layout.managed_root, layout.device_id), "layout");
         auto started = run_storage_startup(layout, false);
         bench::must(started, "start-up");

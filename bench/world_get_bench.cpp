@@ -21,16 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "commands/command_table.hpp"
-#include "diagnostics/service.hpp"
-#include "dispatch/blocking_pool.hpp"
-#include "dispatch/dispatcher.hpp"
-#include "dispatch/task_pool.hpp"
 #include "dispatch/workspace_selections.hpp"
-#include "storage/startup/bootstrap.hpp"
-#include "support/fake_host.hpp"
-#include "support/program_states.hpp"
-#include "support/session_registries.hpp"
+#include "support/command_program.hpp"
 
 extern char** environ;
 
@@ -42,22 +34,6 @@ using namespace vantarel;
 constexpr const char* kWorldId = "0190a1b2-c3d4-7e5f-8a9b-00000000b001";
 constexpr int kWalls = 79'480;
 constexpr int kGrid = 200;
-
-template <class T>
-T must(Result<T> result, const char* what) {
-    if (!result) {
-        std::fprintf(stderr, "%s failed: %s\n", what, result.error().log_text().c_str());
-        std::exit(1);
-    }
-    return std::move(*result);
-}
-
-fs::path scratch() {
-    const char* parent = std::getenv("VANTAREL_BENCH_DIR");
-    std::string pattern = ((parent ? fs::path(parent) : fs::temp_directory_path()) / "world-get-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::exit(1);
-    return pattern;
-}
 
 // A figure of /proc/self/status (VmHWM), in MB (10^6 bytes).
 double status_mb(const char* field) {
@@ -87,34 +63,9 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The program's state objects, its command table and a host that records answers.
-struct Program {
-    explicit Program(const fs::path& dir) {
-        diagnostics::set_process_diagnostics(
-            std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
-        storage::WorkspaceLayout layout;
-        layout.managed_root = dir / "workspace";
-        layout.metadata_root = layout.managed_root / storage::kMetadataFolderName;
-        layout.database_path = dir / "data" / "vantarel.sqlite3";
-        layout.workspace_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
-        layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
-        fs::create_directories(layout.managed_root);
-        fs::create_directories(layout.database_path.parent_path());
-        database_path = layout.database_path;
-        state = std::make_shared<storage::LocalState>(must(storage::run_storage_startup(layout, false), "start-up"));
-        testing::register_program_states(states, state);
-        sessions = testing::record_sessions(states);
-    }
-    ~Program() { pool.join(); }
-
-    std::string call(const std::string& command, const std::string& arguments) {
-        auto reply = host.call(dispatcher, command, arguments, std::chrono::seconds(120));
-        if (!reply || !reply->resolved) {
-            std::fprintf(stderr, "%s failed: %s\n", command.c_str(), reply ? reply->json.c_str() : "no answer");
-            std::exit(1);
-        }
-        return std::move(reply->json);
-    }
+// The program, and the world's rows written straight into its database.
+struct Program : bench::CommandProgram {
+    using CommandProgram::CommandProgram;
 
     void exec(const std::string& sql) {
         if (!state->database->run([&](storage::Connection& c) { return c.execute(sql); })) {
@@ -122,14 +73,6 @@ struct Program {
             std::exit(1);
         }
     }
-
-    fs::path database_path;
-    std::shared_ptr<storage::LocalState> state;
-    dispatch::StateRegistry states;
-    std::shared_ptr<testing::SessionLog> sessions;
-    dispatch::FakeHost host;
-    dispatch::TaskPool pool{2};
-    dispatch::Dispatcher dispatcher{states, host, pool, &commands::find_command};
 };
 
 // Every inner horizontal wall of the grid but a few, then vertical ones: 79,480 walls in all. The outbox
@@ -183,7 +126,7 @@ double run_child(std::vector<std::string> argv, const fs::path& out) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const fs::path dir = scratch();
+    const fs::path dir = bench::new_scratch_folder("world-get");
     {
         Program program(dir);
         fill_world(program);
@@ -215,7 +158,7 @@ int main(int argc, char** argv) {
 
             const double anchor =
                 run_child({"/usr/bin/time", "-f", "%M", "-o", (dir / "anchor.rss").string(), "sqlite3", "-readonly",
-                           program.database_path.string(), ".mode json", anchor_sql},
+                           program.layout.database_path.string(), ".mode json", anchor_sql},
                           dir / "anchor.json");
             anchor_times.push_back(anchor);
             // The shell's own peak, as time(1) saw it: a child's rusage would count this process's pages.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "storage/database/database.hpp"
+#include "storage/startup/workspace_layout.hpp"
 
 namespace vantarel::bench {
 
@@ -32,6 +33,21 @@ inline std::filesystem::path scratch_dir(const char* name) {
 }
 
 // The local profile with WAL at synchronous NORMAL, as the synchronisation goals were measured.
+// The workspace of one program in `dir`, its folders made: the workspace folder, its database and its
+// identities.
+inline storage::WorkspaceLayout workspace_layout_in(const std::filesystem::path& dir) {
+    storage::WorkspaceLayout layout;
+    layout.managed_root = dir / "workspace";
+    layout.metadata_root = layout.managed_root / storage::kMetadataFolderName;
+    layout.database_path = dir / "data" / "vantarel.sqlite3";
+    layout.workspace_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
+    layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
+    layout.local_data_dir = dir / "data";
+    std::filesystem::create_directories(layout.managed_root);
+    std::filesystem::create_directories(layout.database_path.parent_path());
+    return layout;
+}
+
 inline storage::ConnectionProfile normal_sync_profile() {
     storage::ConnectionProfile profile = storage::ConnectionProfile::local();
     profile.synchronous_full = false;

@@ -86,9 +86,9 @@ background::BackgroundServices startup_background_services() {
                                                      std::vector<std::filesystem::path> paths) {
         return storage::apply_managed_path_changes(state, std::move(paths));
     };
-    services.backup.world_backup_snapshot = [](storage::Lease& lease) -> Result<void> {
+    services.backup.world_backup_snapshot = [](storage::Connection& connection) -> Result<void> {
         // Whether a backup was written or the world was unchanged, the step is done.
-        auto written = storage::world_backup_snapshot(lease);
+        auto written = storage::world_backup_snapshot(connection);
         if (!written) return Unexpected(std::move(written).error());
         return {};
     };

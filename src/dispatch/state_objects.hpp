@@ -49,7 +49,7 @@ struct WorkspaceSelectionDto;
 }  // namespace records
 namespace storage {
 class DatabasePool;
-class Lease;
+class Connection;
 class WriteGate;
 }  // namespace storage
 }  // namespace vantarel
@@ -133,7 +133,7 @@ struct WindowClosingServices {
     // A forced checkpoint, under the same two locks.
     std::function<Result<void>(const storage::LocalState&)> checkpoint_portable_workspace;
     // Copies the active world into the backup database attached as "vantarel_backups".
-    std::function<Result<void>(storage::Lease&)> world_backup_snapshot;
+    std::function<Result<void>(storage::Connection&)> world_backup_snapshot;
     std::chrono::milliseconds deadline{15'000};
 };
 

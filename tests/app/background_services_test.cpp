@@ -30,12 +30,9 @@ TEST(BackgroundServices, TheBackupTaskSnapshotStoresTheActiveWorldOncePerChange)
     const auto services = startup_background_services();
 
     const auto pass = [&] {
-        auto lease = started->database->acquire().get();
-        ASSERT_TRUE(lease);
-        ASSERT_TRUE(storage::attach_backup_database(*lease, *started->backup_database_path));
-        auto done = services.backup.world_backup_snapshot(*lease);
+        auto done = storage::back_up_beside_writer(*started->database, *started->backup_database_path,
+                                                   services.backup.world_backup_snapshot);
         EXPECT_TRUE(done) << done.error().log_text();
-        ASSERT_TRUE(storage::detach_backup_database(*lease));
     };
     const auto backups = [&] {
         storage::DatabasePool& pool = *started->database;
@@ -53,6 +50,20 @@ TEST(BackgroundServices, TheBackupTaskSnapshotStoresTheActiveWorldOncePerChange)
     exec_ok(*started->database, "UPDATE rooms SET revision = revision + 1");
     pass();
     EXPECT_EQ(backups(), "2 My room,My room");
+
+    // A pass while another caller is in the middle of a change neither waits for it nor copies any of it.
+    {
+        auto lease = started->database->acquire().get();
+        ASSERT_TRUE(lease);
+        ASSERT_TRUE(lease->execute([](storage::Connection& c) {
+            return c.execute("BEGIN IMMEDIATE; UPDATE rooms SET name = 'Half done', revision = revision + 1");
+        }));
+        pass();
+    }
+    EXPECT_EQ(backups(), "2 My room,My room");
+    exec_ok(*started->database, "UPDATE rooms SET name = 'Renamed', revision = revision + 1");
+    pass();
+    EXPECT_EQ(backups(), "3 My room,My room,Renamed");
 }
 
 // Two devices on one workspace folder, each started as the program starts: the second joins a workspace

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <sqlite3.h>
 
 #include "storage_test_support.hpp"
 
@@ -86,6 +91,47 @@ TEST(DatabasePool, ReleasingMidTransactionRollsBack) {
                    "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, "
                    "updated_at) VALUES ('b', 'missing', 'missing', '#000000', 0, 0, 1, 1)"),
               std::optional<std::string>("FOREIGN KEY constraint failed"));
+}
+
+// Work beside the writer waits for no lease; its transaction reads one committed state from start to end
+// (never the writer's open transaction, nor what the writer commits meanwhile); it cannot write the
+// database, only a database it attached.
+TEST(DatabasePool, WorkBesideTheWriterSeesOneCommittedStateAndWritesOnlyWhatItAttached) {
+    TempDir dir;
+    auto pool = fresh_database(dir);
+    auto lease = pool->acquire().get();
+    ASSERT_TRUE(lease);
+    ASSERT_TRUE(lease->execute(
+        [](Connection& c) { return c.execute("BEGIN IMMEDIATE; UPDATE app_preferences SET walk_speed = 9.5;"); }));
+    const auto walk_speed = [](Connection& c) {
+        auto speed = c.prepare("SELECT walk_speed FROM main.app_preferences");
+        return speed && *speed->step() ? std::to_string(speed->column_double(0)) : std::string("<none>");
+    };
+
+    std::vector<std::string> seen;
+    std::optional<SqlFailure> write_main;  // the failure of writing the database itself
+    auto ran = pool->run_beside_writer([&](Connection& c) {
+        ASSERT_TRUE(c.execute("ATTACH DATABASE '" + (dir / "side.sqlite3").string() + "' AS side"));
+        ASSERT_TRUE(c.execute("BEGIN"));
+        seen.push_back(walk_speed(c));
+        // The writer commits halfway through.
+        ASSERT_TRUE(lease->execute([](Connection& w) { return w.execute("COMMIT"); }));
+        seen.push_back(walk_speed(c));
+        if (auto failed = c.execute("UPDATE main.app_preferences SET walk_speed = 1.5"); !failed)
+            write_main = failed.error();
+        ASSERT_TRUE(c.execute("CREATE TABLE side.copy AS SELECT walk_speed FROM main.app_preferences; COMMIT"));
+        ASSERT_TRUE(c.execute("DETACH DATABASE side"));
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(seen, (std::vector<std::string>{std::to_string(8.5), std::to_string(8.5)}));
+    ASSERT_TRUE(write_main.has_value());
+    ASSERT_TRUE(write_main->result_code().has_value());
+    EXPECT_EQ(std::stoi(*write_main->result_code()) & 0xFF, SQLITE_READONLY);
+    lease->release();
+    EXPECT_EQ(one(*pool, "SELECT walk_speed FROM app_preferences"), "9.5");
+    auto copied = open_pool(dir / "side.sqlite3");
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(one(*copied, "SELECT walk_speed FROM copy"), "8.5");
 }
 
 // The pool's connection keeps compiled statements for their text. A kept statement must come back as

@@ -51,9 +51,9 @@ struct ManagedRootSyncServices {
 };
 
 struct WorldBackupServices {
-    // Copies the active world into the backup database, attached to the leased connection as
-    // "vantarel_backups"; runs its own transaction.
-    std::function<Result<void>(storage::Lease&)> world_backup_snapshot;
+    // Copies the active world into the backup database, attached to the connection as "vantarel_backups";
+    // runs its own transaction.
+    std::function<Result<void>(storage::Connection&)> world_backup_snapshot;
     // How often the loop runs when not every 300 s: set only by a test build's --test-hooks, so that a
     // browser test sees a backup without waiting five minutes.
     std::optional<std::chrono::milliseconds> period_override;

@@ -13,19 +13,8 @@ namespace {
 
 constexpr std::string_view kBackupContext = "world_backup.background";
 
-// One pass on the leased connection: attach, snapshot, always detach after a snapshot.
 Result<void> back_up_active_world(const WorldBackupInputs& in, const std::filesystem::path& backup_database) {
-    auto leased = in.state.database->acquire().get();
-    if (!leased) return Unexpected(CoreError::database(std::move(leased).error()));
-    storage::Lease lease = std::move(*leased);
-
-    VANTAREL_TRY(storage::attach_backup_database(lease, backup_database));
-
-    Result<void> snapshot = in.services.world_backup_snapshot(lease);
-    Result<void> detached = storage::detach_backup_database(lease);
-    // The snapshot's own failure says more than a detach failure after it.
-    if (!snapshot) return snapshot;
-    return detached;
+    return storage::back_up_beside_writer(*in.state.database, backup_database, in.services.world_backup_snapshot);
 }
 
 void world_backup_loop(Clock& clock, const WorldBackupInputs& in) {

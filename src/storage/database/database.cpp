@@ -279,6 +279,22 @@ struct QueuedJob {
     std::unique_ptr<Job> job;
 };
 
+// A connection of its own for reads beside the writer: the main database read-only, its own kept
+// statements. Used by one thread at a time, the one that took it.
+struct ReaderConnection {
+    sqlite3* db = nullptr;
+    StatementCache statements;
+    Clock::time_point opened_at;
+
+    ReaderConnection() = default;
+    ReaderConnection(const ReaderConnection&) = delete;
+    ReaderConnection& operator=(const ReaderConnection&) = delete;
+    ~ReaderConnection() {
+        statements.clear();
+        if (db) sqlite3_close_v2(db);
+    }
+};
+
 struct PoolState : std::enable_shared_from_this<PoolState> {
     std::filesystem::path path;
     ConnectionProfile profile;
@@ -303,14 +319,97 @@ struct PoolState : std::enable_shared_from_this<PoolState> {
     std::thread worker;
     std::thread timer;
 
+    // Idle reader connections, under `mutex`; at most kIdleReaders are kept.
+    static constexpr std::size_t kIdleReaders = 4;
+    std::vector<std::unique_ptr<ReaderConnection>> idle_readers;
+
     ~PoolState() { close_connection(); }
 
+    SqlResult<void> apply_settings(sqlite3* handle) const;
     SqlResult<void> open_connection();
+    SqlResult<std::unique_ptr<ReaderConnection>> open_reader() const;
+    SqlResult<std::unique_ptr<ReaderConnection>> take_reader();
+    void give_back_reader(std::unique_ptr<ReaderConnection> reader);
     void close_connection();
     SqlResult<void> ready_for_hand_out();
     void worker_loop();
     void timer_loop();
 };
+
+// The settings every connection of the pool runs with, the writer's and the readers'.
+SqlResult<void> PoolState::apply_settings(sqlite3* handle) const {
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, static_cast<int>(profile.busy_timeout.count()));
+    if (profile.untrusted_file) {
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    }
+    // Triggers must never call back into themselves, and schema code may only use harmless functions.
+    // Statement journals stay in memory: with triggers on a table every single-row write opens one, and on
+    // file they were spilled to a temporary file for each row.
+    std::string settings =
+        "PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = OFF; PRAGMA trusted_schema = OFF;"
+        " PRAGMA temp_store = MEMORY;";
+    settings += profile.synchronous_full ? " PRAGMA synchronous = FULL;" : " PRAGMA synchronous = NORMAL;";
+    return Connection(handle).execute(settings);
+}
+
+namespace {
+
+// The path as the path of a file: URI, every byte outside the unreserved set escaped.
+std::string file_uri(const std::filesystem::path& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char byte : path.native()) {
+        if (std::isalnum(byte) || byte == '/' || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+            uri += static_cast<char>(byte);
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xF];
+        }
+    }
+    return uri;
+}
+
+}  // namespace
+
+// The writer has opened the file and put it in write-ahead logging already, so a reader reads the last
+// committed state without waiting for it and never sees a transaction half applied.
+SqlResult<std::unique_ptr<ReaderConnection>> PoolState::open_reader() const {
+    auto reader = std::make_unique<ReaderConnection>();
+    // Read-only for the main database alone: a database attached later (the backups) may still be written,
+    // and created as the writer's attachments are.
+    const std::string uri = file_uri(path) + "?mode=ro";
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    const int rc = sqlite3_open_v2(uri.c_str(), &reader->db, flags, nullptr);
+    if (rc != SQLITE_OK) return Unexpected(engine_failure(reader->db, rc));
+    reader->opened_at = Clock::now();
+    if (auto applied = apply_settings(reader->db); !applied) return Unexpected(std::move(applied).error());
+    return reader;
+}
+
+SqlResult<std::unique_ptr<ReaderConnection>> PoolState::take_reader() {
+    std::unique_ptr<ReaderConnection> reader;
+    {
+        std::lock_guard lock(mutex);
+        if (stopping) return Unexpected(closed_failure());
+        if (!idle_readers.empty()) {
+            reader = std::move(idle_readers.back());
+            idle_readers.pop_back();
+        }
+    }
+    if (reader && Clock::now() - reader->opened_at < profile.max_lifetime) return reader;
+    reader.reset();
+    return open_reader();
+}
+
+void PoolState::give_back_reader(std::unique_ptr<ReaderConnection> reader) {
+    // One left inside a transaction or with a database still attached is not handed out again.
+    if (sqlite3_get_autocommit(reader->db) == 0 || sqlite3_db_name(reader->db, 2) != nullptr) return;
+    std::lock_guard lock(mutex);
+    if (!stopping && idle_readers.size() < kIdleReaders) idle_readers.push_back(std::move(reader));
+}
 
 SqlResult<void> PoolState::open_connection() {
     close_connection();
@@ -322,23 +421,10 @@ SqlResult<void> PoolState::open_connection() {
         sqlite3_close_v2(handle);
         return Unexpected(std::move(failure));
     }
-    sqlite3_extended_result_codes(handle, 1);
     db = handle;
     opened_at = last_used = Clock::now();
     Connection connection(db);
-
-    sqlite3_busy_timeout(db, static_cast<int>(profile.busy_timeout.count()));
-    if (profile.untrusted_file) {
-        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    }
-    // Triggers must never call back into themselves, and schema code may only use harmless functions.
-    // Statement journals stay in memory: with triggers on a table every single-row write opens one, and on
-    // file they were spilled to a temporary file for each row.
-    std::string settings =
-        "PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = OFF; PRAGMA trusted_schema = OFF;"
-        " PRAGMA temp_store = MEMORY;";
-    settings += profile.synchronous_full ? " PRAGMA synchronous = FULL;" : " PRAGMA synchronous = NORMAL;";
-    if (auto applied = connection.execute(settings); !applied) {
+    if (auto applied = apply_settings(db); !applied) {
         close_connection();
         return applied;
     }
@@ -622,6 +708,17 @@ SqlResult<void> DatabasePool::read_in_one_snapshot(FunctionRef<void()> body) {
             return {};
         });
     return ended;
+}
+
+SqlResult<void> DatabasePool::run_beside_writer(FunctionRef<void(Connection&)> work) {
+    auto reader = state_->take_reader();
+    if (!reader) return Unexpected(std::move(reader).error());
+    {
+        Connection connection((*reader)->db, &(*reader)->statements);
+        work(connection);
+    }
+    state_->give_back_reader(std::move(*reader));
+    return {};
 }
 
 std::future<SqlResult<Lease>> DatabasePool::acquire() {

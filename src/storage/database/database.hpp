@@ -2,6 +2,10 @@
 // The local SQLite database: one connection, owned by a worker thread of its own that runs every
 // statement in arrival order, and handed to one caller at a time.
 //
+// Long work that only reads the database (a backup copying a world into its own file) may instead run
+// beside it, on a connection of its own where the database is read-only (`run_beside_writer`); the
+// write-ahead log keeps such a connection's transaction on one committed state.
+//
 // A caller acquires the connection (callers are served first come, first served; one that waits longer
 // than the profile's limit fails with the pool time-out), submits work to it and waits on a future or
 // gets a callback; nobody blocks the thread that asked. While a lease is held (for example across a
@@ -281,6 +285,12 @@ public:
     // state of the database that no other caller can change meanwhile. A transaction begun inside it is a
     // savepoint of that transaction. Nested snapshot reads join the outer one.
     SqlResult<void> read_in_one_snapshot(FunctionRef<void()> body);
+
+    // Runs work on this thread on a connection of its own beside the one writer, so that a long read
+    // holds up no other caller: the main database is read-only there (a write fails as read-only), a
+    // database the work attaches may be written. A transaction of the work reads one committed state
+    // and never the writer's open one. The work detaches what it attached. Idle connections are kept.
+    SqlResult<void> run_beside_writer(FunctionRef<void(Connection&)> work);
 
 private:
     // `acquire`, answering on the worker thread (or, for a time-out, on the pool's timer thread).

@@ -41,10 +41,19 @@ std::future<WriteGateHold> WriteGate::acquire() {
     return future;
 }
 
+std::optional<std::string> WriteGate::left_undo_label() const {
+    std::lock_guard lock(mutex_);
+    if (left_label_ && left_label_incoming_changes_ != incoming_changes()) return std::nullopt;
+    return left_label_;
+}
+
 void WriteGate::release() {
     std::function<void(WriteGateHold)> next;
     {
         std::lock_guard lock(mutex_);
+        // The holder that lets go is done with the slot.
+        left_label_ = undo_slot_ ? std::optional<std::string>(undo_slot_->label) : std::nullopt;
+        left_label_incoming_changes_ = undo_slot_ ? undo_slot_->incoming_changes_at_capture : 0;
         if (waiters_.empty()) {
             held_ = false;
             return;

@@ -78,13 +78,21 @@ public:
     void note_incoming_changes() { incoming_changes_.fetch_add(1, std::memory_order_acq_rel); }
     std::uint64_t incoming_changes() const { return incoming_changes_.load(std::memory_order_acquire); }
 
+    // The label of the undo slot as the last holder left it (none when that slot was empty or has been
+    // given up since), read without waiting for the gate: a question about the undo must not wait for a
+    // long change in progress, such as an import.
+    std::optional<std::string> left_undo_label() const;
+
 private:
     friend class WriteGateHold;
     WriteGate() = default;
     void release();
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     bool held_ = false;
+    // The slot's label and capture count as the last holder left them; under mutex_.
+    std::optional<std::string> left_label_;
+    std::uint64_t left_label_incoming_changes_ = 0;
     std::deque<std::function<void(WriteGateHold)>> waiters_;
     std::optional<UndoEntry> undo_slot_;  // touched by the holder only
     std::atomic<std::uint64_t> incoming_changes_{0};

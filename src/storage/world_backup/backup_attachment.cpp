@@ -1,5 +1,6 @@
 #include "storage/world_backup/backup_attachment.hpp"
 
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -25,6 +26,21 @@ Result<void> attach_backup_database(Connection& connection, const std::filesyste
 }
 
 Result<void> detach_backup_database(Connection& connection) { return sql(connection.execute(kDetach)); }
+
+Result<void> back_up_beside_writer(DatabasePool& pool, const std::filesystem::path& backup_database,
+                                   const std::function<Result<void>(Connection&)>& snapshot) {
+    static std::mutex one_pass_at_a_time;
+    std::lock_guard pass(one_pass_at_a_time);
+    Result<void> outcome;
+    auto ran = pool.run_beside_writer([&](Connection& c) {
+        if (outcome = attach_backup_database(c, backup_database); !outcome) return;
+        outcome = snapshot(c);
+        Result<void> detached = detach_backup_database(c);
+        if (outcome) outcome = std::move(detached);
+    });
+    if (!ran) return Unexpected(CoreError::database(std::move(ran).error()));
+    return outcome;
+}
 
 Result<void> attach_backup_database(Lease& lease, const std::filesystem::path& backup_database) {
     auto done = lease.execute(

@@ -4,6 +4,7 @@
 // detached after it ended, on success and failure alike.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "error/result.hpp"
@@ -23,5 +24,13 @@ Result<void> attach_backup_database(Lease& lease, const std::filesystem::path& b
 // Database when the detach fails.
 Result<void> detach_backup_database(Connection& connection);
 Result<void> detach_backup_database(Lease& lease);
+
+// One backup pass on a connection beside the writer (DatabasePool::run_beside_writer): the backup
+// database attached there, `snapshot` run on that connection and the attachment detached again, so that
+// copying a large world holds up no other caller and reads one committed state of it. Passes run one at
+// a time (the backup file has one writer). The connection's, the attach's or the snapshot's failure says
+// most, a detach failure only when all else went well.
+Result<void> back_up_beside_writer(DatabasePool& pool, const std::filesystem::path& backup_database,
+                                   const std::function<Result<void>(Connection&)>& snapshot);
 
 }  // namespace vantarel::storage

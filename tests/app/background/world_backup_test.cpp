@@ -28,11 +28,9 @@ protected:
 
     void start() {
         WorldBackupServices services;
-        services.world_backup_snapshot = [this](storage::Lease& lease) -> Result<void> {
+        services.world_backup_snapshot = [this](storage::Connection& c) -> Result<void> {
             snapshots.add(clock->now());
-            auto seen = lease.execute([](storage::Connection& c) {
-                return c.query_int64("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'vantarel_backups'");
-            });
+            auto seen = c.query_int64("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'vantarel_backups'");
             attached_during_snapshot = seen && *seen == 1;
             if (snapshots.count() == 1 && first_snapshot_time > Duration::zero()) clock->sleep_for(first_snapshot_time);
             if (fail_snapshot) return Unexpected(CoreError(ErrorKind::CorruptData));

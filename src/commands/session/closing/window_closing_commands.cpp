@@ -62,18 +62,9 @@ struct Progress {
     }
 };
 
-// Attach, snapshot, and detach whenever the attach succeeded; the connection's, the attach's or the
-// snapshot's failure says most, a detach failure only when all else went well.
 Result<void> back_up_active_world(const storage::LocalState& state, const dispatch::WindowClosingServices& services) {
-    auto leased = state.database->acquire().get();
-    if (!leased) return Unexpected(CoreError::database(std::move(leased).error()));
-    storage::Lease lease = std::move(*leased);
-    VANTAREL_TRY(storage::attach_backup_database(lease, *state.backup_database_path));
-    Result<void> snapshot = services.world_backup_snapshot ? services.world_backup_snapshot(lease)
-                                                           : Result<void>(fail(ErrorKind::CommandUnavailable));
-    Result<void> detached = storage::detach_backup_database(lease);
-    if (!snapshot) return snapshot;
-    return detached;
+    if (!services.world_backup_snapshot) return fail(ErrorKind::CommandUnavailable);
+    return storage::back_up_beside_writer(*state.database, *state.backup_database_path, services.world_backup_snapshot);
 }
 
 // The workspace steps: publication, synchronisation with checkpoint, backup; then the permit goes.
@@ -114,8 +105,8 @@ void await_workspace_steps(Progress& progress, Clock::time_point deadline, std::
 std::shared_ptr<const dispatch::WindowClosingServices> closing_services(const dispatch::StateRegistry& states) {
     if (states.closing) return states.closing;
     auto services = std::make_shared<dispatch::WindowClosingServices>();
-    services->world_backup_snapshot = [](storage::Lease& lease) -> Result<void> {
-        auto written = storage::world_backup_snapshot(lease);
+    services->world_backup_snapshot = [](storage::Connection& connection) -> Result<void> {
+        auto written = storage::world_backup_snapshot(connection);
         if (!written) return Unexpected(std::move(written).error());
         return {};
     };

@@ -21,10 +21,10 @@
 namespace vantarel::commands {
 namespace {
 
+// As the last change left it: a change still in progress (an import can take a while) is not waited for.
 records::UndoStatusDto undo_status(const storage::LocalState& state) {
-    auto hold = state.write_gate->acquire().get();
-    const auto& slot = hold.undo_slot();
-    return records::UndoStatusDto{slot.has_value(), slot ? std::optional<std::string>(slot->label) : std::nullopt};
+    std::optional<std::string> label = state.write_gate->left_undo_label();
+    return records::UndoStatusDto{label.has_value(), std::move(label)};
 }
 
 // Takes back what the undone change did on disk, on the blocking pool; a revert that gives no result

@@ -67,8 +67,9 @@ public:
     }
 
     Result<records::PackageImportResultDto> run() {
-        auto change = VANTAREL_TRY(storage::begin_undoable_change(state_.write_gate, pool_, kImportLabel));
+        // Reading and checking the package touches nothing of ours: no other change waits for it.
         const package::LoadedWorldPackage package = VANTAREL_TRY(package::load_and_validate_world_package(path_));
+        auto change = VANTAREL_TRY(storage::begin_undoable_change(state_.write_gate, pool_, kImportLabel));
         const auto correlation = util::Uuid::new_v4();
         if (!correlation) return fail(ErrorKind::Crypto);
         correlation_ = correlation->to_string();

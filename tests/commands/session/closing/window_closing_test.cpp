@@ -62,7 +62,7 @@ protected:
             if (checkpoint_failure) return Unexpected(CoreError(*checkpoint_failure));
             return {};
         };
-        closing->world_backup_snapshot = [this](storage::Lease&) -> Result<void> {
+        closing->world_backup_snapshot = [this](storage::Connection&) -> Result<void> {
             steps->add(std::string("backup") + (presence_offline() ? " after presence" : ""));
             if (backup_failure) return Unexpected(CoreError(*backup_failure));
             return {};

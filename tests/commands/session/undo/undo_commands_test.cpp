@@ -39,6 +39,19 @@ TEST_F(UndoCommandsTest, TheStatusNamesTheLastChangeAndTheUndoUsesItUp) {
     EXPECT_EQ(sessions->count(testing::kTerminalsOfEveryWorld), 1);
 }
 
+// A long change in progress (an import) holds the gate: the status answers at once, as the last finished
+// change left the entry, and follows the change once it is done.
+TEST_F(UndoCommandsTest, TheStatusAnswersWhileAChangeIsInProgress) {
+    ok("add_plan_light", light_args());
+    const std::string label = undo_label();
+    auto in_progress = state->write_gate->acquire().get();
+    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":true,"label":")" + label + R"("})");
+    in_progress.undo_slot() = storage::UndoEntry{"Import world", {}};
+    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":true,"label":")" + label + R"("})");
+    in_progress.release();
+    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":true,"label":"Import world"})");
+}
+
 TEST_F(UndoCommandsTest, AnUndoThatCannotRestoreKeepsItsEntryAndEndsNoSession) {
     seed_undo_entry("Broken image");  // an entry without a readable image
     EXPECT_FALSE(call("undo_last_action", "{}").resolved);
