@@ -16,7 +16,7 @@
 #include <unordered_map>
 
 #include "planning/name_order.hpp"
-#include "storage/database/validation.hpp"
+#include "rules/user_text.hpp"
 #include "util/saturating.hpp"
 #include "util/unicode.hpp"
 
@@ -383,7 +383,7 @@ Result<ScannedFolderTree> scan_folder_tree(const std::string& folder, bool skip_
     if (!S_ISDIR(root_st.st_mode)) return Unexpected(CoreError(ErrorKind::InvalidFolder));
     auto root_location = resolve_source_locator(folder, false);
     if (!root_location) return Unexpected(std::move(root_location).error());
-    auto world_name = storage::validate_world_name(root_location->display_name);
+    auto world_name = rules::validate_world_name(root_location->display_name);
     if (!world_name) return Unexpected(std::move(world_name).error());
 
     const std::string& root = root_location->native_locator;

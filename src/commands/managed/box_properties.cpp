@@ -8,13 +8,14 @@
 
 #include "commands/managed/managed_command.hpp"
 #include "commands/managed/managed_commands.hpp"
+#include "rules/user_text.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_moves.hpp"
 #include "storage/managed/managed_paths.hpp"
@@ -67,7 +68,7 @@ Result<CheckedBox> check_properties(Connection& c, const fs::path& root, const P
 }
 
 Result<ManagedOutcome<records::BoxDto>> change_properties(const storage::LocalState& s, const Properties& wanted) {
-    const std::string color = VANTAREL_TRY(storage::validate_hex_color(wanted.color));
+    const std::string color = VANTAREL_TRY(rules::validate_hex_color(wanted.color));
     if (!s.managed_root) return fail(ErrorKind::ManagedRootRequired);
     const fs::path root = *s.managed_root;
     CheckedBox checked = VANTAREL_TRY(

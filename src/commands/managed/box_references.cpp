@@ -12,7 +12,7 @@
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "util/uuid.hpp"

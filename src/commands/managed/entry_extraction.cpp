@@ -19,7 +19,7 @@
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_relocation.hpp"

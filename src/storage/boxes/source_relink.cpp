@@ -9,7 +9,7 @@
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "util/bytes.hpp"

@@ -14,7 +14,7 @@
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "util/bytes.hpp"
 

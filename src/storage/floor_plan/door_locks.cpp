@@ -3,7 +3,7 @@
 #include "json/describe.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 
 namespace vantarel::storage {
 namespace {

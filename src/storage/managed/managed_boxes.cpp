@@ -4,7 +4,7 @@
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
 #include "storage/worlds/world_local_sync.hpp"

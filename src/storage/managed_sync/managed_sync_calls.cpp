@@ -11,7 +11,7 @@
 #include "portable/source_locators.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_path_rules.hpp"

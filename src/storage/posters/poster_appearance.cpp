@@ -7,6 +7,7 @@
 #include "json/describe.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/posters/poster_asset_rows.hpp"
 #include "storage/posters/poster_faces.hpp"

@@ -1,7 +1,7 @@
 #include "storage/preferences/master_password.hpp"
 
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/readable_files.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/workspace_session/workspace_item_rules.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "util/hex.hpp"

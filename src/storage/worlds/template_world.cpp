@@ -11,12 +11,13 @@
 #include "platform/durable_files.hpp"
 #include "records/defaults/template_acceptance.hpp"
 #include "records/defaults/template_mapping.hpp"
+#include "rules/user_text.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
 #include "storage/floor_plan/plan_lights.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
@@ -56,7 +57,7 @@ Result<void> insert_room(Connection& c, std::string_view world_id, std::string_v
     std::string colors[6];
     const std::string* sources[6] = {&d.ceiling_color,        &d.floor_color,         &d.boundary_north_color,
                                      &d.boundary_south_color, &d.boundary_west_color, &d.boundary_east_color};
-    for (int i = 0; i < 6; ++i) colors[i] = VANTAREL_TRY(validate_hex_color(*sources[i]));
+    for (int i = 0; i < 6; ++i) colors[i] = VANTAREL_TRY(rules::validate_hex_color(*sources[i]));
     return insert_world_row(c, NewWorldRow{world_id,
                                            name,
                                            sort_order,
@@ -92,11 +93,11 @@ Result<void> insert_segments(Connection& c, std::string_view world_id, const rec
                                  ? x >= 0 && x + span <= width && z >= 0 && z <= depth
                                  : x >= 0 && x <= width && z >= 0 && z + span <= depth;
         if (!on_grid) return fail(ErrorKind::InvalidPosition);
-        const std::string color = VANTAREL_TRY(validate_hex_color(segment.color));
-        const std::string negative = VANTAREL_TRY(validate_hex_color(segment.negative_color));
-        const std::string positive = VANTAREL_TRY(validate_hex_color(segment.positive_color));
+        const std::string color = VANTAREL_TRY(rules::validate_hex_color(segment.color));
+        const std::string negative = VANTAREL_TRY(rules::validate_hex_color(segment.negative_color));
+        const std::string positive = VANTAREL_TRY(rules::validate_hex_color(segment.positive_color));
         const auto label = VANTAREL_TRY(
-            validate_door_label(segment.label ? std::optional<std::string_view>(*segment.label) : std::nullopt));
+            rules::validate_door_label(segment.label ? std::optional<std::string_view>(*segment.label) : std::nullopt));
         // The table stores a window as a wall with its window flag set.
         const bool window = segment.is_window || segment.kind == PlanSegmentKind::Window;
         const std::string_view kind = segment.kind == PlanSegmentKind::Door ? "door" : "wall";
@@ -123,7 +124,7 @@ Result<void> insert_segments(Connection& c, std::string_view world_id, const rec
 Result<void> insert_elements(Connection& c, std::string_view world_id, const records::DefaultWorldDefinition& d,
                              std::int64_t now) {
     for (const records::TemplateFloorLine& line : d.floor_lines) {
-        const std::string color = VANTAREL_TRY(validate_hex_color(line.color));
+        const std::string color = VANTAREL_TRY(rules::validate_hex_color(line.color));
         const std::string id = derived_id(world_id, ":floor-line:", line.id);
         VANTAREL_TRY(
             insert_floor_line(c,
@@ -213,9 +214,9 @@ Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed,
         if (!box) return Unexpected(std::move(box).error());
     }
 
-    const std::string color = VANTAREL_TRY(validate_hex_color(placement.color));
+    const std::string color = VANTAREL_TRY(rules::validate_hex_color(placement.color));
     const auto label = VANTAREL_TRY(
-        validate_door_label(placement.label ? std::optional<std::string_view>(*placement.label) : std::nullopt));
+        rules::validate_door_label(placement.label ? std::optional<std::string_view>(*placement.label) : std::nullopt));
     // The registration tested a plain box; the template's size and turn are applied as they stand.
     auto transaction =
         VANTAREL_TRY(begin_storage_transaction(*state.database, "place_default_world_entries", "begin", ""));
@@ -242,7 +243,7 @@ Result<DefaultWorldTemplate> template_at_size(const DefaultWorldTemplate& world_
 
 Result<void> insert_template_world(Connection& connection, std::string_view world_id, std::string_view name,
                                    std::int64_t sort_order, const records::DefaultWorldDefinition& definition) {
-    VANTAREL_TRY(validate_world_name(name));
+    VANTAREL_TRY(rules::validate_world_name(name));
     const std::int32_t width = definition.grid_width;
     const std::int32_t depth = definition.grid_depth;
     if (width < records::kMinWorldCells || width > records::kMaxWorldCells || depth < records::kMinWorldCells ||

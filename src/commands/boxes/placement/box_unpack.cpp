@@ -21,7 +21,7 @@
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_relocation.hpp"
 #include "util/uuid.hpp"

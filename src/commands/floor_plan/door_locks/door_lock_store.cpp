@@ -1,8 +1,8 @@
 #include "commands/floor_plan/door_locks/door_lock_store.hpp"
 
 #include "commands/floor_plan/door_locks/store_support.hpp"
+#include "rules/user_text.hpp"
 #include "storage/database/pool_work.hpp"
-#include "storage/database/validation.hpp"
 #include "storage/floor_plan/door_locks.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/preferences/master_password.hpp"
@@ -35,10 +35,10 @@ Result<records::DoorLockDto> configure_door_lock(storage::DatabasePool& pool, co
     lock.segment_id = settings.segment_id;
     lock.locked_side = settings.locked_side;
     lock.timeout_seconds = settings.timeout_seconds;
-    lock.question = VANTAREL_TRY(storage::validate_door_text(settings.question, storage::kMinDoorTextCharacters,
-                                                             storage::kMaxDoorTextCharacters));
+    lock.question = VANTAREL_TRY(
+        rules::validate_door_text(settings.question, rules::kMinDoorTextCharacters, rules::kMaxDoorTextCharacters));
     const std::string answer = VANTAREL_TRY(
-        storage::validate_door_text(settings.answer, storage::kMinDoorTextCharacters, storage::kMaxDoorTextCharacters));
+        rules::validate_door_text(settings.answer, rules::kMinDoorTextCharacters, rules::kMaxDoorTextCharacters));
     if (settings.timeout_seconds < kMinUnlockSeconds || settings.timeout_seconds > kMaxUnlockSeconds)
         return Unexpected(CoreError(ErrorKind::InvalidDoorSettings));
 

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "commands/floor_plan/door_locks/store_support.hpp"
-#include "storage/database/validation.hpp"
 #include "storage/floor_plan/door_locks.hpp"
 #include "storage/preferences/master_password.hpp"
 #include "storage/preferences/preferences.hpp"

@@ -10,8 +10,8 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "rules/plan_elements.hpp"
+#include "rules/user_text.hpp"
 #include "storage/database/pool_work.hpp"
-#include "storage/database/validation.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
 #include "storage/worlds/world_shell.hpp"
 #include "util/uuid.hpp"
@@ -36,7 +36,7 @@ Result<FloorLineDto> paint_line(Connection& c, const LineRequest& request) {
     const auto room = VANTAREL_TRY(storage::read_room_size(c, request.room_id));
     if (!room) return fail(ErrorKind::CorruptData);
     VANTAREL_TRY(rules::check_floor_line(request.start, request.end, *room));
-    std::string color = VANTAREL_TRY(storage::validate_hex_color(request.color));
+    std::string color = VANTAREL_TRY(rules::validate_hex_color(request.color));
 
     FloorLineDto line{util::Uuid::new_v7().to_string(),
                       request.room_id,

@@ -1,21 +1,18 @@
 #pragma once
-// The checks every storage change applies to user-supplied text before writing it, the row stamp, and
-// the bounded reader of 32-bit integer columns.
+// The checks every change applies to user-supplied text before it is stored.
 //
 // Text limits count Unicode scalar values after trimming White_Space at both ends; control characters
 // (U+0000-001F, U+007F-009F) are refused wherever they remain. Stored colours are always "#RRGGBB" in
 // upper case, so two colours that differ only in case compare equal once validated.
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "error/result.hpp"
-#include "storage/database/database.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::rules {
 
 inline constexpr std::size_t kMaxNameCharacters = 80;
 inline constexpr std::size_t kMaxDoorLabelCharacters = 60;
@@ -37,12 +34,4 @@ Result<std::string> validate_door_text(std::string_view text, std::size_t min_ch
 // "#" and six hexadecimal digits, exactly 7 bytes, no trimming; returned upper-cased. InvalidColor.
 Result<std::string> validate_hex_color(std::string_view text);
 
-// The stamp of every created_at and updated_at column: milliseconds since the epoch, 0 before it.
-std::int64_t now_unix_millis();
-
-// The named column of the current row as a signed 32-bit integer. A missing column, NULL or a value
-// that is not an integer is a Database failure; an integer outside 32 bits is CorruptData, since the
-// core never writes one.
-Result<std::int32_t> read_i32_column(const Statement& row, std::string_view column);
-
-}  // namespace vantarel::storage
+}  // namespace vantarel::rules

@@ -1,12 +1,9 @@
-#include "storage/database/validation.hpp"
-
-#include <limits>
+#include "rules/user_text.hpp"
 
 #include "util/format_characters.hpp"
-#include "util/time.hpp"
 #include "util/unicode.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::rules {
 namespace {
 
 // Trims, then checks the character count and control characters; one kind for every refusal.
@@ -63,28 +60,4 @@ Result<std::string> validate_hex_color(std::string_view text) {
     return color;
 }
 
-std::int64_t now_unix_millis() { return util::now_unix_millis(); }
-
-Result<std::int32_t> read_i32_column(const Statement& row, std::string_view column) {
-    int index = -1;
-    for (int i = 0; i < row.column_count(); ++i) {
-        if (row.column_name(i) == column) {
-            index = i;
-            break;
-        }
-    }
-    if (index < 0)
-        return Unexpected(
-            CoreError::database(SqlFailure::layer("no column named `" + std::string(column) + "` in the row")));
-    if (row.column_is_null(index))
-        return Unexpected(CoreError::database(SqlFailure::layer("column `" + std::string(column) + "` is NULL")));
-    if (!row.column_is_integer(index))
-        return Unexpected(
-            CoreError::database(SqlFailure::layer("column `" + std::string(column) + "` does not hold an integer")));
-    const std::int64_t value = row.column_int64(index);
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        return Unexpected(CoreError(ErrorKind::CorruptData));
-    return static_cast<std::int32_t>(value);
-}
-
-}  // namespace vantarel::storage
+}  // namespace vantarel::rules
