@@ -46,9 +46,6 @@ file(COPY_FILE ${storage_migrations_source}.new ${storage_migrations_source} ONL
 file(REMOVE ${storage_migrations_source}.new)
 target_sources(${target} PRIVATE ${storage_migrations_source})
 
-# Password verifiers and door answers are derived with Argon2id.
-pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
-target_link_libraries(${target} PUBLIC PkgConfig::ARGON2)
 # The preferences row is read into the preference records.
 target_link_libraries(${target} PUBLIC vantarel_records_defaults)
 # The default-world template archive is read from memory with libzip and checked by the template records.

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "crypto/secrets.hpp"
 #include "storage/boxes/source_registration.hpp"
-#include "storage/preferences/secrets.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/worlds/world_view.hpp"
 #include "storage_test_support.hpp"
@@ -122,7 +122,7 @@ TEST_F(WorldRemoval, AMissingWorldIsNotFound) {
 }
 
 TEST_F(WorldRemoval, AProtectedWorldNeedsItsPassword) {
-    auto verifier = make_password_verifier(PasswordPurpose::World, "correct horse");
+    auto verifier = crypto::make_password_verifier(crypto::PasswordPurpose::World, "correct horse");
     ASSERT_TRUE(verifier);
     exec_ok(db(), "UPDATE rooms SET password_salt = X'" + util::hex_lower(verifier->salt) + "', password_hash = X'" +
                       util::hex_lower(verifier->digest) + "' WHERE id = " + q(kB));

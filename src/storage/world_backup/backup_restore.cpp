@@ -8,9 +8,9 @@
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/preferences/secrets.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/room_copy.hpp"
+#include "storage/worlds/world_password_check.hpp"
 #include "storage/worlds/world_rows.hpp"
 #include "util/uuid.hpp"
 

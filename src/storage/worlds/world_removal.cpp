@@ -14,8 +14,8 @@
 #include "storage/database/value_columns.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/preferences/preference_columns.hpp"
-#include "storage/preferences/secrets.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
+#include "storage/worlds/world_password_check.hpp"
 #include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {

@@ -1,5 +1,5 @@
 #pragma once
-// The secrets kept in the local database, none of them in the clear: world passwords and the master
+// The secrets the local database keeps, none of them in the clear: world passwords and the master
 // password are stored as a salt and a verifier digest, a door answer as a salt, its Argon2id key and a
 // copy encrypted under the master key (AES-256-GCM, the door segment's id as associated data).
 //
@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "storage/database/database.hpp"
 #include "util/bytes.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::crypto {
 
 inline constexpr std::uint32_t kArgon2MemoryKib = 19456;
 inline constexpr std::uint32_t kArgon2Passes = 2;
@@ -52,11 +51,12 @@ std::array<std::uint8_t, 32> verifier_digest(PasswordPurpose purpose, const Secr
 // A new salt and the verifier of `password` with it, for storing a world or master password.
 Result<PasswordVerifier> make_password_verifier(PasswordPurpose purpose, std::string_view password);
 
-// Checks a password against the `password_salt` and `password_hash` columns of the current `rooms` row.
-// An open world (both NULL) passes whatever is offered; one NULL is CorruptData; a protected world
-// without a password is WorldPasswordRequired; a wrong password or a stored hash that is not 32 bytes
-// is InvalidWorldPassword.
-Result<void> verify_world_password(const Statement& room_row, const std::optional<std::string_view>& password);
+// Checks a password against a world's stored salt and verifier digest. An open world (both absent)
+// passes whatever is offered; one absent is CorruptData; a protected world without a password is
+// WorldPasswordRequired; a wrong password or a stored hash that is not 32 bytes is InvalidWorldPassword.
+Result<void> verify_world_password(const std::optional<std::vector<std::uint8_t>>& salt,
+                                   const std::optional<std::vector<std::uint8_t>>& hash,
+                                   const std::optional<std::string_view>& password);
 
 // Checks the master password against the stored salt and hash (either NULL: MasterPasswordNotConfigured;
 // a mismatch: InvalidMasterPassword) and gives the master key. The key is never stored.
@@ -93,4 +93,4 @@ Result<std::vector<std::uint8_t>> aes256gcm_seal(util::ByteView plaintext, util:
                                                  util::ByteView associated_data);
 }  // namespace detail
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::crypto

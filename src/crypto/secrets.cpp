@@ -1,4 +1,4 @@
-#include "storage/preferences/secrets.hpp"
+#include "crypto/secrets.hpp"
 
 #include <argon2.h>
 #include <openssl/crypto.h>
@@ -10,7 +10,7 @@
 #include "util/sha.hpp"
 #include "util/unicode.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::crypto {
 namespace {
 
 // Fixed for the life of every database: they enter each stored verifier digest.
@@ -31,18 +31,6 @@ Result<std::array<std::uint8_t, N>> random_array() {
     if (!util::random_bytes(out)) return Unexpected(crypto());
     return out;
 }
-
-std::optional<std::vector<std::uint8_t>> optional_blob(const Statement& row, int index) {
-    if (row.column_is_null(index)) return std::nullopt;
-    return row.column_blob(index);
-}
-
-int column_index(const Statement& row, std::string_view name) {
-    for (int i = 0; i < row.column_count(); ++i)
-        if (row.column_name(i) == name) return i;
-    return -1;
-}
-
 }  // namespace
 
 namespace detail {
@@ -114,13 +102,9 @@ Result<PasswordVerifier> make_password_verifier(PasswordPurpose purpose, std::st
     return verifier;
 }
 
-Result<void> verify_world_password(const Statement& room_row, const std::optional<std::string_view>& password) {
-    const int salt_index = column_index(room_row, "password_salt");
-    const int hash_index = column_index(room_row, "password_hash");
-    if (salt_index < 0 || hash_index < 0)
-        return Unexpected(CoreError::database(SqlFailure::layer("the row has no password columns")));
-    const auto salt = optional_blob(room_row, salt_index);
-    const auto hash = optional_blob(room_row, hash_index);
+Result<void> verify_world_password(const std::optional<std::vector<std::uint8_t>>& salt,
+                                   const std::optional<std::vector<std::uint8_t>>& hash,
+                                   const std::optional<std::string_view>& password) {
     if (!salt && !hash) return {};
     if (!salt || !hash) return Unexpected(CoreError(ErrorKind::CorruptData));
     if (!password) return Unexpected(CoreError(ErrorKind::WorldPasswordRequired));
@@ -205,4 +189,4 @@ Result<std::string> decrypt_door_answer(util::ByteView ciphertext_and_tag, util:
     return plaintext;
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::crypto
