@@ -19,6 +19,7 @@
 #include "storage/managed/managed_staging.hpp"
 #include "storage/managed/managed_zip_entries.hpp"
 #include "util/unicode.hpp"
+#include "zip/zip_writer.hpp"
 
 namespace vantarel::storage {
 namespace fs = std::filesystem;
@@ -27,9 +28,8 @@ namespace {
 
 constexpr const char* kStagedArchive = "archive.zip";
 constexpr std::uint64_t kMaxEntryBytes = 4'294'967'295;
-constexpr zip_uint16_t kDosDate1980 = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
-constexpr zip_uint32_t kFileMode = S_IFREG | 0600;
-constexpr zip_uint32_t kFolderMode = S_IFDIR | 0700;
+// 1980-01-01, midnight; deflated at level 6.
+constexpr zip::ZipEntryStamp kEntryStamp{0, (0 << 9) | (1 << 5) | 1, 6};
 
 bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -195,8 +195,7 @@ public:
             path.push_back(child);
             const std::string name = VANTAREL_TRY(entry_name(path, S_ISDIR(child_st.st_mode)));
             if (S_ISDIR(child_st.st_mode)) {
-                const zip_int64_t index = zip_dir_add(archive_, name.c_str(), ZIP_FL_ENC_UTF_8);
-                if (index < 0 || !settle(index, ZIP_CM_STORE, kFolderMode))
+                if (!zip::add_zip_folder(archive_, name, kEntryStamp))
                     return fail(ErrorKind::ManagedArchiveCreateFailed);
                 platform::FileHandle child_fd(
                     platform::open_entry_at(folder, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -214,12 +213,8 @@ public:
                 delete state;
                 return fail(ErrorKind::ManagedArchiveCreateFailed);
             }
-            const zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-            if (index < 0) {
-                zip_source_free(source);
+            if (!zip::add_zip_file(archive_, name, source, kEntryStamp))
                 return fail(ErrorKind::ManagedArchiveCreateFailed);
-            }
-            if (!settle(index, ZIP_CM_DEFLATE, kFileMode)) return fail(ErrorKind::ManagedArchiveCreateFailed);
         }
         return {};
     }
@@ -258,13 +253,6 @@ private:
         return name;
     }
 
-    bool settle(zip_int64_t index, zip_int32_t method, zip_uint32_t mode) {
-        const auto at = static_cast<zip_uint64_t>(index);
-        return zip_set_file_compression(archive_, at, method, method == ZIP_CM_DEFLATE ? 6 : 0) == 0 &&
-               zip_file_set_dostime(archive_, at, 0, kDosDate1980, 0) == 0 &&
-               zip_file_set_external_attributes(archive_, at, 0, ZIP_OPSYS_UNIX, mode << 16) == 0;
-    }
-
     zip_t* archive_;
     ArchiveRun& run_;
     std::uint64_t entries_ = 0;
@@ -275,7 +263,7 @@ private:
 Result<void> write_zip_archive(int top, const StagingFolder& staging) {
     const fs::path path = staging.path() / kStagedArchive;
     int error = 0;
-    ZipArchive archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error));
+    zip::ZipArchive archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error));
     if (!archive) return fail(ErrorKind::ManagedArchiveCreateFailed);
     ArchiveRun run;
     run.top = top;

@@ -155,31 +155,26 @@ bool is_drive_prefix(std::string_view component) {
 }  // namespace
 
 Result<OpenZip> open_zip_for_reading(int fd) {
-    const int own = ::dup(fd);
-    if (own < 0) return Unexpected(CoreError::io(IoError::last_os_error()));
-    int error = 0;
-    zip_t* archive = zip_fdopen(own, ZIP_CHECKCONS | ZIP_RDONLY, &error);
-    if (!archive) {
-        ::close(own);
-        return invalid();
-    }
-    OpenZip zip{ZipArchive(archive), {}};
-    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    platform::FileHandle own(::dup(fd));
+    if (!own.valid()) return Unexpected(CoreError::io(IoError::last_os_error()));
+    OpenZip opened{zip::open_zip_descriptor(own, ZIP_CHECKCONS), {}};
+    if (!opened.archive) return invalid();
+    const zip_int64_t entries = zip_get_num_entries(opened.archive.get(), 0);
     if (entries < 0) return invalid();
     // A directory longer than the limit is refused by the inspection before any name is read.
-    if (static_cast<std::uint64_t>(entries) > kMaxManagedTreeEntries) return zip;
+    if (static_cast<std::uint64_t>(entries) > kMaxManagedTreeEntries) return opened;
     auto names = scan_stored_names(fd, static_cast<std::uint64_t>(entries));
     if (!names) return invalid();
-    zip.name_has_nul = std::move(*names);
-    return zip;
+    opened.name_has_nul = std::move(*names);
+    return opened;
 }
 
-Result<std::vector<ZipEntryPlan>> inspect_zip_entries(const OpenZip& zip) {
-    zip_t* archive = zip.archive.get();
+Result<std::vector<ZipEntryPlan>> inspect_zip_entries(const OpenZip& opened) {
+    zip_t* archive = opened.archive.get();
     const zip_int64_t entries = zip_get_num_entries(archive, 0);
     if (entries < 0) return invalid();
     if (static_cast<std::uint64_t>(entries) > kMaxManagedTreeEntries) return fail(ErrorKind::ManagedOperationTooLarge);
-    if (zip.name_has_nul.size() != static_cast<std::size_t>(entries)) return invalid();
+    if (opened.name_has_nul.size() != static_cast<std::size_t>(entries)) return invalid();
 
     // Comparison key → the entry's kind and spelling. One name spelled in two cases would become two
     // entries on this disk and one on others, so a second spelling is refused like a second entry.
@@ -193,11 +188,12 @@ Result<std::vector<ZipEntryPlan>> inspect_zip_entries(const OpenZip& zip) {
     std::vector<ZipEntryPlan> plan;
     plan.reserve(static_cast<std::size_t>(entries));
     for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(entries); ++index) {
-        const std::optional<ZipEntryView> view = read_zip_entry_view(archive, index, ZipNameEncoding::Guess);
+        const std::optional<zip::ZipEntryView> view =
+            zip::read_zip_entry_view(archive, index, zip::ZipNameEncoding::Guess);
         if (!view || view->is_link() || view->encrypted || !view->compression_supported) return invalid();
 
         const std::string_view name = view->name;
-        if (zip.name_has_nul[index] || name.empty() || name.size() > kMaxZipNameBytes ||
+        if (opened.name_has_nul[index] || name.empty() || name.size() > kMaxZipNameBytes ||
             name.find('\\') != std::string_view::npos || name.front() == '/')
             return invalid();
         ZipEntryPlan entry;

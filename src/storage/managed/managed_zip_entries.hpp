@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "storage/zip/zip_entry_view.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace vantarel::storage {
 
@@ -23,7 +23,7 @@ inline constexpr std::size_t kMaxZipNameComponents = 64;
 // An open archive and, per entry index, whether its stored name holds a NUL byte (which the ZIP library
 // would silently turn into a space).
 struct OpenZip {
-    ZipArchive archive;
+    zip::ZipArchive archive;
     std::vector<bool> name_has_nul;
 };
 
@@ -39,7 +39,7 @@ struct ZipEntryPlan {
 };
 
 // Every entry checked in archive order: counts, names, kinds, duplicates, links, encryption and sizes.
-Result<std::vector<ZipEntryPlan>> inspect_zip_entries(const OpenZip& zip);
+Result<std::vector<ZipEntryPlan>> inspect_zip_entries(const OpenZip& opened);
 
 // The base name of the folder an archive extracts into ("Extracted ZIP" when its stem gives none).
 std::string extraction_folder_name(const std::filesystem::path& archive);

@@ -24,11 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStagedFolder = "extract";
-constexpr std::size_t kCopyBuffer = 65'536;
-
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
 
 bool has_zip_extension(const fs::path& archive) {
     const std::string extension = archive.extension().string();
@@ -75,10 +70,7 @@ private:
     std::vector<std::string> current_path_;
 };
 
-Result<void> extract_file(zip_t* archive, const ZipEntryPlan& entry, int folder, std::uint64_t& written,
-                          std::vector<char>& buffer) {
-    std::unique_ptr<zip_file_t, ZipFileCloser> data(zip_fopen_index(archive, entry.index, 0));
-    if (!data) return fail(ErrorKind::InvalidManagedArchive);
+Result<void> extract_file(zip_t* archive, const ZipEntryPlan& entry, int folder, std::uint64_t& written) {
     const std::string& name = entry.components.back();
     platform::FileHandle file(
         platform::open_entry_at(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -91,18 +83,16 @@ Result<void> extract_file(zip_t* archive, const ZipEntryPlan& entry, int folder,
     // Never more than one byte past what the entry declares or the budget allows: enough to tell that
     // the data is longer, without inflating a bomb.
     const std::uint64_t limit = std::min(entry.declared_size, budget) + 1;
-    std::uint64_t copied = 0;
-    while (copied < limit) {
-        const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), limit - copied);
-        const zip_int64_t n = zip_fread(data.get(), buffer.data(), want);
-        if (n < 0) return fail(ErrorKind::InvalidManagedArchive);
-        if (n == 0) break;
-        if (platform::write_all_to(file.get(), buffer.data(), static_cast<std::size_t>(n), name.c_str()) != 0)
-            return errno_failure();
-        copied += static_cast<std::uint64_t>(n);
-    }
+    const std::uint64_t copied = VANTAREL_TRY(zip::read_zip_entry_chunks(
+        archive, entry.index, limit,
+        [&](std::string_view chunk) -> Result<void> {
+            if (platform::write_all_to(file.get(), chunk.data(), chunk.size(), name.c_str()) != 0)
+                return errno_failure();
+            return {};
+        },
+        [](CoreError) { return CoreError(ErrorKind::InvalidManagedArchive); }));
     if (copied > budget) return fail(ErrorKind::ManagedOperationTooLarge);
-    // The loop read up to the end of the data, where the reader checks the checksum, or one byte past the
+    // The read went up to the end of the data, where the reader checks the checksum, or one byte past the
     // declared size.
     if (copied != entry.declared_size) return fail(ErrorKind::InvalidManagedArchive);
     written += copied;
@@ -111,7 +101,6 @@ Result<void> extract_file(zip_t* archive, const ZipEntryPlan& entry, int folder,
 
 Result<void> extract_planned_entries(zip_t* archive, const std::vector<ZipEntryPlan>& plan, int top) {
     ExtractionFolders folders(top);
-    std::vector<char> buffer(kCopyBuffer);
     std::uint64_t written = 0;
     for (const ZipEntryPlan& entry : plan) {
         if (entry.is_folder) {
@@ -119,7 +108,7 @@ Result<void> extract_planned_entries(zip_t* archive, const std::vector<ZipEntryP
             continue;
         }
         const int parent = VANTAREL_TRY(folders.folder(entry.components, entry.components.size() - 1));
-        VANTAREL_TRY(extract_file(archive, entry, parent, written, buffer));
+        VANTAREL_TRY(extract_file(archive, entry, parent, written));
     }
     return {};
 }
@@ -135,9 +124,9 @@ Result<CreatedTree> extract_zip_on_disk(const fs::path& managed_root, const fs::
     if (!archive_fd.valid()) return errno_failure();
     if (::fstat(archive_fd.get(), &st) != 0) return errno_failure();
     if (!S_ISREG(st.st_mode)) return fail(ErrorKind::InvalidManagedArchive);
-    const OpenZip zip = VANTAREL_TRY(open_zip_for_reading(archive_fd.get()));
+    const OpenZip opened = VANTAREL_TRY(open_zip_for_reading(archive_fd.get()));
     const std::string base_name = extraction_folder_name(archive_path);
-    std::vector<ZipEntryPlan> plan = VANTAREL_TRY(inspect_zip_entries(zip));
+    std::vector<ZipEntryPlan> plan = VANTAREL_TRY(inspect_zip_entries(opened));
     strip_wrapping_folder(plan, base_name);
 
     platform::FileHandle root = VANTAREL_TRY(open_folder(managed_root));
@@ -147,7 +136,7 @@ Result<CreatedTree> extract_zip_on_disk(const fs::path& managed_root, const fs::
         {
             platform::FileHandle top(platform::open_entry_at(staging.fd(), kStagedFolder, kFolderFlags));
             if (!top.valid()) return errno_failure();
-            VANTAREL_TRY(extract_planned_entries(zip.archive.get(), plan, top.get()));
+            VANTAREL_TRY(extract_planned_entries(opened.archive.get(), plan, top.get()));
         }
         CreatedTree created;
         created.fingerprint = VANTAREL_TRY(managed_tree_digest_at(staging.fd(), kStagedFolder));
