@@ -27,10 +27,10 @@
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/task_pool.hpp"
 #include "dispatch/workspace_selections.hpp"
+#include "managed_fs/managed_reverts.hpp"
+#include "managed_fs/managed_trees.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/undo.hpp"
-#include "storage/managed/managed_reverts.hpp"
-#include "storage/managed/managed_trees.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "support/fake_host.hpp"
 #include "support/program_states.hpp"
@@ -150,13 +150,13 @@ int main(int argc, char** argv) {
             const auto through_dispatcher = [&] {
                 command_times.push_back(seconds(root, [&] { program.call("copy_managed_box", arguments); }));
                 // The copy goes again; its source row stays and takes the next round's copy too.
-                must(storage::revert_created_tree(root, root / "Big (1)", program.copied_fingerprint()), "removal");
+                must(managed_fs::revert_created_tree(root, root / "Big (1)", program.copied_fingerprint()), "removal");
             };
             const auto bare = [&] {
-                storage::CreatedTree copy;
+                managed_fs::CreatedTree copy;
                 bare_times.push_back(
-                    seconds(root, [&] { copy = must(storage::copy_managed_entry_in_place(root, folder), "copy"); }));
-                must(storage::revert_created_tree(root, copy.path, copy.fingerprint), "removal");
+                    seconds(root, [&] { copy = must(managed_fs::copy_managed_entry_in_place(root, folder), "copy"); }));
+                must(managed_fs::revert_created_tree(root, copy.path, copy.fingerprint), "removal");
             };
             if (round % 2 == 0) {
                 through_dispatcher();

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "diagnostics/service.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "package/package_errors.hpp"
 #include "package/package_paths.hpp"
 #include "platform/file_calls.hpp"
 #include "platform/file_handle.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/unicode.hpp"
@@ -194,8 +194,8 @@ Result<void> extract_content(const Import& import, const LoadedWorldPackage& pac
     // copy of a workspace's metadata or Trash is never restored.
     const auto left_out = [&](const fs::path& relative) {
         const std::vector<fs::path> parts(relative.begin(), relative.end());
-        if (parts.size() < 3 || !storage::is_workspace_own_name(parts[2].string())) return false;
-        return storage::names_show_workspace_root(source_folder_names.at({parts[0], parts[1]}));
+        if (parts.size() < 3 || !managed_fs::is_workspace_own_name(parts[2].string())) return false;
+        return managed_fs::names_show_workspace_root(source_folder_names.at({parts[0], parts[1]}));
     };
     std::uint64_t total = 0;
     for (const ContentEntry& entry : content) {
@@ -434,7 +434,7 @@ Result<fs::path> stage_and_publish(const Import& import, const LoadedWorldPackag
             finish_import_publication(folders, import.correlation_id);
         return Unexpected(std::move(moved).error());
     }
-    VANTAREL_TRY(storage::check_managed_path(folders.managed_root, target_path));
+    VANTAREL_TRY(managed_fs::check_managed_path(folders.managed_root, target_path));
     return target_path;
 }
 

@@ -1,7 +1,7 @@
 #include "planning/folder_scan.hpp"
 
+#include "managed_fs/managed_paths.hpp"
 #include "platform/file_identity.hpp"
-#include "storage/managed/managed_paths.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -403,7 +403,7 @@ Result<ScannedFolderTree> scan_folder_tree(const std::string& folder, bool skip_
 
     for (const Entry& e : *listing) {
         if (auto seen = counters.see(); !seen) return Unexpected(std::move(seen).error());
-        if (skip_reserved_names && storage::is_reserved_managed_name(e.name)) {
+        if (skip_reserved_names && managed_fs::is_reserved_managed_name(e.name)) {
             skipped();
             continue;
         }

@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "json/describe.hpp"
+#include "managed_fs/managed_entries.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "platform/durable_files.hpp"
 #include "records/defaults/template_acceptance.hpp"
 #include "records/defaults/template_mapping.hpp"
@@ -21,8 +23,6 @@
 #include "storage/floor_plan/floor_lines.hpp"
 #include "storage/floor_plan/plan_lights.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
-#include "storage/managed/managed_entries.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/worlds/world_rows.hpp"
 
@@ -174,7 +174,7 @@ Result<void> copy_directory_items(const fs::path& root, const fs::path& folder,
     // Byte order puts every folder before what it holds, whatever order the archive listed them in.
     std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
     for (const TemplateArchiveEntry* item : items) {
-        const auto components = VANTAREL_TRY(parse_managed_relative_path(item->name.substr(prefix.size())));
+        const auto components = VANTAREL_TRY(managed_fs::parse_managed_relative_path(item->name.substr(prefix.size())));
         const fs::path parent = VANTAREL_TRY(ensure_parent_folders(root, folder, components));
         if (item->is_directory)
             VANTAREL_TRY(ensure_template_folder(root, parent, components.back()));
@@ -270,8 +270,9 @@ Result<void> insert_template_world(StorageTransaction& transaction, std::string_
 Result<fs::path> ensure_template_folder(const fs::path& managed_root, const fs::path& parent, std::string_view name) {
     const fs::path joined = parent / std::string(name);
     struct stat st;
-    if (!exists_without_following(joined, st)) return create_managed_folder_on_disk(managed_root, parent, name);
-    VANTAREL_TRY(resolve_managed_path(managed_root, joined, true));
+    if (!exists_without_following(joined, st))
+        return managed_fs::create_managed_folder_on_disk(managed_root, parent, name);
+    VANTAREL_TRY(managed_fs::resolve_managed_path(managed_root, joined, true));
     if (!exists_without_following(joined, st)) return Unexpected(CoreError::io(IoError::last_os_error()));
     if (!S_ISDIR(st.st_mode)) return fail(ErrorKind::InvalidFolder);
     return joined;
@@ -279,7 +280,7 @@ Result<fs::path> ensure_template_folder(const fs::path& managed_root, const fs::
 
 Result<fs::path> ensure_template_file(const fs::path& managed_root, const fs::path& parent, std::string_view name,
                                       std::string_view bytes) {
-    VANTAREL_TRY(resolve_managed_path(managed_root, parent, true));
+    VANTAREL_TRY(managed_fs::resolve_managed_path(managed_root, parent, true));
     const fs::path joined = parent / std::string(name);
     struct stat st;
     if (!exists_without_following(joined, st)) {
@@ -288,10 +289,10 @@ Result<fs::path> ensure_template_file(const fs::path& managed_root, const fs::pa
             if (written.error().kind() == IoKind::AlreadyExists) return fail(ErrorKind::ManagedDestinationExists);
             return Unexpected(CoreError::io(std::move(written).error()));
         }
-        VANTAREL_TRY(check_managed_path(managed_root, joined));
+        VANTAREL_TRY(managed_fs::check_managed_path(managed_root, joined));
         return joined;
     }
-    VANTAREL_TRY(resolve_managed_path(managed_root, joined, true));
+    VANTAREL_TRY(managed_fs::resolve_managed_path(managed_root, joined, true));
     if (!exists_without_following(joined, st)) return Unexpected(CoreError::io(IoError::last_os_error()));
     // An existing file belongs to the user and keeps its content.
     if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return fail(ErrorKind::InvalidFile);
@@ -300,7 +301,7 @@ Result<fs::path> ensure_template_file(const fs::path& managed_root, const fs::pa
 
 Result<fs::path> create_default_world_entry(const fs::path& managed_root, const DefaultWorldTemplate& world_template,
                                             const records::DefaultWorldEntry& entry) {
-    const auto components = VANTAREL_TRY(parse_managed_relative_path(entry.relative_path));
+    const auto components = VANTAREL_TRY(managed_fs::parse_managed_relative_path(entry.relative_path));
     const fs::path parent = VANTAREL_TRY(ensure_parent_folders(managed_root, managed_root, components));
     if (entry.kind == records::SourceKind::File) {
         const TemplateArchiveEntry* item = archive_file(world_template, entry.archive_path);
