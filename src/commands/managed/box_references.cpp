@@ -102,7 +102,7 @@ Outcome duplicate_box_reference_arm(CommandCall& call) {
 
 Outcome remove_box_reference_arm(CommandCall& call) {
     const BoxAtRevision wanted = VANTAREL_TRY(read_box_at_revision(call));
-    return answer_null(
+    return dispatch::answer_without_value(
         run_managed_change(*call.local_access->state, kRemoveLabel,
                            [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
                                VANTAREL_TRY(storage::run_in_deferred_transaction(

@@ -71,7 +71,7 @@ Result<std::uint32_t> page_of_new_item(const ManagedDirectory& chosen, const fs:
 Outcome create_managed_folder_arm(CommandCall& call) {
     const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
     const auto name = VANTAREL_TRY(call.argument<std::string>("name"));
-    return answer_null(
+    return dispatch::answer_without_value(
         run_managed_change(*call.local_access->state, kCreateFolderLabel,
                            [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
                                const ManagedDirectory chosen =
@@ -87,7 +87,7 @@ Outcome create_managed_file_arm(CommandCall& call) {
     const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
     const auto name = VANTAREL_TRY(call.argument<std::string>("name"));
     const auto content = VANTAREL_TRY(call.argument<std::string>("content"));
-    return answer_null(run_managed_change(
+    return dispatch::answer_without_value(run_managed_change(
         *call.local_access->state, kCreateFileLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
             const ManagedDirectory chosen =

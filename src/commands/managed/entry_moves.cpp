@@ -70,7 +70,7 @@ Result<ManagedOutcome<std::monostate>> follow_entry(const storage::LocalState& s
 Outcome rename_managed_entry_arm(CommandCall& call) {
     const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
     const auto new_name = VANTAREL_TRY(call.argument<std::string>("newName"));
-    return answer_null(run_managed_change(
+    return dispatch::answer_without_value(run_managed_change(
         *call.local_access->state, kRenameLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
             const OpenEntry entry = VANTAREL_TRY(open_entry(s, arguments));
@@ -84,7 +84,7 @@ Outcome rename_managed_entry_arm(CommandCall& call) {
 Outcome move_managed_entry_arm(CommandCall& call) {
     const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
     const auto destination_id = VANTAREL_TRY(call.argument<std::string>("destinationDirectoryId"));
-    return answer_null(run_managed_change(
+    return dispatch::answer_without_value(run_managed_change(
         *call.local_access->state, kMoveLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
             const OpenEntry entry = VANTAREL_TRY(open_entry(s, arguments));
