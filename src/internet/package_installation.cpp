@@ -236,17 +236,8 @@ Result<InstalledInternetWorld> install_internet_package(const fs::path& session_
             return fail(ErrorKind::InvalidWorldPackage);
         const std::string name = stored.filename().string();
         if (name.empty() || !util::is_valid_utf8(name)) return fail(ErrorKind::InvalidWorldPackage);
-        InternetSessionEntry entry;
-        entry.id = util::Uuid::new_v7().to_string();
-        entry.name = name;
-        entry.mime_type = asset.mime_type;
-        entry.local_file = stored;
-        entry.size_bytes = asset.size_bytes;
-        entry.is_file = true;
-        entry.content_kind = records::InternetContentKind::Image;
-        const std::string id = entry.id;
-        installed.tables.entries.emplace(id, std::move(entry));
-        installed.poster_assets[asset.key] = {id, service.media_address(installed.session_id, id)};
+        service.add_poster_artwork(installed.session_id, installed.tables, installed.poster_assets, asset.key, stored,
+                                   name, asset.mime_type, asset.size_bytes);
     }
 
     std::vector<records::InternetSourceDto> sources;
