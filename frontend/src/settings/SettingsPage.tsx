@@ -7,7 +7,7 @@ import { useStore } from "zustand";
 
 import { formatClockTime, formatLongDate } from "../client/localeFormat";
 import { HexColorInput } from "../client/HexColorInput";
-import type { GraphicsPreferencesDto, LightingMode } from "../client/records";
+import type { GraphicsPreferencesDto } from "../client/records";
 import { useTexts } from "../app/texts";
 import {
   GRAPHICS_PRESET_NAMES,
@@ -16,6 +16,7 @@ import {
   DEFAULT_GRAPHICS,
 } from "../room/graphicsPresets";
 import { daylight } from "../room/lighting";
+import { useLightingForm } from "../room/lightingForm";
 import type { InterfaceStore } from "../store/interfaceState";
 import { GestureSaver } from "./gestureSaver";
 import { ceilingLightPercent, daylightWord, degreesPerSecond, shownLanguage } from "./settingsRules";
@@ -199,16 +200,23 @@ export default function SettingsPage({ store, onClose, presence }: SettingsPageP
   }, [onClose]);
 
   // Local form fields, copied once when the page opens.
-  const [lightingMode, setLightingMode] = useState<LightingMode>(prefs.lightingMode);
-  const [brightness, setBrightness] = useState(prefs.lightBrightness);
-  const [locationName, setLocationName] = useState(prefs.locationName);
-  const [latitude, setLatitude] = useState(String(prefs.latitude));
-  const [longitude, setLongitude] = useState(String(prefs.longitude));
-  const [now, setNow] = useState(() => new Date());
-  useEffect(() => {
-    const timer = setInterval(() => setNow(new Date()), 60_000);
-    return () => clearInterval(timer);
-  }, []);
+  const lighting = useLightingForm(prefs);
+  const {
+    mode: lightingMode,
+    setMode: setLightingMode,
+    brightness,
+    setBrightness,
+    locationName,
+    setLocationName,
+    latitude,
+    setLatitude,
+    longitude,
+    setLongitude,
+    now,
+    lat,
+    lon,
+    coordinatesValid,
+  } = lighting;
   const [pauseOutOfView, setPauseOutOfView] = useState(prefs.pauseVideosOutOfView);
   const [pauseOutside, setPauseOutside] = useState(prefs.pauseVideosOutsideActiveRoom);
   const [maxVideos, setMaxVideos] = useState(prefs.maxActiveVideos);
@@ -234,10 +242,6 @@ export default function SettingsPage({ store, onClose, presence }: SettingsPageP
   const setGraphics = (change: Partial<GraphicsPreferencesDto>) =>
     void store.getState().setGraphicsPreferences({ ...graphics, ...change });
 
-  const lat = Number(latitude);
-  const lon = Number(longitude);
-  const coordinatesValid =
-    latitude.trim() !== "" && longitude.trim() !== "" && Math.abs(lat) <= 90 && Math.abs(lon) <= 180;
   const d = coordinatesValid ? daylight("astronomical", now, lat, lon) : 1;
 
   const submit = (event: FormEvent, run: () => void) => {
@@ -446,7 +450,7 @@ export default function SettingsPage({ store, onClose, presence }: SettingsPageP
         <form
           onSubmit={(e) =>
             submit(e, () => {
-              if (!coordinatesValid || locationName.trim() === "") return;
+              if (!lighting.valid) return;
               void store.getState().setLightingPreferences(lightingMode, brightness, locationName.trim(), lat, lon);
             })
           }
@@ -529,7 +533,7 @@ export default function SettingsPage({ store, onClose, presence }: SettingsPageP
               )}
             </small>
           </fieldset>
-          <button type="submit" disabled={busy || !coordinatesValid || locationName.trim() === ""}>
+          <button type="submit" disabled={busy || !lighting.valid}>
             {message("Save lighting")}
           </button>
         </form>
