@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "dispatch/workspace_selections.hpp"
+#include "managed_fs/managed_reverts.hpp"
+#include "managed_fs/managed_trees.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/undo.hpp"
-#include "storage/managed/managed_reverts.hpp"
-#include "storage/managed/managed_trees.hpp"
 #include "support/command_program.hpp"
 
 namespace {
@@ -91,15 +91,15 @@ int main(int argc, char** argv) {
             const auto through_dispatcher = [&] {
                 command_times.push_back(seconds(root, [&] { program.call("copy_managed_box", arguments); }));
                 // The copy goes again; its source row stays and takes the next round's copy too.
-                bench::must_have(storage::revert_created_tree(root, root / "Big (1)", program.copied_fingerprint()),
+                bench::must_have(managed_fs::revert_created_tree(root, root / "Big (1)", program.copied_fingerprint()),
                                  "removal");
             };
             const auto bare = [&] {
-                storage::CreatedTree copy;
+                managed_fs::CreatedTree copy;
                 bare_times.push_back(seconds(root, [&] {
-                    copy = bench::must_have(storage::copy_managed_entry_in_place(root, folder), "copy");
+                    copy = bench::must_have(managed_fs::copy_managed_entry_in_place(root, folder), "copy");
                 }));
-                bench::must_have(storage::revert_created_tree(root, copy.path, copy.fingerprint), "removal");
+                bench::must_have(managed_fs::revert_created_tree(root, copy.path, copy.fingerprint), "removal");
             };
             if (round % 2 == 0) {
                 through_dispatcher();

@@ -14,10 +14,10 @@
 #include <random>
 #include <string>
 
-#include "storage/managed/managed_reverts.hpp"
-#include "storage/managed/managed_trees.hpp"
-#include "storage/managed/managed_zip_create.hpp"
-#include "storage/managed/managed_zip_extract.hpp"
+#include "managed_fs/managed_reverts.hpp"
+#include "managed_fs/managed_trees.hpp"
+#include "managed_fs/managed_zip_create.hpp"
+#include "managed_fs/managed_zip_extract.hpp"
 
 namespace {
 
@@ -90,15 +90,16 @@ int main() {
     std::printf("| operation | ours | anchor | ratio |\n|---|---|---|---|\n");
     make_tree(root / "Tree", 10'000, 7'300);
     run("sync -f " + quoted(root));
-    CreatedTree copy;
-    const double copy_time = seconds([&] { copy = must(copy_managed_entry_in_place(root, root / "Tree"), "copy"); });
+    managed_fs::CreatedTree copy;
+    const double copy_time =
+        seconds([&] { copy = must(managed_fs::copy_managed_entry_in_place(root, root / "Tree"), "copy"); });
     const double cp_time = seconds([&] {
         run("cp -a " + quoted(root / "Tree") + " " + quoted(tools / "Tree") + " && find " + quoted(tools / "Tree") +
             " -type f -exec sha256sum {} + > /dev/null");
     });
     row("copy in place, 10,000 files, 73 MB", copy_time, cp_time);
     const double revert_time = seconds([&] {
-        if (!revert_created_tree(root, copy.path, copy.fingerprint)) std::exit(1);
+        if (!managed_fs::revert_created_tree(root, copy.path, copy.fingerprint)) std::exit(1);
     });
     const double rm_time = seconds([&] {
         run("find " + quoted(tools / "Tree") + " -type f -exec sha256sum {} + > /dev/null && rm -rf " +
@@ -109,13 +110,15 @@ int main() {
 
     make_tree(root / "Docs", 1'203, 77'300);
     run("sync -f " + quoted(root));
-    CreatedTree archive;
-    const double zip_time = seconds([&] { archive = must(zip_folder_on_disk(root, root / "Docs"), "zip"); });
+    managed_fs::CreatedTree archive;
+    const double zip_time =
+        seconds([&] { archive = must(managed_fs::zip_folder_on_disk(root, root / "Docs"), "zip"); });
     const double zip_tool =
         seconds([&] { run("cd " + quoted(root / "Docs") + " && zip -r -q " + quoted(tools / "Docs.zip") + " ."); });
     row("zip, 1,203 files, 93 MB", zip_time, zip_tool);
     fs::rename(archive.path, root / "Unpacked.zip");
-    const double extract_time = seconds([&] { must(extract_zip_on_disk(root, root / "Unpacked.zip"), "extract"); });
+    const double extract_time =
+        seconds([&] { must(managed_fs::extract_zip_on_disk(root, root / "Unpacked.zip"), "extract"); });
     const double unzip_tool = seconds([&] {
         run("unzip -q " + quoted(tools / "Docs.zip") + " -d " + quoted(tools / "Unzipped") + " && sync -f " +
             quoted(tools / "Unzipped"));
@@ -130,7 +133,7 @@ int main() {
 
     make_tree(root / "Wide", 99'009, 0);
     run("sync -f " + quoted(root));
-    const double wide = seconds([&] { must(copy_managed_entry_in_place(root, root / "Wide"), "copy"); });
+    const double wide = seconds([&] { must(managed_fs::copy_managed_entry_in_place(root, root / "Wide"), "copy"); });
     std::printf("copy in place of a tree of 100,000 entries (99,009 empty files in 991 folders): %.3f s\n", wide);
     fs::remove_all(root);
     return 0;

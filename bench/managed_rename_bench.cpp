@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "managed_fs/managed_moves.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/managed/managed_moves.hpp"
 #include "storage/managed/managed_relocation.hpp"
 
 namespace {
@@ -118,7 +118,7 @@ int main() {
         const fs::path& from = names[run % 2];
         const fs::path& to = names[(run + 1) % 2];
         ours.push_back(seconds([&] {
-            must(rename_managed_entry_on_disk(root, from, to.filename().string()), "rename");
+            must(managed_fs::rename_managed_entry_on_disk(root, from, to.filename().string()), "rename");
             must(run_in_immediate_transaction(
                      **pool, [&](Connection& c) { return rebase_managed_source_locators(c, from, to); }),
                  "relocation");

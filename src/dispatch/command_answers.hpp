@@ -21,6 +21,13 @@ Outcome answer(Result<T> done) {
     return json::to_compact(*done);
 }
 
+// The empty answer for a service whose value the command does not report (a removal's), or its error.
+template <class T>
+Outcome answer_without_value(Result<T> done) {
+    if (!done) return Unexpected(Failure::from(std::move(done).error()));
+    return std::string(kNoResult);
+}
+
 // An answer its service already wrote as compact JSON.
 inline Outcome answer_written(Result<std::string> written) {
     if (!written) return Unexpected(Failure::from(std::move(written).error()));

@@ -203,6 +203,11 @@ public:
 
     // The address under which the media scheme serves an entry of the session.
     std::string media_address(std::string_view session_id, std::string_view entry_id) const;
+    // The stored file of a poster's artwork as an image entry of `tables` under a fresh id, and named for
+    // its asset key in `poster_assets` with the entry's media address.
+    void add_poster_artwork(std::string_view session_id, SessionContentTables& tables, PosterAssetTable& poster_assets,
+                            std::string_view asset_key, const std::filesystem::path& stored, std::string name,
+                            std::string mime_type, std::uint64_t size_bytes) const;
 
     // InternetWorldLoadCancelled when this request was cancelled before it got here (once);
     // InternetWorldNetwork while another load is registered.

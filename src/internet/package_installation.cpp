@@ -22,9 +22,9 @@
 #include "package/package_reader.hpp"
 #include "platform/durable_files.hpp"
 #include "platform/file_handle.hpp"
-#include "storage/zip/zip_entry_view.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace vantarel::internet {
 namespace fs = std::filesystem;
@@ -47,22 +47,19 @@ Result<void> make_folders(const fs::path& folder) {
     return {};
 }
 
-// Streams one file entry through one buffer into its place; the read stops one byte past the largest
+// Streams one file entry into its place; the read stops one byte past the largest
 // unpacked size, whatever the header declares.
 Result<void> unpack_file(zip_t* archive, zip_uint64_t index, std::uint64_t declared, const fs::path& target,
                          const std::atomic<bool>& cancel) {
     NewSessionFile file = VANTAREL_TRY(NewSessionFile::create(target));
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> entry(zip_fopen_index(archive, index, 0), zip_fclose);
-    if (!entry) return fail(ErrorKind::InvalidWorldPackage);
-    std::vector<char> buffer(kUnpackBufferBytes, 0);
-    for (;;) {
-        VANTAREL_TRY(cancelled(cancel));
-        const auto want = std::min<std::uint64_t>(buffer.size(), kMaxSessionFileBytes + 1 - file.written());
-        const zip_int64_t got = zip_fread(entry.get(), buffer.data(), want);
-        if (got < 0) return fail(ErrorKind::InvalidWorldPackage);
-        if (got == 0) break;
-        VANTAREL_TRY(file.write(std::string_view(buffer.data(), static_cast<std::size_t>(got))));
-    }
+    VANTAREL_TRY(cancelled(cancel));
+    VANTAREL_TRY(zip::read_zip_entry_chunks(
+        archive, index, kMaxSessionFileBytes + 1,
+        [&](std::string_view chunk) -> Result<void> {
+            VANTAREL_TRY(file.write(chunk));
+            return cancelled(cancel);
+        },
+        [](CoreError) { return CoreError(ErrorKind::InvalidWorldPackage); }));
     VANTAREL_TRY(file.place(declared));
     return {};
 }
@@ -80,7 +77,7 @@ struct UnpackTarget {
 
 Result<std::optional<UnpackTarget>> unpack_target(zip_t* archive, zip_uint64_t index, const fs::path& package_folder,
                                                   const ArtworkNames& artwork) {
-    const auto view = storage::read_zip_entry_view(archive, index, storage::ZipNameEncoding::Guess);
+    const auto view = zip::read_zip_entry_view(archive, index, zip::ZipNameEncoding::Guess);
     if (!view) return fail(ErrorKind::InvalidWorldPackage);
     // A folder is told by its name as stored, before its trailing separators are cut.
     const bool folder = view->name.ends_with('/') || view->name.ends_with('\\');
@@ -192,11 +189,8 @@ Result<InstalledInternetWorld> install_internet_package(const fs::path& session_
         if (!loaded.archive_file || !loaded.archive_file->valid()) return fail(ErrorKind::InternetWorldNetwork);
         platform::FileHandle file(::dup(loaded.archive_file->get()));
         if (!file.valid() || ::lseek(file.get(), 0, SEEK_SET) != 0) return fail(ErrorKind::InternetWorldNetwork);
-        int error = 0;
-        zip_t* opened = zip_fdopen(file.get(), ZIP_RDONLY, &error);
-        if (!opened) return fail(ErrorKind::InvalidWorldPackage);
-        file.release();
-        const storage::ZipArchive archive(opened);
+        const zip::ZipArchive archive = zip::open_zip_descriptor(file);
+        if (!archive) return fail(ErrorKind::InvalidWorldPackage);
         for (const auto& asset : loaded.manifest.world.poster_assets.value_or(std::vector<PosterAssetBlueprint>{}))
             if (auto location = poster_asset_location_error(asset, loaded.manifest.format_version))
                 artwork.insert(std::move(*location));
@@ -242,17 +236,8 @@ Result<InstalledInternetWorld> install_internet_package(const fs::path& session_
             return fail(ErrorKind::InvalidWorldPackage);
         const std::string name = stored.filename().string();
         if (name.empty() || !util::is_valid_utf8(name)) return fail(ErrorKind::InvalidWorldPackage);
-        InternetSessionEntry entry;
-        entry.id = util::Uuid::new_v7().to_string();
-        entry.name = name;
-        entry.mime_type = asset.mime_type;
-        entry.local_file = stored;
-        entry.size_bytes = asset.size_bytes;
-        entry.is_file = true;
-        entry.content_kind = records::InternetContentKind::Image;
-        const std::string id = entry.id;
-        installed.tables.entries.emplace(id, std::move(entry));
-        installed.poster_assets[asset.key] = {id, service.media_address(installed.session_id, id)};
+        service.add_poster_artwork(installed.session_id, installed.tables, installed.poster_assets, asset.key, stored,
+                                   name, asset.mime_type, asset.size_bytes);
     }
 
     std::vector<records::InternetSourceDto> sources;

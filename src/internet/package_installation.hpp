@@ -15,8 +15,6 @@
 
 namespace vantarel::internet {
 
-inline constexpr std::size_t kUnpackBufferBytes = 65'536;
-
 struct InstalledInternetWorld {
     std::string session_id;
     // The whole world's record with every chunk's bounds; the view of the first chunks.

@@ -125,17 +125,8 @@ Result<InternetWorldSession> assemble_internet_world_session(const WorldDocument
             return fail(ErrorKind::InvalidInternetWorldContent);
         const std::string name = stored.filename().string();
         if (!util::is_valid_utf8(name)) return fail(ErrorKind::InvalidInternetWorldContent);
-        InternetSessionEntry entry;
-        entry.id = util::Uuid::new_v7().to_string();
-        entry.name = name;
-        entry.mime_type = asset.mime_type;
-        entry.local_file = stored;
-        entry.size_bytes = asset.size_bytes;
-        entry.is_file = true;
-        entry.content_kind = records::InternetContentKind::Image;
-        const std::string id = entry.id;
-        session.entries.emplace(id, std::move(entry));
-        session.poster_assets[asset.key] = {id, service.media_address(session.session_id, id)};
+        service.add_poster_artwork(session.session_id, session, session.poster_assets, asset.key, stored, name,
+                                   asset.mime_type, asset.size_bytes);
     }
 
     records::InternetWorldSessionDto view = VANTAREL_TRY(apply_online_restrictions(

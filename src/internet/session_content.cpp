@@ -11,6 +11,7 @@
 #include "internet/session_downloads.hpp"
 #include "platform/file_handle.hpp"
 #include "util/unicode.hpp"
+#include "util/uuid.hpp"
 
 namespace vantarel::internet {
 namespace fs = std::filesystem;
@@ -67,6 +68,23 @@ Result<SessionFileName> copy_to(const fs::path& source, std::uint64_t size, cons
 
 std::string InternetWorldService::media_address(std::string_view session_id, std::string_view entry_id) const {
     return site_.media_base + std::string(session_id) + "/" + std::string(entry_id);
+}
+
+void InternetWorldService::add_poster_artwork(std::string_view session_id, SessionContentTables& tables,
+                                              PosterAssetTable& poster_assets, std::string_view asset_key,
+                                              const fs::path& stored, std::string name, std::string mime_type,
+                                              std::uint64_t size_bytes) const {
+    InternetSessionEntry entry;
+    entry.id = util::Uuid::new_v7().to_string();
+    entry.name = std::move(name);
+    entry.mime_type = std::move(mime_type);
+    entry.local_file = stored;
+    entry.size_bytes = size_bytes;
+    entry.is_file = true;
+    entry.content_kind = records::InternetContentKind::Image;
+    const std::string id = entry.id;
+    tables.entries.emplace(id, std::move(entry));
+    poster_assets[std::string(asset_key)] = {id, media_address(session_id, id)};
 }
 
 Result<records::FolderViewDto> InternetWorldService::internet_folder_view_page(std::string_view session_id,

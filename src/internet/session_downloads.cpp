@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
 #include <string>
 
+#include "platform/durable_files.hpp"
 #include "platform/file_handle.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -19,47 +18,12 @@ namespace {
 
 Unexpected<CoreError> download_failed() { return Unexpected(CoreError(ErrorKind::InternetWorldDownloadFailed)); }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool sync_folder(const fs::path& folder) {
-    const platform::FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return handle.valid() && ::fsync(handle.get()) == 0;
-}
-
-// Copies exactly `expected` bytes, reading at most one more so that a file that grew is noticed.
-Result<void> copy_bytes(int from, int to, std::uint64_t expected) {
-    std::array<char, 256 * 1024> buffer{};
-    std::uint64_t copied = 0;
-    for (;;) {
-        const std::uint64_t room = expected + 1 - copied;
-        const std::size_t want = room < buffer.size() ? static_cast<std::size_t>(room) : buffer.size();
-        if (want == 0) break;
-        const ssize_t n = ::read(from, buffer.data(), want);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return download_failed();
-        if (n == 0) break;
-        if (!write_all(to, buffer.data(), static_cast<std::size_t>(n))) return download_failed();
-        copied += static_cast<std::uint64_t>(n);
-    }
-    if (copied != expected) return download_failed();
-    return {};
-}
-
 }  // namespace
 
 Result<void> publish_downloaded_file(const fs::path& temporary, const fs::path& destination) {
     // A rename replaces an existing file in one step; a failed rename is always a failure.
-    if (::rename(temporary.c_str(), destination.c_str()) != 0) return download_failed();
-    if (!sync_folder(destination.parent_path())) return download_failed();
+    if (!platform::rename_replacing(temporary, destination) || !platform::flush_folder(destination.parent_path()))
+        return download_failed();
     return {};
 }
 
@@ -80,11 +44,9 @@ Result<void> copy_session_file_to_destination(const fs::path& source, std::uint6
         static_cast<std::uint64_t>(info.st_size) != expected_size)
         return fail(ErrorKind::InternetWorldSessionExpired);
 
-    platform::FileHandle output(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!output.valid()) return download_failed();
-    auto done = copy_bytes(input.get(), output.get(), expected_size);
-    if (done && ::fsync(output.get()) != 0) done = download_failed();
-    output.reset();
+    // At most one byte more than the session file held is read, so that a file that grew is noticed.
+    Result<void> done;
+    if (!platform::copy_file_flushed(source, temporary, 0644, expected_size)) done = download_failed();
     if (done) done = publish_downloaded_file(temporary, destination);
     if (!done) ::unlink(temporary.c_str());
     return done;

@@ -12,11 +12,11 @@
 #include <system_error>
 
 #include "error/io_error.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "native/display_names.hpp"
 #include "planning/folder_scan.hpp"
 #include "records/commands/folder_view.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "util/base64.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
@@ -180,7 +180,7 @@ Result<std::vector<ListedFolderEntry>> list_folder_entries(const fs::path& root,
             if (errno == ENOENT) continue;  // it vanished while we listed
             return entry_failure(errno);
         }
-        if (at_root && storage::is_reserved_managed_name(raw_name)) continue;
+        if (at_root && managed_fs::is_reserved_managed_name(raw_name)) continue;
         const bool is_link = S_ISLNK(info.st_mode);
         const bool is_folder = S_ISDIR(info.st_mode);
         if (!is_folder && !is_link && planning::is_transient_editor_file_name(util::utf8_lossy(raw_name))) continue;

@@ -9,11 +9,11 @@
 
 #include "error/io_error.hpp"
 #include "error/safe_text.hpp"
+#include "managed_fs/managed_paths.hpp"
+#include "managed_fs/managed_text_files.hpp"
 #include "native/display_names.hpp"
 #include "platform/readable_files.hpp"
 #include "storage/boxes/source_registration.hpp"
-#include "storage/managed/managed_paths.hpp"
-#include "storage/managed/managed_text_files.hpp"
 #include "storage/posters/wall_media.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -244,7 +244,7 @@ Result<records::TextDocumentDto> open_text_document(const storage::LocalState& s
     TextEditSessions& sessions = *state.text_sessions;
     std::lock_guard lock(sessions.mutex);
     auto file = VANTAREL_TRY(read_text_document_file(path));
-    if (!state.managed_root || !storage::resolve_managed_path(*state.managed_root, path, true)) {
+    if (!state.managed_root || !managed_fs::resolve_managed_path(*state.managed_root, path, true)) {
         return document_record(std::move(file), std::nullopt);
     }
     const auto now = sessions.now();
@@ -287,7 +287,7 @@ Result<SavedTextDocument> write_text_document(TextEditSessions& sessions, const 
     if (found == sessions.sessions.end()) return fail(ErrorKind::TextDocumentEditSessionExpired);
     TextEditSession& session = found->second;
     if (!managed_root) return fail(ErrorKind::ReadOnlySource);
-    const auto path = VANTAREL_TRY(storage::resolve_managed_path(*managed_root, session.path, true));
+    const auto path = VANTAREL_TRY(managed_fs::resolve_managed_path(*managed_root, session.path, true));
 
     const auto current = VANTAREL_TRY(read_text_document_file(path));
     const bool same_identity = !session.identity_kind || (current.identity_kind == session.identity_kind &&
@@ -298,7 +298,7 @@ Result<SavedTextDocument> write_text_document(TextEditSessions& sessions, const 
     if (bytes.size() > kMaxTextDocumentBytes) return fail(ErrorKind::TextDocumentTooLarge);
 
     // The digest is checked once more right before the rename, so that a change made meanwhile is kept.
-    VANTAREL_TRY(storage::replace_file_contents_atomically(*managed_root, session.path, bytes, session.digest));
+    VANTAREL_TRY(managed_fs::replace_file_contents_atomically(*managed_root, session.path, bytes, session.digest));
 
     auto written = VANTAREL_TRY(read_text_document_file(path));
     renew(session, written);

@@ -3,30 +3,27 @@
 
 #include "package/package_resources.hpp"
 #include "rules/image_header.hpp"
-#include "storage/zip/zip_entry_view.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace vantarel::package {
 
 Result<std::string> hash_archive_entry(zip_t* archive, zip_uint64_t index, std::uint64_t size, EntryCopy* copy) {
-    storage::ZipFile file(zip_fopen_index(archive, index, 0));
-    if (!file) return fail(ErrorKind::CorruptData);
     util::Sha256Hasher hasher;
-    std::vector<char> buffer(65536);
-    std::uint64_t remaining = size;
-    while (remaining > 0) {
-        const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), remaining);
-        const zip_int64_t n = zip_fread(file.get(), buffer.data(), want);
-        if (n <= 0) return fail(ErrorKind::CorruptData);
-        const std::string_view block(buffer.data(), static_cast<std::size_t>(n));
-        hasher.update(block);
-        if (copy) VANTAREL_TRY(copy->write(block));
-        remaining -= static_cast<std::uint64_t>(n);
-    }
-    // The checksum is compared when the entry's end is reached, so the end must be read.
-    char extra = 0;
-    if (zip_fread(file.get(), &extra, 1) != 0) return fail(ErrorKind::CorruptData);
+    // One byte past the size, so that an entry longer than it declares is caught; the end must be read, as
+    // the checksum is compared there.
+    VANTAREL_TRY(zip::read_zip_entry_chunks(
+        archive, index, size + 1,
+        [&](std::string_view chunk) -> Result<void> {
+            if (chunk.size() > size) return fail(ErrorKind::CorruptData);  // longer than it declares
+            size -= chunk.size();
+            hasher.update(chunk);
+            if (copy) VANTAREL_TRY(copy->write(chunk));
+            return {};
+        },
+        [](CoreError) { return CoreError(ErrorKind::CorruptData); }));
+    if (size != 0) return fail(ErrorKind::CorruptData);  // shorter than it declares
     const auto digest = hasher.finish();
     return util::hex_lower(util::ByteView(digest.data(), digest.size()));
 }

@@ -5,8 +5,8 @@
 
 #include "package/loaded_package.hpp"
 #include "package/package_errors.hpp"
-#include "storage/zip/zip_entry_view.hpp"
 #include "util/sha.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace vantarel::package {
 namespace {
@@ -52,10 +52,10 @@ Result<void> read_external_chunk_documents(WorldPackageManifest& manifest, zip_t
         const std::string& uri = *chunk.uri;
         const zip_int64_t index = zip_name_locate(archive, uri.c_str(), ZIP_FL_ENC_RAW);
         const auto view = index < 0 ? std::nullopt
-                                    : storage::read_zip_entry_view(archive, static_cast<zip_uint64_t>(index),
-                                                                   storage::ZipNameEncoding::Strict);
+                                    : zip::read_zip_entry_view(archive, static_cast<zip_uint64_t>(index),
+                                                               zip::ZipNameEncoding::Strict);
         if (!view) return invalid_world_package_detail(chunk_named(uri) + " is missing");
-        auto bytes = storage::read_zip_entry_bounded(archive, static_cast<zip_uint64_t>(index), kMaxChunkDocumentBytes);
+        auto bytes = zip::read_zip_entry_bounded(archive, static_cast<zip_uint64_t>(index), kMaxChunkDocumentBytes);
         if (!bytes) return invalid_world_package_detail(chunk_named(uri) + " is unreadable");
         if (bytes->size() != view->declared_size || bytes->size() > kMaxChunkDocumentBytes)
             return invalid_world_package_detail(chunk_named(uri) + " changed size while reading");

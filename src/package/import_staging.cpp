@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "diagnostics/service.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "package/package_errors.hpp"
 #include "package/package_paths.hpp"
 #include "platform/file_calls.hpp"
 #include "platform/file_handle.hpp"
-#include "storage/managed/managed_paths.hpp"
-#include "storage/zip/zip_entry_view.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace vantarel::package {
 namespace fs = std::filesystem;
@@ -111,7 +111,7 @@ std::map<std::string, std::string, std::less<>> bound_digests(const LoadedWorldP
     return digests;
 }
 
-Result<void> extract_file(const Import& import, zip_t* archive, zip_uint64_t index, const storage::ZipEntryView& view,
+Result<void> extract_file(const Import& import, zip_t* archive, zip_uint64_t index, const zip::ZipEntryView& view,
                           const std::string& archive_name, int staging, const fs::path& staging_path,
                           const fs::path& relative, const std::map<std::string, std::string, std::less<>>& digests,
                           std::uint64_t& total) {
@@ -128,26 +128,23 @@ Result<void> extract_file(const Import& import, zip_t* archive, zip_uint64_t ind
         failure.object_id = archive_name;
         return Unexpected(CoreError(std::move(failure)));
     }
-    storage::ZipFile entry(zip_fopen_index(archive, index, 0));
-    if (!entry) return invalid_world_package_detail("ZIP entry " + std::to_string(index) + " is unreadable");
+    const auto unreadable = [&](CoreError) {
+        return invalid_world_package_detail("ZIP entry " + std::to_string(index) + " is unreadable").error();
+    };
     util::Sha256Hasher hasher;
-    std::uint64_t written = 0;
-    std::vector<char> buffer(64 * 1024);
-    while (written < kReadCap) {
-        const auto want = static_cast<zip_uint64_t>(std::min<std::uint64_t>(buffer.size(), kReadCap - written));
-        const zip_int64_t n = zip_fread(entry.get(), buffer.data(), want);
-        if (n < 0) return invalid_world_package_detail("ZIP entry " + std::to_string(index) + " is unreadable");
-        if (n == 0) break;
-        const auto got = static_cast<std::size_t>(n);
-        if (platform::write_all_to(file.get(), buffer.data(), got, name.c_str()) != 0)
-            return Unexpected(import.io("write_extracted_file", "ZIP entry", target, errno));
-        hasher.update(std::string_view(buffer.data(), got));
-        written += got;
-        total = saturating_add(total, got);
-        if (total > kMaxContentTotalBytes)
-            return world_package_too_large_detail("package content exceeds " + std::to_string(kMaxContentTotalBytes) +
-                                                  " bytes");
-    }
+    const std::uint64_t written = VANTAREL_TRY(zip::read_zip_entry_chunks(
+        archive, index, kReadCap,
+        [&](std::string_view chunk) -> Result<void> {
+            if (platform::write_all_to(file.get(), chunk.data(), chunk.size(), name.c_str()) != 0)
+                return Unexpected(import.io("write_extracted_file", "ZIP entry", target, errno));
+            hasher.update(chunk);
+            total = saturating_add(total, chunk.size());
+            if (total > kMaxContentTotalBytes)
+                return world_package_too_large_detail("package content exceeds " +
+                                                      std::to_string(kMaxContentTotalBytes) + " bytes");
+            return {};
+        },
+        unreadable));
     if (written >= kReadCap || written != view.declared_size)
         return invalid_world_package_detail("ZIP entry " + std::to_string(index) + " does not hold its declared size");
     if (const auto bound = digests.find(archive_name); bound != digests.end()) {
@@ -166,17 +163,14 @@ Result<void> extract_content(const Import& import, const LoadedWorldPackage& pac
         return invalid_world_package_detail("the selected file is not a readable ZIP archive");
     platform::FileHandle copy(::dup(package.archive_file->get()));
     if (!copy.valid()) return Unexpected(import.io("open_selected_package", "selected package", package_path, errno));
-    int error = 0;
-    zip_t* opened = zip_fdopen(copy.get(), ZIP_RDONLY, &error);
-    if (!opened) return invalid_world_package_detail("the selected file is not a readable ZIP archive");
-    copy.release();  // the archive owns it now
-    const storage::ZipArchive archive(opened);
+    const zip::ZipArchive archive = zip::open_zip_descriptor(copy);
+    if (!archive) return invalid_world_package_detail("the selected file is not a readable ZIP archive");
     const auto digests = bound_digests(package);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0) return invalid_world_package_detail("the selected file is not a readable ZIP archive");
     struct ContentEntry {
         zip_uint64_t index;
-        storage::ZipEntryView view;
+        zip::ZipEntryView view;
         std::string normalized;
         fs::path relative;  // below "content/": the source key, the source's name, then its own entries
     };
@@ -184,7 +178,7 @@ Result<void> extract_content(const Import& import, const LoadedWorldPackage& pac
     // The names directly inside each source folder (key and name), to tell a workspace root among them.
     std::map<std::pair<fs::path, fs::path>, std::vector<std::string>> source_folder_names;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        auto view = storage::read_zip_entry_view(archive.get(), i, storage::ZipNameEncoding::Strict);
+        auto view = zip::read_zip_entry_view(archive.get(), i, zip::ZipNameEncoding::Strict);
         if (!view) return invalid_world_package_detail("ZIP entry " + std::to_string(i) + " is unreadable");
         std::string normalized = VANTAREL_TRY(normalize_relative_location(view->name));
         if (!normalized.starts_with("content/")) continue;
@@ -200,8 +194,8 @@ Result<void> extract_content(const Import& import, const LoadedWorldPackage& pac
     // copy of a workspace's metadata or Trash is never restored.
     const auto left_out = [&](const fs::path& relative) {
         const std::vector<fs::path> parts(relative.begin(), relative.end());
-        if (parts.size() < 3 || !storage::is_workspace_own_name(parts[2].string())) return false;
-        return storage::names_show_workspace_root(source_folder_names.at({parts[0], parts[1]}));
+        if (parts.size() < 3 || !managed_fs::is_workspace_own_name(parts[2].string())) return false;
+        return managed_fs::names_show_workspace_root(source_folder_names.at({parts[0], parts[1]}));
     };
     std::uint64_t total = 0;
     for (const ContentEntry& entry : content) {
@@ -440,7 +434,7 @@ Result<fs::path> stage_and_publish(const Import& import, const LoadedWorldPackag
             finish_import_publication(folders, import.correlation_id);
         return Unexpected(std::move(moved).error());
     }
-    VANTAREL_TRY(storage::check_managed_path(folders.managed_root, target_path));
+    VANTAREL_TRY(managed_fs::check_managed_path(folders.managed_root, target_path));
     return target_path;
 }
 

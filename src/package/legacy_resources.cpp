@@ -12,8 +12,8 @@
 #include "package/package_paths.hpp"
 #include "package/package_resources.hpp"
 #include "package/world_validation.hpp"
-#include "storage/zip/zip_entry_view.hpp"
 #include "util/sha.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace vantarel::package {
 namespace {
@@ -93,7 +93,7 @@ private:
     }
 
     Result<void> admit(zip_uint64_t index) {
-        const auto view = storage::read_zip_entry_view(archive_, index, storage::ZipNameEncoding::Strict);
+        const auto view = zip::read_zip_entry_view(archive_, index, zip::ZipNameEncoding::Strict);
         if (!view) return invalid_world_package_detail(entry_at(index) + " could not be read");
         if (view->is_link()) return unsafe_world_package_detail(entry_at(index) + " is a symbolic link");
         if (view->name.find('\\') != std::string::npos || view->name.starts_with('/'))
@@ -146,12 +146,12 @@ private:
         return unsafe_world_package_detail("ZIP entry " + in_quotes(name) + " is not allowed in a Vantarel package");
     }
 
-    Result<void> read_poster_asset(zip_uint64_t index, const storage::ZipEntryView& view, const std::string& name,
+    Result<void> read_poster_asset(zip_uint64_t index, const zip::ZipEntryView& view, const std::string& name,
                                    const PosterAssetBlueprint& asset) {
         const std::string named = "poster asset " + in_quotes(name);
         if (view.is_directory || view.declared_size != asset.size_bytes)
             return invalid_world_package_detail(named + " has the wrong file type or byte size");
-        auto bytes = storage::read_zip_entry_bounded(archive_, index, kMaxPosterAssetBytes);
+        auto bytes = zip::read_zip_entry_bounded(archive_, index, kMaxPosterAssetBytes);
         if (!bytes) return invalid_world_package_detail(named + " is unreadable");
         if (bytes->size() != asset.size_bytes)
             return invalid_world_package_detail(named + " changed size while reading");
@@ -169,7 +169,7 @@ private:
         return {};
     }
 
-    Result<void> admit_content(const storage::ZipEntryView& view, const std::string& name) {
+    Result<void> admit_content(const zip::ZipEntryView& view, const std::string& name) {
         const auto root = std::find_if(roots_.begin(), roots_.end(), [&](const SourceRoot& r) {
             return r.location == name || (r.kind == records::SourceKind::Directory && name.size() > r.location.size() &&
                                           name.starts_with(r.location) && name[r.location.size()] == '/');

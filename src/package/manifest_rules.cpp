@@ -9,7 +9,7 @@
 #include "package/extension_pairs.hpp"
 #include "package/package_errors.hpp"
 #include "package/world_objects.hpp"
-#include "storage/database/validation.hpp"
+#include "rules/user_text.hpp"
 #include "url/internet_world_url.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -61,7 +61,7 @@ bool is_language_tag(std::string_view tag) {
 Result<void> validate_metadata(const WorldPackageManifest& manifest) {
     if (!manifest.metadata) return invalid_world_package_detail("formatVersion 4 or newer requires metadata");
     const auto& metadata = *manifest.metadata;
-    if (!storage::validate_world_name(metadata.title))
+    if (!rules::validate_world_name(metadata.title))
         return invalid_world_package_detail("metadata.title must be a valid world title");
     if (manifest.format_version == 4) {
         if (!metadata.canonical_uri)

@@ -6,7 +6,7 @@
 #include "package/package_errors.hpp"
 #include "package/world_locations.hpp"
 #include "package/world_objects.hpp"
-#include "storage/database/validation.hpp"
+#include "rules/user_text.hpp"
 #include "url/internet_world_url.hpp"
 
 namespace vantarel::package {
@@ -17,7 +17,7 @@ using records::PlanSegmentKind;
 using records::PlanSegmentOrientation;
 using records::world::SegmentBlueprint;
 
-bool is_hex_color(std::string_view text) { return storage::validate_hex_color(text).has_value(); }
+bool is_hex_color(std::string_view text) { return rules::validate_hex_color(text).has_value(); }
 
 // Packs a grid point (and a tag) into one set key; 32-bit coordinates never collide.
 std::uint64_t point_key(std::int32_t x, std::int32_t z) {
@@ -81,7 +81,7 @@ Result<void> validate_segment_links(const WorldValidationState& state, const Seg
     const std::string portal_only =
         name + " must use portalUri/portalTarget only, and only on a door, in formatVersion 4 or newer";
     if (s.portal_target_world_name) {
-        if (!storage::validate_world_name(*s.portal_target_world_name))
+        if (!rules::validate_world_name(*s.portal_target_world_name))
             return invalid_world_package_detail(name + ".portalTargetWorldName is invalid");
         if (s.internet_target_url)
             return invalid_world_package_detail(
@@ -154,7 +154,7 @@ Result<void> validate_segments(WorldValidationState& state) {
                 return invalid_world_package_detail(name + "." + std::string(member) + " must be a #RRGGBB color");
         const std::optional<std::string_view> label =
             s.label ? std::optional<std::string_view>(*s.label) : std::nullopt;
-        if (!storage::validate_door_label(label))
+        if (!rules::validate_door_label(label))
             return invalid_world_package_detail(name + ".label must contain at most 60 non-control characters");
         VANTAREL_TRY(validate_segment_links(state, s, name));
         state.plan_segments.push_back({s.grid_x, s.grid_z, s.span, s.orientation});
@@ -236,7 +236,7 @@ Result<void> validate_door_locks(const WorldValidationState& state) {
         if (!lock.answer_excluded) return invalid_world_package_detail(name + ".answerExcluded must be true");
         if (lock.timeout_seconds < 30 || lock.timeout_seconds > 86400)
             return invalid_world_package_detail(name + ".timeoutSeconds must be from 30 through 86400");
-        if (!storage::validate_door_text(lock.question, 1, 160))
+        if (!rules::validate_door_text(lock.question, 1, 160))
             return invalid_world_package_detail(name + ".question must contain 1 to 160 non-control characters");
     }
     return {};

@@ -14,8 +14,8 @@
 #include "package/package_paths.hpp"
 #include "package/package_resources.hpp"
 #include "package/world_validation.hpp"
-#include "storage/zip/zip_entry_view.hpp"
 #include "util/sha.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace vantarel::package {
 namespace {
@@ -90,7 +90,7 @@ private:
     }
 
     Result<void> admit(zip_uint64_t index) {
-        const auto view = storage::read_zip_entry_view(archive_, index, storage::ZipNameEncoding::Strict);
+        const auto view = zip::read_zip_entry_view(archive_, index, zip::ZipNameEncoding::Strict);
         if (!view) return invalid_world_package_detail(entry_at(index) + " is unreadable");
         if (view->is_link()) return unsafe_world_package_detail(entry_at(index) + " is a link");
         auto normalized = normalize_relative_location(view->name);
@@ -156,7 +156,7 @@ private:
         if (poster_total_ > kMaxPosterAssetTotalBytes)
             return world_package_too_large_detail("poster assets exceed " + std::to_string(kMaxPosterAssetTotalBytes) +
                                                   " bytes");
-        auto bytes = storage::read_zip_entry_bounded(archive_, index, kMaxPosterAssetBytes);
+        auto bytes = zip::read_zip_entry_bounded(archive_, index, kMaxPosterAssetBytes);
         if (!bytes) return invalid_world_package_detail(resource(name) + " is unreadable");
         if (bytes->size() != file.size_bytes || util::sha256_hex(*bytes) != file.sha256)
             return invalid_world_package_detail(resource(name) + " failed SHA-256 verification");

@@ -9,7 +9,7 @@
 #include "package/world_locations.hpp"
 #include "rules/grid_occupancy.hpp"
 #include "rules/poster_fields.hpp"
-#include "storage/database/validation.hpp"
+#include "rules/user_text.hpp"
 #include "url/internet_world_url.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -30,7 +30,7 @@ std::string wall_face(std::string_view segment_key, DoorSide side) {
     return std::string(segment_key) + '\n' + std::string(side_name(side));
 }
 
-bool is_hex_color(std::string_view text) { return storage::validate_hex_color(text).has_value(); }
+bool is_hex_color(std::string_view text) { return rules::validate_hex_color(text).has_value(); }
 
 // The inside face of a boundary wall looks into the room: south of the north wall, east of the west one.
 bool is_inside_face(records::BoundaryWallSide boundary, DoorSide side) {

@@ -10,7 +10,7 @@
 #include "package/version_requirements.hpp"
 #include "package/world_objects.hpp"
 #include "records/defaults/template_acceptance.hpp"
-#include "storage/database/validation.hpp"
+#include "rules/user_text.hpp"
 
 namespace vantarel::package {
 namespace {
@@ -46,7 +46,7 @@ Result<void> validate_world_object(const WorldPackageManifest& manifest) {
             std::to_string(kLowestFormatVersion) + " through " + std::to_string(kHighestFormatVersion));
     if (version >= 4) VANTAREL_TRY(validate_package_manifest_rules(manifest));
     const WorldBlueprint& world = manifest.world;
-    if (!storage::validate_world_name(world.name))
+    if (!rules::validate_world_name(world.name))
         return invalid_world_package_detail("world.name must contain 1 to 80 non-control characters");
     const ConformanceBudget budget = conformance_budget(manifest.conformance_level);
     if (world.grid_width < 1 || world.grid_depth < 1 || world.grid_width > budget.max_grid_cells ||
@@ -71,7 +71,7 @@ Result<void> validate_world_object(const WorldPackageManifest& manifest) {
         {"boundaryWestColor", &world.boundary_west_color},
         {"boundaryEastColor", &world.boundary_east_color}};
     for (const auto& [member, color] : colors)
-        if (!storage::validate_hex_color(*color))
+        if (!rules::validate_hex_color(*color))
             return invalid_world_package_detail("world." + std::string(member) + " must be a #RRGGBB color");
     if (!pose_in_world(world.entry_pose, world.grid_width, world.grid_depth))
         return invalid_world_package_detail("world.entryPose is outside the finite world bounds");

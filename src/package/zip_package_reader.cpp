@@ -8,7 +8,7 @@
 #include "package/package_reader.hpp"
 #include "package/package_resources.hpp"
 #include "package/selected_package_file.hpp"
-#include "storage/zip/zip_entry_view.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace vantarel::package {
 namespace {
@@ -28,7 +28,7 @@ Result<void> check_archive_totals(zip_t* archive) {
                                               " entries");
     std::uint64_t total = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        const auto view = storage::read_zip_entry_view(archive, i, storage::ZipNameEncoding::Strict);
+        const auto view = zip::read_zip_entry_view(archive, i, zip::ZipNameEncoding::Strict);
         if (!view) return invalid_world_package_detail("ZIP entry " + std::to_string(i) + " is unreadable");
         if (view->is_directory) continue;
         if (total > UINT64_MAX - view->declared_size)
@@ -44,11 +44,11 @@ Result<records::world::WorldPackageManifest> read_world_json(zip_t* archive) {
     const zip_int64_t index = zip_name_locate(archive, "world.json", ZIP_FL_ENC_RAW);
     if (index < 0) return invalid_world_package_detail("the required world.json file is missing");
     const auto entry = static_cast<zip_uint64_t>(index);
-    const auto view = storage::read_zip_entry_view(archive, entry, storage::ZipNameEncoding::Strict);
+    const auto view = zip::read_zip_entry_view(archive, entry, zip::ZipNameEncoding::Strict);
     if (!view) return invalid_world_package_detail("the required world.json file is missing");
     if (view->is_directory || view->is_link()) return invalid_world_package_detail("world.json must be a regular file");
     if (view->declared_size > kMaxWorldJsonBytes) return world_json_too_large();
-    auto bytes = storage::read_zip_entry_bounded(archive, entry, kMaxWorldJsonBytes);
+    auto bytes = zip::read_zip_entry_bounded(archive, entry, kMaxWorldJsonBytes);
     if (!bytes) return invalid_world_package_detail("world.json could not be read from the ZIP");
     if (bytes->size() > kMaxWorldJsonBytes) return world_json_too_large();
     auto manifest = records::world::WorldPackageManifest::from_json_bytes(*bytes);
@@ -71,11 +71,8 @@ Result<LoadedWorldPackage> read_world_package_source(const std::filesystem::path
     // Opened without the consistency check, so that two entries of one name reach the collision rule.
     auto kept = std::make_shared<const platform::FileHandle>(::dup(selected.file.get()));
     if (!kept->valid()) return Unexpected(selected_package_io_error("open_selected_package", path, errno));
-    int error = 0;
-    zip_t* opened = zip_fdopen(selected.file.get(), ZIP_RDONLY, &error);
-    if (!opened) return invalid_world_package_detail("the selected file is not a readable ZIP archive");
-    selected.file.release();  // the archive owns the descriptor now
-    const storage::ZipArchive archive(opened);
+    const zip::ZipArchive archive = zip::open_zip_descriptor(selected.file);
+    if (!archive) return invalid_world_package_detail("the selected file is not a readable ZIP archive");
     VANTAREL_TRY(check_archive_totals(archive.get()));
     auto manifest = VANTAREL_TRY(read_world_json(archive.get()));
     LoadedWorldPackage loaded = VANTAREL_TRY(

@@ -1,7 +1,7 @@
 #include "planning/folder_scan.hpp"
 
+#include "managed_fs/managed_paths.hpp"
 #include "platform/file_identity.hpp"
-#include "storage/managed/managed_paths.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <unordered_map>
 
 #include "planning/name_order.hpp"
-#include "storage/database/validation.hpp"
+#include "rules/user_text.hpp"
 #include "util/saturating.hpp"
 #include "util/unicode.hpp"
 
@@ -383,7 +383,7 @@ Result<ScannedFolderTree> scan_folder_tree(const std::string& folder, bool skip_
     if (!S_ISDIR(root_st.st_mode)) return Unexpected(CoreError(ErrorKind::InvalidFolder));
     auto root_location = resolve_source_locator(folder, false);
     if (!root_location) return Unexpected(std::move(root_location).error());
-    auto world_name = storage::validate_world_name(root_location->display_name);
+    auto world_name = rules::validate_world_name(root_location->display_name);
     if (!world_name) return Unexpected(std::move(world_name).error());
 
     const std::string& root = root_location->native_locator;
@@ -403,7 +403,7 @@ Result<ScannedFolderTree> scan_folder_tree(const std::string& folder, bool skip_
 
     for (const Entry& e : *listing) {
         if (auto seen = counters.see(); !seen) return Unexpected(std::move(seen).error());
-        if (skip_reserved_names && storage::is_reserved_managed_name(e.name)) {
+        if (skip_reserved_names && managed_fs::is_reserved_managed_name(e.name)) {
             skipped();
             continue;
         }

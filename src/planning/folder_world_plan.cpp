@@ -6,7 +6,7 @@
 #include "planning/folder_world.hpp"
 #include "rules/generated_records.hpp"
 #include "rules/grid_occupancy.hpp"
-#include "storage/database/validation.hpp"
+#include "rules/user_text.hpp"
 
 namespace vantarel::planning {
 namespace {
@@ -139,7 +139,7 @@ Result<void> check_plan(const ScannedFolderTree& tree, const PlannedFolderWorld&
         if (!in_x(l.start_grid_x) || !in_x(l.end_grid_x) || !in_z(l.start_grid_z) || !in_z(l.end_grid_z) ||
             (l.start_grid_x == l.end_grid_x && l.start_grid_z == l.end_grid_z))
             return fail(ErrorKind::InvalidPosition);
-        if (auto colour = storage::validate_hex_color(l.color); !colour) return Unexpected(std::move(colour).error());
+        if (auto colour = rules::validate_hex_color(l.color); !colour) return Unexpected(std::move(colour).error());
     }
     if (w.segments.size() + w.lights.size() + w.cabinets.size() + w.boxes.size() + w.floor_lines.size() >
         kMaxPlacedElements)

@@ -7,7 +7,7 @@
 #include "planning/colours.hpp"
 #include "planning/folder_world.hpp"
 #include "planning/name_order.hpp"
-#include "storage/database/validation.hpp"
+#include "rules/user_text.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::planning {
@@ -323,7 +323,7 @@ PlannedSegment plan_wall_piece(std::int32_t x, std::int32_t z, PlanSegmentOrient
 
 PlannedSegment plan_folder_door(std::int32_t x, std::int32_t z, const std::string& folder_name,
                                 const std::string& negative, const std::string& positive) {
-    auto label = storage::validate_door_label(std::string_view(folder_name));
+    auto label = rules::validate_door_label(std::string_view(folder_name));
     std::optional<std::string> text =
         label ? std::move(*label) : std::optional<std::string>(std::string(util::truncate_scalars(folder_name, 60)));
     return {average_colors(negative, positive),

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -180,7 +181,8 @@ IoResult flush_folder(const fs::path& folder) {
     return flush_open_folder(fd.get(), folder.native());
 }
 
-IoResult copy_file_flushed(const fs::path& from, const fs::path& to, mode_t mode) {
+IoResult copy_file_flushed(const fs::path& from, const fs::path& to, mode_t mode,
+                           std::optional<std::uint64_t> exact_size) {
     FileHandle in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in.valid()) return os_error(errno);
     struct stat info {};
@@ -190,13 +192,19 @@ IoResult copy_file_flushed(const fs::path& from, const fs::path& to, mode_t mode
     if (!out.valid()) return os_error(errno);
     IoResult copied;
     std::vector<char> buffer(1 << 16);
+    std::uint64_t total = 0;
     while (copied) {
-        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        std::size_t want = buffer.size();
+        if (exact_size) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *exact_size + 1 - total));
+        if (want == 0) break;
+        const ssize_t got = ::read(in.get(), buffer.data(), want);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) copied = os_error(errno);
         if (got <= 0) break;
+        total += static_cast<std::uint64_t>(got);
         copied = write_all(out.get(), to.native(), std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
+    if (copied && exact_size && total != *exact_size) copied = os_error(EIO);
     if (copied) copied = flush(out, to.native());
     if (copied) copied = close_written(out, to.native());
     if (!copied) ::unlink(to.c_str());

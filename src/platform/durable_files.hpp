@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -88,9 +89,10 @@ Expected<void, IoError> rename_replacing(const std::filesystem::path& from, cons
 Expected<void, IoError> flush_folder(const std::filesystem::path& folder);
 
 // Copies the regular file `from` (not reached through a link) to the new file `to`, created with `mode`
-// and flushed. A partial copy is removed; `to` must not exist.
+// and flushed. A partial copy is removed; `to` must not exist. With `exact_size`, at most one byte more
+// is read and a file of another size (one that grew or shrank meanwhile) fails with EIO.
 Expected<void, IoError> copy_file_flushed(const std::filesystem::path& from, const std::filesystem::path& to,
-                                          mode_t mode);
+                                          mode_t mode, std::optional<std::uint64_t> exact_size = std::nullopt);
 
 // A step above as the core's Io failure, for callers that answer Result.
 inline Result<void> as_core_result(Expected<void, IoError> done) {

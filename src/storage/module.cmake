@@ -46,14 +46,9 @@ file(COPY_FILE ${storage_migrations_source}.new ${storage_migrations_source} ONL
 file(REMOVE ${storage_migrations_source}.new)
 target_sources(${target} PRIVATE ${storage_migrations_source})
 
-# Password verifiers and door answers are derived with Argon2id.
-pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
-target_link_libraries(${target} PUBLIC PkgConfig::ARGON2)
 # The preferences row is read into the preference records.
 target_link_libraries(${target} PUBLIC vantarel_records_defaults)
-# The default-world template archive is read from memory with libzip and checked by the template records.
-pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-target_link_libraries(${target} PUBLIC PkgConfig::LIBZIP)
+# The default-world template archive is checked by the template records.
 # The world view generates the outer-wall faces with the floor-plan records.
 target_link_libraries(${target} PUBLIC vantarel_records_commands)
 # Placements are tested and free cells searched with the pure grid rules.
@@ -63,5 +58,4 @@ target_link_libraries(${target} PUBLIC vantarel_platform)
 
 # The default template's archive reading runs what a fuzz target feeds it (unoptimised it took five times
 # as long per input), so it keeps the build's optimisation where the rest of storage has none.
-vantarel_keep_optimized(${CMAKE_CURRENT_SOURCE_DIR}/storage/worlds/default_template.cpp
-                        ${CMAKE_CURRENT_SOURCE_DIR}/storage/zip/zip_entry_view.cpp)
+vantarel_keep_optimized(${CMAKE_CURRENT_SOURCE_DIR}/storage/worlds/default_template.cpp)

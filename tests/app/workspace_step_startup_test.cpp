@@ -23,13 +23,13 @@
 #include "app/leftover_temporaries.hpp"
 #include "app/setup_step.hpp"
 #include "app/startup_wiring.hpp"
+#include "managed_fs/managed_text_files.hpp"
 #include "platform/file_faults.hpp"
 #include "platform/known_folders_linux.hpp"
 #include "platform/temporary_notes.hpp"
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
-#include "storage/managed/managed_text_files.hpp"
 #include "storage/startup_test_support.hpp"
 #include "support/fake_host.hpp"
 #include "support/virtual_clock.hpp"
@@ -328,8 +328,8 @@ TEST_F(WorkspaceStepStartup, TheNextStartRemovesTheTemporariesAKilledRunLeft) {
         platform::set_temporary_notes_folder(temporary_notes_folder(layout.local_data_dir));
         const platform::TemporaryNote package_note(elsewhere);
         platform::ScopedFileFault kill({platform::FileStep::Rename, 0, "notes.txt", 0, false, [] { ::_exit(7); }});
-        (void)storage::replace_file_contents_atomically(layout.managed_root, docs / "notes.txt", "after",
-                                                        util::sha256(std::string_view("before")));
+        (void)managed_fs::replace_file_contents_atomically(layout.managed_root, docs / "notes.txt", "after",
+                                                           util::sha256(std::string_view("before")));
         ::_exit(3);
     }
     int status = 0;

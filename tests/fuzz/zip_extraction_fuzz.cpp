@@ -19,9 +19,9 @@
 
 #include "fuzz_check.hpp"
 #include "fuzz_files.hpp"
-#include "storage/managed/managed_fingerprints.hpp"
-#include "storage/managed/managed_zip_create.hpp"
-#include "storage/managed/managed_zip_extract.hpp"
+#include "managed_fs/managed_fingerprints.hpp"
+#include "managed_fs/managed_zip_create.hpp"
+#include "managed_fs/managed_zip_extract.hpp"
 #include "support/raw_zip_writer.hpp"
 
 using namespace vantarel;
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "fuzzed.zip", data[0] % 2 == 0 ? std::string(rest) : packed(rest, (data[0] & 2) != 0));
     const fs::path root = prepared_root(top);
 
-    auto extracted = storage::extract_zip_on_disk(root, archive);
+    auto extracted = managed_fs::extract_zip_on_disk(root, archive);
     check_nothing_outside(top);
     if (!extracted) {
         fuzz::check(documented_refusal(extracted.error().kind()), "an undocumented refusal", extracted.error().name());
@@ -101,23 +101,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path folder = root / "fuzzed";
     fuzz::check(extracted->path == folder, "the extraction is not the folder named after the archive",
                 extracted->path.string());
-    const auto digest = storage::managed_tree_digest(folder);
+    const auto digest = managed_fs::managed_tree_digest(folder);
     fuzz::check(digest && *digest == extracted->fingerprint, "the extraction's fingerprint is not its tree's");
     for (const auto& [path, kind] : root_entries(root))
         fuzz::check(path == "fuzzed" || path.starts_with("fuzzed/"), "an extraction outside its folder", path);
 
     // Zipped again and extracted again: the same tree, unless the folder holds only a folder named like
     // the archive, which the second extraction drops as a wrapping folder.
-    auto zipped = storage::zip_folder_on_disk(root, folder);
+    auto zipped = managed_fs::zip_folder_on_disk(root, folder);
     fuzz::check(zipped.has_value(), "an extracted folder cannot be zipped", zipped ? "" : zipped.error().name());
-    auto again = storage::extract_zip_on_disk(root, zipped->path);
+    auto again = managed_fs::extract_zip_on_disk(root, zipped->path);
     fuzz::check(again.has_value(), "a zipped extraction is refused", again ? "" : again.error().name());
     const auto inside = fuzz::tree_listing(folder);
     const bool wrapped = !inside.empty() && inside.begin()->first == "fuzzed" && inside.begin()->second == "dir" &&
                          std::all_of(inside.begin(), inside.end(), [](const auto& e) {
                              return e.first == "fuzzed" || e.first.starts_with("fuzzed/");
                          });
-    const auto expected = storage::managed_tree_digest(wrapped ? folder / "fuzzed" : folder);
+    const auto expected = managed_fs::managed_tree_digest(wrapped ? folder / "fuzzed" : folder);
     fuzz::check(expected && again->fingerprint == *expected, "a zipped extraction extracts to another tree");
     check_nothing_outside(top);
     return 0;

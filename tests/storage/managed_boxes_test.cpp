@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "managed_tree_support.hpp"
+#include "managed_fs/managed_tree_support.hpp"
 #include "startup_test_support.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/sql_result.hpp"
@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing;
+using managed_fs::testing::write_file;
 
 class ManagedBoxesTest : public StartedStorageTest {
 protected:

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "managed_tree_support.hpp"
+#include "managed_fs/managed_tree_support.hpp"
 #include "startup_test_support.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/managed/managed_relocation.hpp"
@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing;
+using managed_fs::testing::write_file;
 
 class ManagedRelocationTest : public StartedStorageTest {
 protected:

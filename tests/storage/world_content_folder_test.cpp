@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "storage/managed/managed_entries.hpp"
-#include "storage/managed/managed_paths.hpp"
+#include "managed_fs/managed_entries.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "storage/storage_test_support.hpp"
 #include "util/uuid.hpp"
 
@@ -163,7 +163,7 @@ TEST(ManagedPaths, ReservedNames) {
         {".vantarel2", false},
         {"local-worlds-old", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_reserved_managed_name(c.name), c.reserved) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(managed_fs::is_reserved_managed_name(c.name), c.reserved) << c.name;
 }
 
 TEST(ManagedPaths, RelativePathRules) {
@@ -194,9 +194,9 @@ TEST(ManagedPaths, RelativePathRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parse_managed_relative_path(c.text).has_value(), c.parses);
+        EXPECT_EQ(managed_fs::parse_managed_relative_path(c.text).has_value(), c.parses);
     }
-    EXPECT_EQ(*parse_managed_relative_path("a//b/./c/"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(*managed_fs::parse_managed_relative_path("a//b/./c/"), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(ManagedPaths, GateRefusesEscapesAndLinks) {
@@ -204,16 +204,17 @@ TEST(ManagedPaths, GateRefusesEscapesAndLinks) {
     fs::create_directories(root / "inside" / "deep");
     fs::create_directory(root / "target");
     fs::create_directory_symlink(root / "target", root / "inside" / "link");
-    EXPECT_TRUE(resolve_managed_path(root.path(), root / "inside" / "deep", false));
-    EXPECT_TRUE(resolve_managed_path(root.path(), root.path(), true));
-    EXPECT_EQ(resolve_managed_path(root.path(), root.path(), false).error().kind(), ErrorKind::ManagedRootMismatch);
-    EXPECT_EQ(resolve_managed_path(root.path(), root / ".." / "x", true).error().kind(),
+    EXPECT_TRUE(managed_fs::resolve_managed_path(root.path(), root / "inside" / "deep", false));
+    EXPECT_TRUE(managed_fs::resolve_managed_path(root.path(), root.path(), true));
+    EXPECT_EQ(managed_fs::resolve_managed_path(root.path(), root.path(), false).error().kind(),
               ErrorKind::ManagedRootMismatch);
-    EXPECT_EQ(resolve_managed_path(root.path(), root / "inside" / "link", true).error().kind(),
+    EXPECT_EQ(managed_fs::resolve_managed_path(root.path(), root / ".." / "x", true).error().kind(),
+              ErrorKind::ManagedRootMismatch);
+    EXPECT_EQ(managed_fs::resolve_managed_path(root.path(), root / "inside" / "link", true).error().kind(),
               ErrorKind::ManagedLinkBlocked);
-    EXPECT_EQ(resolve_managed_path(root.path(), root / "local-worlds", true).error().kind(),
+    EXPECT_EQ(managed_fs::resolve_managed_path(root.path(), root / "local-worlds", true).error().kind(),
               ErrorKind::ManagedRootMismatch);
-    EXPECT_EQ(create_managed_folder_on_disk(root.path(), root / "inside", "deep").error().kind(),
+    EXPECT_EQ(managed_fs::create_managed_folder_on_disk(root.path(), root / "inside", "deep").error().kind(),
               ErrorKind::ManagedDestinationExists);
 }
 

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "crypto/secrets.hpp"
 #include "storage/boxes/source_registration.hpp"
-#include "storage/preferences/secrets.hpp"
+#include "storage/database/write_gate.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/worlds/world_view.hpp"
 #include "storage_test_support.hpp"
@@ -94,6 +95,9 @@ protected:
 
     Result<ActiveWorldState> remove(const char* id, std::int64_t revision = 1,
                                     std::optional<std::string> password = std::nullopt) {
+        // As the command runs it: inside an undoable change, which holds the write gate.
+        if (!state_.write_gate) state_.write_gate = WriteGate::create();
+        const WriteGateHold hold = state_.write_gate->acquire().get();
         return remove_world(state_, world_state_services(), id, password, revision);
     }
 
@@ -122,7 +126,7 @@ TEST_F(WorldRemoval, AMissingWorldIsNotFound) {
 }
 
 TEST_F(WorldRemoval, AProtectedWorldNeedsItsPassword) {
-    auto verifier = make_password_verifier(PasswordPurpose::World, "correct horse");
+    auto verifier = crypto::make_password_verifier(crypto::PasswordPurpose::World, "correct horse");
     ASSERT_TRUE(verifier);
     exec_ok(db(), "UPDATE rooms SET password_salt = X'" + util::hex_lower(verifier->salt) + "', password_hash = X'" +
                       util::hex_lower(verifier->digest) + "' WHERE id = " + q(kB));

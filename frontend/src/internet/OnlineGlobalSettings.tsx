@@ -4,12 +4,12 @@
 import { useEffect, useRef, useState } from "react";
 
 import { formatClockTime } from "../client";
-import type { LightingMode, PreferencesDto } from "../client/records";
+import type { PreferencesDto } from "../client/records";
 import { useTexts } from "../common/texts";
 import { ceilingLightFactor, daylight } from "../room/lighting";
+import { useLightingForm } from "../room/lightingForm";
 
 const SAVE_FAILED = "The global setting could not be saved.";
-const CLOCK_REFRESH_MS = 60_000;
 
 /** The store's preference setters; each answers whether the change was saved. */
 export interface GlobalSetters {
@@ -41,20 +41,26 @@ export function OnlineGlobalSettings({ preferences: prefs, setters, onClose }: O
   const [walk, setWalk] = useState(prefs.walkSpeed);
   const [turn, setTurn] = useState(prefs.keyboardLookSpeed);
   const [fov, setFov] = useState(prefs.fieldOfView);
-  const [mode, setMode] = useState<LightingMode>(prefs.lightingMode);
-  const [brightness, setBrightness] = useState(prefs.lightBrightness);
-  const [locationName, setLocationName] = useState(prefs.locationName ?? "");
-  const [latitude, setLatitude] = useState(String(prefs.latitude));
-  const [longitude, setLongitude] = useState(String(prefs.longitude));
-  const [now, setNow] = useState(() => new Date());
+  const {
+    mode,
+    setMode,
+    automatic,
+    brightness,
+    setBrightness,
+    locationName,
+    setLocationName,
+    latitude,
+    setLatitude,
+    longitude,
+    setLongitude,
+    now,
+    lat,
+    lon,
+    valid: lightingValid,
+  } = useLightingForm(prefs);
   const back = useRef<HTMLButtonElement>(null);
 
   useEffect(() => back.current?.focus(), []);
-  useEffect(() => {
-    if (mode !== "astronomical") return;
-    const timer = window.setInterval(() => setNow(new Date()), CLOCK_REFRESH_MS);
-    return () => window.clearInterval(timer);
-  }, [mode]);
 
   const save = async (run: () => Promise<boolean>, success: string) => {
     if (busy) return;
@@ -68,18 +74,6 @@ export function OnlineGlobalSettings({ preferences: prefs, setters, onClose }: O
     }
   };
 
-  const lat = Number(latitude);
-  const lon = Number(longitude);
-  const automatic = mode === "astronomical";
-  const lightingValid =
-    locationName.trim().length > 0 &&
-    locationName.trim().length <= 100 &&
-    latitude.trim() !== "" &&
-    longitude.trim() !== "" &&
-    Number.isFinite(lat) &&
-    Number.isFinite(lon) &&
-    Math.abs(lat) <= 90 &&
-    Math.abs(lon) <= 180;
   const level = lightingValid
     ? Math.round(ceilingLightFactor("astronomical", brightness, daylight("astronomical", now, lat, lon)) * 100)
     : null;

@@ -1,12 +1,11 @@
 // The lighting card: manual brightness, or light and dark by the sun at a place; saved with its button.
 
-import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 
 import { formatClockTime } from "../client/localeFormat";
-import type { LightingMode } from "../client/records";
 import { useTexts } from "../common/texts";
 import { daylight } from "../room/lighting";
+import { useLightingForm } from "../room/lightingForm";
 import { ceilingLightPercent, daylightWord } from "./settingsRules";
 import { Card, submitted, type SettingsCardProps } from "./settingsCard";
 
@@ -16,26 +15,29 @@ export function LightingCard({ store }: SettingsCardProps) {
   const prefs = state.preferences!;
   const busy = state.busyId !== null;
   // The form's fields, copied once when the page opens.
-  const [lightingMode, setLightingMode] = useState<LightingMode>(prefs.lightingMode);
-  const [brightness, setBrightness] = useState(prefs.lightBrightness);
-  const [locationName, setLocationName] = useState(prefs.locationName);
-  const [latitude, setLatitude] = useState(String(prefs.latitude));
-  const [longitude, setLongitude] = useState(String(prefs.longitude));
-  const [now, setNow] = useState(() => new Date());
-  useEffect(() => {
-    const timer = setInterval(() => setNow(new Date()), 60_000);
-    return () => clearInterval(timer);
-  }, []);
-  const lat = Number(latitude);
-  const lon = Number(longitude);
-  const coordinatesValid =
-    latitude.trim() !== "" && longitude.trim() !== "" && Math.abs(lat) <= 90 && Math.abs(lon) <= 180;
+  const lighting = useLightingForm(prefs);
+  const {
+    mode: lightingMode,
+    setMode: setLightingMode,
+    brightness,
+    setBrightness,
+    locationName,
+    setLocationName,
+    latitude,
+    setLatitude,
+    longitude,
+    setLongitude,
+    now,
+    lat,
+    lon,
+    coordinatesValid,
+  } = lighting;
   const d = coordinatesValid ? daylight("astronomical", now, lat, lon) : 1;
   return (
     <Card kicker={t("onlineGlobalSettings.atmosphere")} title={message("Lighting")}>
       <form
         onSubmit={submitted(() => {
-          if (!coordinatesValid || locationName.trim() === "") return;
+          if (!lighting.valid) return;
           void store.getState().setLightingPreferences(lightingMode, brightness, locationName.trim(), lat, lon);
         })}
       >
@@ -117,7 +119,7 @@ export function LightingCard({ store }: SettingsCardProps) {
             )}
           </small>
         </fieldset>
-        <button type="submit" disabled={busy || !coordinatesValid || locationName.trim() === ""}>
+        <button type="submit" disabled={busy || !lighting.valid}>
           {message("Save lighting")}
         </button>
       </form>

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "diagnostics/service.hpp"
-#include "storage/managed/managed_paths.hpp"
+#include "managed_fs/managed_paths.hpp"
 
 namespace vantarel::app::background {
 
@@ -70,7 +70,7 @@ std::vector<fs::path> filter_watcher_paths(const std::vector<fs::path>& paths, c
             continue;
         }
         const std::string& first = below->front().native();
-        if (first == kPerWorldContentFolder || !storage::is_reserved_managed_name(first)) kept.push_back(path);
+        if (first == kPerWorldContentFolder || !managed_fs::is_reserved_managed_name(first)) kept.push_back(path);
     }
     return kept;
 }

@@ -19,7 +19,7 @@
 #include "storage/boxes/world_floor.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

@@ -15,7 +15,7 @@
 #include "storage/boxes/world_floor.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -14,7 +14,7 @@
 #include "storage/boxes/world_floor.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {
@@ -61,15 +61,13 @@ Outcome add_storage_container(CommandCall& call) {
 Outcome remove_cabinet(CommandCall& call) {
     auto id = VANTAREL_TRY(call.argument<std::string>("id"));
     const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
-    auto removed = dispatch::run_undoable_change(
+    return dispatch::answer_without_value(dispatch::run_undoable_change(
         *call.local_access->state, "Remove storage container",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<std::monostate>> {
             VANTAREL_TRY(storage::run_in_deferred_transaction(
                 *state.database, [&](Connection& c) { return take_away_container(c, id, revision); }));
             return dispatch::changed(std::monostate{});
-        });
-    if (!removed) return dispatch::answer(Result<void>(Unexpected(std::move(removed).error())));
-    return dispatch::answer(Result<void>());
+        }));
 }
 
 }  // namespace vantarel::commands

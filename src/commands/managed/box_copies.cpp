@@ -12,8 +12,8 @@
 #include "commands/managed/managed_command.hpp"
 #include "commands/managed/managed_commands.hpp"
 #include "commands/managed/managed_selection.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "storage/managed/managed_boxes.hpp"
-#include "storage/managed/managed_paths.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -39,29 +39,29 @@ std::optional<ErrorKind> refuse_managed(const storage::BoxSourceRow& row) {
 const NewItemRules kCopyBox{.label = kCopyBoxLabel,
                             .refuse_row = &refuse_unmanaged,
                             .chosen = ChosenItem::StoredLocator,
-                            .disk_step = &storage::copy_managed_entry_in_place,
+                            .disk_step = &managed_fs::copy_managed_entry_in_place,
                             .disk_step_abandoned = ErrorKind::SourceUnavailable};
 
 const NewItemRules kCopyExternal{.label = kCopyExternalLabel,
                                  .refuse_row = &refuse_managed,
                                  .chosen = ChosenItem::CheckedOnDisk,
-                                 .disk_step = &storage::copy_managed_entry_on_disk,
+                                 .disk_step = &managed_fs::copy_managed_entry_on_disk,
                                  .disk_step_abandoned = ErrorKind::SourceUnavailable};
 
 Result<ManagedOutcome<std::size_t>> copy_selected_entries(
     const dispatch::StateRegistry& states, const storage::LocalState& s, const std::string& box_id,
     const std::vector<records::ManagedEntrySelectionDto>& selections) {
     const storage::ManagedBoxTarget target = VANTAREL_TRY(storage::load_managed_box_target(s, box_id));
-    VANTAREL_TRY(storage::check_managed_path(target.managed_root, target.folder));
+    VANTAREL_TRY(managed_fs::check_managed_path(target.managed_root, target.folder));
     std::vector<fs::path> paths;
     for (ResolvedEntry& entry : VANTAREL_TRY(resolve_managed_selection(s, box_id, selections)))
         paths.push_back(std::move(entry.path));
 
     const auto copies = VANTAREL_TRY(run_blocking(
-        states, [&] { return storage::copy_managed_entries_on_disk(target.managed_root, paths); },
+        states, [&] { return managed_fs::copy_managed_entries_on_disk(target.managed_root, paths); },
         ErrorKind::SourceUnavailable));
     storage::BatchChange batch;
-    for (const storage::CreatedTree& copy : copies)
+    for (const managed_fs::CreatedTree& copy : copies)
         batch.changes.push_back({storage::CopiedTreeChange{copy.path, copy.fingerprint}});
     return committed(copies.size(), {std::move(batch)});
 }

@@ -8,13 +8,13 @@
 
 #include "commands/managed/managed_command.hpp"
 #include "commands/managed/managed_commands.hpp"
+#include "managed_fs/managed_entries.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "records/commands/box_records.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/managed/managed_boxes.hpp"
-#include "storage/managed/managed_entries.hpp"
-#include "storage/managed/managed_paths.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -41,20 +41,20 @@ Expected<BoxRequest, dispatch::Failure> read_box_request(CommandCall& call) {
 }
 
 Result<fs::path> create_top_level_item(const fs::path& root, const BoxRequest& request, bool is_file) {
-    if (request.name) VANTAREL_TRY(storage::validate_new_managed_name(*request.name));
+    if (request.name) VANTAREL_TRY(managed_fs::validate_new_managed_name(*request.name));
     if (is_file) {
-        if (request.name) return storage::create_managed_file_on_disk(root, root, *request.name, {});
-        return storage::create_numbered_managed_file(root, root, "NewFile", "md");
+        if (request.name) return managed_fs::create_managed_file_on_disk(root, root, *request.name, {});
+        return managed_fs::create_numbered_managed_file(root, root, "NewFile", "md");
     }
-    if (request.name) return storage::create_managed_folder_on_disk(root, root, *request.name);
-    return storage::create_numbered_managed_folder(root, root, "NewFolder");
+    if (request.name) return managed_fs::create_managed_folder_on_disk(root, root, *request.name);
+    return managed_fs::create_numbered_managed_folder(root, root, "NewFolder");
 }
 
 Result<ManagedOutcome<records::BoxDto>> create_item_with_box(const storage::LocalState& s, const BoxRequest& request,
                                                              records::SourceKind kind) {
     if (!s.managed_root) return fail(ErrorKind::ReadOnlySource);
     const fs::path& root = *s.managed_root;
-    VANTAREL_TRY(storage::resolve_managed_path(root, root, true));
+    VANTAREL_TRY(managed_fs::resolve_managed_path(root, root, true));
     const bool is_file = kind == records::SourceKind::File;
     const fs::path made = VANTAREL_TRY(create_top_level_item(root, request, is_file));
 
@@ -62,8 +62,8 @@ Result<ManagedOutcome<records::BoxDto>> create_item_with_box(const storage::Loca
     auto registered =
         storage::register_folder_source(s.managed_root, *s.database, registration, portable_workspace_id(s));
     if (!registered) {
-        auto removed = is_file ? storage::rollback_created_managed_file(root, made)
-                               : storage::rollback_created_managed_folder(root, made);
+        auto removed = is_file ? managed_fs::rollback_created_managed_file(root, made)
+                               : managed_fs::rollback_created_managed_folder(root, made);
         if (!removed) return Unexpected(std::move(removed).error());
         return Unexpected(std::move(registered).error());
     }

@@ -16,6 +16,9 @@
 #include "commands/managed/managed_commands.hpp"
 #include "commands/managed/managed_selection.hpp"
 #include "dispatch/blocking_pool.hpp"
+#include "managed_fs/managed_moves.hpp"
+#include "managed_fs/managed_paths.hpp"
+#include "managed_fs/managed_reverts.hpp"
 #include "records/commands/box_records.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
@@ -23,9 +26,6 @@
 #include "storage/database/transaction.hpp"
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_boxes.hpp"
-#include "storage/managed/managed_moves.hpp"
-#include "storage/managed/managed_paths.hpp"
-#include "storage/managed/managed_reverts.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
@@ -70,7 +70,7 @@ Result<BoxDeletionPlan> plan_box_deletion(Connection& c, const fs::path& root, s
     if (box.revision != revision) return fail(ErrorKind::RevisionConflict);
     if (!box.managed) return fail(ErrorKind::ReadOnlySource);
     plan.path = VANTAREL_TRY(storage::decode_native_locator(plan.row.platform, plan.row.locator));
-    if (VANTAREL_TRY(storage::managed_path_is_root(root, plan.path))) return fail(ErrorKind::ManagedRootProtected);
+    if (VANTAREL_TRY(managed_fs::managed_path_is_root(root, plan.path))) return fail(ErrorKind::ManagedRootProtected);
     const auto shown = VANTAREL_TRY(storage::list_represented_managed_locators(c, box.id));
     plan.shown_elsewhere = is_shown(plan.path, box.source_kind == records::SourceKind::Directory, shown);
     if (plan.shown_elsewhere) {
@@ -113,10 +113,11 @@ Result<DeletedBox> delete_box(const storage::LocalState& s, const dispatch::Stat
     }
 
     // The transaction stays open across the move, so nothing can start showing the item meanwhile.
-    storage::TrashedForUndo trashed = VANTAREL_TRY(on_blocking_pool(states, [&]() -> Result<storage::TrashedForUndo> {
-        storage::TrashedEntry moved = VANTAREL_TRY(storage::move_managed_entry_to_trash(root, plan.path));
-        return storage::record_trashed_entries(root, {std::move(moved)});
-    }));
+    managed_fs::TrashedForUndo trashed =
+        VANTAREL_TRY(on_blocking_pool(states, [&]() -> Result<managed_fs::TrashedForUndo> {
+            managed_fs::TrashedEntry moved = VANTAREL_TRY(managed_fs::move_managed_entry_to_trash(root, plan.path));
+            return managed_fs::record_trashed_entries(root, {std::move(moved)});
+        }));
     auto written = storage::run_in(
         *transaction, [&](Connection& c) { return storage::remove_source_with_its_objects(c, plan.row.source_id); });
     if (written) {
@@ -125,7 +126,7 @@ Result<DeletedBox> delete_box(const storage::LocalState& s, const dispatch::Stat
     }
     transaction.reset();  // rolled back unless committed
     if (!written) {
-        if (!on_blocking_pool(states, [&] { return storage::restore_trashed_entries(root, trashed.entries); }))
+        if (!on_blocking_pool(states, [&] { return managed_fs::restore_trashed_entries(root, trashed.entries); }))
             return fail(ErrorKind::UndoRestoreFailed);
         return Unexpected(std::move(written).error());
     }
@@ -142,7 +143,7 @@ Result<std::vector<fs::path>> unshown_entries(Connection& c, const fs::path& roo
     const auto shown = VANTAREL_TRY(storage::list_represented_managed_locators(c, std::nullopt));
     std::vector<fs::path> unshown;
     for (const ResolvedEntry& entry : entries) {
-        fs::path canonical = VANTAREL_TRY(storage::resolve_managed_path(root, entry.path, false));
+        fs::path canonical = VANTAREL_TRY(managed_fs::resolve_managed_path(root, entry.path, false));
         if (!is_shown(canonical, entry.kind == records::ManagedEntryKind::Directory, shown))
             unshown.push_back(std::move(canonical));
     }
@@ -156,7 +157,7 @@ Result<DeletedEntries> delete_entries(const storage::LocalState& s, const dispat
                                       const std::vector<records::ManagedEntrySelectionDto>& selections) {
     const auto target = VANTAREL_TRY(storage::load_managed_box_target(s, box_id));
     const fs::path& root = target.managed_root;
-    VANTAREL_TRY(storage::resolve_managed_path(root, target.folder, true));
+    VANTAREL_TRY(managed_fs::resolve_managed_path(root, target.folder, true));
     const auto entries = VANTAREL_TRY(resolve_managed_selection(s, box_id, selections));
     const std::string operation_id = util::Uuid::new_v7().to_string();
     std::optional<StorageTransaction> transaction =
@@ -166,9 +167,11 @@ Result<DeletedEntries> delete_entries(const storage::LocalState& s, const dispat
     if (trash_list.empty()) return unchanged(std::uint64_t{0});
     // The transaction only keeps other writers from showing an entry until the move is done; it wrote
     // nothing, so it ends with a rollback and the count stands whatever that rollback answers.
-    storage::TrashedForUndo trashed = VANTAREL_TRY(on_blocking_pool(states, [&]() -> Result<storage::TrashedForUndo> {
-        return storage::record_trashed_entries(root, VANTAREL_TRY(storage::trash_managed_entries(root, trash_list)));
-    }));
+    managed_fs::TrashedForUndo trashed =
+        VANTAREL_TRY(on_blocking_pool(states, [&]() -> Result<managed_fs::TrashedForUndo> {
+            return managed_fs::record_trashed_entries(
+                root, VANTAREL_TRY(managed_fs::trash_managed_entries(root, trash_list)));
+        }));
     transaction.reset();
     const auto moved = static_cast<std::uint64_t>(trashed.entries.size());
     return committed(moved, std::move(trashed.change));

@@ -6,14 +6,14 @@
 #include <utility>
 
 #include "commands/managed/managed_command.hpp"
+#include "managed_fs/managed_paths.hpp"
+#include "managed_fs/managed_reverts.hpp"
 #include "records/commands/box_records.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/managed/managed_paths.hpp"
-#include "storage/managed/managed_reverts.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -59,10 +59,10 @@ Result<ManagedOutcome<records::BoxDto>> place_new_item(const dispatch::StateRegi
     const ChosenPath item = VANTAREL_TRY(find_chosen_item(s, *row, rules));
     if (!s.managed_root) return fail(ErrorKind::ManagedRootRequired);
     const fs::path root = *s.managed_root;
-    if (rules.chosen == ChosenItem::StoredLocator && VANTAREL_TRY(storage::managed_path_is_root(root, item.path)))
+    if (rules.chosen == ChosenItem::StoredLocator && VANTAREL_TRY(managed_fs::managed_path_is_root(root, item.path)))
         return fail(ErrorKind::ManagedRootProtected);
 
-    const storage::CreatedTree made = VANTAREL_TRY(run_blocking(
+    const managed_fs::CreatedTree made = VANTAREL_TRY(run_blocking(
         states, [&] { return rules.disk_step(root, item.path); }, rules.disk_step_abandoned));
     const storage::SourceRegistration registration{made.path, row->room_id, rules.new_kind.value_or(item.kind),
                                                    true,      std::nullopt, origin};
@@ -71,7 +71,7 @@ Result<ManagedOutcome<records::BoxDto>> place_new_item(const dispatch::StateRegi
     if (!registered) {
         // Only an unchanged new item is taken away; whatever stops that is answered instead and it stays.
         auto removed = run_blocking(
-            states, [&] { return storage::revert_created_tree(root, made.path, made.fingerprint); },
+            states, [&] { return managed_fs::revert_created_tree(root, made.path, made.fingerprint); },
             ErrorKind::UndoRestoreFailed);
         if (!removed) return Unexpected(std::move(removed).error());
         return Unexpected(std::move(registered).error());

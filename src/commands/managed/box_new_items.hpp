@@ -12,9 +12,9 @@
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/command_call.hpp"
 #include "error/result.hpp"
+#include "managed_fs/managed_trees.hpp"
 #include "records/enums.hpp"
 #include "storage/boxes/box_source_rows.hpp"
-#include "storage/managed/managed_trees.hpp"
 
 namespace vantarel::commands {
 
@@ -44,8 +44,8 @@ struct NewItemRules {
     // The new item's kind; none: the chosen item's.
     std::optional<records::SourceKind> new_kind = std::nullopt;
     // The disk step: the new item made from the chosen one, with its fingerprint.
-    Result<storage::CreatedTree> (*disk_step)(const std::filesystem::path& managed_root,
-                                              const std::filesystem::path& item);
+    Result<managed_fs::CreatedTree> (*disk_step)(const std::filesystem::path& managed_root,
+                                                 const std::filesystem::path& item);
     ErrorKind disk_step_abandoned;  // the answer when the disk step's task ends without a result
 };
 

@@ -8,16 +8,17 @@
 
 #include "commands/managed/managed_command.hpp"
 #include "commands/managed/managed_commands.hpp"
+#include "managed_fs/managed_moves.hpp"
+#include "managed_fs/managed_paths.hpp"
+#include "rules/user_text.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_box_rows.hpp"
-#include "storage/managed/managed_moves.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_relocation.hpp"
 #include "util/path_components.hpp"
 
@@ -52,7 +53,7 @@ Result<CheckedBox> check_properties(Connection& c, const fs::path& root, const P
     if (!row.box.managed) return fail(ErrorKind::ReadOnlySource);
     if (row.box.revision != wanted.revision) return fail(ErrorKind::RevisionConflict);
     checked.entry = VANTAREL_TRY(storage::decode_native_locator(row.platform, row.locator));
-    checked.is_root = VANTAREL_TRY(storage::managed_path_is_root(root, checked.entry));
+    checked.is_root = VANTAREL_TRY(managed_fs::managed_path_is_root(root, checked.entry));
     if (checked.is_root && wanted.name != row.source_name) return fail(ErrorKind::ManagedRootProtected);
     if (wanted.size != row.box.size) {
         storage::FloorQuery query;
@@ -67,7 +68,7 @@ Result<CheckedBox> check_properties(Connection& c, const fs::path& root, const P
 }
 
 Result<ManagedOutcome<records::BoxDto>> change_properties(const storage::LocalState& s, const Properties& wanted) {
-    const std::string color = VANTAREL_TRY(storage::validate_hex_color(wanted.color));
+    const std::string color = VANTAREL_TRY(rules::validate_hex_color(wanted.color));
     if (!s.managed_root) return fail(ErrorKind::ManagedRootRequired);
     const fs::path root = *s.managed_root;
     CheckedBox checked = VANTAREL_TRY(
@@ -75,7 +76,7 @@ Result<ManagedOutcome<records::BoxDto>> change_properties(const storage::LocalSt
     const fs::path& entry = checked.entry;
 
     const fs::path renamed =
-        checked.is_root ? entry : VANTAREL_TRY(storage::rename_managed_entry_on_disk(root, entry, wanted.name));
+        checked.is_root ? entry : VANTAREL_TRY(managed_fs::rename_managed_entry_on_disk(root, entry, wanted.name));
     const bool has_new_name = !util::same_path(renamed, entry);
 
     auto written = storage::run_in_immediate_transaction(*s.database, [&](Connection& c) -> Result<void> {
@@ -85,7 +86,7 @@ Result<ManagedOutcome<records::BoxDto>> change_properties(const storage::LocalSt
                                                 storage::now_unix_millis());
     });
     if (!written) {
-        if (has_new_name && !storage::apply_managed_rename(root, renamed, entry))
+        if (has_new_name && !managed_fs::apply_managed_rename(root, renamed, entry))
             return fail(ErrorKind::UndoRestoreFailed);
         return Unexpected(std::move(written).error());
     }

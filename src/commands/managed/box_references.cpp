@@ -8,13 +8,13 @@
 #include "commands/managed/managed_box_checks.hpp"
 #include "commands/managed/managed_command.hpp"
 #include "commands/managed/managed_commands.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_box_rows.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {
@@ -43,7 +43,7 @@ Result<records::BoxDto> place_duplicate(Connection& c, const storage::LocalState
     // The workspace folder is shown once; any other item may be shown as often as the user likes.
     if (row.box.managed && s.managed_root) {
         const auto path = VANTAREL_TRY(storage::decode_native_locator(row.platform, row.locator));
-        if (VANTAREL_TRY(storage::managed_path_is_root(*s.managed_root, path)))
+        if (VANTAREL_TRY(managed_fs::managed_path_is_root(*s.managed_root, path)))
             return fail(ErrorKind::ManagedRootProtected);
     }
     storage::FloorQuery query;
@@ -102,7 +102,7 @@ Outcome duplicate_box_reference_arm(CommandCall& call) {
 
 Outcome remove_box_reference_arm(CommandCall& call) {
     const BoxAtRevision wanted = VANTAREL_TRY(read_box_at_revision(call));
-    return answer_null(
+    return dispatch::answer_without_value(
         run_managed_change(*call.local_access->state, kRemoveLabel,
                            [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
                                VANTAREL_TRY(storage::run_in_deferred_transaction(

@@ -13,6 +13,7 @@
 #include "commands/managed/managed_commands.hpp"
 #include "commands/managed/managed_move_journal.hpp"
 #include "commands/managed/managed_selection.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "records/commands/box_records.hpp"
 #include "records/commands/selection_inputs.hpp"
 #include "storage/boxes/box_rows.hpp"
@@ -21,7 +22,6 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/managed/managed_box_rows.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_relocation.hpp"
 #include "util/path_components.hpp"
 
@@ -52,7 +52,7 @@ Result<IntoBoxPlan> plan_moves(Connection& c, const fs::path& root, const std::v
     if (!destination.box.managed || destination.box.source_kind != records::SourceKind::Directory)
         return fail(ErrorKind::ReadOnlySource);
     plan.destination = VANTAREL_TRY(storage::decode_native_locator(destination.platform, destination.locator));
-    VANTAREL_TRY(storage::check_managed_path(root, plan.destination));
+    VANTAREL_TRY(managed_fs::check_managed_path(root, plan.destination));
 
     std::set<std::string> seen;
     std::vector<fs::path> paths;
@@ -63,7 +63,7 @@ Result<IntoBoxPlan> plan_moves(Connection& c, const fs::path& root, const std::v
         if (row.box.revision != selection.revision) return fail(ErrorKind::RevisionConflict);
         if (row.box.room_id != destination.box.room_id || !row.box.managed) return fail(ErrorKind::ReadOnlySource);
         fs::path path = VANTAREL_TRY(storage::decode_native_locator(row.platform, row.locator));
-        if (VANTAREL_TRY(storage::managed_path_is_root(root, path))) return fail(ErrorKind::ManagedRootProtected);
+        if (VANTAREL_TRY(managed_fs::managed_path_is_root(root, path))) return fail(ErrorKind::ManagedRootProtected);
         // Every other box of the world counts, selected or not.
         VANTAREL_TRY(ensure_nothing_rests_on(c, row.box.room_id, storage::placement_of(row.box), {row.box.id}));
         paths.push_back(path);
@@ -84,7 +84,7 @@ Result<ManagedOutcome<records::BoxChangeDto>> put_into_box(const storage::LocalS
 
     MoveJournal journal;
     for (const PlannedMove& move : plan.moves) {
-        auto moved = storage::move_managed_entry_on_disk(root, move.path, plan.destination);
+        auto moved = managed_fs::move_managed_entry_on_disk(root, move.path, plan.destination);
         if (!moved) return Unexpected(after_moving_back(root, journal, std::move(moved).error()));
         if (!util::same_path(*moved, move.path)) journal.push_back(EntryMove{move.path, std::move(*moved)});
     }

@@ -7,11 +7,11 @@
 
 #include "commands/managed/managed_command.hpp"
 #include "commands/managed/managed_commands.hpp"
+#include "managed_fs/managed_entries.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "native/folder_entries.hpp"
 #include "records/commands/box_records.hpp"
 #include "storage/managed/managed_boxes.hpp"
-#include "storage/managed/managed_entries.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::commands {
@@ -40,7 +40,7 @@ Result<ManagedDirectory> open_box_directory(const storage::LocalState& state, co
     chosen.directory = VANTAREL_TRY(storage::resolve_folder_entry(*state.folder_entries, box_id, directory_id,
                                                                   storage::FolderEntryKind::Directory))
                            .path;
-    VANTAREL_TRY(storage::check_managed_path(chosen.target.managed_root, chosen.target.folder));
+    VANTAREL_TRY(managed_fs::check_managed_path(chosen.target.managed_root, chosen.target.folder));
     return chosen;
 }
 
@@ -60,7 +60,7 @@ Expected<EntryArguments, dispatch::Failure> read_entry_arguments(CommandCall& ca
 // in the box of the workspace folder itself, at its top.
 Result<std::uint32_t> page_of_new_item(const ManagedDirectory& chosen, const fs::path& item) {
     const bool box_is_root =
-        VANTAREL_TRY(storage::managed_path_is_root(chosen.target.managed_root, chosen.target.folder));
+        VANTAREL_TRY(managed_fs::managed_path_is_root(chosen.target.managed_root, chosen.target.folder));
     const auto relative = storage::path_relative_below(chosen.directory, chosen.target.folder);
     const bool hide_reserved = box_is_root && relative && relative->empty();
     return native::resolve_managed_directory_entry(chosen.target.folder, chosen.directory, item, hide_reserved);
@@ -71,13 +71,13 @@ Result<std::uint32_t> page_of_new_item(const ManagedDirectory& chosen, const fs:
 Outcome create_managed_folder_arm(CommandCall& call) {
     const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
     const auto name = VANTAREL_TRY(call.argument<std::string>("name"));
-    return answer_null(
+    return dispatch::answer_without_value(
         run_managed_change(*call.local_access->state, kCreateFolderLabel,
                            [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
                                const ManagedDirectory chosen =
                                    VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
-                               VANTAREL_TRY(storage::validate_new_managed_name(name));
-                               fs::path made = VANTAREL_TRY(storage::create_managed_folder_on_disk(
+                               VANTAREL_TRY(managed_fs::validate_new_managed_name(name));
+                               fs::path made = VANTAREL_TRY(managed_fs::create_managed_folder_on_disk(
                                    chosen.target.managed_root, chosen.directory, name));
                                return committed(std::monostate{}, {storage::CreatedFolderChange{std::move(made)}});
                            }));
@@ -87,14 +87,14 @@ Outcome create_managed_file_arm(CommandCall& call) {
     const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
     const auto name = VANTAREL_TRY(call.argument<std::string>("name"));
     const auto content = VANTAREL_TRY(call.argument<std::string>("content"));
-    return answer_null(run_managed_change(
+    return dispatch::answer_without_value(run_managed_change(
         *call.local_access->state, kCreateFileLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
             const ManagedDirectory chosen =
                 VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
-            VANTAREL_TRY(storage::validate_new_managed_name(name));
+            VANTAREL_TRY(managed_fs::validate_new_managed_name(name));
             fs::path made = VANTAREL_TRY(
-                storage::create_managed_file_on_disk(chosen.target.managed_root, chosen.directory, name, content));
+                managed_fs::create_managed_file_on_disk(chosen.target.managed_root, chosen.directory, name, content));
             return committed(std::monostate{}, {storage::CreatedFileChange{std::move(made), util::sha256(content)}});
         }));
 }
@@ -110,15 +110,15 @@ Outcome create_numbered_managed_entry_arm(CommandCall& call) {
                 VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
             const fs::path& root = chosen.target.managed_root;
             auto created_path =
-                is_file ? storage::create_numbered_managed_file(root, chosen.directory, kNumberedFileBase,
-                                                                kNumberedFileExtension)
-                        : storage::create_numbered_managed_folder(root, chosen.directory, kNumberedFolderBase);
+                is_file ? managed_fs::create_numbered_managed_file(root, chosen.directory, kNumberedFileBase,
+                                                                   kNumberedFileExtension)
+                        : managed_fs::create_numbered_managed_folder(root, chosen.directory, kNumberedFolderBase);
             if (!created_path) return Unexpected(std::move(created_path).error());
             const fs::path made = std::move(*created_path);
             auto page = page_of_new_item(chosen, made);
             if (!page) {
-                auto removed = is_file ? storage::rollback_created_managed_file(root, made)
-                                       : storage::rollback_created_managed_folder(root, made);
+                auto removed = is_file ? managed_fs::rollback_created_managed_file(root, made)
+                                       : managed_fs::rollback_created_managed_folder(root, made);
                 if (!removed) return Unexpected(std::move(removed).error());
                 return Unexpected(std::move(page).error());
             }

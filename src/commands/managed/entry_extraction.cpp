@@ -19,7 +19,7 @@
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_relocation.hpp"
@@ -118,7 +118,7 @@ Result<ManagedOutcome<records::BoxChangeDto>> extract_entries(
     MoveJournal journal;
     std::vector<fs::path> new_paths;
     for (const ResolvedEntry& entry : entries) {
-        auto moved = storage::move_managed_entry_on_disk(root, entry.path, root);
+        auto moved = managed_fs::move_managed_entry_on_disk(root, entry.path, root);
         if (!moved) return Unexpected(after_moving_back(root, journal, std::move(moved).error()));
         if (!util::same_path(*moved, entry.path)) journal.push_back(EntryMove{entry.path, *moved});
         new_paths.push_back(std::move(*moved));

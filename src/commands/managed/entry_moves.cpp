@@ -9,10 +9,10 @@
 #include "commands/managed/managed_command.hpp"
 #include "commands/managed/managed_commands.hpp"
 #include "commands/managed/managed_selection.hpp"
+#include "managed_fs/managed_moves.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/managed/managed_boxes.hpp"
-#include "storage/managed/managed_moves.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_relocation.hpp"
 #include "util/path_components.hpp"
 
@@ -57,7 +57,7 @@ Result<ManagedOutcome<std::monostate>> follow_entry(const storage::LocalState& s
                                                     const fs::path& new_path) {
     if (util::same_path(new_path, entry.path)) return unchanged(std::monostate{});
     if (auto relocated = storage::relocate_managed_sources(s, entry.path, new_path); !relocated) {
-        if (!storage::apply_managed_rename(entry.managed_root, new_path, entry.path))
+        if (!managed_fs::apply_managed_rename(entry.managed_root, new_path, entry.path))
             return fail(ErrorKind::UndoRestoreFailed);
         return Unexpected(std::move(relocated).error());
     }
@@ -70,13 +70,13 @@ Result<ManagedOutcome<std::monostate>> follow_entry(const storage::LocalState& s
 Outcome rename_managed_entry_arm(CommandCall& call) {
     const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
     const auto new_name = VANTAREL_TRY(call.argument<std::string>("newName"));
-    return answer_null(run_managed_change(
+    return dispatch::answer_without_value(run_managed_change(
         *call.local_access->state, kRenameLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
             const OpenEntry entry = VANTAREL_TRY(open_entry(s, arguments));
-            VANTAREL_TRY(storage::resolve_managed_path(entry.managed_root, entry.folder, true));
+            VANTAREL_TRY(managed_fs::resolve_managed_path(entry.managed_root, entry.folder, true));
             const fs::path renamed =
-                VANTAREL_TRY(storage::rename_managed_entry_on_disk(entry.managed_root, entry.path, new_name));
+                VANTAREL_TRY(managed_fs::rename_managed_entry_on_disk(entry.managed_root, entry.path, new_name));
             return follow_entry(s, entry, renamed);
         }));
 }
@@ -84,7 +84,7 @@ Outcome rename_managed_entry_arm(CommandCall& call) {
 Outcome move_managed_entry_arm(CommandCall& call) {
     const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
     const auto destination_id = VANTAREL_TRY(call.argument<std::string>("destinationDirectoryId"));
-    return answer_null(run_managed_change(
+    return dispatch::answer_without_value(run_managed_change(
         *call.local_access->state, kMoveLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
             const OpenEntry entry = VANTAREL_TRY(open_entry(s, arguments));
@@ -92,9 +92,9 @@ Outcome move_managed_entry_arm(CommandCall& call) {
                 VANTAREL_TRY(storage::resolve_folder_entry(*s.folder_entries, arguments.box_id, destination_id,
                                                            storage::FolderEntryKind::Directory))
                     .path;
-            VANTAREL_TRY(storage::check_managed_path(entry.managed_root, entry.folder));
+            VANTAREL_TRY(managed_fs::check_managed_path(entry.managed_root, entry.folder));
             const fs::path moved =
-                VANTAREL_TRY(storage::move_managed_entry_on_disk(entry.managed_root, entry.path, destination));
+                VANTAREL_TRY(managed_fs::move_managed_entry_on_disk(entry.managed_root, entry.path, destination));
             return follow_entry(s, entry, moved);
         }));
 }

@@ -86,10 +86,4 @@ inline std::optional<std::string> portable_workspace_id(const storage::LocalStat
     return state.workspace_layout->workspace_id;
 }
 
-// The answer of a command whose change has no value: null, or the failure through the one mapper.
-inline dispatch::Outcome answer_null(Result<std::monostate> done) {
-    if (!done) return dispatch::answer(Result<void>(Unexpected(std::move(done).error())));
-    return std::string(dispatch::kNoResult);
-}
-
 }  // namespace vantarel::commands

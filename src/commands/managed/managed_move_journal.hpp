@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "managed_fs/managed_moves.hpp"
 #include "storage/managed/managed_disk_change.hpp"
-#include "storage/managed/managed_moves.hpp"
 
 namespace vantarel::commands {
 
@@ -20,7 +20,7 @@ using MoveJournal = std::vector<EntryMove>;
 // Puts the entries back, last first; the first that cannot go back stops it: UndoRestoreFailed.
 inline Result<void> move_entries_back(const std::filesystem::path& managed_root, const MoveJournal& journal) {
     for (auto move = journal.rbegin(); move != journal.rend(); ++move)
-        if (!storage::apply_managed_rename(managed_root, move->new_path, move->old_path))
+        if (!managed_fs::apply_managed_rename(managed_root, move->new_path, move->old_path))
             return fail(ErrorKind::UndoRestoreFailed);
     return {};
 }

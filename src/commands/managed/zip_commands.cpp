@@ -7,8 +7,8 @@
 
 #include "commands/managed/box_new_items.hpp"
 #include "commands/managed/managed_commands.hpp"
-#include "storage/managed/managed_zip_create.hpp"
-#include "storage/managed/managed_zip_extract.hpp"
+#include "managed_fs/managed_zip_create.hpp"
+#include "managed_fs/managed_zip_extract.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -33,7 +33,7 @@ const NewItemRules kExtract{.label = kExtractZipLabel,
                             .required_kind = records::SourceKind::File,
                             .wrong_kind = ErrorKind::UnsupportedManagedArchive,
                             .new_kind = records::SourceKind::Directory,
-                            .disk_step = &storage::extract_zip_on_disk,
+                            .disk_step = &managed_fs::extract_zip_on_disk,
                             .disk_step_abandoned = ErrorKind::SourceUnavailable};
 
 const NewItemRules kCreate{.label = kCreateLabel,
@@ -42,7 +42,7 @@ const NewItemRules kCreate{.label = kCreateLabel,
                            .required_kind = records::SourceKind::Directory,
                            .wrong_kind = ErrorKind::ManagedArchiveSourceRequired,
                            .new_kind = records::SourceKind::File,
-                           .disk_step = &storage::zip_folder_on_disk,
+                           .disk_step = &managed_fs::zip_folder_on_disk,
                            .disk_step_abandoned = ErrorKind::ManagedArchiveCreateFailed};
 
 }  // namespace

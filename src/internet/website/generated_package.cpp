@@ -4,6 +4,7 @@
 
 #include "internet/website/poster_images.hpp"
 #include "package/export/export_entities.hpp"
+#include "package/export/room_blueprint.hpp"
 #include "package/package_integrity.hpp"
 #include "package/spatial_chunks.hpp"
 #include "package/world_validation.hpp"
@@ -34,17 +35,7 @@ std::optional<std::string> fit_optional(const std::optional<std::string>& text, 
 }
 
 world::SegmentBlueprint segment_blueprint(const records::PlanSegmentDto& s) {
-    world::SegmentBlueprint b;
-    b.key = s.id;
-    b.grid_x = s.grid_x;
-    b.grid_z = s.grid_z;
-    b.span = s.span;
-    b.orientation = s.orientation;
-    b.kind = s.kind;
-    b.boundary_side = s.boundary_side;
-    b.color = s.color;
-    b.negative_color = s.negative_color;
-    b.positive_color = s.positive_color;
+    world::SegmentBlueprint b = package::segment_fields(s);
     b.label = fit_optional(s.label, kMaxSegmentLabelChars);
     b.portal_uri = s.internet_target_url;
     return b;
@@ -60,18 +51,9 @@ world::PosterBlueprint poster_blueprint(const records::WallPosterDto& p) {
     b.website_url = p.website_url;
     b.world_uri = p.internet_target_url;
     b.covered_segment_keys = p.covered_segment_ids;
-    world::PosterPresentationBlueprint& look = b.presentation.emplace();
+    world::PosterPresentationBlueprint& look = b.presentation.emplace(package::poster_look(p));
     look.body = fit_optional(p.body, rules::kPosterBodyMaxCharacters);
     look.badge = fit_optional(p.badge, rules::kPosterBadgeMaxCharacters);
-    look.style = p.style;
-    look.frame = p.frame;
-    look.image_fit = p.image_fit;
-    look.text_align = p.text_align;
-    look.height_meters = p.height_meters;
-    look.vertical_center_meters = p.vertical_center_meters;
-    look.background_color = p.background_color;
-    look.text_color = p.text_color;
-    look.accent_color = p.accent_color;
     return b;
 }
 
@@ -106,16 +88,7 @@ Result<world::WorldPackageManifest> build_generated_world_manifest(const records
     w.room_id = room.id;
     w.revision = static_cast<std::uint64_t>(std::max<std::int64_t>(room.revision, 1));
     w.name = fit(room.name, kMaxWorldNameChars);
-    w.grid_width = room.grid_width;
-    w.grid_depth = room.grid_depth;
-    w.ceiling_color = room.ceiling_color;
-    w.floor_color = room.floor_color;
-    w.boundary_north_color = room.boundary_north_color;
-    w.boundary_south_color = room.boundary_south_color;
-    w.boundary_west_color = room.boundary_west_color;
-    w.boundary_east_color = room.boundary_east_color;
-    w.entry_pose = {room.entry_x, room.entry_z, room.entry_yaw};
-    w.resume_pose = {room.player_x, room.player_z, room.player_yaw};
+    package::copy_room_layout(room, w);
     for (const auto& s : state.floor_plan.segments) w.segments.push_back(segment_blueprint(s));
     for (const auto& l : state.floor_plan.floor_lines)
         w.floor_lines.push_back({l.id, l.start_grid_x, l.start_grid_z, l.end_grid_x, l.end_grid_z, l.color});
@@ -126,17 +99,10 @@ Result<world::WorldPackageManifest> build_generated_world_manifest(const records
     w.spatial_chunks = VANTAREL_TRY(package::build_spatial_chunks(state.world_id, package::SpatialEntities::of(w)));
 
     world::WorldPackageManifest m;
-    m.format = std::string(world::kPackageDocumentFormat);
-    m.format_version = 5;
-    m.min_reader_version = 5;
-    m.profiles = std::vector{pkg::WorldProfile::Archive, pkg::WorldProfile::Web};
+    package::set_manifest_head(m);
     m.conformance_level = pkg::ConformanceLevel::Level1;
-    m.required_features = std::vector<std::string>{
-        "stable-uuids",    "source-placeholders", "relative-asset-uris",  "sha256-assets",    "spatial-chunks",
-        "external-chunks", "jcs-integrity",       "snapshot-root-digest", "world-deep-links", "conformance-levels"};
     // A generated room has no included content, wall media, floor material or ceiling style.
     m.optional_features = package::select_optional_features({});
-    m.exported_at_utc_ms = util::now_unix_millis();
     m.content_mode = pkg::PackageContentMode::LayoutOnly;
     pkg::WorldMetadataBlueprint meta;
     meta.title = w.name;
@@ -145,8 +111,6 @@ Result<world::WorldPackageManifest> build_generated_world_manifest(const records
     meta.description = std::string(kGeneratedDescription);
     m.metadata = std::move(meta);
     m.permissions = pkg::WorldPermissionsBlueprint{false, false, false, false, false, true};
-    m.safety = pkg::WorldSafetyBlueprint{true, false, {"relative"}, false};
-    m.extensions.emplace();
     m.omissions.cross_world_portals_require_relink =
         std::any_of(w.segments.begin(), w.segments.end(), [](const auto& s) { return s.portal_uri.has_value(); }) ||
         std::any_of(w.wall_posters.begin(), w.wall_posters.end(),

@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "package/export/room_blueprint.hpp"
+
 namespace vantarel::package {
 namespace {
 
@@ -62,18 +64,8 @@ std::vector<SegmentBlueprint> map_package_entities(const std::vector<records::Pl
     std::vector<SegmentBlueprint> out;
     out.reserve(segments.size());
     for (const auto& s : segments) {
-        SegmentBlueprint b;
+        SegmentBlueprint b = segment_fields(s);
         b.key = segment_keys.at(s.id);
-        b.grid_x = s.grid_x;
-        b.grid_z = s.grid_z;
-        b.orientation = s.orientation;
-        b.kind = s.kind;
-        b.span = s.span;
-        b.color = s.color;
-        b.negative_color = s.negative_color;
-        b.positive_color = s.positive_color;
-        b.boundary_side = s.boundary_side;
-        b.label = s.label;
         const bool door = s.kind == records::PlanSegmentKind::Door;
         b.portal_uri =
             exported_world_uri(s.world_uri, keys.links, "segment", s.id, door ? s.internet_target_url : std::nullopt);
@@ -137,19 +129,8 @@ Result<std::vector<std::string>> map_covered_segment_keys(const std::vector<std:
 
 Result<PosterPresentationBlueprint> resolve_export_reference(const records::WallPosterDto& poster,
                                                              const AssetKeyMap& asset_keys) {
-    PosterPresentationBlueprint p;
-    p.body = poster.body;
-    p.badge = poster.badge;
+    PosterPresentationBlueprint p = poster_look(poster);
     p.image_alt = poster.alt_text;
-    p.background_color = poster.background_color;
-    p.text_color = poster.text_color;
-    p.accent_color = poster.accent_color;
-    p.style = poster.style;
-    p.frame = poster.frame;
-    p.image_fit = poster.image_fit;
-    p.text_align = poster.text_align;
-    p.height_meters = poster.height_meters;
-    p.vertical_center_meters = poster.vertical_center_meters;
     if (poster.asset_id) {
         const auto key = asset_keys.find(*poster.asset_id);
         if (key == asset_keys.end()) return Unexpected(CoreError(ErrorKind::CorruptData));

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "package/export/export_entities.hpp"
+#include "package/export/room_blueprint.hpp"
 #include "package/package_errors.hpp"
 #include "package/package_paths.hpp"
 #include "package/spatial_chunks.hpp"
@@ -253,16 +254,7 @@ Result<ExportWorldState> collect_export_world_state(const storage::LocalState& s
     w.room_id = keys.key("room", room.id);
     w.name = room.name;
     w.revision = static_cast<std::uint64_t>(std::max<std::int64_t>(room.revision, metadata.imported_revision));
-    w.grid_width = room.grid_width;
-    w.grid_depth = room.grid_depth;
-    w.ceiling_color = room.ceiling_color;
-    w.floor_color = room.floor_color;
-    w.boundary_north_color = room.boundary_north_color;
-    w.boundary_south_color = room.boundary_south_color;
-    w.boundary_west_color = room.boundary_west_color;
-    w.boundary_east_color = room.boundary_east_color;
-    w.entry_pose = {room.entry_x, room.entry_z, room.entry_yaw};
-    w.resume_pose = {room.player_x, room.player_z, room.player_yaw};
+    copy_room_layout(room, w);
     w.poster_assets = std::move(artwork.declarations);
     w.spatial_chunks = VANTAREL_TRY(build_spatial_chunks(world_id, SpatialEntities::of(w)));
 
@@ -281,18 +273,11 @@ Result<ExportWorldState> collect_export_world_state(const storage::LocalState& s
                          w.spatial_chunks->size() >= 257;
 
     world::WorldPackageManifest m;
-    m.format = std::string(world::kPackageDocumentFormat);
-    m.format_version = 5;
-    m.min_reader_version = 5;
-    m.profiles = std::vector{records::package::WorldProfile::Archive, records::package::WorldProfile::Web};
+    set_manifest_head(m);
     m.conformance_level = level_2 ? ConformanceLevel::Level2 : ConformanceLevel::Level1;
-    m.required_features = std::vector<std::string>{
-        "stable-uuids",    "source-placeholders", "relative-asset-uris",  "sha256-assets",    "spatial-chunks",
-        "external-chunks", "jcs-integrity",       "snapshot-root-digest", "world-deep-links", "conformance-levels"};
     if (shared_placements) m.required_features->push_back("shared-source-placements");
     if (boundary_surfaces) m.required_features->push_back("boundary-wall-surfaces");
     m.optional_features = select_optional_features({include_sources, wall_media, floor_material, ceiling_style});
-    m.extensions.emplace();
     if (wall_media) {
         records::world::WallMediaExtension media;
         media.videos = placements.videos;
@@ -304,7 +289,6 @@ Result<ExportWorldState> collect_export_world_state(const storage::LocalState& s
     if (ceiling_style)
         VANTAREL_TRY(add_extension(*m.extensions, records::package::kCeilingStyleExtensionId,
                                    records::world::CeilingStyleExtension{room.ceiling_style}));
-    m.exported_at_utc_ms = util::now_unix_millis();
     m.content_mode = include_sources ? PackageContentMode::WithSources : PackageContentMode::LayoutOnly;
     records::package::WorldMetadataBlueprint meta;
     meta.title = room.name;
@@ -313,7 +297,6 @@ Result<ExportWorldState> collect_export_world_state(const storage::LocalState& s
     meta.derived_from = std::move(derived_from);
     m.metadata = std::move(meta);
     m.permissions = records::package::WorldPermissionsBlueprint{true, include_sources, false, false, false, true};
-    m.safety = records::package::WorldSafetyBlueprint{true, false, {"relative"}, false};
     m.omissions.world_password_excluded = room.password_protected;
     m.omissions.door_lock_answers_excluded = !w.door_locks.empty();
     m.omissions.native_program_targets_excluded =

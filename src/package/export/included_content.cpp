@@ -9,12 +9,12 @@
 #include <cerrno>
 
 #include "error/storage_error.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "package/loaded_package.hpp"
 #include "package/package_paths.hpp"
 #include "package/world_locations.hpp"
 #include "platform/file_calls.hpp"
 #include "platform/file_handle.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/unicode.hpp"
@@ -85,7 +85,7 @@ Result<void> collect_source_directory(int folder, const fs::path& folder_path, s
     }
     std::sort(names.begin(), names.end());
     // A source that is a workspace root carries only the user's content; folders below are ordinary.
-    if (top) storage::leave_out_workspace_own_names(names, is_workspace_root);
+    if (top) managed_fs::leave_out_workspace_own_names(names, is_workspace_root);
 
     for (const std::string& name : names) {
         if (!util::is_valid_utf8(name) || !check_safe_path_component(name))

@@ -18,6 +18,7 @@
 #include "rules/image_header.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
+#include "zip/zip_writer.hpp"
 
 namespace vantarel::package {
 namespace fs = std::filesystem;
@@ -25,8 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kCopyBlock = 8'192;
-constexpr zip_uint32_t kFileMode = S_IFREG | 0600;
-constexpr zip_uint32_t kFolderMode = S_IFDIR | 0700;
+constexpr zip::ZipEntryStamp kEntryStamp{kPackageDosTime, kPackageDosDate, 0};
 
 struct ArchiveRun {
     const fs::path& temporary;
@@ -230,8 +230,7 @@ public:
 
     Result<void> add_folder(const std::string& name, std::string_view phase, std::string_view role,
                             const fs::path& reported, std::string correlation_id) {
-        const zip_int64_t index = zip_dir_add(archive_, name.c_str(), ZIP_FL_ENC_UTF_8);
-        if (index < 0 || !settle(index, ZIP_CM_STORE, kFolderMode))
+        if (!zip::add_zip_folder(archive_, name, kEntryStamp))
             return Unexpected(CoreError(StorageIoError::from_os_error(
                 "export", phase, role, reported, zip_failure(archive_), std::move(correlation_id))));
         return {};
@@ -267,21 +266,9 @@ public:
 private:
     Result<void> add_source(const std::string& name, zip_source_t* source, std::string_view phase,
                             std::string_view role) {
-        const zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            return Unexpected(run_.io(phase, role, run_.temporary, zip_failure(archive_)));
-        }
-        if (!settle(index, ZIP_CM_DEFLATE, kFileMode))
+        if (!zip::add_zip_file(archive_, name, source, kEntryStamp))
             return Unexpected(run_.io(phase, role, run_.temporary, zip_failure(archive_)));
         return {};
-    }
-
-    bool settle(zip_int64_t index, zip_int32_t method, zip_uint32_t mode) {
-        const auto at = static_cast<zip_uint64_t>(index);
-        return zip_set_file_compression(archive_, at, method, 0) == 0 &&
-               zip_file_set_dostime(archive_, at, kPackageDosTime, kPackageDosDate, 0) == 0 &&
-               zip_file_set_external_attributes(archive_, at, 0, ZIP_OPSYS_UNIX, mode << 16) == 0;
     }
 
     zip_t* archive_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "json/writer.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "platform/file_identity.hpp"
 #include "portable/source_locators.hpp"
 #include "portable/sync/payload_members.hpp"
@@ -15,7 +16,6 @@
 #include "records/workspace/relative_path.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/foreign_keys.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "storage/sync_state/alias_rows.hpp"
 #include "storage/sync_state/portable_source_bindings.hpp"
 #include "util/time.hpp"
@@ -44,7 +44,7 @@ Result<fs::path> path_below_root(const ActiveWorkspaceLayout& workspace, const w
     if (!names) return fail(ErrorKind::InvalidWorkspaceMetadata);
     fs::path expected = workspace.managed_root;
     for (const std::string& name : *names) {
-        VANTAREL_TRY(storage::validate_managed_name(name));
+        VANTAREL_TRY(managed_fs::validate_managed_name(name));
         expected /= name;
     }
     return expected;
@@ -98,7 +98,7 @@ storage::PortableSourceBinding unresolved_binding(const fs::path& path) {
 Result<storage::PortableSourceBinding> relative_binding(const ActiveWorkspaceLayout& workspace,
                                                         const ws::PortableRelativePath& relative, bool is_file) {
     const fs::path expected = VANTAREL_TRY(path_below_root(workspace, relative));
-    if (!storage::check_managed_path(workspace.managed_root, expected)) return unresolved_binding(expected);
+    if (!managed_fs::check_managed_path(workspace.managed_root, expected)) return unresolved_binding(expected);
     auto resolved = resolve_source_locator(expected, is_file);
     if (!resolved) return unresolved_binding(expected);
     storage::PortableSourceBinding binding;

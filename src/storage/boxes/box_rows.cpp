@@ -6,7 +6,7 @@
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 
 namespace vantarel::storage {

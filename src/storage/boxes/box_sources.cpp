@@ -10,7 +10,7 @@
 #include "storage/database/database.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 
 namespace vantarel::storage {
 

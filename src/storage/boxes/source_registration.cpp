@@ -18,7 +18,7 @@
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/sync_state/alias_rows.hpp"
 #include "storage/worlds/world_content_folder.hpp"

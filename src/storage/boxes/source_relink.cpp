@@ -3,14 +3,14 @@
 #include <optional>
 #include <string>
 
+#include "managed_fs/managed_paths.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
-#include "storage/database/validation.hpp"
-#include "storage/managed/managed_paths.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "util/bytes.hpp"
 
@@ -25,7 +25,8 @@ Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view bo
     const BoxSourceRow& current = *current_row;
 
     // A relink can take a source out of the workspace's management, never bring one into it.
-    const bool managed = current.managed && managed_root && check_managed_path(*managed_root, locator.native_locator);
+    const bool managed =
+        current.managed && managed_root && managed_fs::check_managed_path(*managed_root, locator.native_locator);
 
     const auto registered = VANTAREL_TRY(find_source_at_locator(c, locator.locator_hash));
     const std::int64_t now = now_unix_millis();

@@ -8,14 +8,14 @@
 #include <utility>
 
 #include "json/describe.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "platform/source_probe.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
-#include "storage/managed/managed_paths.hpp"
+#include "storage/database/value_columns.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {
@@ -92,7 +92,7 @@ ProbeOutcome probe(const ProbeJob& job, const std::optional<fs::path>& managed_r
     if (!moved) return outcome;
     if (job.managed) {
         // A managed source is only followed while it stays inside the workspace.
-        if (!managed_root || !check_managed_path(*managed_root, moved->native_locator)) return outcome;
+        if (!managed_root || !managed_fs::check_managed_path(*managed_root, moved->native_locator)) return outcome;
     }
     outcome.status = records::SourceStatus::Available;
     outcome.action = Action::Relocation;

@@ -3,7 +3,6 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/worlds/world_shell.hpp"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,5 +1,7 @@
 #include "storage/database/write_gate.hpp"
 
+#include <cassert>
+
 namespace vantarel::storage {
 
 WriteGateHold& WriteGateHold::operator=(WriteGateHold&& other) noexcept {
@@ -11,6 +13,7 @@ WriteGateHold& WriteGateHold::operator=(WriteGateHold&& other) noexcept {
 }
 
 std::optional<UndoEntry>& WriteGateHold::undo_slot() {
+    assert(gate_ && "the undo slot is only read or replaced under the gate");
     std::optional<UndoEntry>& slot = gate_->undo_slot_;
     if (slot && slot->incoming_changes_at_capture != gate_->incoming_changes()) slot.reset();
     return slot;
@@ -20,6 +23,11 @@ std::uint64_t WriteGateHold::incoming_changes() const { return gate_->incoming_c
 
 void WriteGateHold::release() {
     if (auto gate = std::move(gate_)) gate->release();
+}
+
+bool WriteGate::held() const {
+    std::lock_guard lock(mutex_);
+    return held_;
 }
 
 void WriteGate::acquire_async(std::function<void(WriteGateHold)> granted) {

@@ -75,6 +75,9 @@ public:
 
     // Raised by the synchronisation each time it applied other devices' changes. It does not take the
     // gate, so the count is kept beside the slot rather than in it.
+    // Whether a holder has the gate now, for the assertions of code that runs only under it.
+    bool held() const;
+
     void note_incoming_changes() { incoming_changes_.fetch_add(1, std::memory_order_acq_rel); }
     std::uint64_t incoming_changes() const { return incoming_changes_.load(std::memory_order_acquire); }
 

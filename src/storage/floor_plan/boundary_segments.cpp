@@ -7,7 +7,7 @@
 #include "rules/grid_occupancy.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/transaction.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/worlds/room_row.hpp"
 

@@ -3,7 +3,7 @@
 #include "json/describe.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -73,7 +73,7 @@ Result<std::vector<SealedDoorAnswer>> read_sealed_door_answers(Connection& c) {
     return sealed;
 }
 
-Result<void> reseal_door_answer(Connection& c, std::string_view segment_id, const EncryptedDoorAnswer& sealed) {
+Result<void> reseal_door_answer(Connection& c, std::string_view segment_id, const crypto::EncryptedDoorAnswer& sealed) {
     auto update =
         VANTAREL_TRY(prepare(c,
                              "UPDATE door_locks SET encrypted_answer = ?, nonce = ?, revision = revision + 1, "

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "crypto/secrets.hpp"
 #include "error/result.hpp"
 #include "records/commands/floor_plan.hpp"
 #include "storage/database/database.hpp"
-#include "storage/preferences/secrets.hpp"
 
 namespace vantarel::storage {
 
@@ -20,8 +20,8 @@ struct DoorLockRow {
     std::string segment_id;
     records::DoorSide locked_side = records::DoorSide::Negative;
     std::string question;
-    DoorAnswerHash hashed;
-    EncryptedDoorAnswer encrypted;
+    crypto::DoorAnswerHash hashed;
+    crypto::EncryptedDoorAnswer encrypted;
     std::int32_t timeout_seconds = 0;
 };
 
@@ -50,6 +50,6 @@ Result<std::optional<SealedDoorAnswer>> find_sealed_door_answer(Connection& c, s
 Result<std::vector<SealedDoorAnswer>> read_sealed_door_answers(Connection& c);
 
 // Stores a newly encrypted answer of the door's lock, raising its revision.
-Result<void> reseal_door_answer(Connection& c, std::string_view segment_id, const EncryptedDoorAnswer& sealed);
+Result<void> reseal_door_answer(Connection& c, std::string_view segment_id, const crypto::EncryptedDoorAnswer& sealed);
 
 }  // namespace vantarel::storage

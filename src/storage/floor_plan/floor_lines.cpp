@@ -1,7 +1,7 @@
 #include "storage/floor_plan/floor_lines.hpp"
 
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/element_erase.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 

@@ -10,7 +10,7 @@
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"

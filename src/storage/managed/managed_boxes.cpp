@@ -1,11 +1,11 @@
 #include "storage/managed/managed_boxes.hpp"
 
+#include "managed_fs/managed_paths.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
-#include "storage/managed/managed_paths.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
 #include "storage/worlds/world_local_sync.hpp"
 #include "util/sha.hpp"
@@ -25,7 +25,7 @@ Result<ManagedBoxTarget> load_managed_box_target(const LocalState& state, std::s
     if (!row->managed || row->source_kind != "directory") return fail(ErrorKind::ReadOnlySource);
 
     CheckedSource folder = VANTAREL_TRY(resolve_box_folder_source(state, box_id));
-    VANTAREL_TRY(resolve_managed_path(target.managed_root, folder.path, true));
+    VANTAREL_TRY(managed_fs::resolve_managed_path(target.managed_root, folder.path, true));
     target.folder = std::move(folder.path);
     return target;
 }

@@ -8,7 +8,7 @@
 #include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::storage {

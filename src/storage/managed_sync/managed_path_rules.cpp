@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "storage/managed/managed_paths.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "util/path_components.hpp"
 
@@ -66,7 +66,7 @@ std::optional<fs::path> managed_event_path_under_root(const fs::path& root, cons
 bool is_excluded_from_managed_sync(const fs::path& root, const fs::path& path) {
     const auto below = util::components_below(path, root);
     if (!below || below->empty()) return false;
-    return is_workspace_own_name(below->front());
+    return managed_fs::is_workspace_own_name(below->front());
 }
 
 std::vector<fs::path> collect_vanished_event_paths(const std::vector<fs::path>& paths, const fs::path& root) {

@@ -8,7 +8,7 @@
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/landing_cells.hpp"
 #include "storage/managed_sync/managed_entry_keys.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"

@@ -1,6 +1,7 @@
 #include "storage/managed_sync/managed_sync_calls.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -11,7 +12,7 @@
 #include "portable/source_locators.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_path_rules.hpp"
@@ -52,12 +53,14 @@ bool only_own_disk_changes(const LocalState& state, const ManagedSyncChanges& ch
 struct CallLocks {
     WriteGateHold gate;
     std::unique_lock<std::mutex> managed_root;
-    std::unique_lock<std::mutex> runtime;
+    std::unique_lock<util::OwnedMutex> runtime;
 };
 
 Result<CallLocks> take_locks(const LocalState& state) {
     CallLocks locks;
     locks.gate = state.write_gate->acquire().get();
+    // The lock order: no call takes the gate or the managed-root lock while it holds the runtime's.
+    assert(!state.managed_sync->mutex.held_by_this_thread());
     locks.managed_root = std::unique_lock(*state.managed_root_lock);
     if (!state.managed_root) return fail(ErrorKind::ManagedRootRequired);
     VANTAREL_TRY(ensure_managed_sync_config(*state.database));
@@ -67,6 +70,7 @@ Result<CallLocks> take_locks(const LocalState& state) {
 
 // Opens a new generation by walking the whole root; nothing changes when the walk fails.
 Result<void> start_full_generation(const LocalState& state, ManagedSyncRuntime& runtime) {
+    assert(runtime.mutex.held_by_this_thread());
     const ManagedScanState stored = VANTAREL_TRY(read_stored_state(*state.database));
     runtime.generation =
         stored.generation == std::numeric_limits<std::int64_t>::max() ? stored.generation : stored.generation + 1;
@@ -88,6 +92,7 @@ Result<void> start_full_generation(const LocalState& state, ManagedSyncRuntime& 
 
 // The next batch of walked entries; what cannot be recorded is set aside and counted as skipped.
 ManagedSyncChanges record_next_batch(const LocalState& state, ManagedSyncRuntime& runtime, std::uint64_t& processed) {
+    assert(runtime.mutex.held_by_this_thread());
     const std::size_t n = std::min(kManagedSyncBatchSize, runtime.pending_entries.size());
     std::vector<ScannedEntry> batch(
         std::make_move_iterator(runtime.pending_entries.begin()),
@@ -115,6 +120,7 @@ Result<void> delete_source_if_unnamed(Connection& c, const std::string& source, 
 // closed, in one transaction.
 Result<void> close_generation(const LocalState& state, const ManagedSyncRuntime& runtime, bool delete_stale,
                               ManagedSyncChanges& changes) {
+    assert(runtime.mutex.held_by_this_thread());
     ManagedSyncChanges removed;
     VANTAREL_TRY(run_in_immediate_transaction(*state.database, [&](Connection& c) -> Result<void> {
         if (delete_stale) {
@@ -132,6 +138,7 @@ Result<void> close_generation(const LocalState& state, const ManagedSyncRuntime&
 // The world-local content of one world, its changes and skips added to the call's.
 Result<void> reconcile_world(const LocalState& state, std::string_view world_id, ManagedSyncRuntime& runtime,
                              ManagedSyncChanges& changes) {
+    assert(runtime.mutex.held_by_this_thread());
     LocalContentChanges content;
     const std::uint64_t skipped = VANTAREL_TRY(sync_world_local_content(state, world_id, content));
     runtime.skipped_entries = util::saturating_add(runtime.skipped_entries, skipped);
@@ -241,6 +248,7 @@ Result<ManagedSyncChanges> delete_removals(const LocalState& state, const std::v
 // not keep the others (the next full scan deals with it).
 ManagedSyncChanges delete_next_removals(const LocalState& state, ManagedSyncRuntime& runtime,
                                         std::uint64_t& processed) {
+    assert(runtime.mutex.held_by_this_thread());
     const std::size_t n = std::min(kManagedSyncBatchSize, runtime.pending_removals.size());
     std::vector<ManagedEntryKey> keys(runtime.pending_removals.begin(),
                                       runtime.pending_removals.begin() + static_cast<std::ptrdiff_t>(n));
@@ -262,6 +270,7 @@ ManagedSyncChanges delete_next_removals(const LocalState& state, ManagedSyncRunt
 
 // Walks the changed paths under the stored generation and queues what vanished.
 Result<void> start_refresh_walk(const LocalState& state, ManagedSyncRuntime& runtime, std::vector<fs::path> changed) {
+    assert(runtime.mutex.held_by_this_thread());
     const ManagedScanState stored = VANTAREL_TRY(read_stored_state(*state.database));
     runtime.scan_started_at = now_unix_millis();
     runtime.skipped_entries = 0;
@@ -289,6 +298,7 @@ Result<void> start_refresh_walk(const LocalState& state, ManagedSyncRuntime& run
 
 // Paths that arrive while work is queued wait for the call that empties the queues.
 void keep_paths(ManagedSyncRuntime& runtime, const fs::path& root, const std::vector<fs::path>& changed) {
+    assert(runtime.mutex.held_by_this_thread());
     if (runtime.kept_paths_overflowed) return;
     for (const fs::path& path : changed) {
         if (!util::components_below(path, root)) continue;

@@ -6,7 +6,6 @@
 
 #include "platform/file_identity.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {

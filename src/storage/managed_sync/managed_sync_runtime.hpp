@@ -19,6 +19,7 @@
 #include "storage/managed/managed_disk_change.hpp"
 #include "storage/managed_sync/managed_walk.hpp"
 #include "storage/startup/local_state.hpp"
+#include "util/owned_mutex.hpp"
 
 namespace vantarel::storage {
 
@@ -86,7 +87,7 @@ private:
 };
 
 struct ManagedSyncRuntime {
-    std::mutex mutex;  // taken after the write gate and the managed-root lock
+    util::OwnedMutex mutex;  // taken after the write gate and the managed-root lock
     std::deque<ScannedEntry> pending_entries;
     std::deque<ManagedEntryKey> pending_removals;
     std::int64_t generation = 0;        // under which the queued entries are recorded

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "json/describe.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "portable/source_locators.hpp"
 #include "rules/poster_presentation.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "storage/package_import/imported_world_standard.hpp"
 #include "storage/package_import/world_package_rows.hpp"
 #include "storage/posters/poster_faces.hpp"
@@ -77,7 +77,7 @@ Result<std::string> insert_included_source(ImportContext& import, const records:
     const auto copy = content.find(source.key);
     if (copy == content.end()) return fail(ErrorKind::InvalidWorldPackage);
     if (!import.inputs.managed_root) return fail(ErrorKind::ManagedRootRequired);
-    VANTAREL_TRY(resolve_managed_path(*import.inputs.managed_root, copy->second, true));
+    VANTAREL_TRY(managed_fs::resolve_managed_path(*import.inputs.managed_root, copy->second, true));
     const bool is_file = source.kind == records::SourceKind::File;
     const portable::ResolvedSourceLocator locator =
         VANTAREL_TRY(portable::resolve_source_locator(copy->second, is_file));

@@ -3,11 +3,12 @@
 #include <utility>
 
 #include "json/describe.hpp"
+#include "rules/user_text.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/boundary_segments.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
 #include "storage/floor_plan/plan_lights.hpp"
@@ -211,7 +212,7 @@ Result<std::string> write_world(ImportContext& import) {
 }  // namespace
 
 Result<std::string> choose_imported_world_name(Connection& c, std::string_view package_name) {
-    const std::string base = VANTAREL_TRY(validate_world_name(package_name));
+    const std::string base = VANTAREL_TRY(rules::validate_world_name(package_name));
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         const std::string suffix = attempt == 1 ? " (imported)" : " (imported " + std::to_string(attempt) + ")";
         const std::size_t room = kMaxWorldNameCharacters > suffix.size() ? kMaxWorldNameCharacters - suffix.size() : 0;

@@ -8,7 +8,7 @@
 
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/posters/poster_asset_rows.hpp"
 #include "storage/posters/poster_rows.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"

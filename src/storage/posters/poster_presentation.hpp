@@ -11,9 +11,9 @@
 #include "error/result.hpp"
 #include "json/describe.hpp"
 #include "rules/poster_fields.hpp"
+#include "rules/user_text.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
 
 namespace vantarel::storage {
 
@@ -38,9 +38,9 @@ Result<PosterPresentation> validate_poster_presentation(const Input& in) {
     p.alt_text =
         VANTAREL_TRY(rules::normalize_optional_poster_text(in.alt_text, rules::kPosterAltTextMaxCharacters, false));
     VANTAREL_TRY(rules::validate_poster_geometry(in.height_meters, in.vertical_center_meters, in.span_cells));
-    p.background_color = VANTAREL_TRY(validate_hex_color(in.background_color));
-    p.text_color = VANTAREL_TRY(validate_hex_color(in.text_color));
-    p.accent_color = VANTAREL_TRY(validate_hex_color(in.accent_color));
+    p.background_color = VANTAREL_TRY(rules::validate_hex_color(in.background_color));
+    p.text_color = VANTAREL_TRY(rules::validate_hex_color(in.text_color));
+    p.accent_color = VANTAREL_TRY(rules::validate_hex_color(in.accent_color));
     return p;
 }
 

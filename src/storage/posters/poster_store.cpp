@@ -9,6 +9,7 @@
 #include "platform/file_identity.hpp"
 #include "rules/poster_fields.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/posters/poster_asset_rows.hpp"
 #include "storage/posters/poster_faces.hpp"
 #include "storage/posters/poster_loaders.hpp"

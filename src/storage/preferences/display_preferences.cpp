@@ -6,7 +6,7 @@
 
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/preferences/preferences.hpp"
 

@@ -1,7 +1,7 @@
 #include "storage/preferences/master_password.hpp"
 
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -20,7 +20,8 @@ Result<MasterColumns> read_master_columns(Connection& c) {
     return MasterColumns{optional_blob(statement, 0), optional_blob(statement, 1)};
 }
 
-Result<void> write_master_columns(Connection& c, const Salt& salt, const std::array<std::uint8_t, 32>& verifier) {
+Result<void> write_master_columns(Connection& c, const crypto::Salt& salt,
+                                  const std::array<std::uint8_t, 32>& verifier) {
     auto update = VANTAREL_TRY(prepare(c,
                                        "UPDATE app_preferences SET master_salt = ?, master_hash = ?, "
                                        "revision = revision + 1, updated_at = ? WHERE id = 1"));

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "crypto/secrets.hpp"
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
-#include "storage/preferences/secrets.hpp"
 
 namespace vantarel::storage {
 
@@ -22,6 +22,7 @@ struct MasterColumns {
 Result<MasterColumns> read_master_columns(Connection& c);
 
 // Stores a new master password's salt and verifier, raising the preferences revision.
-Result<void> write_master_columns(Connection& c, const Salt& salt, const std::array<std::uint8_t, 32>& verifier);
+Result<void> write_master_columns(Connection& c, const crypto::Salt& salt,
+                                  const std::array<std::uint8_t, 32>& verifier);
 
 }  // namespace vantarel::storage

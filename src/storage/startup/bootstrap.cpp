@@ -7,14 +7,14 @@
 
 #include "diagnostics/service.hpp"
 #include "json/describe.hpp"
+#include "managed_fs/managed_files.hpp"
+#include "managed_fs/managed_staging.hpp"
 #include "storage/backups/backup_database.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/write_gate.hpp"
-#include "storage/managed/managed_files.hpp"
-#include "storage/managed/managed_staging.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/package_import/import_cleanup.hpp"
@@ -95,7 +95,7 @@ Result<void> ensure_every_world_folder(const fs::path& managed_root, DatabasePoo
 
 Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool database_existed,
                                        const OpenPortableWorkspace& open_workspace) {
-    const fs::path managed_root = VANTAREL_TRY(ensure_plain_directory(layout.managed_root));
+    const fs::path managed_root = VANTAREL_TRY(managed_fs::ensure_plain_directory(layout.managed_root));
     PoolHandle pool = VANTAREL_TRY(open_database_pool(layout.database_path, ConnectionProfile::local()));
     VANTAREL_TRY(check_schema_version(*pool));
     VANTAREL_TRY(run_migrations(*pool));
@@ -125,7 +125,7 @@ Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool datab
     // Imports made while no portable workspace was active keep their files under the label "local".
     recover_orphaned_staging(managed_root, metadata_root, kLocalDeviceLabel, *pool);
     // Half-built copies, archives and extractions of a run that ended mid-operation; never shown.
-    if (auto cleaned = remove_leftover_staging_folders(managed_root); !cleaned)
+    if (auto cleaned = managed_fs::remove_leftover_staging_folders(managed_root); !cleaned)
         diagnostics::record_error_event("storage.managed_staging_cleanup", cleaned.error());
     VANTAREL_TRY(ensure_managed_sync_config(*pool));
     if (open_workspace)

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "managed_fs/managed_text_files.hpp"
 #include "records/commands/workspace_session.hpp"
 #include "storage/database/database.hpp"
-#include "storage/managed/managed_text_files.hpp"
 #include "storage/startup/local_state.hpp"
 #include "util/sha.hpp"
 

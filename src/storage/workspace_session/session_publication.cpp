@@ -12,7 +12,7 @@
 #include "portable/session_snapshots.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/workspace_session/workspace_item_changes.hpp"
 #include "storage/workspace_session/workspace_item_rules.hpp"
 #include "storage/workspace_session/workspace_items.hpp"

@@ -10,7 +10,7 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/preferences/preferences.hpp"

@@ -17,7 +17,7 @@
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/workspace_session/workspace_item_rules.hpp"
 #include "storage/worlds/world_shell.hpp"
 #include "util/path_components.hpp"

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <utility>
 
+#include "rules/user_text.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
-#include "storage/preferences/secrets.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/room_copy.hpp"
+#include "storage/worlds/world_password_check.hpp"
 #include "storage/worlds/world_rows.hpp"
 #include "util/uuid.hpp"
 
@@ -139,7 +140,7 @@ Result<RestoredWorldBackup> restore_world_backup_snapshot(const LocalState& stat
                                                           std::string_view name,
                                                           const std::optional<std::string>& password) {
     if (!state.backup_database_path) return fail(ErrorKind::WorldBackupsUnavailable);
-    const std::string trimmed = VANTAREL_TRY(validate_new_world_name(name));
+    const std::string trimmed = VANTAREL_TRY(rules::validate_new_world_name(name));
     const std::string world_id = util::Uuid::new_v7().to_string();
 
     auto ran = state.database->run([&](Connection& c) -> SqlResult<Result<RestoredWorldBackup>> {

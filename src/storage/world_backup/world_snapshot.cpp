@@ -11,7 +11,7 @@
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/foreign_keys.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
 #include "storage/world_backup/backup_attachment.hpp"

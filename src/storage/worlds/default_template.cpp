@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "records/defaults/template_archive.hpp"
-#include "storage/zip/zip_entry_view.hpp"
 #include "util/unicode.hpp"
+#include "zip/zip_reader.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -57,19 +57,6 @@ std::optional<std::uint64_t> file_limit(std::string_view name) {
     return std::nullopt;
 }
 
-ZipArchive open_archive(std::span<const std::uint8_t> bytes) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    zip_error_fini(&error);
-    if (!source) return nullptr;
-    zip_error_init(&error);
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    zip_error_fini(&error);
-    if (!archive) zip_source_free(source);  // on success the archive owns the source
-    return ZipArchive(archive);
-}
-
 }  // namespace
 
 ErrorKind template_failure_kind(TemplateFailure failure) {
@@ -100,7 +87,7 @@ Result<DefaultWorldTemplate> load_default_world_template() {
 }
 
 Result<DefaultWorldTemplate> load_world_template_archive(std::span<const std::uint8_t> bytes) {
-    ZipArchive archive = open_archive(bytes);
+    zip::ZipArchive archive = zip::open_zip_in_memory(bytes);
     if (!archive) return fail(ErrorKind::CorruptData);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0) return fail(ErrorKind::CorruptData);
@@ -114,7 +101,8 @@ Result<DefaultWorldTemplate> load_world_template_archive(std::span<const std::ui
     std::uint64_t total = 0;
 
     for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
-        const std::optional<ZipEntryView> entry = read_zip_entry_view(archive.get(), index, ZipNameEncoding::Guess);
+        const std::optional<zip::ZipEntryView> entry =
+            zip::read_zip_entry_view(archive.get(), index, zip::ZipNameEncoding::Guess);
         if (!entry) return fail(ErrorKind::CorruptData);
         if (entry->is_link()) return fail(ErrorKind::ManagedLinkBlocked);
 
@@ -136,7 +124,7 @@ Result<DefaultWorldTemplate> load_world_template_archive(std::span<const std::ui
         total += entry->declared_size;  // each size is at most 128 MiB and there are at most 10,000: no overflow
         if (total > kMaxTemplateTotalBytes) return fail(ErrorKind::WorldLoadTooLarge);
 
-        std::string content = VANTAREL_TRY(read_zip_entry_bounded(archive.get(), index, entry->declared_size));
+        std::string content = VANTAREL_TRY(zip::read_zip_entry_bounded(archive.get(), index, entry->declared_size));
         if (content.size() != entry->declared_size) return fail(ErrorKind::CorruptData);
         if (name == kWorldJson) {
             world_json = std::move(content);

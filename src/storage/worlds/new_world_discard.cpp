@@ -7,7 +7,7 @@
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/worlds/world_contents_removal.hpp"

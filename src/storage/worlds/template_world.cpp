@@ -8,20 +8,21 @@
 #include <algorithm>
 
 #include "json/describe.hpp"
+#include "managed_fs/managed_entries.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "platform/durable_files.hpp"
 #include "records/defaults/template_acceptance.hpp"
 #include "records/defaults/template_mapping.hpp"
+#include "rules/user_text.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
 #include "storage/floor_plan/plan_lights.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
-#include "storage/managed/managed_entries.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/worlds/world_rows.hpp"
 
@@ -56,7 +57,7 @@ Result<void> insert_room(Connection& c, std::string_view world_id, std::string_v
     std::string colors[6];
     const std::string* sources[6] = {&d.ceiling_color,        &d.floor_color,         &d.boundary_north_color,
                                      &d.boundary_south_color, &d.boundary_west_color, &d.boundary_east_color};
-    for (int i = 0; i < 6; ++i) colors[i] = VANTAREL_TRY(validate_hex_color(*sources[i]));
+    for (int i = 0; i < 6; ++i) colors[i] = VANTAREL_TRY(rules::validate_hex_color(*sources[i]));
     return insert_world_row(c, NewWorldRow{world_id,
                                            name,
                                            sort_order,
@@ -92,11 +93,11 @@ Result<void> insert_segments(Connection& c, std::string_view world_id, const rec
                                  ? x >= 0 && x + span <= width && z >= 0 && z <= depth
                                  : x >= 0 && x <= width && z >= 0 && z + span <= depth;
         if (!on_grid) return fail(ErrorKind::InvalidPosition);
-        const std::string color = VANTAREL_TRY(validate_hex_color(segment.color));
-        const std::string negative = VANTAREL_TRY(validate_hex_color(segment.negative_color));
-        const std::string positive = VANTAREL_TRY(validate_hex_color(segment.positive_color));
+        const std::string color = VANTAREL_TRY(rules::validate_hex_color(segment.color));
+        const std::string negative = VANTAREL_TRY(rules::validate_hex_color(segment.negative_color));
+        const std::string positive = VANTAREL_TRY(rules::validate_hex_color(segment.positive_color));
         const auto label = VANTAREL_TRY(
-            validate_door_label(segment.label ? std::optional<std::string_view>(*segment.label) : std::nullopt));
+            rules::validate_door_label(segment.label ? std::optional<std::string_view>(*segment.label) : std::nullopt));
         // The table stores a window as a wall with its window flag set.
         const bool window = segment.is_window || segment.kind == PlanSegmentKind::Window;
         const std::string_view kind = segment.kind == PlanSegmentKind::Door ? "door" : "wall";
@@ -123,7 +124,7 @@ Result<void> insert_segments(Connection& c, std::string_view world_id, const rec
 Result<void> insert_elements(Connection& c, std::string_view world_id, const records::DefaultWorldDefinition& d,
                              std::int64_t now) {
     for (const records::TemplateFloorLine& line : d.floor_lines) {
-        const std::string color = VANTAREL_TRY(validate_hex_color(line.color));
+        const std::string color = VANTAREL_TRY(rules::validate_hex_color(line.color));
         const std::string id = derived_id(world_id, ":floor-line:", line.id);
         VANTAREL_TRY(
             insert_floor_line(c,
@@ -173,7 +174,7 @@ Result<void> copy_directory_items(const fs::path& root, const fs::path& folder,
     // Byte order puts every folder before what it holds, whatever order the archive listed them in.
     std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
     for (const TemplateArchiveEntry* item : items) {
-        const auto components = VANTAREL_TRY(parse_managed_relative_path(item->name.substr(prefix.size())));
+        const auto components = VANTAREL_TRY(managed_fs::parse_managed_relative_path(item->name.substr(prefix.size())));
         const fs::path parent = VANTAREL_TRY(ensure_parent_folders(root, folder, components));
         if (item->is_directory)
             VANTAREL_TRY(ensure_template_folder(root, parent, components.back()));
@@ -213,9 +214,9 @@ Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed,
         if (!box) return Unexpected(std::move(box).error());
     }
 
-    const std::string color = VANTAREL_TRY(validate_hex_color(placement.color));
+    const std::string color = VANTAREL_TRY(rules::validate_hex_color(placement.color));
     const auto label = VANTAREL_TRY(
-        validate_door_label(placement.label ? std::optional<std::string_view>(*placement.label) : std::nullopt));
+        rules::validate_door_label(placement.label ? std::optional<std::string_view>(*placement.label) : std::nullopt));
     // The registration tested a plain box; the template's size and turn are applied as they stand.
     auto transaction =
         VANTAREL_TRY(begin_storage_transaction(*state.database, "place_default_world_entries", "begin", ""));
@@ -242,7 +243,7 @@ Result<DefaultWorldTemplate> template_at_size(const DefaultWorldTemplate& world_
 
 Result<void> insert_template_world(Connection& connection, std::string_view world_id, std::string_view name,
                                    std::int64_t sort_order, const records::DefaultWorldDefinition& definition) {
-    VANTAREL_TRY(validate_world_name(name));
+    VANTAREL_TRY(rules::validate_world_name(name));
     const std::int32_t width = definition.grid_width;
     const std::int32_t depth = definition.grid_depth;
     if (width < records::kMinWorldCells || width > records::kMaxWorldCells || depth < records::kMinWorldCells ||
@@ -269,8 +270,9 @@ Result<void> insert_template_world(StorageTransaction& transaction, std::string_
 Result<fs::path> ensure_template_folder(const fs::path& managed_root, const fs::path& parent, std::string_view name) {
     const fs::path joined = parent / std::string(name);
     struct stat st;
-    if (!exists_without_following(joined, st)) return create_managed_folder_on_disk(managed_root, parent, name);
-    VANTAREL_TRY(resolve_managed_path(managed_root, joined, true));
+    if (!exists_without_following(joined, st))
+        return managed_fs::create_managed_folder_on_disk(managed_root, parent, name);
+    VANTAREL_TRY(managed_fs::resolve_managed_path(managed_root, joined, true));
     if (!exists_without_following(joined, st)) return Unexpected(CoreError::io(IoError::last_os_error()));
     if (!S_ISDIR(st.st_mode)) return fail(ErrorKind::InvalidFolder);
     return joined;
@@ -278,7 +280,7 @@ Result<fs::path> ensure_template_folder(const fs::path& managed_root, const fs::
 
 Result<fs::path> ensure_template_file(const fs::path& managed_root, const fs::path& parent, std::string_view name,
                                       std::string_view bytes) {
-    VANTAREL_TRY(resolve_managed_path(managed_root, parent, true));
+    VANTAREL_TRY(managed_fs::resolve_managed_path(managed_root, parent, true));
     const fs::path joined = parent / std::string(name);
     struct stat st;
     if (!exists_without_following(joined, st)) {
@@ -287,10 +289,10 @@ Result<fs::path> ensure_template_file(const fs::path& managed_root, const fs::pa
             if (written.error().kind() == IoKind::AlreadyExists) return fail(ErrorKind::ManagedDestinationExists);
             return Unexpected(CoreError::io(std::move(written).error()));
         }
-        VANTAREL_TRY(check_managed_path(managed_root, joined));
+        VANTAREL_TRY(managed_fs::check_managed_path(managed_root, joined));
         return joined;
     }
-    VANTAREL_TRY(resolve_managed_path(managed_root, joined, true));
+    VANTAREL_TRY(managed_fs::resolve_managed_path(managed_root, joined, true));
     if (!exists_without_following(joined, st)) return Unexpected(CoreError::io(IoError::last_os_error()));
     // An existing file belongs to the user and keeps its content.
     if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return fail(ErrorKind::InvalidFile);
@@ -299,7 +301,7 @@ Result<fs::path> ensure_template_file(const fs::path& managed_root, const fs::pa
 
 Result<fs::path> create_default_world_entry(const fs::path& managed_root, const DefaultWorldTemplate& world_template,
                                             const records::DefaultWorldEntry& entry) {
-    const auto components = VANTAREL_TRY(parse_managed_relative_path(entry.relative_path));
+    const auto components = VANTAREL_TRY(managed_fs::parse_managed_relative_path(entry.relative_path));
     const fs::path parent = VANTAREL_TRY(ensure_parent_folders(managed_root, managed_root, components));
     if (entry.kind == records::SourceKind::File) {
         const TemplateArchiveEntry* item = archive_file(world_template, entry.archive_path);

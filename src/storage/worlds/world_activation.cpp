@@ -16,7 +16,7 @@
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/preferences/preference_columns.hpp"

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "storage/os_failure.hpp"
+#include "managed_fs/os_failure.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
@@ -42,9 +42,9 @@ Result<fs::path> ensure_local_worlds_folder(const fs::path& managed_root) {
         if (::mkdir(folder.c_str(), 0777) == 0) return folder;
         // The workspace folder itself is gone (deleted, or its drive went away); it is not made again.
         if (errno == ENOENT) return fail(ErrorKind::WorkspaceUnavailable);
-        return os_failure(errno);
+        return managed_fs::os_failure(errno);
     }
-    if (::lstat(folder.c_str(), &st) != 0) return os_failure(errno);
+    if (::lstat(folder.c_str(), &st) != 0) return managed_fs::os_failure(errno);
     if (!is_plain_folder(st)) return fail(ErrorKind::ManagedLinkBlocked);
     return folder;
 }
@@ -52,13 +52,13 @@ Result<fs::path> ensure_local_worlds_folder(const fs::path& managed_root) {
 // The names in `folder` that begin with `prefix`; entries that cannot be read are passed over.
 Result<std::vector<std::string>> list_dir_items_with_prefix(const fs::path& folder, std::string_view prefix) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) return os_failure(errno);
+    if (!dir) return managed_fs::os_failure(errno);
     std::vector<std::string> names;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (!entry) {
-            if (errno != 0) return os_failure(errno);
+            if (errno != 0) return managed_fs::os_failure(errno);
             return names;
         }
         const std::string name = util::utf8_lossy(entry->d_name);
@@ -106,12 +106,12 @@ Result<fs::path> ensure_local_worlds_directory(const fs::path& managed_root, std
         // Found by the id alone: a world renamed since keeps its folder.
         const fs::path folder = local_worlds / matches.front();
         struct stat st;
-        if (::lstat(folder.c_str(), &st) != 0) return os_failure(errno);
+        if (::lstat(folder.c_str(), &st) != 0) return managed_fs::os_failure(errno);
         if (!is_plain_folder(st)) return fail(ErrorKind::ManagedLinkBlocked);
         return canonical_path(folder);
     }
     const fs::path folder = local_worlds / (prefix + slugify(world_name));
-    if (::mkdir(folder.c_str(), 0777) != 0) return os_failure(errno);
+    if (::mkdir(folder.c_str(), 0777) != 0) return managed_fs::os_failure(errno);
     return canonical_path(folder);
 }
 

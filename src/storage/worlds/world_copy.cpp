@@ -6,7 +6,7 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
 #include "storage/floor_plan/plan_lights.hpp"
 #include "storage/floor_plan/plan_segments.hpp"

@@ -12,7 +12,7 @@
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/transaction.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "storage/worlds/world_local_scan.hpp"

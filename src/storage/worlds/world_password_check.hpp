@@ -11,6 +11,10 @@
 
 namespace vantarel::storage {
 
+// Checks a password against the `password_salt` and `password_hash` columns of the current `rooms` row
+// (the rules of crypto::verify_world_password); a row without both columns is a Database failure.
+Result<void> verify_world_password(const Statement& room_row, const std::optional<std::string_view>& password);
+
 // NotFound, CorruptData, WorldPasswordRequired, Crypto, InvalidWorldPassword, Database.
 Result<void> check_world_password(DatabasePool& pool, std::string_view world_id,
                                   const std::optional<std::string>& password);

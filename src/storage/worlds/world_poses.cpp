@@ -4,7 +4,7 @@
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
@@ -48,7 +48,8 @@ SqlResult<std::vector<WorldPlayerPose>> read_player_poses(Connection& c) {
         auto stepped = rows->step();
         if (!stepped) return Unexpected(std::move(stepped).error());
         if (!*stepped) return poses;
-        poses.push_back({rows->column_text(0), {rows->column_double(1), rows->column_double(2), rows->column_double(3)}});
+        poses.push_back(
+            {rows->column_text(0), {rows->column_double(1), rows->column_double(2), rows->column_double(3)}});
     }
 }
 

@@ -1,5 +1,6 @@
 #include "storage/worlds/world_removal.hpp"
 
+#include <cassert>
 #include <utility>
 #include <vector>
 
@@ -11,11 +12,12 @@
 #include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
+#include "storage/database/write_gate.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/preferences/preference_columns.hpp"
-#include "storage/preferences/secrets.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
+#include "storage/worlds/world_password_check.hpp"
 #include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
@@ -128,6 +130,8 @@ Result<void> remove_in_transaction(Connection& c, const Removal& r) {
 Result<ActiveWorldState> remove_world(const LocalState& state, const WorkspaceSyncServices& services,
                                       std::string_view world_id, const std::optional<std::string>& password,
                                       std::int64_t revision) {
+    // Runs inside the caller's undoable change, which holds the write gate.
+    assert(state.write_gate && state.write_gate->held());
     DatabasePool& pool = *state.database;
     Removal removal{std::string(world_id), password, revision, {}, std::nullopt};
     auto active = resolve_active_room_id(pool);

@@ -7,8 +7,9 @@
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/worlds/room_row.hpp"
+#include "storage/worlds/world_password_check.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -120,7 +121,7 @@ Result<bool> check_world_password(Connection& c, std::string_view room_id, std::
 }
 
 Result<void> write_world_password(Connection& c, std::string_view room_id,
-                                  const std::optional<PasswordVerifier>& verifier, std::int64_t revision) {
+                                  const std::optional<crypto::PasswordVerifier>& verifier, std::int64_t revision) {
     auto update =
         VANTAREL_TRY(prepare(c,
                              "UPDATE rooms SET password_salt = ?, password_hash = ?, revision = revision + 1, "

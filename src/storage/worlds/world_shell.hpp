@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "crypto/secrets.hpp"
 #include "error/result.hpp"
 #include "records/commands/floor_plan.hpp"
 #include "rules/footprint.hpp"
 #include "storage/database/database.hpp"
-#include "storage/preferences/secrets.hpp"
 
 namespace vantarel::storage {
 
@@ -58,6 +58,6 @@ Result<bool> check_world_password(Connection& c, std::string_view room_id, std::
 
 // Stores the world's new password verifier, or none to open it, at `revision`, raising it.
 Result<void> write_world_password(Connection& c, std::string_view room_id,
-                                  const std::optional<PasswordVerifier>& verifier, std::int64_t revision);
+                                  const std::optional<crypto::PasswordVerifier>& verifier, std::int64_t revision);
 
 }  // namespace vantarel::storage

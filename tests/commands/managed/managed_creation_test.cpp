@@ -14,9 +14,9 @@
 
 #include "commands/managed/managed_test_support.hpp"
 #include "commands/worlds/switching/switch_test_support.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "platform/file_faults.hpp"
 #include "storage/boxes/source_registration.hpp"
-#include "storage/managed/managed_paths.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -230,7 +230,7 @@ TEST_F(ManagedCreationTest, TheAnsweredPageIsTheOneThatListsTheNewEntry) {
     auto folders_before_new = [&] {
         int count = 0;
         for (const auto& entry : fs::directory_iterator(root()))
-            if (entry.is_directory() && !storage::is_reserved_managed_name(entry.path().filename().string()) &&
+            if (entry.is_directory() && !managed_fs::is_reserved_managed_name(entry.path().filename().string()) &&
                 entry.path().filename().string() < "NewFolder")
                 ++count;
         return count;

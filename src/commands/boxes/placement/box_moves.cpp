@@ -9,11 +9,12 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "json/describe.hpp"
+#include "rules/user_text.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {
@@ -147,8 +148,8 @@ Outcome update_box_appearance(CommandCall& call) {
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<BoxDto>> {
             // Name and colour are refused before the box is even looked up.
             Appearance look;
-            look.name = VANTAREL_TRY(storage::validate_object_name(name));
-            look.color = VANTAREL_TRY(storage::validate_hex_color(color));
+            look.name = VANTAREL_TRY(rules::validate_object_name(name));
+            look.color = VANTAREL_TRY(rules::validate_hex_color(color));
             look.size = size;
             BoxDto restyled = VANTAREL_TRY(
                 in_box_transaction(state, {"begin_appearance_or_scale", "commit_appearance_or_scale"},

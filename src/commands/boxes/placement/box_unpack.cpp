@@ -14,6 +14,7 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "json/describe.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_registration.hpp"
@@ -21,8 +22,7 @@
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
-#include "storage/database/validation.hpp"
-#include "storage/managed/managed_paths.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_relocation.hpp"
 #include "util/uuid.hpp"
 
@@ -119,7 +119,7 @@ Result<std::vector<BoxDto>> write_layer(Connection& c, const LayerPlan& layer, c
 // The folder's entries that become boxes, and how many were left out.
 Result<placement::ListedEntries> entries_to_unpack(const storage::LocalState& state, const fs::path& folder) {
     auto listed = VANTAREL_TRY(placement::list_direct_entries(folder));
-    if (state.managed_root && VANTAREL_TRY(storage::managed_path_is_root(*state.managed_root, folder)))
+    if (state.managed_root && VANTAREL_TRY(managed_fs::managed_path_is_root(*state.managed_root, folder)))
         add_saturating(listed.skipped, placement::drop_reserved_root_entries(listed.entries));
     if (listed.entries.empty()) return fail(ErrorKind::NothingToUnpack);
     return listed;

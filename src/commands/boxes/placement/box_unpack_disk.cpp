@@ -12,10 +12,10 @@
 #include <system_error>
 #include <utility>
 
+#include "managed_fs/managed_entries.hpp"
+#include "managed_fs/managed_moves.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "planning/folder_scan.hpp"
-#include "storage/managed/managed_entries.hpp"
-#include "storage/managed/managed_moves.hpp"
-#include "storage/managed/managed_paths.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
 
@@ -89,7 +89,7 @@ Result<ListedEntries> list_direct_entries(const fs::path& folder) {
 
 std::uint64_t drop_reserved_root_entries(std::vector<DirectEntry>& entries) {
     const auto first_dropped = std::stable_partition(entries.begin(), entries.end(), [](const DirectEntry& entry) {
-        return !entry.path.has_filename() || !storage::is_reserved_managed_name(entry.path.filename().string());
+        return !entry.path.has_filename() || !managed_fs::is_reserved_managed_name(entry.path.filename().string());
     });
     const auto dropped = static_cast<std::uint64_t>(entries.end() - first_dropped);
     entries.erase(first_dropped, entries.end());
@@ -98,13 +98,13 @@ std::uint64_t drop_reserved_root_entries(std::vector<DirectEntry>& entries) {
 
 Result<std::optional<UnpackDiskPlan>> unpack_folder_on_disk(const fs::path& root, const fs::path& folder,
                                                             std::vector<DirectEntry>& entries) {
-    if (VANTAREL_TRY(storage::managed_path_is_root(root, folder))) return std::optional<UnpackDiskPlan>();
+    if (VANTAREL_TRY(managed_fs::managed_path_is_root(root, folder))) return std::optional<UnpackDiskPlan>();
     if (!folder.has_parent_path() || !folder.has_filename()) return fail(ErrorKind::ManagedRootMismatch);
 
     UnpackDiskPlan plan;
     plan.root = root;
     plan.folder = folder;
-    plan.parent = VANTAREL_TRY(storage::resolve_managed_directory(root, folder.parent_path()));
+    plan.parent = VANTAREL_TRY(managed_fs::resolve_managed_directory(root, folder.parent_path()));
     plan.moves.reserve(entries.size());
 
     // Puts back what was done so far; a failing restore is the error reported.
@@ -114,7 +114,7 @@ Result<std::optional<UnpackDiskPlan>> unpack_folder_on_disk(const fs::path& root
     };
 
     for (DirectEntry& entry : entries) {
-        auto moved = storage::move_managed_entry_on_disk(root, entry.path, plan.parent);
+        auto moved = managed_fs::move_managed_entry_on_disk(root, entry.path, plan.parent);
         if (!moved) return undo_and_fail(std::move(moved).error());
         if (*moved != entry.path) {
             plan.moves.push_back(UnpackMove{entry.path, *moved});
@@ -126,7 +126,7 @@ Result<std::optional<UnpackDiskPlan>> unpack_folder_on_disk(const fs::path& root
         if (auto go_on = unpack_checkpoint("moved"); !go_on) return undo_and_fail(std::move(go_on).error());
     }
     if (auto go_on = unpack_checkpoint("before_folder_removal"); !go_on) return undo_and_fail(std::move(go_on).error());
-    if (auto removed = storage::rollback_created_managed_folder(root, folder); !removed)
+    if (auto removed = managed_fs::rollback_created_managed_folder(root, folder); !removed)
         return undo_and_fail(std::move(removed).error());
     plan.folder_removed = true;
     return std::optional<UnpackDiskPlan>(std::move(plan));
@@ -135,11 +135,12 @@ Result<std::optional<UnpackDiskPlan>> unpack_folder_on_disk(const fs::path& root
 Result<void> restore_unpacked_folder(UnpackDiskPlan& plan) {
     if (plan.folder_removed) {
         if (!plan.folder.has_filename()) return fail(ErrorKind::ManagedRootMismatch);
-        VANTAREL_TRY(storage::create_managed_folder_on_disk(plan.root, plan.parent, plan.folder.filename().string()));
+        VANTAREL_TRY(
+            managed_fs::create_managed_folder_on_disk(plan.root, plan.parent, plan.folder.filename().string()));
         plan.folder_removed = false;
     }
     for (auto move = plan.moves.rbegin(); move != plan.moves.rend(); ++move)
-        VANTAREL_TRY(storage::apply_managed_rename(plan.root, move->to, move->from));
+        VANTAREL_TRY(managed_fs::apply_managed_rename(plan.root, move->to, move->from));
     return {};
 }
 

@@ -5,11 +5,11 @@
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
 #include "json/codec.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "native/folder_entries.hpp"
 #include "native/text_documents.hpp"
 #include "storage/boxes/box_source_reads.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/managed/managed_paths.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 // Whether a managed box shows the managed root itself; a folder the path gate refuses fails.
 Result<bool> shows_managed_root(const fs::path& managed_root, const fs::path& folder) {
-    const auto canonical = VANTAREL_TRY(storage::resolve_managed_path(managed_root, folder, true));
+    const auto canonical = VANTAREL_TRY(managed_fs::resolve_managed_path(managed_root, folder, true));
     return canonical.compare(managed_root) == 0;
 }
 

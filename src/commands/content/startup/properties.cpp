@@ -8,13 +8,13 @@
 
 #include "commands/content/startup/startup_commands.hpp"
 #include "dispatch/command_answers.hpp"
+#include "managed_fs/managed_entry_properties.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "records/enums.hpp"
 #include "storage/boxes/box_source_reads.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/managed/managed_boxes.hpp"
-#include "storage/managed/managed_entry_properties.hpp"
-#include "storage/managed/managed_paths.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -42,12 +42,12 @@ Result<EntryPropertiesDto> source_box_properties(const storage::LocalState& stat
     if (columns.managed) {
         if (!state.managed_root) return fail(ErrorKind::ManagedRootRequired);
         return measured_apart([root = *state.managed_root, source] {
-            return storage::managed_entry_properties(root, source.path, source.is_file);
+            return managed_fs::managed_entry_properties(root, source.path, source.is_file);
         });
     }
     return measured_apart([source] {
-        return storage::collect_entry_properties(source.path, source.is_file, kExternalLocation, false,
-                                                 storage::TreeWalk::Lenient);
+        return managed_fs::collect_entry_properties(source.path, source.is_file, kExternalLocation, false,
+                                                    managed_fs::TreeWalk::Lenient);
     });
 }
 
@@ -60,7 +60,7 @@ Result<EntryPropertiesDto> managed_box_properties(const storage::LocalState& sta
     if (!state.managed_root) return fail(ErrorKind::ManagedRootRequired);
     return measured_apart(
         [root = *state.managed_root, path = std::move(path), is_file = columns.source_kind == "file"] {
-            return storage::managed_entry_properties(root, path, is_file);
+            return managed_fs::managed_entry_properties(root, path, is_file);
         });
 }
 
@@ -71,9 +71,9 @@ Result<EntryPropertiesDto> managed_entry_properties(const storage::LocalState& s
     const storage::FolderEntry entry = VANTAREL_TRY(
         storage::resolve_folder_entry(*state.folder_entries, box_id, entry_id,
                                       is_file ? storage::FolderEntryKind::File : storage::FolderEntryKind::Directory));
-    fs::path canonical = VANTAREL_TRY(storage::resolve_managed_path(target.managed_root, entry.path, true));
+    fs::path canonical = VANTAREL_TRY(managed_fs::resolve_managed_path(target.managed_root, entry.path, true));
     return measured_apart([root = target.managed_root, canonical = std::move(canonical), is_file] {
-        return storage::managed_entry_properties(root, canonical, is_file);
+        return managed_fs::managed_entry_properties(root, canonical, is_file);
     });
 }
 

@@ -46,14 +46,12 @@ Outcome configure_door_lock_arm(CommandCall& call) {
 Outcome remove_door_lock_arm(CommandCall& call) {
     const auto segment_id = VANTAREL_TRY(call.argument<Text>("segmentId"));
     const auto master_password = VANTAREL_TRY(call.argument<Text>("masterPassword"));
-    auto removed = dispatch::run_undoable_change(
+    return dispatch::answer_without_value(dispatch::run_undoable_change(
         local_state(call), "Remove door lock",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<bool>> {
             VANTAREL_TRY(door_locks::remove_door_lock(*state.database, segment_id, master_password));
             return changed(true);
-        });
-    if (!removed) return dispatch::answer(Result<void>(Unexpected(std::move(removed).error())));
-    return dispatch::answer(Result<void>());
+        }));
 }
 
 Outcome verify_door_answer_arm(CommandCall& call) {

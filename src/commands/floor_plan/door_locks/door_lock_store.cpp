@@ -1,12 +1,12 @@
 #include "commands/floor_plan/door_locks/door_lock_store.hpp"
 
 #include "commands/floor_plan/door_locks/store_support.hpp"
+#include "crypto/secrets.hpp"
+#include "rules/user_text.hpp"
 #include "storage/database/pool_work.hpp"
-#include "storage/database/validation.hpp"
 #include "storage/floor_plan/door_locks.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/preferences/master_password.hpp"
-#include "storage/preferences/secrets.hpp"
 
 namespace vantarel::commands::door_locks {
 namespace {
@@ -15,10 +15,10 @@ using storage::Connection;
 using storage::StorageTransaction;
 
 // The door-answer key, when the master password is right.
-Result<storage::SecretKey> master_key(StorageTransaction& transaction, std::string_view master_password) {
+Result<crypto::SecretKey> master_key(StorageTransaction& transaction, std::string_view master_password) {
     const storage::MasterColumns stored =
         VANTAREL_TRY(run_in(transaction, [](Connection& c) { return storage::read_master_columns(c); }));
-    return storage::verify_master_password(stored.salt, stored.hash, master_password);
+    return crypto::verify_master_password(stored.salt, stored.hash, master_password);
 }
 
 Result<void> require_door(StorageTransaction& transaction, const std::string& segment_id) {
@@ -35,18 +35,18 @@ Result<records::DoorLockDto> configure_door_lock(storage::DatabasePool& pool, co
     lock.segment_id = settings.segment_id;
     lock.locked_side = settings.locked_side;
     lock.timeout_seconds = settings.timeout_seconds;
-    lock.question = VANTAREL_TRY(storage::validate_door_text(settings.question, storage::kMinDoorTextCharacters,
-                                                             storage::kMaxDoorTextCharacters));
+    lock.question = VANTAREL_TRY(
+        rules::validate_door_text(settings.question, rules::kMinDoorTextCharacters, rules::kMaxDoorTextCharacters));
     const std::string answer = VANTAREL_TRY(
-        storage::validate_door_text(settings.answer, storage::kMinDoorTextCharacters, storage::kMaxDoorTextCharacters));
+        rules::validate_door_text(settings.answer, rules::kMinDoorTextCharacters, rules::kMaxDoorTextCharacters));
     if (settings.timeout_seconds < kMinUnlockSeconds || settings.timeout_seconds > kMaxUnlockSeconds)
         return Unexpected(CoreError(ErrorKind::InvalidDoorSettings));
 
     auto transaction = VANTAREL_TRY(storage::begin_deferred_transaction(pool));
     const WipedKey key(VANTAREL_TRY(master_key(transaction, settings.master_password)));
     VANTAREL_TRY(require_door(transaction, lock.segment_id));
-    lock.hashed = VANTAREL_TRY(storage::hash_door_answer(answer));
-    lock.encrypted = VANTAREL_TRY(storage::encrypt_door_answer(answer, key.get(), lock.segment_id));
+    lock.hashed = VANTAREL_TRY(crypto::hash_door_answer(answer));
+    lock.encrypted = VANTAREL_TRY(crypto::encrypt_door_answer(answer, key.get(), lock.segment_id));
     auto stored =
         VANTAREL_TRY(run_in(transaction, [&lock](Connection& c) { return storage::upsert_door_lock(c, lock); }));
     VANTAREL_TRY(storage::commit_deferred_transaction(transaction));
@@ -68,7 +68,7 @@ Result<bool> verify_door_answer(storage::DatabasePool& pool, std::string_view se
         pool, [segment_id](Connection& c) { return storage::find_door_answer_hash(c, segment_id); }));
     if (!stored) return Unexpected(CoreError(ErrorKind::DoorLockNotFound));
     // Tested as typed: no trimming, no rules; an empty answer simply never matches a stored one.
-    return storage::door_answer_matches(answer, stored->salt, stored->hash);
+    return crypto::door_answer_matches(answer, stored->salt, stored->hash);
 }
 
 Result<std::string> reveal_door_answer(storage::DatabasePool& pool, std::string_view segment_id,
@@ -79,7 +79,7 @@ Result<std::string> reveal_door_answer(storage::DatabasePool& pool, std::string_
     const auto sealed = VANTAREL_TRY(
         run_in(transaction, [segment_id](Connection& c) { return storage::find_sealed_door_answer(c, segment_id); }));
     if (!sealed) return Unexpected(CoreError(ErrorKind::DoorLockNotFound));
-    return storage::decrypt_door_answer(sealed->ciphertext_and_tag, sealed->nonce, key.get(), segment_id);
+    return crypto::decrypt_door_answer(sealed->ciphertext_and_tag, sealed->nonce, key.get(), segment_id);
 }
 
 }  // namespace vantarel::commands::door_locks

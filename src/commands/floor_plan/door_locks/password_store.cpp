@@ -3,11 +3,10 @@
 #include <vector>
 
 #include "commands/floor_plan/door_locks/store_support.hpp"
-#include "storage/database/validation.hpp"
+#include "crypto/secrets.hpp"
 #include "storage/floor_plan/door_locks.hpp"
 #include "storage/preferences/master_password.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/preferences/secrets.hpp"
 #include "storage/worlds/room_row.hpp"
 #include "storage/worlds/world_shell.hpp"
 #include "util/unicode.hpp"
@@ -25,23 +24,23 @@ struct OpenedAnswer {
 };
 
 // The current door-answer key, or none while no master password is configured.
-Result<std::optional<storage::SecretKey>> current_master_key(const storage::MasterColumns& stored,
-                                                             const std::optional<std::string>& current_password) {
-    if (!stored.salt && !stored.hash) return std::optional<storage::SecretKey>();
+Result<std::optional<crypto::SecretKey>> current_master_key(const storage::MasterColumns& stored,
+                                                            const std::optional<std::string>& current_password) {
+    if (!stored.salt && !stored.hash) return std::optional<crypto::SecretKey>();
     if (!stored.salt || !stored.hash) return Unexpected(CoreError(ErrorKind::CorruptData));
     if (!current_password) return Unexpected(CoreError(ErrorKind::InvalidMasterPassword));
-    return std::optional<storage::SecretKey>(
-        VANTAREL_TRY(storage::verify_master_password(stored.salt, stored.hash, *current_password)));
+    return std::optional<crypto::SecretKey>(
+        VANTAREL_TRY(crypto::verify_master_password(stored.salt, stored.hash, *current_password)));
 }
 
 Result<void> store_master_password(StorageTransaction& transaction, const std::vector<OpenedAnswer>& answers,
-                                   const storage::Salt& salt, const storage::SecretKey& key) {
+                                   const crypto::Salt& salt, const crypto::SecretKey& key) {
     // Every nonce is fresh; the answers' own salts and hashes are left alone, so typed answers still match.
-    std::vector<storage::EncryptedDoorAnswer> sealed;
+    std::vector<crypto::EncryptedDoorAnswer> sealed;
     sealed.reserve(answers.size());
     for (const OpenedAnswer& opened : answers)
-        sealed.push_back(VANTAREL_TRY(storage::encrypt_door_answer(opened.answer, key, opened.segment_id)));
-    const auto verifier = storage::verifier_digest(storage::PasswordPurpose::Master, key);
+        sealed.push_back(VANTAREL_TRY(crypto::encrypt_door_answer(opened.answer, key, opened.segment_id)));
+    const auto verifier = crypto::verifier_digest(crypto::PasswordPurpose::Master, key);
     return run_in(transaction, [&](Connection& c) -> Result<void> {
         for (std::size_t i = 0; i < answers.size(); ++i)
             VANTAREL_TRY(storage::reseal_door_answer(c, answers[i].segment_id, sealed[i]));
@@ -70,7 +69,7 @@ Result<records::PreferencesDto> change_master_password(storage::DatabasePool& po
     const storage::MasterColumns stored =
         VANTAREL_TRY(run_in(transaction, [](Connection& c) { return storage::read_master_columns(c); }));
     const auto current = VANTAREL_TRY(current_master_key(stored, current_password));
-    const WipedKey current_key(current.value_or(storage::SecretKey{}));
+    const WipedKey current_key(current.value_or(crypto::SecretKey{}));
 
     const auto sealed =
         VANTAREL_TRY(run_in(transaction, [](Connection& c) { return storage::read_sealed_door_answers(c); }));
@@ -79,11 +78,11 @@ Result<records::PreferencesDto> change_master_password(storage::DatabasePool& po
     std::vector<OpenedAnswer> answers;
     answers.reserve(sealed.size());
     for (const storage::SealedDoorAnswer& row : sealed)
-        answers.push_back({row.segment_id, VANTAREL_TRY(storage::decrypt_door_answer(
+        answers.push_back({row.segment_id, VANTAREL_TRY(crypto::decrypt_door_answer(
                                                row.ciphertext_and_tag, row.nonce, current_key.get(), row.segment_id))});
 
-    const storage::Salt salt = VANTAREL_TRY(storage::new_salt());
-    const WipedKey new_key(VANTAREL_TRY(storage::argon2id_hash(new_password, salt)));
+    const crypto::Salt salt = VANTAREL_TRY(crypto::new_salt());
+    const WipedKey new_key(VANTAREL_TRY(crypto::argon2id_hash(new_password, salt)));
     VANTAREL_TRY(store_master_password(transaction, answers, salt, new_key.get()));
 
     auto preferences = VANTAREL_TRY(run_in(
@@ -105,9 +104,9 @@ Result<dispatch::ChangeOutcome<records::WorldDto>> change_world_password(
     const bool was_protected = VANTAREL_TRY(run_in(
         transaction, [&](Connection& c) { return storage::check_world_password(c, room_id, revision, offered); }));
 
-    std::optional<storage::PasswordVerifier> verifier;
+    std::optional<crypto::PasswordVerifier> verifier;
     if (new_password)
-        verifier = VANTAREL_TRY(storage::make_password_verifier(storage::PasswordPurpose::World, *new_password));
+        verifier = VANTAREL_TRY(crypto::make_password_verifier(crypto::PasswordPurpose::World, *new_password));
 
     VANTAREL_TRY(run_in(transaction,
                         [&](Connection& c) { return storage::write_world_password(c, room_id, verifier, revision); }));

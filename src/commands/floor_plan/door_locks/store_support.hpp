@@ -3,8 +3,8 @@
 // transaction, held open across their steps: key derivations run on the calling task between the
 // statements.
 
+#include "crypto/secrets.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/preferences/secrets.hpp"
 
 namespace vantarel::commands::door_locks {
 
@@ -14,14 +14,14 @@ using storage::run_in;
 class WipedKey {
 public:
     WipedKey() = default;
-    explicit WipedKey(const storage::SecretKey& key) : key_(key) {}
+    explicit WipedKey(const crypto::SecretKey& key) : key_(key) {}
     WipedKey(const WipedKey&) = delete;
     WipedKey& operator=(const WipedKey&) = delete;
     ~WipedKey();
-    const storage::SecretKey& get() const { return key_; }
+    const crypto::SecretKey& get() const { return key_; }
 
 private:
-    storage::SecretKey key_{};
+    crypto::SecretKey key_{};
 };
 
 }  // namespace vantarel::commands::door_locks

@@ -92,15 +92,13 @@ Outcome move_plan_light(CommandCall& call) {
 Outcome remove_plan_light(CommandCall& call) {
     auto id = VANTAREL_TRY(call.argument<std::string>("id"));
     const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
-    auto erased = dispatch::run_undoable_change(
+    return dispatch::answer_without_value(dispatch::run_undoable_change(
         *call.local_access->state, "Erase ceiling light",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<std::monostate>> {
             VANTAREL_TRY(storage::run_on_pool(
                 *state.database, [&](Connection& c) { return storage::erase_plan_light(c, id, revision); }));
             return dispatch::changed(std::monostate{});
-        });
-    if (!erased) return dispatch::answer(Result<void>(Unexpected(std::move(erased).error())));
-    return dispatch::answer(Result<void>());
+        }));
 }
 
 }  // namespace vantarel::commands

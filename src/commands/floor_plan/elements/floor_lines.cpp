@@ -10,8 +10,8 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "rules/plan_elements.hpp"
+#include "rules/user_text.hpp"
 #include "storage/database/pool_work.hpp"
-#include "storage/database/validation.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
 #include "storage/worlds/world_shell.hpp"
 #include "util/uuid.hpp"
@@ -36,7 +36,7 @@ Result<FloorLineDto> paint_line(Connection& c, const LineRequest& request) {
     const auto room = VANTAREL_TRY(storage::read_room_size(c, request.room_id));
     if (!room) return fail(ErrorKind::CorruptData);
     VANTAREL_TRY(rules::check_floor_line(request.start, request.end, *room));
-    std::string color = VANTAREL_TRY(storage::validate_hex_color(request.color));
+    std::string color = VANTAREL_TRY(rules::validate_hex_color(request.color));
 
     FloorLineDto line{util::Uuid::new_v7().to_string(),
                       request.room_id,
@@ -72,15 +72,13 @@ Outcome add_floor_line(CommandCall& call) {
 Outcome remove_floor_line(CommandCall& call) {
     auto id = VANTAREL_TRY(call.argument<std::string>("id"));
     const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
-    auto erased = dispatch::run_undoable_change(
+    return dispatch::answer_without_value(dispatch::run_undoable_change(
         *call.local_access->state, "Erase floor line",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<std::monostate>> {
             VANTAREL_TRY(storage::run_on_pool(
                 *state.database, [&](Connection& c) { return storage::erase_floor_line(c, id, revision); }));
             return dispatch::changed(std::monostate{});
-        });
-    if (!erased) return dispatch::answer(Result<void>(Unexpected(std::move(erased).error())));
-    return dispatch::answer(Result<void>());
+        }));
 }
 
 }  // namespace vantarel::commands

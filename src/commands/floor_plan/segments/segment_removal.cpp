@@ -75,18 +75,12 @@ Result<std::int64_t> clear_drawing(StorageTransaction& transaction, const ClearR
     });
 }
 
-// Both commands answer null: only their failure carries anything.
-Outcome answer_done(Result<std::monostate> done) {
-    if (!done) return dispatch::answer(Result<void>(Unexpected(std::move(done).error())));
-    return dispatch::answer(Result<void>());
-}
-
 }  // namespace
 
 Outcome remove_plan_segment(CommandCall& call) {
     auto id = VANTAREL_TRY(call.argument<std::string>("id"));
     const std::int64_t revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
-    return answer_done(dispatch::run_undoable_change(
+    return dispatch::answer_without_value(dispatch::run_undoable_change(
         *call.local_access->state, "Erase floor-plan segment",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<std::monostate>> {
             VANTAREL_TRY(in_plan_transaction(*state.database, [&](StorageTransaction& transaction) {
@@ -108,7 +102,7 @@ Outcome clear_floor_plan_drawing(CommandCall& call) {
     const std::size_t listed = selection.segments.size() + selection.lights.size() + selection.floor_lines.size();
     if (listed > kMaxClearSelection)
         return dispatch::answer(Result<void>(Unexpected(CoreError(ErrorKind::InvalidPlanClearSelection))));
-    return answer_done(dispatch::run_undoable_change(
+    return dispatch::answer_without_value(dispatch::run_undoable_change(
         *call.local_access->state, "Clear floor-plan drawing",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<std::monostate>> {
             const std::int64_t removed = VANTAREL_TRY(in_plan_transaction(

@@ -9,8 +9,8 @@
 #include "commands/floor_plan/surfaces/surface_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
+#include "rules/user_text.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/worlds/world_shell.hpp"
 #include "url/internet_world_url.hpp"
@@ -71,8 +71,8 @@ Outcome update_door_label(CommandCall& call) {
         *call.local_access->state, "Change door label",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<PlanSegmentDto>> {
             // The label is checked before the segment is looked at.
-            const auto label = VANTAREL_TRY(storage::validate_door_label(typed ? std::optional<std::string_view>(*typed)
-                                                                               : std::optional<std::string_view>()));
+            const auto label = VANTAREL_TRY(rules::validate_door_label(typed ? std::optional<std::string_view>(*typed)
+                                                                             : std::optional<std::string_view>()));
             auto door = VANTAREL_TRY(storage::run_in_deferred_transaction(
                 *state.database, [&](Connection& connection) { return write_label(connection, id, label, revision); }));
             // Writing the stored label again still raises the revision: a change like any other.

@@ -10,8 +10,8 @@
 #include "commands/floor_plan/surfaces/surface_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
+#include "rules/user_text.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 
 namespace vantarel::commands {
@@ -55,8 +55,8 @@ Result<std::vector<PlanSegmentDto>> change_wall_colors(const storage::LocalState
         [&](const storage::LocalState& s) -> Result<dispatch::ChangeOutcome<std::vector<PlanSegmentDto>>> {
             // Colours are checked before the segment is looked at.
             FaceColors colors;
-            if (typed.negative) colors.negative = VANTAREL_TRY(storage::validate_hex_color(*typed.negative));
-            if (typed.positive) colors.positive = VANTAREL_TRY(storage::validate_hex_color(*typed.positive));
+            if (typed.negative) colors.negative = VANTAREL_TRY(rules::validate_hex_color(*typed.negative));
+            if (typed.positive) colors.positive = VANTAREL_TRY(rules::validate_hex_color(*typed.positive));
             auto painted = VANTAREL_TRY(storage::run_in_deferred_transaction(
                 *s.database, [&](Connection& connection) { return paint_run(connection, id, colors); }));
             // Every segment of the run is written, even one that had the colour already.

@@ -10,8 +10,8 @@
 #include "commands/floor_plan/surfaces/surface_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
+#include "rules/user_text.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/database/validation.hpp"
 #include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::commands {
@@ -25,7 +25,7 @@ Result<void> validate_colors(storage::WorldShellChange& change) {
     for (std::optional<std::string>* color :
          {&change.ceiling_color, &change.floor_color, &change.boundary_north_color, &change.boundary_south_color,
           &change.boundary_west_color, &change.boundary_east_color})
-        if (*color) **color = VANTAREL_TRY(storage::validate_hex_color(**color));
+        if (*color) **color = VANTAREL_TRY(rules::validate_hex_color(**color));
     return {};
 }
 

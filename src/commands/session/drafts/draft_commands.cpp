@@ -11,9 +11,9 @@
 
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
+#include "managed_fs/managed_text_files.hpp"
 #include "native/text_documents.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/managed/managed_text_files.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/workspace_session/recovery_drafts.hpp"
 #include "storage/workspace_session/workspace_item_rules.hpp"
@@ -76,7 +76,8 @@ Result<bool> save_draft_as(const CommandCall& call, const std::string& item_id) 
     VANTAREL_TRY(storage::require_uuid_text(item_id));
     const std::string content = VANTAREL_TRY(storage::read_workspace_recovery_draft_content(*state.database, item_id));
     if (!state.managed_root) return fail(ErrorKind::ReadOnlySource);
-    const fs::path written = VANTAREL_TRY(storage::write_new_managed_text_file(*state.managed_root, *chosen, content));
+    const fs::path written =
+        VANTAREL_TRY(managed_fs::write_new_managed_text_file(*state.managed_root, *chosen, content));
     // The mirror's refresh then finds the program's own new file, which keeps an earlier undo.
     storage::note_own_disk_changes(state, {written});
     if (state.apply_managed_path_changes) {

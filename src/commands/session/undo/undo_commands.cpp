@@ -10,12 +10,12 @@
 
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/command_answers.hpp"
+#include "managed_fs/managed_reverts.hpp"
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "records/commands/world_state.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/database/undo.hpp"
-#include "storage/managed/managed_reverts.hpp"
 #include "storage/worlds/world_state_record.hpp"
 
 namespace vantarel::commands {
@@ -29,11 +29,11 @@ records::UndoStatusDto undo_status(const storage::LocalState& state) {
 
 // Takes back what the undone change did on disk, on the blocking pool; a revert that gives no result
 // is UndoRestoreFailed. Answers the trashed entries that stay in the trash.
-Result<storage::KeptInTrash> revert_disk_change(const dispatch::StateRegistry& states,
-                                                const std::filesystem::path& managed_root,
-                                                const storage::ManagedDiskChange& change) {
+Result<managed_fs::KeptInTrash> revert_disk_change(const dispatch::StateRegistry& states,
+                                                   const std::filesystem::path& managed_root,
+                                                   const storage::ManagedDiskChange& change) {
     if (!states.blocking) return fail(ErrorKind::UndoRestoreFailed);
-    return states.blocking->run([&] { return storage::revert_managed_operation(managed_root, change); },
+    return states.blocking->run([&] { return managed_fs::revert_managed_operation(managed_root, change); },
                                 ErrorKind::UndoRestoreFailed);
 }
 

@@ -18,7 +18,7 @@
 #include "planning/folder_world.hpp"
 #include "planning/folder_world_store.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/database/validation.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
 #include "storage/worlds/new_world_discard.hpp"

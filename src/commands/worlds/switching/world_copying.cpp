@@ -10,7 +10,7 @@
 #include "commands/worlds/switching/world_commands.hpp"
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
-#include "storage/database/validation.hpp"
+#include "rules/user_text.hpp"
 #include "storage/worlds/world_copy.hpp"
 
 namespace vantarel::commands {
@@ -23,7 +23,7 @@ Result<records::WorldSwitchDto> copy_and_show(const storage::LocalState& state, 
                                               const worlds::SwitchObjects& objects) {
     storage::DatabasePool& pool = *state.database;
     auto change = VANTAREL_TRY(storage::begin_undoable_change(state.write_gate, pool, kCopyWorldLabel));
-    const std::string trimmed = VANTAREL_TRY(storage::validate_new_world_name(name));
+    const std::string trimmed = VANTAREL_TRY(rules::validate_new_world_name(name));
     const worlds::NewWorldBaseline baseline = VANTAREL_TRY(worlds::note_new_world_baseline(pool));
     const std::string world_id = VANTAREL_TRY(storage::copy_stored_world(pool, room_id, trimmed, password));
     return worlds::switch_world(state, world_id, objects, std::move(change),

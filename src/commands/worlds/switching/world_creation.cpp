@@ -12,7 +12,7 @@
 #include "commands/worlds/switching/world_commands.hpp"
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
-#include "storage/database/validation.hpp"
+#include "rules/user_text.hpp"
 #include "storage/worlds/default_template.hpp"
 #include "storage/worlds/template_world.hpp"
 #include "storage/worlds/world_creation.hpp"
@@ -27,7 +27,7 @@ Result<records::WorldSwitchDto> create_template_world(const storage::LocalState&
                                                       const worlds::SwitchObjects& objects) {
     storage::DatabasePool& pool = *state.database;
     auto change = VANTAREL_TRY(storage::begin_undoable_change(state.write_gate, pool, kCreateWorldLabel));
-    const std::string trimmed = VANTAREL_TRY(storage::validate_new_world_name(name));
+    const std::string trimmed = VANTAREL_TRY(rules::validate_new_world_name(name));
     VANTAREL_TRY(storage::check_world_size(width, depth));
     // The template's world and boxes carried over to the chosen size once, by the one size mapping.
     const storage::DefaultWorldTemplate world_template =

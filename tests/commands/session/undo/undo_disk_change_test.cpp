@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/worlds/switching/switch_test_support.hpp"
 #include "commands/managed/managed_command.hpp"
+#include "commands/worlds/switching/switch_test_support.hpp"
 #include "dispatch/blocking_pool.hpp"
+#include "managed_fs/managed_entries.hpp"
+#include "managed_fs/managed_moves.hpp"
 #include "platform/file_faults.hpp"
-#include "storage/managed/managed_entries.hpp"
-#include "storage/managed/managed_moves.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::commands {
@@ -37,16 +37,17 @@ protected:
     // What a managed command does: under the bracket it changes the disk, then the data, and hands over
     // the record of the disk effect with its answer.
     void record_change(const std::function<ManagedDiskChange(const fs::path& root)>& disk_step) {
-        auto done = run_managed_change(*state, kLabel, [&](const storage::LocalState& s) -> Result<ManagedOutcome<int>> {
-            ManagedDiskChange change = disk_step(*s.managed_root);
-            exec("UPDATE rooms SET name = 'After the change' WHERE id = '" + home + "'");
-            return committed(0, std::move(change));
-        });
+        auto done =
+            run_managed_change(*state, kLabel, [&](const storage::LocalState& s) -> Result<ManagedOutcome<int>> {
+                ManagedDiskChange change = disk_step(*s.managed_root);
+                exec("UPDATE rooms SET name = 'After the change' WHERE id = '" + home + "'");
+                return committed(0, std::move(change));
+            });
         ASSERT_TRUE(done) << done.error().log_text();
         ASSERT_EQ(undo_label(), kLabel);
     }
     ManagedDiskChange created_file() {
-        auto made = storage::create_managed_file_on_disk(root(), root(), "note.md", "hello");
+        auto made = managed_fs::create_managed_file_on_disk(root(), root(), "note.md", "hello");
         EXPECT_TRUE(made) << made.error().log_text();
         return {storage::CreatedFileChange{made.value_or(fs::path()), util::sha256("hello")}};
     }
@@ -83,7 +84,7 @@ TEST_F(UndoDiskChangeTest, EntriesMovedIntoAFolderGoBackLastFirst) {
     record_change([&](const fs::path& r) {
         storage::BatchChange batch;
         for (const char* name : {"one.txt", "two.txt"}) {
-            auto moved = storage::move_managed_entry_on_disk(r, r / name, r / "Box");
+            auto moved = managed_fs::move_managed_entry_on_disk(r, r / name, r / "Box");
             EXPECT_TRUE(moved);
             batch.changes.push_back({storage::RenameChange{moved.value_or(fs::path()), r / name}});
         }
