@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vantarel;
-using namespace vantarel::storage;
+using namespace vantarel::managed_fs;
 
 // Each timed step starts with nothing left to write back, so no step pays for the one before it.
 const fs::path* settle_root = nullptr;
