@@ -53,7 +53,6 @@ function SurfacePage({
     },
     [item.id],
   );
-  const handleTop = Math.round(0.16 / layout.scale);
   return (
     <div
       ref={register}
@@ -66,7 +65,6 @@ function SurfacePage({
         type="button"
         className="vt-surface-move"
         data-surface-move-handle=""
-        style={{ top: handleTop }}
         onClick={(event) => {
           onFocus();
           window.dispatchEvent(
