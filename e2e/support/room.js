@@ -295,8 +295,8 @@ export function lookControls(page) {
   return { mouse, locked, enterLook, moveBy, aimAt };
 }
 
-// A new screen stands 3 m ahead, taller than the walker's view there: S held for `ms` steps back until
-// the whole screen shows; the mouse look that the key started ends again.
+// S held for `ms` steps back (to see more of what stands close before the player); the mouse look that
+// the key started ends again.
 export async function stepBack(page, ms = 320) {
   // Walking needs the mouse look, which a press on the floor at the window's lower right starts.
   if (await page.evaluate(() => document.pointerLockElement === null)) {

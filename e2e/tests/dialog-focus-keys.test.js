@@ -1,7 +1,8 @@
 // The keyboard as a new user meets it: a card or dialog with a text field takes the typing at once (F2's
 // rename card, the new-folder dialog, a reader's Edit), and the focus goes back when it closes; Escape
 // closes the top-most thing left once the mouse is free (a reader on its screen, a PDF, an opened box);
-// a room key that an opened box holds back says so in the notice area.
+// a room key that an opened box holds back says so in the notice area; a reader opened while looking
+// steeply up or down stands level before the player, wholly in view, its buttons free to click.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -14,11 +15,11 @@ import { startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
   artifacts,
+  lookControls,
   openNewFolderDialog,
   openWorld,
   releaseLook as releaseLookOf,
   selectBoxByMenu,
-  stepBackUntilShown,
   waitFor,
 } from "../support/room.js";
 
@@ -58,6 +59,31 @@ async function standBefore(name) {
 }
 
 const selectBox = (name) => selectBoxByMenu(page, program, name);
+
+const inView = (box) => box && box.x >= 0 && box.y >= 0 && box.x + box.width <= 1280 && box.y + box.height <= 800;
+
+// A new screen stands wholly in view and has stopped moving (its place and the turn towards it arrived).
+async function screenSettled(screen) {
+  let last = null;
+  await waitFor(
+    async () => {
+      const box = await screen.boundingBox();
+      const same = last && box && ["x", "y", "width", "height"].every((k) => Math.abs(box[k] - last[k]) < 0.5);
+      last = box;
+      return inView(box) && same;
+    },
+    10000,
+    "the screen to stand still in view",
+  );
+}
+
+// Escape lets a mouse look go that is on (the look resumes a moment after the room gets the keys back).
+async function letLookGo() {
+  await page.waitForTimeout(300);
+  if (!(await locked())) return;
+  await page.keyboard.press("Escape");
+  await waitFor(async () => !(await locked()), 5000, "the mouse look to end");
+}
 
 // Escape as a user presses it until the thing closes: the first may only let the mouse look go.
 async function escapeUntil(closed, what) {
@@ -128,7 +154,8 @@ describe("the focus of cards and dialogs", () => {
     await selectBox(FILE_BOX);
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
-    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
+    await screenSettled(page.locator(".vt-surface-page", { has: reader() }));
+    await letLookGo();
     await reader()
       .locator("button", { hasText: /^Edit$/ })
       .click();
@@ -208,4 +235,41 @@ describe("Escape and the keys an opened box holds back", () => {
     await shot("opened-box-escape-closed.png");
     assert.deepEqual(pageErrors, []);
   });
+});
+
+describe("readers in view", () => {
+  for (const [direction, dy] of [
+    ["down", 600],
+    ["up", -600],
+  ]) {
+    it(`a reader opened while looking steeply ${direction} is wholly in view and its buttons take clicks`, async () => {
+      await standBefore(FILE_BOX);
+      await selectBox(FILE_BOX);
+      const look = lookControls(page);
+      await look.enterLook();
+      await look.moveBy(0, dy, 20);
+      await shot(`reader-in-view-before-${direction}.png`);
+      await page.keyboard.press("Enter");
+      await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
+      const screen = page.locator(".vt-surface-page", { has: reader() });
+      const handle = screen.locator(".vt-surface-move");
+      await waitFor(
+        async () => inView(await screen.boundingBox()) && inView(await handle.boundingBox()),
+        10000,
+        "the screen and its move handle wholly in view",
+      ).catch(async (failure) => {
+        await shot(`reader-in-view-${direction}-failed.png`);
+        const boxes = JSON.stringify([await screen.boundingBox(), await handle.boundingBox()]);
+        throw new Error(`${failure.message}: ${boxes}`);
+      });
+      // A user lets the look go and clicks the reader's own buttons.
+      await letLookGo();
+      await shot(`reader-in-view-${direction}.png`);
+      const source = reader().locator("button", { hasText: /^Source$/ });
+      await source.click({ timeout: 5000 });
+      await waitFor(async () => (await source.getAttribute("aria-pressed")) === "true", 5000, "the source view");
+      await reader().locator('button[aria-label="Close document"]').click({ timeout: 5000 });
+      await waitFor(async () => (await reader().count()) === 0, 5000, "the reader to close");
+    });
+  }
 });

@@ -17,6 +17,8 @@ import { shownRoomSegments, walkableIn } from "./roomBinding";
 import { isEditableTarget } from "../room/geometry";
 import { exitLookMode, isLookModeActive } from "../room/lookMode";
 import { isLooseBox, supportsOthers } from "../room/placement";
+import { EYE_HEIGHT } from "../room/walker";
+import { viewFacingSurface } from "../room/spatialSurfaces";
 import type { BoxDto, CommandError, StorageContainerDto } from "../store/records";
 import { nextBoxSize, turnHue } from "./boxKeys";
 import type { OverlayActions, RealProperties } from "./menuItems";
@@ -155,7 +157,7 @@ export function ApplicationView({
   const language = state.preferences?.language ?? "en";
   const boundTexts = useMemo(() => texts(language), [texts, language]);
   const [passwordWorldId, setPasswordWorldId] = useState<string | null>(null);
-  const [teleport, setTeleport] = useState<{ id: number; pose: PlayerPose } | null>(null);
+  const [teleport, setTeleport] = useState<{ id: number; pose: PlayerPose; pitch?: number } | null>(null);
   const lockedAsked = useRef<string | null>(null);
   const [view, dispatch] = useReducer(viewReducer, initialViewState);
   const viewRef = useRef<ViewState>(view);
@@ -265,6 +267,11 @@ export function ApplicationView({
       entry: folderFocus.kind === "box" ? null : { id: folderFocus.id, kind: folderFocus.kind, name: folderFocus.name },
     });
   }, [folderFocus, focusManaged]);
+  const playerPose = useCallback(() => {
+    const room = store.getState().room;
+    const known = teleportsRef.current?.pose.current;
+    return known ?? (room ? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw } : null);
+  }, [store]);
   useScreenPlacement({
     controller: workspace,
     state: openItems.state,
@@ -279,11 +286,7 @@ export function ApplicationView({
         segments: s.floorPlan.segments,
       } as never;
     }, [store]),
-    player: useCallback(() => {
-      const room = store.getState().room;
-      const known = teleportsRef.current?.pose.current;
-      return known ?? (room ? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw } : null);
-    }, [store]),
+    player: playerPose,
     notify: localNotice,
     ready: Boolean(state.room && state.floorPlan && !state.loading),
   });
@@ -291,6 +294,21 @@ export function ApplicationView({
     () => roomSurfaceItems(openItems.state.items.values(), openItems.state.renderedItemIds),
     [openItems.state.items, openItems.state.renderedItemIds],
   );
+  // A screen that comes into the room is seen whole: the player turns to face it, level with it, whatever
+  // the pitch was. Screens that were already standing when the world showed are left as they are.
+  const knownScreens = useRef<{ roomId: string; ids: ReadonlySet<string> } | null>(null);
+  const roomId = state.room?.id ?? null;
+  useEffect(() => {
+    const known = knownScreens.current;
+    knownScreens.current = roomId === null ? null : { roomId, ids: new Set(surfaceItems.map((item) => item.id)) };
+    if (!known || known.roomId !== roomId) return;
+    const arrived = surfaceItems.filter((item) => !known.ids.has(item.id));
+    const shown = arrived.find((item) => item.id === openItems.state.focusedItemId) ?? arrived[0];
+    const pose = playerPose();
+    if (!shown || !pose) return;
+    const view = viewFacingSurface(pose, shown.transform, EYE_HEIGHT);
+    setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose: { ...pose, yaw: view.yaw }, pitch: view.pitch }));
+  }, [surfaceItems, roomId, openItems.state.focusedItemId, playerPose]);
   const programPortal = useProgramPortal({
     store,
     controller: workspace,

@@ -12,6 +12,7 @@ import {
   surfacePlacementReason,
   surfacePreviewCaption,
   surfaceTransformFor,
+  viewFacingSurface,
   type SurfaceWorld,
 } from "./spatialSurfaces";
 
@@ -115,11 +116,46 @@ describe("surface placement", () => {
     expect(nearestFreeSurfaceCell({ gridX: 0, gridZ: 0 }, 0, 4.9, empty(4, 4))).toBeNull();
   });
 
-  it("puts a new screen 3 m ahead of the player, turned to face them", () => {
-    // Facing -z from the room's centre: the screen's footprint centres 3 m ahead.
-    expect(newSurfaceCell({ x: 0, z: 0, yaw: 0 }, empty())).toEqual({ gridX: 8, gridZ: 7, turns: 0 });
+  it("puts a new screen 3.5 m ahead of the player, turned to face them", () => {
+    // Facing -z from the room's centre: the screen's footprint centres 3.5 m ahead.
+    expect(newSurfaceCell({ x: 0, z: 0, yaw: 0 }, empty())).toEqual({ gridX: 8, gridZ: 6, turns: 0 });
     // Turned a quarter to the left (facing -x), the screen turns with the player.
-    expect(newSurfaceCell({ x: 0, z: 0, yaw: Math.PI / 2 + 0.2 }, empty())).toEqual({ gridX: 7, gridZ: 8, turns: 1 });
+    expect(newSurfaceCell({ x: 0, z: 0, yaw: Math.PI / 2 + 0.2 }, empty())).toEqual({ gridX: 6, gridZ: 8, turns: 1 });
+  });
+
+  it("puts a new screen farther along the view when the free place nearest is too close to see it whole", () => {
+    // Two rows of boxes across the place 3.5 m ahead and the row behind it: the nearest free row would be
+    // 2.5 m away, too close.
+    const blocked: SurfaceWorld = {
+      ...empty(),
+      boxes: [5, 6].flatMap((gridZ) =>
+        [6, 7, 8, 9, 10, 11, 12, 13, 14].map((gridX) => ({
+          id: `b${gridX}-${gridZ}`,
+          size: "normal",
+          gridX,
+          gridY: 0,
+          gridZ,
+          rotationQuarterTurns: 0,
+        })),
+      ) as never,
+    };
+    const cell = newSurfaceCell({ x: 0, z: 0, yaw: 0 }, blocked)!;
+    const t = surfaceTransformFor(cell, 20, 20);
+    expect(surfacePlacementReason(cell, 4.9, blocked)).toBe("none");
+    expect(-t.z).toBeGreaterThanOrEqual(3);
+    expect(Math.abs(t.x)).toBeLessThan(1.5);
+  });
+});
+
+describe("the view that faces a new screen", () => {
+  it.each([
+    ["straight ahead, above the eye", { x: 0, z: 0 }, { x: 0, y: 1.775, z: -3.5 }, 0, Math.atan2(0.125, 3.5)],
+    ["to the player's left", { x: 2, z: 1 }, { x: -1.5, y: 1.65, z: 1 }, Math.PI / 2, 0],
+    ["behind the player", { x: 0, z: 0 }, { x: 0, y: 1.65, z: 4 }, Math.PI, 0],
+  ])("%s", (_name, player, screen, yaw, pitch) => {
+    const view = viewFacingSurface(player, screen, 1.65);
+    expect(Math.cos(view.yaw - yaw)).toBeCloseTo(1, 9);
+    expect(view.pitch).toBeCloseTo(pitch, 9);
   });
 });
 

@@ -133,20 +133,53 @@ export function nearestFreeSurfaceCell(
   return null;
 }
 
-/** Where a new screen goes: 3 m in front of the player, turned to face them by the nearest quarter turn. */
+/** How far before the player a new screen stands: far enough that the whole screen, its move handle
+ *  above it included, fits a 72° view at any window shape from 1:1 wider, near enough to read. */
+export const SURFACE_VIEW_DISTANCE = 3.5;
+/** Nearer than this a screen no longer fits the view; a free cell farther along the view is taken then. */
+const SURFACE_NEAREST = 3;
+const SURFACE_FARTHEST = 9;
+
+/** Where a new screen goes: in front of the player, turned to face them by the nearest quarter turn; when
+ *  the free cell nearest to that place is too close to be seen whole, one farther along the view. */
 export function newSurfaceCell(
   player: { x: number; z: number; yaw: number },
   world: SurfaceWorld,
   width = SURFACE_WIDTH,
 ): SurfaceCell | null {
   const turns = normaliseTurns(player.yaw / HALF_PI);
-  const ahead = { x: player.x - 3 * Math.sin(player.yaw), z: player.z - 3 * Math.cos(player.yaw) };
   const size = surfaceFootprint(width, turns);
-  const wanted = {
-    gridX: Math.round(ahead.x + world.gridWidth / 2 - size.x / 2),
-    gridZ: Math.round(ahead.z + world.gridDepth / 2 - size.z / 2),
+  const at = (distance: number) => {
+    const ahead = { x: player.x - distance * Math.sin(player.yaw), z: player.z - distance * Math.cos(player.yaw) };
+    const wanted = {
+      gridX: Math.round(ahead.x + world.gridWidth / 2 - size.x / 2),
+      gridZ: Math.round(ahead.z + world.gridDepth / 2 - size.z / 2),
+    };
+    return nearestFreeSurfaceCell(wanted, turns, width, world);
   };
-  return nearestFreeSurfaceCell(wanted, turns, width, world);
+  const seenWhole = (cell: SurfaceCell) => {
+    const t = surfaceTransformFor(cell, world.gridWidth, world.gridDepth, width);
+    return Math.hypot(t.x - player.x, t.z - player.z) >= SURFACE_NEAREST;
+  };
+  const first = at(SURFACE_VIEW_DISTANCE);
+  if (!first || seenWhole(first)) return first;
+  for (let distance = SURFACE_VIEW_DISTANCE + 1; distance <= SURFACE_FARTHEST; distance += 1) {
+    const farther = at(distance);
+    if (farther && seenWhole(farther)) return farther;
+  }
+  return first;
+}
+
+/** The view that faces a screen from where the player stands: turned towards its centre and level with
+ *  it, whatever the pitch was. */
+export function viewFacingSurface(
+  player: { x: number; z: number },
+  t: Pick<SurfaceTransform, "x" | "y" | "z">,
+  eyeHeight: number,
+): { yaw: number; pitch: number } {
+  const dx = t.x - player.x;
+  const dz = t.z - player.z;
+  return { yaw: Math.atan2(-dx, -dz), pitch: Math.atan2(t.y - eyeHeight, Math.hypot(dx, dz)) };
 }
 
 /** How a page overlay is laid out on a screen of w × h metres. */

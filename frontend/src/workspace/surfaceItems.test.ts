@@ -75,7 +75,7 @@ describe("what stands on a screen", () => {
     const world = { gridWidth: 20, gridDepth: 20, boxes: [], containers: [], segments: [] };
     const first = placeNewScreen({ x: 0, z: 0, yaw: 0 }, world, [])!;
     const second = placeNewScreen({ x: 0, z: 0, yaw: 0 }, world, [first.transform])!;
-    expect(first.cell).toEqual({ gridX: 8, gridZ: 7, turns: 0 });
+    expect(first.cell).toEqual({ gridX: 8, gridZ: 6, turns: 0 });
     expect(second.cell).not.toEqual(first.cell);
     expect(Math.abs(second.cell.gridZ - first.cell.gridZ)).toBe(1);
   });

@@ -1,4 +1,4 @@
-// Open items that stand in the room get their screen's place once: 3 m in front of the player, at the
+// Open items that stand in the room get their screen's place once: in front of the player, at the
 // nearest free cell among boxes, walls, containers and the other screens; one attempt at a time per item.
 
 import { useEffect, useRef } from "react";
