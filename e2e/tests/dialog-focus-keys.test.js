@@ -18,7 +18,9 @@ import {
   lookControls,
   openNewFolderDialog,
   openWorld,
+  inWindow,
   releaseLook as releaseLookOf,
+  screenInView,
   selectBoxByMenu,
   waitFor,
 } from "../support/room.js";
@@ -60,41 +62,22 @@ async function standBefore(name) {
 
 const selectBox = (name) => selectBoxByMenu(page, program, name);
 
-const inView = (box) => box && box.x >= 0 && box.y >= 0 && box.x + box.width <= 1280 && box.y + box.height <= 800;
+// How often the shown page's mouse look was taken or let go.
+const lockChanges = () => page.evaluate(() => window.__lockChanges ?? 0);
 
-// A new screen stands wholly in view and has stopped moving (its place and the turn towards it arrived).
-async function screenSettled(screen) {
-  let last = null;
-  await waitFor(
-    async () => {
-      const box = await screen.boundingBox();
-      const same = last && box && ["x", "y", "width", "height"].every((k) => Math.abs(box[k] - last[k]) < 0.5);
-      last = box;
-      return inView(box) && same;
-    },
-    10000,
-    "the screen to stand still in view",
-  );
-}
-
-// Escape lets a mouse look go that is on (the look resumes a moment after the room gets the keys back).
-async function letLookGo() {
-  await page.waitForTimeout(300);
-  if (!(await locked())) return;
-  await page.keyboard.press("Escape");
-  await waitFor(async () => !(await locked()), 5000, "the mouse look to end");
-}
-
-// Escape as a user presses it until the thing closes: the first may only let the mouse look go.
+// Escape as a user presses it until the thing closes: one may only let the mouse look go, also a look the
+// room took again a moment before the press (as it does after a click on a screen).
 async function escapeUntil(closed, what) {
-  for (let press = 1; press <= 2; press += 1) {
+  const deadline = Date.now() + STATE_WAIT_MS;
+  for (;;) {
+    const changes = await lockChanges();
     const wasLocked = await locked();
     await page.keyboard.press("Escape");
     if (wasLocked) await waitFor(async () => !(await locked()), STATE_WAIT_MS, "the mouse look to end");
     try {
       return await waitFor(closed, 3000, what);
     } catch (failure) {
-      if (!wasLocked || press === 2) throw failure;
+      if ((!wasLocked && (await lockChanges()) === changes) || Date.now() > deadline) throw failure;
     }
   }
 }
@@ -105,6 +88,11 @@ before(async () => {
   browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("pageerror", (error) => pageErrors.push(error.message));
+  await page.addInitScript(() => {
+    document.addEventListener("pointerlockchange", () => {
+      window.__lockChanges = (window.__lockChanges ?? 0) + 1;
+    });
+  });
   await page.goto(program.url);
   await openWorld(page);
   await standBefore(FILE_BOX);
@@ -154,8 +142,7 @@ describe("the focus of cards and dialogs", () => {
     await selectBox(FILE_BOX);
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
-    await screenSettled(page.locator(".vt-surface-page", { has: reader() }));
-    await letLookGo();
+    await screenInView(page, page.locator(".vt-surface-page", { has: reader() }));
     await reader()
       .locator("button", { hasText: /^Edit$/ })
       .click();
@@ -238,11 +225,13 @@ describe("Escape and the keys an opened box holds back", () => {
 });
 
 describe("readers in view", () => {
+  // Down comes first: the document the Edit test above opened is opened again, in a room that now holds
+  // the PDF's box where the screen would stand.
   for (const [direction, dy] of [
     ["down", 600],
     ["up", -600],
   ]) {
-    it(`a reader opened while looking steeply ${direction} is wholly in view and its buttons take clicks`, async () => {
+    it(`a reader opened while looking steeply ${direction} stands upright before the player, wholly in view, its buttons free`, async () => {
       await standBefore(FILE_BOX);
       await selectBox(FILE_BOX);
       const look = lookControls(page);
@@ -250,26 +239,48 @@ describe("readers in view", () => {
       await look.moveBy(0, dy, 20);
       await shot(`reader-in-view-before-${direction}.png`);
       await page.keyboard.press("Enter");
-      await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
+      await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
       const screen = page.locator(".vt-surface-page", { has: reader() });
       const handle = screen.locator(".vt-surface-move");
-      await waitFor(
-        async () => inView(await screen.boundingBox()) && inView(await handle.boundingBox()),
-        10000,
-        "the screen and its move handle wholly in view",
-      ).catch(async (failure) => {
+      // No step back: the screen stands wholly in view as it opens.
+      const page3d = await screenInView(page, screen, 0).catch(async (failure) => {
         await shot(`reader-in-view-${direction}-failed.png`);
-        const boxes = JSON.stringify([await screen.boundingBox(), await handle.boundingBox()]);
-        throw new Error(`${failure.message}: ${boxes}`);
+        throw new Error(`${failure.message}: ${JSON.stringify(await screen.boundingBox())}`);
       });
-      // A user lets the look go and clicks the reader's own buttons.
-      await letLookGo();
+      assert.ok(inWindow(page3d), `the screen is wholly in view: ${JSON.stringify(page3d)}`);
+      const grip = await handle.boundingBox();
+      assert.ok(inWindow(grip), `the move handle is in view: ${JSON.stringify(grip)}`);
+      assert.ok(grip.y + grip.height <= page3d.y + 1, "the move handle stands above the screen, off its controls");
+      // Seen square on and upright, the screen keeps its own shape (4.9 × 3.55 m); seen at a slant or
+      // tilted, its outline would be another.
+      const shape = page3d.width / page3d.height;
+      assert.ok(Math.abs(shape / (4.9 / 3.55) - 1) < 0.06, `the screen is seen square on (${shape.toFixed(3)})`);
+      // In the world: the item's screen stands before the player's place, facing them.
+      const b = await bootstrap();
+      const { items } = await program.ipc("load_workspace_session", { worldId: b.room.id });
+      const box = b.boxes.find((candidate) => candidate.name === FILE_BOX);
+      const item = items.find((candidate) => candidate.objectId === box.id && candidate.lifecycleStatus === "open");
+      assert.ok(item?.transform, "the document's screen has its place");
+      const t = item.transform;
+      const ahead = { x: -Math.sin(t.rotationY), z: -Math.cos(t.rotationY) };
+      const depth = (t.x - b.room.playerX) * ahead.x + (t.z - b.room.playerZ) * ahead.z;
+      const sideways = (t.x - b.room.playerX) * -ahead.z + (t.z - b.room.playerZ) * ahead.x;
+      assert.ok(
+        depth >= 2.5 && depth <= 9 && Math.abs(sideways) <= 2.5,
+        `the screen faces the player: ${depth}, ${sideways}`,
+      );
+      // The look let go, a user clicks the reader's own buttons.
       await shot(`reader-in-view-${direction}.png`);
       const source = reader().locator("button", { hasText: /^Source$/ });
-      await source.click({ timeout: 5000 });
-      await waitFor(async () => (await source.getAttribute("aria-pressed")) === "true", 5000, "the source view");
-      await reader().locator('button[aria-label="Close document"]').click({ timeout: 5000 });
-      await waitFor(async () => (await reader().count()) === 0, 5000, "the reader to close");
+      await source.click({ timeout: STATE_WAIT_MS });
+      await waitFor(
+        async () => (await source.getAttribute("aria-pressed")) === "true",
+        STATE_WAIT_MS,
+        "the source view",
+      );
+      await reader().locator('button[aria-label="Close document"]').click({ timeout: STATE_WAIT_MS });
+      await waitFor(async () => (await reader().count()) === 0, STATE_WAIT_MS, "the reader to close");
+      assert.deepEqual(pageErrors, []);
     });
   }
 });

@@ -17,7 +17,7 @@ import { shownRoomSegments, walkableIn } from "./roomBinding";
 import { isEditableTarget } from "../room/geometry";
 import { exitLookMode, isLookModeActive } from "../room/lookMode";
 import { isLooseBox, supportsOthers } from "../room/placement";
-import { EYE_HEIGHT } from "../room/walker";
+import { DEFAULT_FIELD_OF_VIEW } from "../room/walker";
 import { viewFacingSurface } from "../room/spatialSurfaces";
 import type { BoxDto, CommandError, StorageContainerDto } from "../store/records";
 import { nextBoxSize, turnHue } from "./boxKeys";
@@ -272,6 +272,8 @@ export function ApplicationView({
     const known = teleportsRef.current?.pose.current;
     return known ?? (room ? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw } : null);
   }, [store]);
+  // The items whose screen was just placed before the player, until the player has turned onto it.
+  const placedScreens = useRef(new Set<string>());
   useScreenPlacement({
     controller: workspace,
     state: openItems.state,
@@ -287,28 +289,36 @@ export function ApplicationView({
       } as never;
     }, [store]),
     player: playerPose,
+    view: useCallback(
+      () => ({
+        fieldOfView: store.getState().preferences?.fieldOfView ?? DEFAULT_FIELD_OF_VIEW,
+        aspect: window.innerWidth / Math.max(1, window.innerHeight),
+      }),
+      [store],
+    ),
     notify: localNotice,
+    onPlaced: useCallback((itemId: string) => placedScreens.current.add(itemId), []),
     ready: Boolean(state.room && state.floorPlan && !state.loading),
   });
   const surfaceItems = useMemo(
     () => roomSurfaceItems(openItems.state.items.values(), openItems.state.renderedItemIds),
     [openItems.state.items, openItems.state.renderedItemIds],
   );
-  // A screen that comes into the room is seen whole: the player turns to face it, level with it, whatever
-  // the pitch was. Screens that were already standing when the world showed are left as they are.
-  const knownScreens = useRef<{ roomId: string; ids: ReadonlySet<string> } | null>(null);
-  const roomId = state.room?.id ?? null;
+  // A screen just placed before the player is seen whole once it stands: the player turns square onto
+  // it, level with it, whatever the pitch was. Screens that stood before (restored with the world, or
+  // brought back from Open items) are left where the player looks for them.
   useEffect(() => {
-    const known = knownScreens.current;
-    knownScreens.current = roomId === null ? null : { roomId, ids: new Set(surfaceItems.map((item) => item.id)) };
-    if (!known || known.roomId !== roomId) return;
-    const arrived = surfaceItems.filter((item) => !known.ids.has(item.id));
+    const arrived = surfaceItems.filter((item) => placedScreens.current.has(item.id));
+    for (const item of arrived) placedScreens.current.delete(item.id);
     const shown = arrived.find((item) => item.id === openItems.state.focusedItemId) ?? arrived[0];
     const pose = playerPose();
     if (!shown || !pose) return;
-    const view = viewFacingSurface(pose, shown.transform, EYE_HEIGHT);
-    setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose: { ...pose, yaw: view.yaw }, pitch: view.pitch }));
-  }, [surfaceItems, roomId, openItems.state.focusedItemId, playerPose]);
+    const view = viewFacingSurface(pose, shown.transform);
+    const turned = { ...pose, yaw: view.yaw };
+    setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose: turned, pitch: view.pitch }));
+    entry.recordPose(turned);
+    notePose(turned);
+  }, [surfaceItems, openItems.state.focusedItemId, playerPose]);
   const programPortal = useProgramPortal({
     store,
     controller: workspace,
@@ -866,6 +876,10 @@ export function ApplicationView({
             dispatch({ type: "undone" });
             managedDispatch({ type: "clearSelection" });
             managedDispatch({ type: "close" });
+            // What the undo put back or took away shows in the opened box at once.
+            const opened = workspaceRef.current.opened;
+            if (opened.item && store.getState().boxes.some((box) => box.id === opened.item?.objectId))
+              opened.reloadPage(true);
           });
         case "selectAllLoose":
           return selectAllLoose();

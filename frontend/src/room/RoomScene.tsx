@@ -26,7 +26,7 @@ import { GraphicsContext, SchedulerContext, useGraphics, useRenderScheduler } fr
 import { ceilingLook } from "./surfaces";
 import type { DoorSide, FloorPoint, GraphicsPreferences, PlayerPose, RoomPreferences, RoomWorldView } from "./types";
 import { WalkMap } from "./walkability";
-import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from "./walker";
+import { DEFAULT_FIELD_OF_VIEW, DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from "./walker";
 import { BoxInstances, ContainerInstances, boxPlacement, folderBoxLabelPlaces } from "./scene/Boxes";
 import { SurfaceLabels } from "./scene/SurfaceLabels";
 import { contentsOf } from "./placement";
@@ -75,7 +75,6 @@ const MemoContainerInstances = memo(ContainerInstances);
 installPointShadowSampling();
 
 export const SCENE_ELEMENT_ID = "vantarel-scene";
-const DEFAULT_FIELD_OF_VIEW = 70;
 const DAYLIGHT_REFRESH_MS = 60_000;
 const NO_SURFACES: readonly RoomSurface[] = [];
 /** A file box's world label stands this far above its top. */
