@@ -397,8 +397,8 @@ export function lookControls(page) {
   return { mouse, locked, enterLook, moveBy, aimAt };
 }
 
-// A new screen stands 3 m ahead, taller than the walker's view there: S held for `ms` steps back until
-// the whole screen shows; the mouse look that the key started ends again.
+// S held for `ms` steps back (to see more of what stands close before the player); the mouse look that
+// the key started ends again.
 export async function stepBack(page, ms = 320) {
   // The keys walk once the room has the keyboard, which a press at the window's lower right gives it; on
   // the room's floor that press also starts the mouse look (on a screen standing there it does not).
@@ -418,13 +418,45 @@ export async function stepBack(page, ms = 320) {
   await drawnFrame(page);
 }
 
-// Steps back until `locator` lies wholly inside the window (a few steps at the most).
-export async function stepBackUntilShown(page, locator, steps = 6) {
-  for (let step = 0; step < steps; step += 1) {
-    const box = await locator.boundingBox();
-    if (box && box.y >= 0 && box.x >= 0 && box.x + box.width <= 1280 && box.y + box.height <= 800) return;
+// Whether a box of the page lies wholly inside the 1280 × 800 window.
+export const inWindow = (box) =>
+  Boolean(box) && box.x >= 0 && box.y >= 0 && box.x + box.width <= 1280 && box.y + box.height <= 800;
+
+// Whether the room is in its mouse look: the cursor hidden over the room, its lock held or asked for.
+const inLook = (page) => page.evaluate(() => document.getElementById("vantarel-scene")?.style.cursor === "none");
+
+// Lets the mouse look go as a user does, with Escape, when the room is in it: once the lock the room asked
+// for is held (the browser grants it a moment later), until the room has left its look.
+export async function letLookGo(page) {
+  const locked = () => page.evaluate(() => document.pointerLockElement !== null);
+  if (!(await inLook(page))) return;
+  await waitFor(locked, STATE_WAIT_MS, "the look's lock");
+  await page.keyboard.press("Escape");
+  await waitFor(async () => !(await locked()) && !(await inLook(page)), STATE_WAIT_MS, "the look to end");
+}
+
+// A new screen opens before the player, who turns onto it: waits until `locator` (the screen's page, or a
+// part of it) has stopped moving; when a wall close ahead kept the screen too near to show whole, steps
+// back until it does (a few steps at the most). Then lets the mouse look go so that the page takes clicks.
+// Answers the locator's box.
+export async function screenInView(page, locator, steps = 6) {
+  let last = null;
+  let box = await waitFor(
+    async () => {
+      const now = await locator.boundingBox();
+      const still = last && now && ["x", "y", "width", "height"].every((k) => Math.abs(now[k] - last[k]) < 0.5);
+      last = now;
+      return still ? now : null;
+    },
+    STATE_WAIT_MS,
+    "the screen to stand still",
+  );
+  for (let step = 0; step < steps && !inWindow(box); step += 1) {
     await stepBack(page, 200);
+    box = await locator.boundingBox();
   }
+  await letLookGo(page);
+  return box;
 }
 
 // Selects the box named `name` of the shown world through its menu: a right click on the box's centre as

@@ -1,7 +1,8 @@
 // The keyboard as a new user meets it: a card or dialog with a text field takes the typing at once (F2's
 // rename card, the new-folder dialog, a reader's Edit), and the focus goes back when it closes; Escape
 // closes the top-most thing left once the mouse is free (a reader on its screen, a PDF, an opened box);
-// a room key that an opened box holds back says so in the notice area.
+// a room key that an opened box holds back says so in the notice area; a reader opened while looking
+// steeply up or down stands level before the player, wholly in view, its buttons free to click.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -14,11 +15,13 @@ import { startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
   artifacts,
+  lookControls,
   openNewFolderDialog,
   openWorld,
+  inWindow,
   releaseLook as releaseLookOf,
+  screenInView,
   selectBoxByMenu,
-  stepBackUntilShown,
   waitFor,
 } from "../support/room.js";
 
@@ -59,16 +62,22 @@ async function standBefore(name) {
 
 const selectBox = (name) => selectBoxByMenu(page, program, name);
 
-// Escape as a user presses it until the thing closes: the first may only let the mouse look go.
+// How often the shown page's mouse look was taken or let go.
+const lockChanges = () => page.evaluate(() => window.__lockChanges ?? 0);
+
+// Escape as a user presses it until the thing closes: one may only let the mouse look go, also a look the
+// room took again a moment before the press (as it does after a click on a screen).
 async function escapeUntil(closed, what) {
-  for (let press = 1; press <= 2; press += 1) {
+  const deadline = Date.now() + STATE_WAIT_MS;
+  for (;;) {
+    const changes = await lockChanges();
     const wasLocked = await locked();
     await page.keyboard.press("Escape");
     if (wasLocked) await waitFor(async () => !(await locked()), STATE_WAIT_MS, "the mouse look to end");
     try {
       return await waitFor(closed, 3000, what);
     } catch (failure) {
-      if (!wasLocked || press === 2) throw failure;
+      if ((!wasLocked && (await lockChanges()) === changes) || Date.now() > deadline) throw failure;
     }
   }
 }
@@ -79,6 +88,11 @@ before(async () => {
   browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("pageerror", (error) => pageErrors.push(error.message));
+  await page.addInitScript(() => {
+    document.addEventListener("pointerlockchange", () => {
+      window.__lockChanges = (window.__lockChanges ?? 0) + 1;
+    });
+  });
   await page.goto(program.url);
   await openWorld(page);
   await standBefore(FILE_BOX);
@@ -128,7 +142,7 @@ describe("the focus of cards and dialogs", () => {
     await selectBox(FILE_BOX);
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
-    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
+    await screenInView(page, page.locator(".vt-surface-page", { has: reader() }));
     await reader()
       .locator("button", { hasText: /^Edit$/ })
       .click();
@@ -208,4 +222,65 @@ describe("Escape and the keys an opened box holds back", () => {
     await shot("opened-box-escape-closed.png");
     assert.deepEqual(pageErrors, []);
   });
+});
+
+describe("readers in view", () => {
+  // Down comes first: the document the Edit test above opened is opened again, in a room that now holds
+  // the PDF's box where the screen would stand.
+  for (const [direction, dy] of [
+    ["down", 600],
+    ["up", -600],
+  ]) {
+    it(`a reader opened while looking steeply ${direction} stands upright before the player, wholly in view, its buttons free`, async () => {
+      await standBefore(FILE_BOX);
+      await selectBox(FILE_BOX);
+      const look = lookControls(page);
+      await look.enterLook();
+      await look.moveBy(0, dy, 20);
+      await shot(`reader-in-view-before-${direction}.png`);
+      await page.keyboard.press("Enter");
+      await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
+      const screen = page.locator(".vt-surface-page", { has: reader() });
+      const handle = screen.locator(".vt-surface-move");
+      // No step back: the screen stands wholly in view as it opens.
+      const page3d = await screenInView(page, screen, 0).catch(async (failure) => {
+        await shot(`reader-in-view-${direction}-failed.png`);
+        throw new Error(`${failure.message}: ${JSON.stringify(await screen.boundingBox())}`);
+      });
+      assert.ok(inWindow(page3d), `the screen is wholly in view: ${JSON.stringify(page3d)}`);
+      const grip = await handle.boundingBox();
+      assert.ok(inWindow(grip), `the move handle is in view: ${JSON.stringify(grip)}`);
+      assert.ok(grip.y + grip.height <= page3d.y + 1, "the move handle stands above the screen, off its controls");
+      // Seen square on and upright, the screen keeps its own shape (4.9 × 3.55 m); seen at a slant or
+      // tilted, its outline would be another.
+      const shape = page3d.width / page3d.height;
+      assert.ok(Math.abs(shape / (4.9 / 3.55) - 1) < 0.06, `the screen is seen square on (${shape.toFixed(3)})`);
+      // In the world: the item's screen stands before the player's place, facing them.
+      const b = await bootstrap();
+      const { items } = await program.ipc("load_workspace_session", { worldId: b.room.id });
+      const box = b.boxes.find((candidate) => candidate.name === FILE_BOX);
+      const item = items.find((candidate) => candidate.objectId === box.id && candidate.lifecycleStatus === "open");
+      assert.ok(item?.transform, "the document's screen has its place");
+      const t = item.transform;
+      const ahead = { x: -Math.sin(t.rotationY), z: -Math.cos(t.rotationY) };
+      const depth = (t.x - b.room.playerX) * ahead.x + (t.z - b.room.playerZ) * ahead.z;
+      const sideways = (t.x - b.room.playerX) * -ahead.z + (t.z - b.room.playerZ) * ahead.x;
+      assert.ok(
+        depth >= 2.5 && depth <= 9 && Math.abs(sideways) <= 2.5,
+        `the screen faces the player: ${depth}, ${sideways}`,
+      );
+      // The look let go, a user clicks the reader's own buttons.
+      await shot(`reader-in-view-${direction}.png`);
+      const source = reader().locator("button", { hasText: /^Source$/ });
+      await source.click({ timeout: STATE_WAIT_MS });
+      await waitFor(
+        async () => (await source.getAttribute("aria-pressed")) === "true",
+        STATE_WAIT_MS,
+        "the source view",
+      );
+      await reader().locator('button[aria-label="Close document"]').click({ timeout: STATE_WAIT_MS });
+      await waitFor(async () => (await reader().count()) === 0, STATE_WAIT_MS, "the reader to close");
+      assert.deepEqual(pageErrors, []);
+    });
+  }
 });

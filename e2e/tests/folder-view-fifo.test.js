@@ -13,7 +13,7 @@ import {
   artifacts,
   entriesNamed,
   screenPoint,
-  stepBackUntilShown,
+  screenInView,
   waitFor,
   releaseLook,
   drawnFrame,
@@ -104,7 +104,7 @@ describe("a FIFO in a folder view", () => {
     await focusEntry("plain.txt");
     await page.keyboard.press("Enter");
     await reader().locator("h2", { hasText: "plain.txt" }).waitFor({ timeout: STATE_WAIT_MS });
-    await stepBackUntilShown(page, page.locator(".vt-surface-page").last());
+    await screenInView(page, page.locator(".vt-surface-page").last());
     assert.match(await reader().innerText(), /A plain text file\./);
     writeFileSync(join(artifacts, "folder-view-fifo-text-opened.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);

@@ -23,7 +23,7 @@ import {
   pageCalls,
   screenPoint,
   selectBoxByMenu,
-  stepBackUntilShown,
+  screenInView,
   waitFor,
   releaseLook as releaseLookOf,
 } from "../support/room.js";
@@ -44,8 +44,8 @@ async function bootstrap() {
 }
 
 const releaseLook = () => releaseLookOf(page);
-// A screen opened in the room stands close before the player: steps back until the newest shows whole.
-const stepBackUntilScreenShows = () => stepBackUntilShown(page, page.locator(".vt-surface-page").last());
+// A screen opened in the room stands wholly in view before the player; the look is let go to click on it.
+const screenShows = () => screenInView(page, page.locator(".vt-surface-page").last());
 
 // The box is selected through its menu (a right click on it), the menu closed again with Escape.
 const selectBox = (name = BOX_NAME) => selectBoxByMenu(page, program, name);
@@ -121,7 +121,7 @@ describe("opening and reading", () => {
     const screen = page.locator(".vt-surface-page");
     assert.equal(await screen.count(), 1);
     assert.equal(await screen.locator(".vt-reader[role=dialog]").count(), 1);
-    await stepBackUntilScreenShows();
+    await screenShows();
     assert.equal(await reader().getAttribute("aria-label"), `Editable managed document ${FILE_NAME}`);
     assert.match(await reader().locator("h1").first().innerText(), /Vantarel default world template/);
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
@@ -191,7 +191,7 @@ describe("opening and reading", () => {
     await selectBox();
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
-    await stepBackUntilScreenShows();
+    await screenShows();
     await reader()
       .locator("button", { hasText: /^Edit$/ })
       .click();
@@ -208,7 +208,7 @@ describe("opening and reading", () => {
     await page.reload();
     await openWorld(page);
     await reader().locator(".vt-reader-recovery").waitFor({ timeout: STATE_WAIT_MS });
-    await stepBackUntilScreenShows();
+    await screenShows();
     assert.match(await reader().locator("textarea").inputValue(), /Not saved yet\.$/);
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
     writeFileSync(join(artifacts, "reader-recovered.png"), await page.screenshot());
@@ -262,7 +262,7 @@ describe("opening a box", () => {
     writeFileSync(join(artifacts, "box-entry-focused.png"), await page.screenshot());
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
-    await stepBackUntilScreenShows();
+    await screenShows();
     assert.equal(await reader().locator("h2").innerText(), "Example note.md");
     assert.equal(await openItemsButton().innerText(), "Open items (2)");
     writeFileSync(join(artifacts, "box-file-reader.png"), await page.screenshot());
@@ -395,7 +395,7 @@ describe("reading a PDF", () => {
     );
     await page.locator('.vt-pdf-page[data-page="1"] .vt-pdf-text span').first().waitFor({ timeout: STATE_WAIT_MS });
     console.log(`Enter on a PDF box to its first page: ${Date.now() - started} ms`);
-    await stepBackUntilScreenShows();
+    await screenShows();
     assert.match(await position.innerText(), /^Page 1 of 3 · 0%$/);
     assert.equal(await page.locator(".vt-pdf-reader").getAttribute("aria-label"), "Read-only PDF three pages.pdf");
     assert.match(await page.locator('.vt-pdf-page[data-page="1"]').innerText(), /Page 1/);
@@ -453,8 +453,8 @@ describe("a terminal poster", () => {
     await terminal.waitFor({ timeout: STATE_WAIT_MS });
     const warning = terminal.locator("[role=alertdialog]");
     await warning.waitFor({ timeout: STATE_WAIT_MS });
-    // The terminal stands on its screen before the wall; a step back shows all of it.
-    await stepBackUntilScreenShows();
+    // The terminal stands on its screen before the wall, all of it in view.
+    await screenShows();
     assert.match(await warning.innerText(), /PowerShell can make real changes to this computer/);
     writeFileSync(join(artifacts, "terminal-warning.png"), await page.screenshot());
     await warning.locator("button", { hasText: "I understand — Start PowerShell" }).click();

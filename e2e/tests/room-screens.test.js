@@ -13,7 +13,8 @@ import {
   leaveRoom,
   openTextItem,
   openWorldAt,
-  stepBackUntilShown,
+  inWindow,
+  screenInView,
   waitFor,
   drawnFrame,
   pageCalls,
@@ -36,7 +37,7 @@ before(async () => {
 after(() => leaveRoom(room));
 
 describe("screens in the room", () => {
-  it("an open document gets a screen 3 m ahead, and its move handle sets it down elsewhere", async () => {
+  it("an open document gets a screen square before the player, and its move handle sets it down elsewhere", async () => {
     const { bootstrap } = await program.ipc("get_bootstrap");
     const box = bootstrap.boxes.find((candidate) => candidate.name === "Import help");
     assert.ok(box, 'the default world holds "Import help"');
@@ -45,7 +46,8 @@ describe("screens in the room", () => {
     await openTextItem(program, bootstrap.room.id, box);
     await openWorldAt(page, program, pose);
 
-    // Placed once: 4.9 × 3.55 m, standing on the floor, facing the player, about 3 m ahead.
+    // Placed once: 4.9 × 3.55 m, standing on the floor, facing the player, as near as the view shows it
+    // whole (4 to 5 m at the default view).
     const placed = await waitFor(
       async () => (await session()).items.find((item) => item.transform)?.transform,
       STATE_WAIT_MS,
@@ -55,19 +57,24 @@ describe("screens in the room", () => {
     assert.equal(placed.height, 3.55);
     assert.equal(placed.y, 1.775);
     assert.equal(placed.rotationY, 0);
-    assert.ok(Math.abs(pose.z - placed.z - 3) <= 0.5, `3 m ahead: ${pose.z} → ${placed.z}`);
+    assert.ok(pose.z - placed.z >= 4 && pose.z - placed.z <= 5.5, `4 to 5 m ahead: ${pose.z} → ${placed.z}`);
+    assert.ok(Math.abs(placed.x - pose.x) <= 2.5, `before the player: ${pose.x} → ${placed.x}`);
     const screen = page.locator(".vt-surface-page");
     await screen.locator(".vt-reader-markdown h1").waitFor({ timeout: STATE_WAIT_MS });
     // The move handle starts a move in cursor mode; the screen's preview follows the pointer.
     const handle = screen.locator("button.vt-surface-move");
-    await stepBackUntilShown(page, handle);
+    await screenInView(page, screen);
+    assert.ok(inWindow(await handle.boundingBox()), "the move handle is in view");
     writeFileSync(join(artifacts, "screen-document.png"), await page.screenshot());
     assert.equal(await handle.innerText(), "Move Import help");
     await handle.click();
-    await page.mouse.move(1000, 700, { steps: 4 });
+    // Towards the side of the view away from where it stands.
+    const toLeft = placed.x > pose.x;
+    const target = { x: toLeft ? 280 : 1000, y: 700 };
+    await page.mouse.move(target.x, target.y, { steps: 4 });
     await drawnFrame(page);
     writeFileSync(join(artifacts, "screen-move-preview.png"), await page.screenshot());
-    await page.mouse.click(1000, 700);
+    await page.mouse.click(target.x, target.y);
     const moved = await waitFor(
       async () => {
         const now = (await session()).items[0]?.transform;
@@ -76,7 +83,7 @@ describe("screens in the room", () => {
       STATE_WAIT_MS,
       "the screen's new place",
     );
-    assert.ok(moved.x > placed.x, `moved to the right: ${placed.x} → ${moved.x}`);
+    assert.ok(toLeft ? moved.x < placed.x : moved.x > placed.x, `moved across the view: ${placed.x} → ${moved.x}`);
     assert.equal(moved.y, 1.775);
     await pageCalls(page).answered();
     writeFileSync(join(artifacts, "screen-moved.png"), await page.screenshot());

@@ -17,6 +17,8 @@ import { shownRoomSegments, walkableIn } from "../store/roomBinding";
 import { isEditableTarget } from "../room/geometry";
 import { exitLookMode, isLookModeActive } from "../room/lookMode";
 import { isLooseBox, supportsOthers } from "../room/placement";
+import { DEFAULT_FIELD_OF_VIEW } from "../room/walker";
+import { viewFacingSurface } from "../room/spatialSurfaces";
 import type { BoxDto, CommandError, StorageContainerDto } from "../store/records";
 import { nextBoxSize, turnHue } from "./boxKeys";
 import type { OverlayActions, RealProperties } from "./menuItems";
@@ -162,7 +164,7 @@ export function ApplicationView({
   const language = state.preferences?.language ?? "en";
   const boundTexts = useMemo(() => texts(language), [texts, language]);
   const [passwordWorldId, setPasswordWorldId] = useState<string | null>(null);
-  const [teleport, setTeleport] = useState<{ id: number; pose: PlayerPose } | null>(null);
+  const [teleport, setTeleport] = useState<{ id: number; pose: PlayerPose; pitch?: number } | null>(null);
   const lockedAsked = useRef<string | null>(null);
   const [view, dispatch] = useReducer(viewReducer, initialViewState);
   const viewRef = useRef<ViewState>(view);
@@ -275,6 +277,13 @@ export function ApplicationView({
       entry: folderFocus.kind === "box" ? null : { id: folderFocus.id, kind: folderFocus.kind, name: folderFocus.name },
     });
   }, [folderFocus, focusManaged]);
+  const playerPose = useCallback(() => {
+    const room = store.getState().room;
+    const known = teleportsRef.current?.pose.current;
+    return known ?? (room ? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw } : null);
+  }, [store]);
+  // The items whose screen was just placed before the player, until the player has turned onto it.
+  const placedScreens = useRef(new Set<string>());
   useScreenPlacement({
     controller: workspace,
     state: openItems.state,
@@ -289,18 +298,37 @@ export function ApplicationView({
         segments: s.floorPlan.segments,
       } as never;
     }, [store]),
-    player: useCallback(() => {
-      const room = store.getState().room;
-      const known = teleportsRef.current?.pose.current;
-      return known ?? (room ? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw } : null);
-    }, [store]),
+    player: playerPose,
+    view: useCallback(
+      () => ({
+        fieldOfView: store.getState().preferences?.fieldOfView ?? DEFAULT_FIELD_OF_VIEW,
+        aspect: window.innerWidth / Math.max(1, window.innerHeight),
+      }),
+      [store],
+    ),
     notify: localNotice,
+    onPlaced: useCallback((itemId: string) => placedScreens.current.add(itemId), []),
     ready: Boolean(state.room && state.floorPlan && !state.loading),
   });
   const surfaceItems = useMemo(
     () => roomSurfaceItems(openItems.state.items.values(), openItems.state.renderedItemIds),
     [openItems.state.items, openItems.state.renderedItemIds],
   );
+  // A screen just placed before the player is seen whole once it stands: the player turns square onto
+  // it, level with it, whatever the pitch was. Screens that stood before (restored with the world, or
+  // brought back from Open items) are left where the player looks for them.
+  useEffect(() => {
+    const arrived = surfaceItems.filter((item) => placedScreens.current.has(item.id));
+    for (const item of arrived) placedScreens.current.delete(item.id);
+    const shown = arrived.find((item) => item.id === openItems.state.focusedItemId) ?? arrived[0];
+    const pose = playerPose();
+    if (!shown || !pose) return;
+    const view = viewFacingSurface(pose, shown.transform);
+    const turned = { ...pose, yaw: view.yaw };
+    setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose: turned, pitch: view.pitch }));
+    entry.recordPose(turned);
+    notePose(turned);
+  }, [surfaceItems, openItems.state.focusedItemId, playerPose, entry, notePose]);
   const programPortal = useProgramPortal({
     store,
     controller: workspace,
@@ -857,6 +885,10 @@ export function ApplicationView({
             dispatch({ type: "undone" });
             managedDispatch({ type: "clearSelection" });
             managedDispatch({ type: "close" });
+            // What the undo put back or took away shows in the opened box at once.
+            const opened = workspaceRef.current.opened;
+            if (opened.item && store.getState().boxes.some((box) => box.id === opened.item?.objectId))
+              opened.reloadPage(true);
           });
         case "selectAllLoose":
           return selectAllLoose();

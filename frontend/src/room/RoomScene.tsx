@@ -25,7 +25,7 @@ import { GraphicsContext, SchedulerContext, useGraphics, useRenderScheduler } fr
 import { ceilingLook } from "./surfaces";
 import type { DoorSide, FloorPoint, GraphicsPreferences, PlayerPose, RoomPreferences, RoomWorldView } from "./types";
 import { WalkMap } from "./walkability";
-import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from "./walker";
+import { DEFAULT_FIELD_OF_VIEW, DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from "./walker";
 import { BoxInstances, ContainerInstances } from "./scene/Boxes";
 import { boxPlacement, folderBoxLabelPlaces } from "./scene/boxMeshes";
 import { SurfaceLabels } from "./scene/SurfaceLabels";
@@ -76,7 +76,6 @@ const MemoContainerInstances = memo(ContainerInstances);
 installPointShadowSampling();
 
 export { SCENE_ELEMENT_ID };
-const DEFAULT_FIELD_OF_VIEW = 70;
 const DAYLIGHT_REFRESH_MS = 60_000;
 const NO_SURFACES: readonly RoomSurface[] = [];
 

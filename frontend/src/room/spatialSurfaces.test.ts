@@ -12,8 +12,12 @@ import {
   surfacePlacementReason,
   surfacePreviewCaption,
   surfaceTransformFor,
+  SURFACE_HANDLE_HEIGHT,
+  viewFacingSurface,
   type SurfaceWorld,
+  type ViewShape,
 } from "./spatialSurfaces";
+import { INITIAL_PITCH } from "./walker";
 
 const empty = (gridWidth = 20, gridDepth = 20): SurfaceWorld => ({
   gridWidth,
@@ -114,12 +118,171 @@ describe("surface placement", () => {
   it("finds no place in a room too narrow for a screen", () => {
     expect(nearestFreeSurfaceCell({ gridX: 0, gridZ: 0 }, 0, 4.9, empty(4, 4))).toBeNull();
   });
+});
 
-  it("puts a new screen 3 m ahead of the player, turned to face them", () => {
-    // Facing -z from the room's centre: the screen's footprint centres 3 m ahead.
-    expect(newSurfaceCell({ x: 0, z: 0, yaw: 0 }, empty())).toEqual({ gridX: 8, gridZ: 7, turns: 0 });
-    // Turned a quarter to the left (facing -x), the screen turns with the player.
-    expect(newSurfaceCell({ x: 0, z: 0, yaw: Math.PI / 2 + 0.2 }, empty())).toEqual({ gridX: 7, gridZ: 8, turns: 1 });
+// Where a point of the room shows in a view of `shape` from the eye at `player` looking along `view`:
+// normalised coordinates, −1..1 across the window when in sight.
+function projected(
+  point: { x: number; y: number; z: number },
+  player: { x: number; z: number },
+  view: { yaw: number; pitch: number },
+  shape: ViewShape,
+) {
+  const dx = point.x - player.x;
+  const dy = point.y - 1.65;
+  const dz = point.z - player.z;
+  const x1 = dx * Math.cos(view.yaw) - dz * Math.sin(view.yaw);
+  const z1 = dx * Math.sin(view.yaw) + dz * Math.cos(view.yaw);
+  const y2 = dy * Math.cos(view.pitch) + z1 * Math.sin(view.pitch);
+  const z2 = -dy * Math.sin(view.pitch) + z1 * Math.cos(view.pitch);
+  const half = Math.tan(((shape.fieldOfView / 2) * Math.PI) / 180);
+  return { x: x1 / (-z2 * half * shape.aspect), y: y2 / (-z2 * half), depth: -z2 };
+}
+
+// Opens a screen as the room does (placed, then the player turns onto it) and answers what the player
+// sees: the screen's corners and its handle's top in view, and how far it stands.
+function opened(player: { x: number; z: number; yaw: number }, world: SurfaceWorld, shape: ViewShape) {
+  const cell = newSurfaceCell({ ...player }, world, shape);
+  if (!cell) return null;
+  const t = surfaceTransformFor(cell, world.gridWidth, world.gridDepth);
+  const view = viewFacingSurface(player, t);
+  const along = { x: Math.cos(t.rotationY), z: -Math.sin(t.rotationY) };
+  const corners = [-1, 1].flatMap((side) =>
+    [0, t.height + SURFACE_HANDLE_HEIGHT].map((y) =>
+      projected(
+        { x: t.x + (along.x * side * t.width) / 2, y, z: t.z + (along.z * side * t.width) / 2 },
+        player,
+        view,
+        shape,
+      ),
+    ),
+  );
+  return {
+    cell,
+    t,
+    view,
+    inView: corners.every((c) => c.depth > 0 && Math.abs(c.x) <= 1 && Math.abs(c.y) <= 1),
+    // Square on: both ends of the screen stand equally far along the view.
+    square: Math.abs(corners[0]!.depth - corners[2]!.depth) < 1e-9,
+    distance: Math.hypot(t.x - player.x, t.z - player.z),
+  };
+}
+
+const box = (gridX: number, gridZ: number) => ({
+  id: `b${gridX}-${gridZ}`,
+  size: "normal",
+  gridX,
+  gridY: 0,
+  gridZ,
+  rotationQuarterTurns: 0,
+});
+
+const WIDE: ViewShape = { fieldOfView: 72, aspect: 1.6 };
+
+describe("where a new screen opens", () => {
+  it("stands square before the player, turned to face them, as near as shows it whole", () => {
+    // Facing -z from the room's centre: the footprint's row 4.5 m ahead is the first that shows it whole.
+    expect(newSurfaceCell({ x: 0, z: 0, yaw: 0 }, empty(), WIDE)).toEqual({ gridX: 8, gridZ: 5, turns: 0 });
+    // Turned a quarter to the left and a little more (facing about -x), the screen turns with the player.
+    expect(newSurfaceCell({ x: 0, z: 0, yaw: Math.PI / 2 + 0.2 }, empty(), WIDE)).toEqual({
+      gridX: 5,
+      gridZ: 8,
+      turns: 1,
+    });
+  });
+
+  const blockedAhead: SurfaceWorld = {
+    ...empty(),
+    // Two rows of boxes across the place ahead and the row behind it.
+    boxes: [5, 6].flatMap((gridZ) => [6, 7, 8, 9, 10, 11, 12, 13, 14].map((gridX) => box(gridX, gridZ))) as never,
+  };
+  // The place ahead taken by one box a little to the right (as a file box added there does).
+  const oneBoxAhead: SurfaceWorld = { ...empty(30, 30), boxes: [box(15, 12)] as never };
+  // A long wall 2 m ahead: nothing before it shows whole.
+  const wallAhead: SurfaceWorld = {
+    ...empty(),
+    segments: [{ gridX: 0, gridZ: 8, orientation: "horizontal", span: 20 }] as never,
+  };
+
+  it.each([
+    ["an empty room, a wide window", empty(), { x: 0, z: 0, yaw: 0 }, WIDE],
+    ["an empty room, a square window", empty(), { x: 0, z: 0, yaw: 0 }, { fieldOfView: 72, aspect: 1 }],
+    ["a narrow field of view", empty(30, 30), { x: 0, z: 0, yaw: 0 }, { fieldOfView: 40, aspect: 1.6 }],
+    ["the widest field of view", empty(), { x: 0, z: 0, yaw: 0 }, { fieldOfView: 90, aspect: 2 }],
+    ["looking between two quarter turns", empty(), { x: 0, z: 0, yaw: 0.7 }, WIDE],
+    ["a box where the screen would stand", oneBoxAhead, { x: 0, z: 0.5, yaw: 0 }, WIDE],
+  ])("%s: wholly in view, square on, on free cells and at a readable distance", (_name, world, player, shape) => {
+    const screen = opened(player, world, shape)!;
+    expect(screen).not.toBeNull();
+    expect(surfacePlacementReason(screen.cell, 4.9, world)).toBe("none");
+    expect(screen.inView).toBe(true);
+    expect(screen.square).toBe(true);
+    // No farther than the nearest distance that shows it whole, and a few metres more.
+    const half = ((shape.fieldOfView / 2) * Math.PI) / 180;
+    expect(screen.distance).toBeLessThan(
+      Math.max(2.2 / Math.tan(half - 0.14), 2.45 / Math.tan(half) / shape.aspect) + 5,
+    );
+  });
+
+  it("never stands behind a box from the player, where the box's lid and label would hide it", () => {
+    // A box straight ahead whose front stands 4.5 m off: the row before it is too near to show the screen
+    // whole, and the rows behind the box are hidden by it.
+    const world: SurfaceWorld = { ...empty(), boxes: [box(10, 5)] as never };
+    const screen = opened({ x: 0.5, z: 0.5, yaw: 0 }, world, WIDE)!;
+    expect(screen.inView).toBe(true);
+    // The line to its middle keeps clear of the box (its middle at 0.5, -4.5) by the box's half and more.
+    const { x, z } = screen.t;
+    const share = Math.max(
+      0,
+      Math.min(1, ((0.5 - 0.5) * (x - 0.5) + (-4.5 - 0.5) * (z - 0.5)) / ((x - 0.5) ** 2 + (z - 0.5) ** 2)),
+    );
+    const gap = Math.hypot(0.5 + share * (x - 0.5) - 0.5, 0.5 + share * (z - 0.5) + 4.5);
+    expect(gap).toBeGreaterThan(1);
+  });
+
+  it("stands before a row of boxes across the whole view, not hidden behind them", () => {
+    const screen = opened({ x: 0, z: 0, yaw: 0 }, blockedAhead, WIDE)!;
+    expect(surfacePlacementReason(screen.cell, 4.9, blockedAhead)).toBe("none");
+    // The boxes' rows run from z = -5 to -3.
+    expect(screen.t.z).toBeGreaterThan(-3);
+    expect(screen.square).toBe(true);
+  });
+
+  it("stands before a wall too near for the whole view, never behind it", () => {
+    const screen = opened({ x: 0, z: 0, yaw: 0 }, wallAhead, WIDE)!;
+    // The wall runs along z = -2: the screen stands on the player's side of it, facing them.
+    expect(screen.t.z).toBeGreaterThan(-2);
+    expect(screen.t.z).toBeLessThanOrEqual(-1.5);
+    expect(screen.square).toBe(true);
+  });
+
+  it("keeps a larger field of view's screen nearer than a narrow one's", () => {
+    const wide = opened({ x: 0, z: 0, yaw: 0 }, empty(40, 40), { fieldOfView: 90, aspect: 1.6 })!;
+    const narrow = opened({ x: 0, z: 0, yaw: 0 }, empty(40, 40), { fieldOfView: 30, aspect: 1.6 })!;
+    expect(wide.distance).toBeLessThan(narrow.distance);
+  });
+});
+
+describe("the view that faces a new screen", () => {
+  const screenAt = (x: number, z: number, turns: number) => ({
+    ...surfaceTransformFor({ gridX: 0, gridZ: 0, turns }, 20, 20),
+    x,
+    z,
+  });
+  it.each([
+    ["straight ahead", { x: 0, z: 0, yaw: 0 }, screenAt(0, -4.5, 0), 0],
+    [
+      "a quarter to the left, turned the short way round",
+      { x: 2, z: 1, yaw: 6.2 },
+      screenAt(-2.5, 1, 1),
+      2.5 * Math.PI,
+    ],
+    ["behind the player: towards its centre", { x: 0, z: 0, yaw: 0 }, screenAt(0, 4, 0), Math.PI],
+  ])("%s, at the walker's resting pitch", (_name, player, screen, yaw) => {
+    const view = viewFacingSurface(player, screen);
+    expect(Math.cos(view.yaw - yaw)).toBeCloseTo(1, 9);
+    expect(Math.abs(view.yaw - player.yaw)).toBeLessThanOrEqual(Math.PI);
+    expect(view.pitch).toBe(INITIAL_PITCH);
   });
 });
 

@@ -6,6 +6,8 @@ import type { DoorSide, FloorPoint, PlanSegment } from "./types";
 import type { WalkMap } from "./walkability";
 
 export const EYE_HEIGHT = 1.65;
+/** The vertical field of view, in degrees, when the preferences do not give one. */
+export const DEFAULT_FIELD_OF_VIEW = 70;
 export const SUB_STEP = 0.24;
 export const MAX_FRAME_STEP = 0.05;
 export const LIFT_START_SPEED = 6;

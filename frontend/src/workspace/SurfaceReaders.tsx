@@ -52,7 +52,6 @@ function SurfacePage({
     },
     [item.id],
   );
-  const handleTop = Math.round(0.16 / layout.scale);
   return (
     <div
       ref={register}
@@ -65,7 +64,6 @@ function SurfacePage({
         type="button"
         className="vt-surface-move"
         data-surface-move-handle=""
-        style={{ top: handleTop }}
         onClick={(event) => {
           onFocus();
           window.dispatchEvent(

@@ -73,9 +73,10 @@ describe("what stands on a screen", () => {
 
   it("keeps a new screen off the screens already standing", () => {
     const world = { gridWidth: 20, gridDepth: 20, boxes: [], containers: [], segments: [] };
-    const first = placeNewScreen({ x: 0, z: 0, yaw: 0 }, world, [])!;
-    const second = placeNewScreen({ x: 0, z: 0, yaw: 0 }, world, [first.transform])!;
-    expect(first.cell).toEqual({ gridX: 8, gridZ: 7, turns: 0 });
+    const view = { fieldOfView: 72, aspect: 1.6 };
+    const first = placeNewScreen({ x: 0, z: 0, yaw: 0 }, world, [], view)!;
+    const second = placeNewScreen({ x: 0, z: 0, yaw: 0 }, world, [first.transform], view)!;
+    expect(first.cell).toEqual({ gridX: 8, gridZ: 5, turns: 0 });
     expect(second.cell).not.toEqual(first.cell);
     expect(Math.abs(second.cell.gridZ - first.cell.gridZ)).toBe(1);
   });

@@ -14,6 +14,7 @@ import {
   type SurfaceCell,
   type SurfaceTransform,
   type SurfaceWorld,
+  type ViewShape,
 } from "../room/spatialSurfaces";
 import type { PlacementWorld } from "../room/placement";
 import type { WorkspaceItemDto } from "../client/workspaceRecords";
@@ -88,18 +89,20 @@ export function itemsToPlace(items: Iterable<WorkspaceItemDto>, rendered: Readon
   return [...items].filter((item) => standsOnScreen(item) && item.transform === null && rendered.has(item.id));
 }
 
-/** Where a new screen goes among what stands in the room, the other screens included. */
+/** Where a new screen goes among what stands in the room, the other screens included, for a player who
+ *  sees the room through `view`. */
 export function placeNewScreen(
   player: { x: number; z: number; yaw: number },
   world: PlacementWorld,
   screens: readonly (WorkspaceItemDto["transform"] | null)[],
+  view: ViewShape,
 ): { cell: SurfaceCell; transform: SurfaceTransform } | null {
   const surfaces = screens
     .map((transform) => (transform ? surfaceCellOf(transform, world.gridWidth, world.gridDepth) : null))
     .filter((cell): cell is SurfaceCell => cell !== null)
     .map((cell) => surfaceRect(cell, SURFACE_WIDTH));
   const surfaceWorld: SurfaceWorld = { ...world, surfaces };
-  const cell = newSurfaceCell(player, surfaceWorld);
+  const cell = newSurfaceCell(player, surfaceWorld, view);
   if (!cell) return null;
   return {
     cell,

@@ -77,14 +77,16 @@ export function useOpenedBox({
     });
   }, []);
 
-  /** One page of the item's folder; a newer load voids this one, and the old view stays meanwhile. */
+  /** One page of the item's folder; a newer load voids this one, and the old view stays meanwhile. A
+   *  folder that is gone with `orTop` shows the box's top folder instead. */
   const loadPage = useCallback(
     async (
       target: WorkspaceItemDto,
       directoryId: string | null,
       page: number,
       then: "first" | "last" | "box" = "box",
-    ) => {
+      orTop = false,
+    ): Promise<FolderViewDto | null> => {
       const mine = ++sequence.current;
       setFocus(BOX_FOCUS);
       setContents((current) => {
@@ -112,6 +114,7 @@ export function useOpenedBox({
         return view;
       } catch (failure) {
         if (mine !== sequence.current) return null;
+        if (orTop && directoryId !== null) return loadPage(target, null, 0, then);
         setContent(target.id, { view: null, loading: false });
         void store.getState().refreshSourceStatuses();
         controller.markUnavailable(target.id);
@@ -278,11 +281,15 @@ export function useOpenedBox({
     [loadPage],
   );
 
-  /** The shown page read again (after its entries changed). */
-  const reloadPage = useCallback(() => {
-    const view = content?.view;
-    if (item && view) void loadPage(item, view.directoryId, view.page);
-  }, [item, content, loadPage]);
+  /** The shown page read again (after its entries changed); with `orTop` (after an undo, which may have
+   *  taken the shown folder away) the box's top folder when the shown one is gone. */
+  const reloadPage = useCallback(
+    (orTop = false) => {
+      const view = content?.view;
+      if (item && view) void loadPage(item, view.directoryId, view.page, "box", orTop);
+    },
+    [item, content, loadPage],
+  );
 
   return {
     item,

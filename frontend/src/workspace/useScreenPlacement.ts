@@ -1,9 +1,11 @@
-// Open items that stand in the room get their screen's place once: 3 m in front of the player, at the
-// nearest free cell among boxes, walls, containers and the other screens; one attempt at a time per item.
+// Open items that stand in the room get their screen's place once: square before the player, as near as
+// the view shows it whole, on cells free of boxes, walls, containers and the other screens; one attempt
+// at a time per item.
 
 import { useEffect, useRef } from "react";
 
 import type { PlacementWorld } from "../room/placement";
+import type { ViewShape } from "../room/spatialSurfaces";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
 import { itemsToPlace, placeNewScreen } from "./surfaceItems";
 
@@ -14,14 +16,20 @@ export function useScreenPlacement({
   state,
   world,
   player,
+  view,
   notify,
+  onPlaced,
   ready,
 }: {
   controller: WorkspaceSessionController;
   state: WorkspaceSessionState;
   world: () => PlacementWorld | null;
   player: () => { x: number; z: number; yaw: number } | null;
+  /** How the player sees the room now. */
+  view: () => ViewShape;
   notify(text: string): void;
+  /** Told of each item whose new screen was given its place. */
+  onPlaced?(itemId: string): void;
   /** Whether the room is shown, so that its boxes and walls are known. */
   ready: boolean;
 }): void {
@@ -38,13 +46,14 @@ export function useScreenPlacement({
     for (const item of waiting) {
       if (attempted.current.has(item.id)) continue;
       attempted.current.add(item.id);
-      const place = placeNewScreen(pose, room, screens);
+      const place = placeNewScreen(pose, room, screens, view());
       if (!place) {
         notify(NO_FREE_SCREEN_PLACE);
         continue;
       }
       screens.push(place.transform);
+      onPlaced?.(item.id);
       void controller.updateWorkspaceTransform(item.id, place.cell.gridX, place.cell.gridZ, place.cell.turns);
     }
-  }, [controller, state.items, state.renderedItemIds, world, player, notify, ready]);
+  }, [controller, state.items, state.renderedItemIds, world, player, view, notify, onPlaced, ready]);
 }

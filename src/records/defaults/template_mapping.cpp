@@ -5,7 +5,10 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
+
+#include "records/defaults/template_arrival.hpp"
 
 namespace vantarel::records {
 namespace {
@@ -127,11 +130,20 @@ struct Cell {
     friend auto operator<=>(const Cell&, const Cell&) = default;
 };
 
-Cell pose_cell(const TemplatePose& pose, std::int32_t width, std::int32_t depth) {
+// The cell a grid point lies in (one on the world's far edge: the last cell).
+Cell point_cell(FloorPoint p, std::int32_t width, std::int32_t depth) {
     const auto clamp_cell = [](double grid, std::int32_t size) {
         return std::clamp(static_cast<std::int32_t>(std::floor(grid)), 0, size - 1);
     };
-    return {clamp_cell(pose.x + width / 2.0, width), clamp_cell(pose.z + depth / 2.0, depth)};
+    return {clamp_cell(p.x, width), clamp_cell(p.z, depth)};
+}
+
+FloorPoint grid_point(const TemplatePose& pose, std::int32_t width, std::int32_t depth) {
+    return {pose.x + width / 2.0, pose.z + depth / 2.0};
+}
+
+Cell pose_cell(const TemplatePose& pose, std::int32_t width, std::int32_t depth) {
+    return point_cell(grid_point(pose, width, depth), width, depth);
 }
 
 struct Footprint {
@@ -148,24 +160,41 @@ Footprint footprint_at(const TemplatePlacement& p, Cell c) {
     return {c.x, p.grid_y, c.z, e.width, e.height, e.depth};
 }
 
+FloorRect floor_rect(const Footprint& f) {
+    return {static_cast<double>(f.x), static_cast<double>(f.z), static_cast<double>(f.x + f.width),
+            static_cast<double>(f.z + f.depth)};
+}
+
+// How far a box keeps off the arrival points: the arrival's clearance, their cells only, or not at all
+// (each the next try when no cell is left for the one before).
+enum class PoseKeep { Clearance, Cell, None };
+
 class BoxPlanner {
 public:
-    BoxPlanner(const DefaultWorldDefinition& world, const EdgeMap& edges, std::vector<Cell> kept_free)
-        : world_(world), edges_(edges), kept_free_(std::move(kept_free)) {}
+    BoxPlanner(const DefaultWorldDefinition& world, const EdgeMap& edges, std::vector<FloorPoint> arrivals)
+        : world_(world), edges_(edges), arrivals_(std::move(arrivals)) {}
 
     // The nearest cell reachable from `wanted` without crossing a section where the box fits; failing
     // that, the nearest such cell anywhere.
-    std::optional<Cell> place(const TemplatePlacement& p, Cell wanted, bool avoid_poses) {
-        for (const bool poses : {avoid_poses, false})
+    std::optional<Cell> place(const TemplatePlacement& p, Cell wanted, PoseKeep keep_from) {
+        for (const PoseKeep keep : {PoseKeep::Clearance, PoseKeep::Cell, PoseKeep::None}) {
+            if (keep < keep_from) continue;
             for (const bool within_walls : {true, false})
-                if (auto c = search(p, wanted, poses, within_walls)) return c;
+                if (auto c = search(p, wanted, keep, within_walls)) return c;
+        }
         return std::nullopt;
     }
 
     void add(const Footprint& f) { placed_.push_back(f); }
 
+    std::vector<FloorRect> placed_rects() const {
+        std::vector<FloorRect> rects;
+        for (const Footprint& f : placed_) rects.push_back(floor_rect(f));
+        return rects;
+    }
+
 private:
-    bool fits(const TemplatePlacement& p, Cell c, bool avoid_poses) const {
+    bool fits(const TemplatePlacement& p, Cell c, PoseKeep keep) const {
         TemplatePlacement moved = p;
         moved.grid_x = c.x;
         moved.grid_z = c.z;
@@ -174,9 +203,11 @@ private:
         if (f.x + f.width > world_.grid_width || f.z + f.depth > world_.grid_depth) return false;
         for (const Footprint& other : placed_)
             if (f.overlaps(other)) return false;
-        if (avoid_poses)
-            for (const Cell& kept : kept_free_)
-                if (f.covers(kept)) return false;
+        for (const FloorPoint& arrival : arrivals_) {
+            if (keep == PoseKeep::Clearance && rect_distance(floor_rect(f), arrival) < kArrivalClearance) return false;
+            if (keep == PoseKeep::Cell && f.covers(point_cell(arrival, world_.grid_width, world_.grid_depth)))
+                return false;
+        }
         return true;
     }
 
@@ -189,7 +220,7 @@ private:
         return edges_.taken(PlanSegmentOrientation::Horizontal, line, from.x);
     }
 
-    std::optional<Cell> search(const TemplatePlacement& p, Cell wanted, bool avoid_poses, bool within_walls) const {
+    std::optional<Cell> search(const TemplatePlacement& p, Cell wanted, PoseKeep keep, bool within_walls) const {
         const std::int32_t w = world_.grid_width, d = world_.grid_depth;
         std::vector<bool> seen(static_cast<std::size_t>(w) * d);
         std::deque<Cell> queue{wanted};
@@ -197,7 +228,7 @@ private:
         while (!queue.empty()) {
             const Cell c = queue.front();
             queue.pop_front();
-            if (fits(p, c, avoid_poses)) return c;
+            if (fits(p, c, keep)) return c;
             for (const Cell next : {Cell{c.x - 1, c.z}, Cell{c.x + 1, c.z}, Cell{c.x, c.z - 1}, Cell{c.x, c.z + 1}}) {
                 if (next.x < 0 || next.z < 0 || next.x >= w || next.z >= d) continue;
                 const std::size_t index = static_cast<std::size_t>(next.z) * w + next.x;
@@ -211,7 +242,7 @@ private:
 
     const DefaultWorldDefinition& world_;
     const EdgeMap& edges_;
-    std::vector<Cell> kept_free_;
+    std::vector<FloorPoint> arrivals_;
     std::vector<Footprint> placed_;
 };
 
@@ -315,6 +346,37 @@ private:
     Areas original_;
     Areas mapped_;
 };
+
+// Where the arrival stands: `wanted` when it is clear of every wall, else the clear point of its walled
+// area nearest to it, on a half-metre lattice; in an area too small for any, its most open point.
+FloorPoint clear_arrival(const DefaultWorldDefinition& world, const EdgeMap& edges, FloorPoint wanted) {
+    double best_clearance = wall_clearance(world, wanted);
+    if (best_clearance >= kArrivalClearance) return wanted;
+    const std::int32_t w = world.grid_width, d = world.grid_depth;
+    std::vector<FloorPoint> lattice;
+    for (const Cell& c : walled_area(edges, w, d, {point_cell(wanted, w, d)}))
+        for (const double dx : {0.0, 0.5})
+            for (const double dz : {0.0, 0.5}) lattice.push_back({c.x + dx, c.z + dz});
+    const auto farness = [&](const FloorPoint& p) { return std::hypot(p.x - wanted.x, p.z - wanted.z); };
+    std::sort(lattice.begin(), lattice.end(), [&](const FloorPoint& a, const FloorPoint& b) {
+        return std::tuple(farness(a), a.z, a.x) < std::tuple(farness(b), b.z, b.x);
+    });
+    FloorPoint best = wanted;
+    for (const FloorPoint& p : lattice) {
+        const double clearance = wall_clearance(world, p);
+        if (clearance >= kArrivalClearance) return p;
+        if (clearance > best_clearance) {
+            best_clearance = clearance;
+            best = p;
+        }
+    }
+    return best;
+}
+
+void stand_at(TemplatePose& pose, FloorPoint p, std::int32_t width, std::int32_t depth) {
+    pose.x = p.x - width / 2.0;
+    pose.z = p.z - depth / 2.0;
+}
 }  // namespace
 
 std::int32_t scale_grid_coordinate(std::int32_t x, std::int32_t old_size, std::int32_t new_size) {
@@ -359,6 +421,10 @@ Expected<MappedTemplateWorld, TemplateRejection> map_template_to_size(const Defa
             pose->x = kept.x + 0.5 - width / 2.0;
             pose->z = kept.z + 0.5 - depth / 2.0;
         }
+        // The arrival keeps clear of the walls; the boxes, placed below, keep clear of it.
+        const FloorPoint at = grid_point(*pose, width, depth);
+        const FloorPoint clear = clear_arrival(world, edges, at);
+        if (clear.x != at.x || clear.z != at.z) stand_at(*pose, clear, width, depth);
         if (!template_pose_allowed(*pose, width, depth))
             return Failed(TemplateRejection{TemplateFailure::InvalidPosition, "mapped pose"});
     }
@@ -390,7 +456,7 @@ Expected<MappedTemplateWorld, TemplateRejection> map_template_to_size(const Defa
 
     const std::vector<Cell> old_pose_cells = {pose_cell(source.entry, source.grid_width, source.grid_depth),
                                               pose_cell(source.player, source.grid_width, source.grid_depth)};
-    BoxPlanner boxes(world, edges, {pose_cell(world.entry, width, depth), pose_cell(world.player, width, depth)});
+    BoxPlanner boxes(world, edges, {grid_point(world.entry, width, depth), grid_point(world.player, width, depth)});
     out.sources = manifest.sources;
     for (DefaultWorldEntry& entry : out.sources) {
         if (!entry.placement) continue;
@@ -401,7 +467,7 @@ Expected<MappedTemplateWorld, TemplateRejection> map_template_to_size(const Defa
                                               [&](const Cell& c) { return original.covers(c); });
         const Cell wanted = areas.keep(Cell{p.grid_x, p.grid_z}, Cell{std::clamp(k.x(p.grid_x), 0, width - 1),
                                                                       std::clamp(k.z(p.grid_z), 0, depth - 1)});
-        const auto cell = boxes.place(p, wanted, avoid_poses);
+        const auto cell = boxes.place(p, wanted, avoid_poses ? PoseKeep::Clearance : PoseKeep::None);
         if (!cell)
             return Failed(
                 TemplateRejection{TemplateFailure::InvalidPosition, "no room for box " + entry.relative_path});
@@ -409,6 +475,10 @@ Expected<MappedTemplateWorld, TemplateRejection> map_template_to_size(const Defa
         p.grid_z = cell->z;
         boxes.add(footprint_at(p, *cell));
     }
+    // Turned towards the open floor, once the boxes stand where they stand.
+    const std::vector<FloorRect> box_rects = boxes.placed_rects();
+    for (TemplatePose* pose : {&world.entry, &world.player})
+        pose->yaw = open_floor_yaw(world, box_rects, grid_point(*pose, width, depth), pose->yaw);
     return out;
 }
 

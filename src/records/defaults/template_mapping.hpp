@@ -1,14 +1,17 @@
 #pragma once
 // Carrying the template's starter world over to a world of another size. Coordinates are scaled by
-// (new × x + ⌊old / 2⌋) div old, poses by new / old; spans, stack levels, rotations and yaws stay.
+// (new × x + ⌊old / 2⌋) div old, poses by new / old; spans, stack levels and rotations stay.
 //
 // Plain scaling alone lets sections collapse onto one another, so the mapping also keeps the plan sound:
 // - doors and windows claim their cell edges first, in list order, and are kept whatever the size
 //   (at least one edge long, moved along their line only when an earlier door holds the edge);
 // - walls then take the edges left free: a wall whose edges collapsed to nothing, or were all taken,
 //   is left out, and one partly covered is shortened to its free part, so no two sections share an edge;
-// - every box gets cells of its own, off the arrival and resume points, as near as possible to its
-//   scaled cell within the same walled area;
+// - the arrival and resume points stand at least 1 m from every wall where their walled area has such a
+//   place (the nearest one to the scaled point), and every box gets cells of its own at least 1 m from
+//   them (failing that, off their cells), as near as possible to its scaled cell within the same walled
+//   area; each pose then turns towards the open floor when its own view runs into a wall or box within
+//   3 m;
 // - lights that meet on one grid point keep the first, floor lines that shrink to a point are left out.
 // A world of the template's own size gets the document unchanged.
 

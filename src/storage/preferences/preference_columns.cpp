@@ -81,6 +81,13 @@ Result<std::optional<std::string>> read_active_or_first_world_id(Connection& c) 
     return std::optional<std::string>(world.column_text(0));
 }
 
+Result<std::optional<std::string>> read_opened_world_id(Connection& c) {
+    Statement world = VANTAREL_TRY(
+        prepare(c, "SELECT r.id FROM app_preferences p JOIN rooms r ON r.id = p.active_room_id WHERE p.id = 1"));
+    if (!VANTAREL_TRY(step(world))) return std::optional<std::string>();
+    return std::optional<std::string>(world.column_text(0));
+}
+
 Result<void> write_max_open_workspace_items(Connection& c, std::int64_t cap, std::int64_t now) {
     Statement update = VANTAREL_TRY(prepare(
         c,

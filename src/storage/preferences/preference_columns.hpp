@@ -21,6 +21,9 @@ Result<void> write_active_world_id(Connection& c, std::string_view world_id, std
 // The active world while it exists, else the first world in order; none without worlds.
 Result<std::optional<std::string>> read_active_or_first_world_id(Connection& c);
 
+// The stored active world while it exists: the world opened last; none before a world was ever opened.
+Result<std::optional<std::string>> read_opened_world_id(Connection& c);
+
 // The stored active world as it is, for an undo that keeps it across the restore of an image, and
 // putting it back: only while that world exists (the revision and time stamp stay).
 SqlResult<std::optional<std::string>> read_stored_active_world_id(Connection& c);

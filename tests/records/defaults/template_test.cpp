@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -393,6 +394,18 @@ CellSet reachable(const Plan& p, std::pair<int, int> start, bool doors_open) {
     return out;
 }
 
+// Distances on the floor, in grid coordinates: from a point to a unit wall edge of the plan and to a
+// rectangle of cells.
+double edge_distance(std::tuple<int, int, int> edge, double x, double z) {
+    const auto [o, line, at] = edge;
+    const double along = o == 0 ? x : z, across = o == 0 ? z - line : x - line;
+    return std::hypot(std::max({at - along, along - (at + 1), 0.0}), across);
+}
+
+double cells_distance(int x, int z, int width, int depth, double px, double pz) {
+    return std::hypot(std::max({x - px, px - (x + width), 0.0}), std::max({z - pz, pz - (z + depth), 0.0}));
+}
+
 void expect_sound_room(const MappedTemplateWorld& m, const DefaultWorldManifest& original) {
     const int w = m.world.grid_width, d = m.world.grid_depth;
     SCOPED_TRACE(testing::Message() << w << "x" << d);
@@ -417,17 +430,38 @@ void expect_sound_room(const MappedTemplateWorld& m, const DefaultWorldManifest&
     const auto room = reachable(plan, player, false);
     EXPECT_FALSE(room.contains({0, 0})) << "the room has a gap";
     EXPECT_TRUE(reachable(plan, player, true).contains({0, 0})) << "the player is walled in";
-    // Boxes: inside the room, on cells of their own, off the player's cell.
+    // The player arrives at least 1 m from every wall and from the boundary, in a room narrower than 2 m
+    // in its middle.
+    int min_x = w, max_x = 0, min_z = d, max_z = 0;
+    for (int z = 0; z < d; ++z)
+        for (int x = 0; x < w; ++x)
+            if (room.contains({x, z})) {
+                min_x = std::min(min_x, x), max_x = std::max(max_x, x + 1);
+                min_z = std::min(min_z, z), max_z = std::max(max_z, z + 1);
+            }
+    const double reachable_clearance = std::min({1.0, (max_x - min_x) / 2.0, (max_z - min_z) / 2.0});
+    const double px = m.world.player.x + w / 2.0, pz = m.world.player.z + d / 2.0;
+    double clearance = std::min({px, w - px, pz, d - pz});
+    for (const auto& edge : plan.walls) clearance = std::min(clearance, edge_distance(edge, px, pz));
+    EXPECT_GE(clearance, reachable_clearance - 1e-9) << "the player arrives at " << px << ", " << pz;
+    EXPECT_EQ(m.world.entry, m.world.player) << "the template enters where it resumes";
+    // The room's cells at least 1 m from the player: room enough for the boxes there.
+    std::size_t clear_cells = 0;
+    for (int z = 0; z < d; ++z)
+        for (int x = 0; x < w; ++x) clear_cells += room.contains({x, z}) && cells_distance(x, z, 1, 1, px, pz) >= 1;
+    // Boxes: inside the room, on cells of their own, at least 1 m from the player.
     std::set<std::pair<int, int>> box_cells;
     for (const DefaultWorldEntry& e : m.sources) {
         const TemplatePlacement& p = *e.placement;
         EXPECT_TRUE(template_placement_fits(p, w, d));
         EXPECT_TRUE(box_cells.insert({p.grid_x, p.grid_z}).second) << "two boxes on one cell";
-        // A room scaled to fewer cells than the player and the boxes need sends boxes outside.
-        if (room.size() > m.sources.size()) {
+        // A room scaled to fewer such cells than the boxes need sends boxes outside.
+        if (clear_cells >= m.sources.size()) {
             EXPECT_TRUE(room.contains({p.grid_x, p.grid_z})) << e.relative_path << " left the room";
         }
-        EXPECT_NE(std::pair(p.grid_x, p.grid_z), player);
+        const BoxExtent extent = turned_box_extent(p.size, p.rotation_quarter_turns);
+        EXPECT_GE(cells_distance(p.grid_x, p.grid_z, extent.width, extent.depth, px, pz), 1.0 - 1e-9)
+            << e.relative_path << " stands beside the player";
     }
 }
 

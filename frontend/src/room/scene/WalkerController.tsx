@@ -23,6 +23,7 @@ import {
   senseDoors,
   stepLift,
   swingLeaf,
+  clampPitch,
   walk,
   walkDirection,
   type DoorEvent,
@@ -40,6 +41,8 @@ const GAZE_INTERVAL = 0.15;
 export interface TeleportRequest {
   id: string | number;
   pose: PlayerPose;
+  /** The view's pitch after the move; kept when absent. */
+  pitch?: number;
 }
 
 export interface WalkerCallbacks {
@@ -240,6 +243,7 @@ export function WalkerController(props: WalkerControllerProps) {
     props.pose.z = request.pose.z;
     props.pose.yaw = request.pose.yaw;
     walker.view.yaw = request.pose.yaw;
+    if (request.pitch !== undefined) walker.view.pitch = clampPitch(request.pitch);
     walker.lift.height = 0;
     walker.lift.velocity = 0;
     walker.held.delete("Space");

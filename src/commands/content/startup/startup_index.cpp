@@ -40,7 +40,9 @@ Result<records::StartupIndexDto> build_startup_index(const storage::LocalState& 
     records::StartupIndexDto index;
     // The last opened world and the list it belongs to come from one state of the database.
     auto built = storage::read_in_one_snapshot(*state.database, [&]() -> Result<void> {
-        index.last_opened_world_id = VANTAREL_TRY(startup::active_world_id(state));
+        // A database without any world is damage; the picker marks only a world that was opened.
+        VANTAREL_TRY(startup::active_world_id(state));
+        index.last_opened_world_id = VANTAREL_TRY(startup::opened_world_id(state));
         const std::vector<StoredWorldMetadata> stored = VANTAREL_TRY(storage::read_world_metadata(*state.database));
         index.worlds.reserve(stored.size());
         for (const StoredWorldMetadata& world : stored) {

@@ -1,5 +1,7 @@
 #include "commands/content/startup/world_reads.hpp"
 
+#include "storage/database/pool_work.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
 
 namespace vantarel::commands::startup {
@@ -8,6 +10,11 @@ Result<std::string> active_world_id(const storage::LocalState& state) {
     auto id = storage::resolve_active_room_id(*state.database);
     if (!id && id.error().kind() == ErrorKind::NotFound) return Unexpected(CoreError(ErrorKind::CorruptData));
     return id;
+}
+
+Result<std::string> opened_world_id(const storage::LocalState& state) {
+    auto id = VANTAREL_TRY(storage::run_on_pool(*state.database, storage::read_opened_world_id));
+    return id.value_or(std::string());
 }
 
 std::int64_t elapsed_millis(std::chrono::steady_clock::time_point start) {

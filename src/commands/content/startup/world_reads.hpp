@@ -14,6 +14,9 @@ namespace vantarel::commands::startup {
 // The stored active world when it still exists, else the first; CorruptData when there is none.
 Result<std::string> active_world_id(const storage::LocalState& state);
 
+// The world opened last while it exists; empty before any world was opened.
+Result<std::string> opened_world_id(const storage::LocalState& state);
+
 // Whole milliseconds since `start`.
 std::int64_t elapsed_millis(std::chrono::steady_clock::time_point start);
 

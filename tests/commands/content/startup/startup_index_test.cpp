@@ -43,9 +43,25 @@ TEST_F(StartupIndexTest, DefaultWorldIndexHasTheFixedShape) {
         "{\"worlds\":[{\"id\":\"" + id +
             "\",\"name\":\"My room\",\"passwordProtected\":false,\"loadable\":true}],"
             "\"preferences\":" +
-            preferences + ",\"lastOpenedWorldId\":\"" + id + "\",\"managedSync\":" + managed +
+            preferences + ",\"lastOpenedWorldId\":\"\",\"managedSync\":" + managed +
             ",\"workspace\":{\"displayName\":\"Work\",\"provider\":\"Custom folder\",\"workspaceIdShort\":\"0190a1b2\","
             "\"status\":\"up_to_date\",\"conflictCount\":0,\"waitingFileCount\":0}}");
+}
+
+// The picker's "Last opened" names only a world that was opened: none on a new database, then the world
+// a world switch stored as the one opened, and none again once that world is gone.
+TEST_F(StartupIndexTest, LastOpenedIsTheWorldOpenedLastAndNoneBefore) {
+    const auto last_opened = [&] {
+        return std::string(ok("get_startup_index").root().find("lastOpenedWorldId")->as_string());
+    };
+    EXPECT_EQ(last_opened(), "");
+    const std::string second = "0190a1b2-0000-7000-8000-0000000000a2";
+    add_world(second, 1);
+    EXPECT_EQ(last_opened(), "");
+    exec("UPDATE app_preferences SET active_room_id = '" + second + "' WHERE id = 1");
+    EXPECT_EQ(last_opened(), second);
+    exec("DELETE FROM rooms WHERE id = '" + second + "'");
+    EXPECT_EQ(last_opened(), "");
 }
 
 TEST_F(StartupIndexTest, OptionalRecordsAreLeftOutWhenAbsentAndTheWarningIsCopied) {

@@ -177,7 +177,7 @@ TEST_F(WorldStateDeliveryTest, ReadsWhileOthersDeleteWorldsAndBoxesNeverMissAnOb
         bool listed = false;
         for (const auto& world : index.root().find("worlds")->as_array())
             listed = listed || world.find("id")->as_string() == last;
-        if (!listed) {
+        if (!listed && !last.empty()) {
             ++refused;
             ADD_FAILURE() << "list " << i << " lacks its last opened world " << last;
         }

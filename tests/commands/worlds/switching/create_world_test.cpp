@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "commands/worlds/switching/switch_test_support.hpp"
 #include "storage/worlds/default_template.hpp"
@@ -19,12 +22,6 @@ using testing::q;
 
 std::string create_args(const std::string& name, const std::string& width, const std::string& depth) {
     return R"({"name":)" + q(name) + R"(,"gridWidth":)" + width + R"(,"gridDepth":)" + depth + "}";
-}
-
-std::string real_text(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
 }
 
 class CreateWorldTest : public testing::WorldSwitchTest {
@@ -75,10 +72,11 @@ TEST_F(CreateWorldTest, StoresTheFittedTemplateLastAndShowsIt) {
                   "revision, created_at = updated_at FROM rooms WHERE id = '" +
                   id + "'"),
               "Garden|" + std::to_string(std::stoll(last_sort) + 1) + "|10|12|1|1|1");
-    // The poses are scaled exactly; the yaw is the template's.
-    EXPECT_EQ(one("SELECT printf('%.6f|%.6f|%.6f', entry_x, entry_z, entry_yaw) FROM rooms WHERE id = '" + id + "'"),
-              real_text(world.entry.x * 10 / world.grid_width) + "|" +
-                  real_text(world.entry.z * 12 / world.grid_depth) + "|" + real_text(world.entry.yaw));
+    // The world is entered where it resumes (the arrival itself: ArrivesClearOfWallsAndBoxesFacingOpenFloor).
+    EXPECT_EQ(
+        one("SELECT entry_x = player_x AND entry_z = player_z AND entry_yaw = player_yaw FROM rooms WHERE id = '" + id +
+            "'"),
+        "1");
     // Plan rows are named after the world and the template element, all at revision 1.
     EXPECT_EQ(
         count("plan_segments", "room_id = '" + id + "' AND (id NOT LIKE '" + id + ":segment:%' OR revision <> 1)"),
@@ -98,6 +96,108 @@ TEST_F(CreateWorldTest, StoresTheFittedTemplateLastAndShowsIt) {
     undo();
     EXPECT_EQ(count("rooms", "id = '" + id + "'"), "0");
     EXPECT_EQ(count("boxes", "room_id = '" + id + "'"), "0");
+}
+
+// The floor of a created world as the arrival meets it, read from what was stored: its walls as plan
+// lines, its boxes as the rectangles of their cells, in grid coordinates.
+struct StoredFloor {
+    struct Line {
+        bool horizontal;
+        double line, start, end;
+    };
+    struct Rect {
+        double min_x, min_z, max_x, max_z;
+    };
+    double width = 0, depth = 0;
+    std::vector<Line> walls;
+    std::vector<Rect> boxes;
+
+    double clearance(double x, double z) const {
+        double nearest = std::min({x, width - x, z, depth - z});
+        for (const Line& l : walls) {
+            const double along = l.horizontal ? x : z, across = l.horizontal ? z - l.line : x - l.line;
+            nearest = std::min(nearest, std::hypot(std::max({l.start - along, along - l.end, 0.0}), across));
+        }
+        for (const Rect& r : boxes)
+            nearest = std::min(nearest, std::hypot(std::max({r.min_x - x, x - r.max_x, 0.0}),
+                                                   std::max({r.min_z - z, z - r.max_z, 0.0})));
+        return nearest;
+    }
+    // How far a walk from (x, z) along `yaw` (0 faces -z) goes before it meets a wall, a box or the
+    // boundary, up to `limit`: in steps of 1 cm.
+    double open_ahead(double x, double z, double yaw, double limit) const {
+        const double dx = -std::sin(yaw) * 0.01, dz = -std::cos(yaw) * 0.01;
+        for (int step = 1; step <= limit * 100; ++step) {
+            const double px = x + dx * (step - 1), pz = z + dz * (step - 1), qx = px + dx, qz = pz + dz;
+            if (qx <= 0 || qz <= 0 || qx >= width || qz >= depth) return step / 100.0;
+            for (const Rect& r : boxes)
+                if (qx > r.min_x && qx < r.max_x && qz > r.min_z && qz < r.max_z) return step / 100.0;
+            for (const Line& l : walls) {
+                const double a = (l.horizontal ? pz : px) - l.line, b = (l.horizontal ? qz : qx) - l.line;
+                const double at = l.horizontal ? px : pz;
+                if (a * b <= 0 && a != b && at >= l.start && at <= l.end) return step / 100.0;
+            }
+        }
+        return limit;
+    }
+};
+
+// A created world is entered standing at least 1 m from every wall and box and looking over open floor:
+// the middle of the view and both sides of the walker run clear for a stretch, never straight into an
+// edge beside the player. Where the template's own arrival, scaled, is clear already it stays.
+TEST_F(CreateWorldTest, ArrivesClearOfWallsAndBoxesFacingOpenFloor) {
+    struct Case {
+        int width, depth;
+        double open;  // how far the view ahead runs clear at least
+    };
+    // 30 × 20 holds the template's room at 4 × 3 m; 12 × 14 at 2 × 2 m, whose middle is 1 m from each wall.
+    for (const auto& [width, depth, open] :
+         {Case{30, 20, 2.0}, Case{37, 37, 3.0}, Case{100, 50, 3.0}, Case{12, 14, 1.0}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(depth));
+        const std::string id =
+            shown_world(ok("create_world", create_args("Arrival " + std::to_string(width), std::to_string(width),
+                                                       std::to_string(depth))));
+        StoredFloor floor{static_cast<double>(width), static_cast<double>(depth), {}, {}};
+        for (const std::string& row :
+             rows("SELECT orientation = 'horizontal', CASE orientation WHEN 'horizontal' THEN grid_z ELSE grid_x END, "
+                  "CASE orientation WHEN 'horizontal' THEN grid_x ELSE grid_z END, span FROM plan_segments "
+                  "WHERE room_id = '" +
+                  id + "'")) {
+            int horizontal = 0, line = 0, start = 0, span = 0;
+            ASSERT_EQ(std::sscanf(row.c_str(), "%d|%d|%d|%d", &horizontal, &line, &start, &span), 4) << row;
+            floor.walls.push_back({horizontal == 1, double(line), double(start), double(start + span)});
+        }
+        for (const std::string& row :
+             rows("SELECT grid_x, grid_z, CASE size_preset WHEN 'wide' THEN 2 WHEN 'large' THEN 2 ELSE 1 END, "
+                  "CASE size_preset WHEN 'deep' THEN 2 ELSE 1 END, rotation_quarter_turns % 2 FROM boxes "
+                  "WHERE room_id = '" +
+                  id + "'")) {
+            int x = 0, z = 0, w = 0, d = 0, odd = 0;
+            ASSERT_EQ(std::sscanf(row.c_str(), "%d|%d|%d|%d|%d", &x, &z, &w, &d, &odd), 5) << row;
+            if (odd) std::swap(w, d);
+            floor.boxes.push_back({double(x), double(z), double(x + w), double(z + d)});
+        }
+        ASSERT_FALSE(floor.boxes.empty());
+        for (const char* pose : {"entry", "player"}) {
+            SCOPED_TRACE(pose);
+            double x = 0, z = 0, yaw = 0;
+            const std::string stored = one(std::string("SELECT printf('%.9f|%.9f|%.9f', ") + pose + "_x, " + pose +
+                                           "_z, " + pose + "_yaw) FROM rooms WHERE id = '" + id + "'");
+            ASSERT_EQ(std::sscanf(stored.c_str(), "%lf|%lf|%lf", &x, &z, &yaw), 3) << stored;
+            x += width / 2.0;
+            z += depth / 2.0;
+            EXPECT_GE(floor.clearance(x, z), 1.0 - 1e-6) << "at " << x << ", " << z;
+            const double side_x = std::cos(yaw) * 0.3, side_z = -std::sin(yaw) * 0.3;
+            for (const double side : {0.0, -1.0, 1.0}) {
+                EXPECT_GE(floor.open_ahead(x + side * side_x, z + side * side_z, yaw, open), open)
+                    << "looking from " << x << ", " << z << " along " << yaw << " (side " << side << ")";
+            }
+        }
+    }
+    // A room large enough keeps the template's own arrival, scaled: 1 m before the middle, facing north.
+    EXPECT_EQ(one("SELECT printf('%.6f|%.6f|%.6f', player_x, player_z, player_yaw) FROM rooms WHERE name = "
+                  "'Arrival 100'"),
+              "0.000000|2.500000|0.000000");
 }
 
 TEST_F(CreateWorldTest, ANameAnotherWorldHasIsAccepted) {
