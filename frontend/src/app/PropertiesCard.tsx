@@ -9,7 +9,7 @@ import { say } from "../common/say";
 import { nameTooLong } from "../dialogs/roomDialogRules";
 import type { BoxDto } from "../store/records";
 import type { OverlayActions, RealProperties } from "./menuItems";
-import { Card } from "./overlayCard";
+import { Card, NameField } from "./overlayCard";
 
 export const BOX_SIZES = ["normal", "wide", "deep", "high", "large"] as const;
 const SIZE_LABELS: Record<string, string> = {
@@ -124,20 +124,12 @@ export function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: bool
             <X size={16} />
           </button>
         </div>
-        <label>
-          {say(box.managed ? "Real item name" : "Name in Vantarel")}
-          <input
-            required
-            aria-invalid={tooLong ? true : undefined}
-            value={name}
-            onChange={(event) => setName(event.target.value)}
-          />
-          {tooLong && (
-            <small className="vt-field-problem" role="alert">
-              {say(tooLong)}
-            </small>
-          )}
-        </label>
+        <NameField
+          label={say(box.managed ? "Real item name" : "Name in Vantarel")}
+          value={name}
+          problem={tooLong}
+          onChange={setName}
+        />
         <label>
           {say("Size")}
           <select value={size} onChange={(event) => setSize(event.target.value)}>

@@ -7,7 +7,7 @@ import { say } from "../common/say";
 import { nameTooLong } from "../dialogs/roomDialogRules";
 import type { BoxDto } from "../store/records";
 import type { OverlayActions } from "./menuItems";
-import { Card } from "./overlayCard";
+import { Card, NameField } from "./overlayCard";
 
 export function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean; actions: OverlayActions }) {
   const [name, setName] = useState("");
@@ -54,21 +54,13 @@ export function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean;
         </div>
         <p>{say("interactionOverlay.thisChangesTheRealWindowsItemNameInside")}</p>
         <p className="vt-hint">{say("interactionOverlay.namesStayValidForWindowsDevices")}</p>
-        <label>
-          {say("Real item name")}
-          <input
-            required
-            aria-invalid={tooLong ? true : undefined}
-            disabled={state !== "ready"}
-            value={name}
-            onChange={(event) => setName(event.target.value)}
-          />
-          {tooLong && (
-            <small className="vt-field-problem" role="alert">
-              {say(tooLong)}
-            </small>
-          )}
-        </label>
+        <NameField
+          label={say("Real item name")}
+          value={name}
+          problem={tooLong}
+          disabled={state !== "ready"}
+          onChange={setName}
+        />
         {state === "reading" && <p className="vt-hint">{say("Reading the real name…")}</p>}
         {state === "failed" && <p role="alert">{say("The real name could not be read.")}</p>}
         {state === "root" && <p role="alert">{say("The active Vantarel workspace root itself cannot be renamed.")}</p>}

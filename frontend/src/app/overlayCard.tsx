@@ -1,5 +1,5 @@
 // What the cards over the room share: the card frame that closes when its backdrop is pressed, a menu entry
-// with its key cap, and a menu of entries with their icons.
+// with its key cap, a menu of entries with their icons, and a name field that says why a name is refused.
 
 import {
   Archive,
@@ -120,5 +120,38 @@ export function MenuItems({ items, actions }: { items: readonly MenuItem[]; acti
         />
       ))}
     </div>
+  );
+}
+
+/** A required name field, marked invalid with its `problem` (a catalog text) shown under it. */
+export function NameField({
+  label,
+  value,
+  problem,
+  disabled,
+  onChange,
+}: {
+  label: string;
+  value: string;
+  problem: string | null;
+  disabled?: boolean;
+  onChange(value: string): void;
+}) {
+  return (
+    <label>
+      {label}
+      <input
+        required
+        aria-invalid={problem ? true : undefined}
+        disabled={disabled}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+      {problem && (
+        <small className="vt-field-problem" role="alert">
+          {say(problem)}
+        </small>
+      )}
+    </label>
   );
 }
