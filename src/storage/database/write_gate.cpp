@@ -10,11 +10,7 @@ WriteGateHold& WriteGateHold::operator=(WriteGateHold&& other) noexcept {
     return *this;
 }
 
-std::optional<UndoEntry>& WriteGateHold::undo_slot() {
-    std::optional<UndoEntry>& slot = gate_->undo_slot_;
-    if (slot && slot->incoming_changes_at_capture != gate_->incoming_changes()) slot.reset();
-    return slot;
-}
+std::optional<UndoEntry>& WriteGateHold::undo_slot() { return gate_->undo_slot_; }
 
 std::uint64_t WriteGateHold::incoming_changes() const { return gate_->incoming_changes(); }
 

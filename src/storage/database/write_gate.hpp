@@ -23,18 +23,18 @@
 
 namespace vantarel::storage {
 
-// The bytes of an SQLite database file without the device-local workspace rows.
-using UndoImage = std::vector<std::uint8_t>;
+// The rows one change wrote to the world tables, before and after, as an SQLite session changeset.
+using UndoChangeset = std::vector<std::uint8_t>;
 
-// What the undo slot stores: the label the interface shows, the image that undoes the change and, for a
-// change of real files, what it did on disk.
+// What the undo slot stores: the label the interface shows, the rows the change wrote and, for a change
+// of real files, what it did on disk.
 struct UndoEntry {
     std::string label;
-    UndoImage image;
+    UndoChangeset changes;
     std::optional<ManagedDiskChange> disk_change = {};
-    // The gate's count of applied incoming changes when the image was taken: a later one would be
-    // reverted by restoring the image, and then published everywhere as this device's change.
-    std::uint64_t incoming_changes_at_capture = 0;
+    // The gate's count of applied incoming changes when the rows were last found unchanged: until it
+    // moves, the undo status need not look at them again.
+    std::uint64_t incoming_changes_checked = 0;
 };
 
 class WriteGate;
@@ -49,8 +49,7 @@ public:
     WriteGateHold& operator=(const WriteGateHold&) = delete;
     ~WriteGateHold() { release(); }
 
-    // The undo slot; only valid while held. An entry taken before another device's change was applied
-    // is given up here, so the status and the undo itself read one answer.
+    // The undo slot; only valid while held.
     std::optional<UndoEntry>& undo_slot();
     // How often other devices' changes have been applied so far (see WriteGate).
     std::uint64_t incoming_changes() const;
@@ -74,7 +73,8 @@ public:
     std::future<WriteGateHold> acquire();
 
     // Raised by the synchronisation each time it applied other devices' changes. It does not take the
-    // gate, so the count is kept beside the slot rather than in it.
+    // gate, so a change in progress compares the count at its start and end: rows applied meanwhile
+    // would be in its record, and undoing it would take them back.
     void note_incoming_changes() { incoming_changes_.fetch_add(1, std::memory_order_acq_rel); }
     std::uint64_t incoming_changes() const { return incoming_changes_.load(std::memory_order_acquire); }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/worlds/switching/switch_test_support.hpp"
 #include "commands/managed/managed_command.hpp"
+#include "commands/worlds/switching/switch_test_support.hpp"
 #include "dispatch/blocking_pool.hpp"
 #include "platform/file_faults.hpp"
 #include "storage/managed/managed_entries.hpp"
@@ -37,11 +37,12 @@ protected:
     // What a managed command does: under the bracket it changes the disk, then the data, and hands over
     // the record of the disk effect with its answer.
     void record_change(const std::function<ManagedDiskChange(const fs::path& root)>& disk_step) {
-        auto done = run_managed_change(*state, kLabel, [&](const storage::LocalState& s) -> Result<ManagedOutcome<int>> {
-            ManagedDiskChange change = disk_step(*s.managed_root);
-            exec("UPDATE rooms SET name = 'After the change' WHERE id = '" + home + "'");
-            return committed(0, std::move(change));
-        });
+        auto done =
+            run_managed_change(*state, kLabel, [&](const storage::LocalState& s) -> Result<ManagedOutcome<int>> {
+                ManagedDiskChange change = disk_step(*s.managed_root);
+                exec("UPDATE rooms SET name = 'After the change' WHERE id = '" + home + "'");
+                return committed(0, std::move(change));
+            });
         ASSERT_TRUE(done) << done.error().log_text();
         ASSERT_EQ(undo_label(), kLabel);
     }
@@ -128,7 +129,7 @@ TEST_F(UndoDiskChangeTest, AFailedRevertWhoseBackupCannotGoBackIsUndoRestoreFail
     platform::ScopedFileFault fault(platform::FileFault{
         platform::FileStep::AnyChange, EIO, {}, 0, true, [&] {
             exec(
-                "CREATE TEMP TRIGGER refuse_restore BEFORE INSERT ON main.rooms BEGIN SELECT RAISE(ABORT, 'refused'); "
+                "CREATE TEMP TRIGGER refuse_restore BEFORE UPDATE ON main.rooms BEGIN SELECT RAISE(ABORT, 'refused'); "
                 "END");
         }});
     EXPECT_EQ(
