@@ -323,6 +323,22 @@ TEST_F(Undo, OtherRowsChangedSinceStayAsTheyAre) {
     EXPECT_EQ(one(*pool_, "SELECT count(*) FROM plan_lights WHERE id = 'light-a'"), "1");
 }
 
+// What this device's scans observe of a source they did not make, and keep of the managed root, is no
+// change of the world: a source added by the change still goes with its undo.
+TEST_F(Undo, WhatAScanObservedSinceDoesNotStandInTheWay) {
+    ASSERT_TRUE(change("Add folder reference",
+                       "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name,"
+                       " created_at, updated_at) VALUES ('src-new', 'linux', x'2f63', randomblob(32), 'c', 2, 2);"
+                       "INSERT INTO local_world_sync_state (world_id, updated_at) VALUES ('room-a', 2)"));
+    exec_ok(*pool_,
+            "UPDATE folder_sources SET identity_kind = 'inode', identity_value = x'01', sync_new_count = 2,"
+            " sync_owned = 1, status = 'missing', revision = 2, updated_at = 3 WHERE id = 'src-new';"
+            "UPDATE local_world_sync_state SET generation = 4, baseline_complete = 1, updated_at = 3");
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(one(*pool_, "SELECT count(*) FROM folder_sources WHERE id = 'src-new'"), "0");
+    EXPECT_EQ(one(*pool_, "SELECT count(*) FROM local_world_sync_state WHERE world_id = 'room-a'"), "0");
+}
+
 // A change over 10,000 rows comes back whole, in one transaction.
 TEST_F(Undo, AChangeOverTenThousandRowsIsTakenBack) {
     exec_ok(*pool_,

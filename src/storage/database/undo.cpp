@@ -139,7 +139,8 @@ void UndoGuard::store(std::optional<ManagedDiskChange> disk_change) {
     // publish their reversal as this device's change.
     if (gate_.incoming_changes() != incoming_changes_) changes.reset();
     if (changes)
-        slot = UndoEntry{std::move(label_), std::move(*changes), std::move(disk_change), incoming_changes_};
+        slot = UndoEntry{std::move(label_), std::move(*changes), std::move(disk_change), incoming_changes_,
+                         incoming_changes_};
     else
         slot.reset();
     gate_.release();

@@ -75,10 +75,17 @@ Result<UndoGuard> begin_undoable_change(WriteGateHold held, DatabasePool& pool, 
 // the undo is published like any other change. The caller holds the write gate.
 //
 // Gives the rows the undo itself wrote: taking those back puts the data as it was just before the undo.
-// UndoUnavailable when a recorded row has been changed since (by a synchronisation, a scan) or the undo
+// UndoUnavailable when a recorded row has been changed since (by a synchronisation, a scan; not counting
+// what this device keeps on its own, nor the scans' own bookkeeping of the managed root) or the undo
 // would reach rows the change never wrote: nothing is changed. Database when a statement failed or the
 // record is damaged: nothing is changed.
-Result<UndoChangeset> undo_recorded_change(DatabasePool& pool, const UndoChangeset& changes);
+//
+// With `reach` AlsoRowsBeneath, a row the undo deletes takes with it the rows made beneath it since (the
+// boxes this device's own scan gave a world the change created): for when only this device has written
+// since the change.
+enum class UndoReach { RecordedRowsOnly, AlsoRowsBeneath };
+Result<UndoChangeset> undo_recorded_change(DatabasePool& pool, const UndoChangeset& changes,
+                                           UndoReach reach = UndoReach::RecordedRowsOnly);
 
 // Whether every recorded row still stands as the change left it, so that the undo would not be refused
 // for a row changed since; reads only. Database when a statement failed or the record is damaged.

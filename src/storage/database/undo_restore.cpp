@@ -7,7 +7,9 @@
 //
 // Before anything is written, every recorded row is compared with the row as it stands; one that was
 // changed since (a synchronisation, a scan) refuses the whole undo. While the undo writes, a second
-// session records what it touches: a cascade reaching a row the change never wrote refuses it too.
+// session records what it touches: a cascade reaching a row the change never wrote refuses it too, unless
+// only this device has written since, in which case rows made beneath a deleted one (the boxes a scan gave
+// a new world) go with it, as they would have had the change never been made.
 
 #include <cstring>
 #include <map>
@@ -27,20 +29,30 @@
 namespace vantarel::storage {
 namespace {
 
-// Columns this device changes on its own (where it stands, what it last saw of a source, its graphics,
-// the world it shows) with the time stamps and revisions those writes raise. A difference there is no
+// Columns this device changes on its own (where it stands, what it last saw of a source and its scans
+// observed of it, its graphics, the world it shows) with the time stamps and revisions those writes
+// raise. A difference there is no
 // change of the world; the undo puts them back as they are now.
 bool changed_by_this_device(std::string_view table, std::string_view column) {
     if (table == "rooms")
         return column == "player_x" || column == "player_z" || column == "player_yaw" || column == "updated_at";
     if (table == "folder_sources")
-        return column == "status" || column == "last_seen_at" || column == "revision" || column == "updated_at";
+        return column == "status" || column == "last_seen_at" || column == "revision" || column == "updated_at" ||
+               column == "identity_kind" || column == "identity_value" || column == "sync_owned" ||
+               column == "sync_new_count";
     if (table == "app_preferences") {
         if (column == "active_room_id" || column == "revision" || column == "updated_at") return true;
         for (const std::string_view graphics : kDeviceGraphicsColumns)
             if (column == graphics) return true;
     }
     return false;
+}
+
+// Tables this device's scans of the managed root keep (which worlds show its items, the local-content
+// mirror): a scan rewrites their rows as it goes, so a difference there is no change of the world either.
+bool kept_by_scans(std::string_view table) {
+    return table == "local_world_sync_state" || table == "local_world_sync_entries" ||
+           table == "managed_global_references";
 }
 
 struct ValueFree {
@@ -56,6 +68,7 @@ struct Shape {
     std::vector<Value> defaults;
     std::vector<bool> primary;
     std::vector<bool> device_owned;
+    bool scanned = false;                         // kept by scans: compared with nothing, written over
     int order = -1;                               // index in kUndoWorldTables; -1 for a cleared reference
     const ClearedReference* reference = nullptr;  // set for the tables outside the world
     int reference_column = -1;
@@ -130,9 +143,21 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> kept_;
 };
 
+// A foreign key of a world table: `child`.`column` names `parent`.`target`.
+struct ForeignKey {
+    std::string child;
+    std::string column;
+    std::string parent;
+    std::string target;
+    bool cascades = false;  // ON DELETE CASCADE; SET NULL keys are left to the engine
+    bool restricts = false;
+};
+
 class Undoing {
 public:
-    explicit Undoing(Connection& connection) : connection_(connection), db_(connection.handle()), statements_(db_) {}
+    explicit Undoing(Connection& connection, UndoReach reach = UndoReach::RecordedRowsOnly)
+        : connection_(connection), db_(connection.handle()), statements_(db_), reach_(reach) {}
+    bool reaches_beneath() const { return reach_ == UndoReach::AlsoRowsBeneath; }
 
     SqlResult<void> read(const UndoChangeset& changes);
     // True when every recorded row stands as the change left it.
@@ -152,10 +177,17 @@ private:
     // SQLITE_DONE, SQLITE_ROW, or the failing code.
     int run(sqlite3_stmt* statement) { return sqlite3_step(statement); }
     SqlResult<int> write(const RowChange& change);
+    SqlResult<void> read_foreign_keys();
+    // Deletes what stands beneath the rows of `table` that `condition` selects (its parameters are the
+    // change's key), so that their delete is not restricted; cascades below are followed.
+    SqlResult<void> clear_beneath(const RowChange& change, const std::string& table, const std::string& condition,
+                                  int depth);
 
     Connection& connection_;
     sqlite3* db_;
     Statements statements_;
+    UndoReach reach_;
+    std::optional<std::vector<ForeignKey>> foreign_keys_;
     std::map<std::string, Shape> shapes_;
     std::vector<RowChange> changes_;
 };
@@ -173,6 +205,7 @@ SqlResult<const Shape*> Undoing::shape_of(const char* table, int column_count, c
     for (const ClearedReference& reference : kClearedReferences)
         if (reference.table == shape.name) shape.reference = &reference;
     if (shape.order < 0 && !shape.reference) return Unexpected(damaged());
+    shape.scanned = kept_by_scans(shape.name);
     auto columns = statements_.get("SELECT name, \"notnull\", dflt_value FROM pragma_table_info(?1) ORDER BY cid");
     if (!columns) return Unexpected(std::move(columns).error());
     sqlite3_bind_text(*columns, 1, table, -1, SQLITE_TRANSIENT);
@@ -277,7 +310,7 @@ int Undoing::bind_row_condition(sqlite3_stmt* statement, const RowChange& change
 
 SqlResult<bool> Undoing::rows_unchanged_since() {
     for (const RowChange& change : changes_) {
-        if (change.shape->reference) continue;
+        if (change.shape->reference || change.shape->scanned) continue;
         // A row to insert again must be absent; one to update or delete must stand as the change left it.
         const bool to_insert = change.op == SQLITE_INSERT;
         auto select =
@@ -304,7 +337,8 @@ SqlResult<int> Undoing::write(const RowChange& change) {
             names += (names.empty() ? "" : ", ") + sql_name(column);
             places += places.empty() ? "?" : ", ?";
         }
-        text = "INSERT INTO " + sql_name(shape.name) + " (" + names + ") VALUES (" + places + ")";
+        text = std::string(shape.scanned ? "INSERT OR REPLACE INTO " : "INSERT INTO ") + sql_name(shape.name) + " (" +
+               names + ") VALUES (" + places + ")";
     } else {
         std::string assignments;
         for (std::size_t i = 0; i < shape.columns.size(); ++i)
@@ -330,12 +364,65 @@ SqlResult<int> Undoing::write(const RowChange& change) {
     return stepped;
 }
 
+SqlResult<void> Undoing::read_foreign_keys() {
+    foreign_keys_.emplace();
+    for (const std::string_view child : kUndoWorldTables) {
+        auto keys = statements_.get("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list(?1)");
+        if (!keys) return Unexpected(std::move(keys).error());
+        sqlite3_bind_text(*keys, 1, child.data(), static_cast<int>(child.size()), SQLITE_TRANSIENT);
+        int stepped = SQLITE_ROW;
+        while ((stepped = run(*keys)) == SQLITE_ROW) {
+            const auto text = [&](int column) {
+                const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(*keys, column));
+                return std::string(value ? value : "");
+            };
+            ForeignKey key{std::string(child), text(1), text(0), text(2)};
+            const std::string action = text(3);
+            key.cascades = action == "CASCADE";
+            key.restricts = action == "RESTRICT" || action == "NO ACTION";
+            foreign_keys_->push_back(std::move(key));
+        }
+        sqlite3_reset(*keys);
+        if (stepped != SQLITE_DONE) return Unexpected(connection_.last_failure());
+    }
+    return {};
+}
+
+SqlResult<void> Undoing::clear_beneath(const RowChange& change, const std::string& table, const std::string& condition,
+                                       int depth) {
+    if (depth > 8) return {};  // the world tables nest four deep
+    if (!foreign_keys_)
+        if (auto read = read_foreign_keys(); !read) return read;
+    for (const ForeignKey& key : *foreign_keys_) {
+        if (key.parent != table || (!key.cascades && !key.restricts)) continue;
+        const std::string below = sql_name(key.column) + " IN (SELECT " +
+                                  sql_name(key.target.empty() ? "id" : key.target) + " FROM " + sql_name(table) +
+                                  " WHERE " + condition + ")";
+        if (auto done = clear_beneath(change, key.child, below, depth + 1); !done) return done;
+        if (!key.restricts) continue;
+        auto remove = statements_.get("DELETE FROM " + sql_name(key.child) + " WHERE " + below);
+        if (!remove) return Unexpected(std::move(remove).error());
+        bind_row_condition(*remove, change, false, 1);
+        const int stepped = run(*remove);
+        sqlite3_reset(*remove);
+        if (stepped != SQLITE_DONE) return Unexpected(connection_.last_failure());
+    }
+    return {};
+}
+
 SqlResult<bool> Undoing::write_world_rows() {
     // Deletes child-first. A row already gone was taken by a cascade or trigger of this undo: the
     // comparison before found every recorded row in place.
     for (const std::string_view table : kUndoWorldTables)
         for (const RowChange& change : changes_)
             if (change.op == SQLITE_DELETE && change.shape->name == table) {
+                if (reaches_beneath()) {
+                    // The condition naming the row, without its leading " WHERE ".
+                    if (auto cleared =
+                            clear_beneath(change, change.shape->name, row_condition(change, false).substr(7), 0);
+                        !cleared)
+                        return Unexpected(std::move(cleared).error());
+                }
                 auto done = write(change);
                 if (!done) return Unexpected(std::move(done).error());
                 if (*done != SQLITE_DONE)
@@ -372,7 +459,9 @@ SqlResult<bool> Undoing::touched_only_recorded_rows(sqlite3_session* undo_sessio
     Undoing touched(connection_);
     if (auto read = touched.read(*written); !read) return Unexpected(std::move(read).error());
     for (const RowChange& change : touched.changes_)
-        if (!change.shape->reference && !recorded.count(row_key(*change.shape, key_values(change)))) return false;
+        if (!change.shape->reference && !change.shape->scanned &&
+            !recorded.count(row_key(*change.shape, key_values(change))))
+            return false;
     return true;
 }
 
@@ -455,9 +544,11 @@ SqlResult<Undone> undo_in_transaction(Connection& connection, Undoing& undoing, 
     auto written = undoing.write_world_rows();
     if (!written) return Unexpected(std::move(written).error());
     if (!*written) return Undone{true, {}};
-    auto only_recorded = undoing.touched_only_recorded_rows(recording.session);
-    if (!only_recorded) return Unexpected(std::move(only_recorded).error());
-    if (!*only_recorded) return Undone{true, {}};
+    if (!undoing.reaches_beneath()) {
+        auto only_recorded = undoing.touched_only_recorded_rows(recording.session);
+        if (!only_recorded) return Unexpected(std::move(only_recorded).error());
+        if (!*only_recorded) return Undone{true, {}};
+    }
 
     if (auto done = undoing.name_cleared_references_again(); !done) return Unexpected(std::move(done).error());
     if (auto done = put_device_graphics_back(connection); !done) return Unexpected(std::move(done).error());
@@ -475,9 +566,9 @@ SqlResult<Undone> undo_in_transaction(Connection& connection, Undoing& undoing, 
 
 }  // namespace
 
-Result<UndoChangeset> undo_recorded_change(DatabasePool& pool, const UndoChangeset& changes) {
-    auto outcome = pool.run([&changes](Connection& connection) -> SqlResult<Undone> {
-        Undoing undoing(connection);
+Result<UndoChangeset> undo_recorded_change(DatabasePool& pool, const UndoChangeset& changes, UndoReach reach) {
+    auto outcome = pool.run([&changes, reach](Connection& connection) -> SqlResult<Undone> {
+        Undoing undoing(connection, reach);
         if (auto read = undoing.read(changes); !read) return Unexpected(std::move(read).error());
         auto view = read_device_view(connection);
         if (!view) return Unexpected(std::move(view).error());

@@ -32,8 +32,9 @@ struct UndoEntry {
     std::string label;
     UndoChangeset changes;
     std::optional<ManagedDiskChange> disk_change = {};
-    // The gate's count of applied incoming changes when the rows were last found unchanged: until it
-    // moves, the undo status need not look at them again.
+    // The gate's count of applied incoming changes when the entry was stored, and when its rows were
+    // last found unchanged: until it moves, the undo status need not look at them again.
+    std::uint64_t incoming_changes_at_store = 0;
     std::uint64_t incoming_changes_checked = 0;
 };
 

@@ -57,7 +57,12 @@ Result<records::UndoResultDto> undo(const dispatch::StateRegistry& states, const
     if (!slot) return fail(ErrorKind::UndoUnavailable);
     // Without a root nothing could be taken back: refused before anything changes.
     if (slot->disk_change && !state.managed_root) return fail(ErrorKind::ManagedRootRequired);
-    auto undone = storage::undo_recorded_change(*state.database, slot->changes);
+    // Rows made since beneath a row the undo removes go with it only when nothing but this device wrote
+    // since (its own scan giving a new world its boxes); another device's would be lost.
+    const auto reach = slot->incoming_changes_at_store == hold.incoming_changes()
+                           ? storage::UndoReach::AlsoRowsBeneath
+                           : storage::UndoReach::RecordedRowsOnly;
+    auto undone = storage::undo_recorded_change(*state.database, slot->changes, reach);
     if (!undone) {
         if (undone.error().kind() == ErrorKind::UndoUnavailable) slot.reset();
         return Unexpected(std::move(undone).error());
