@@ -1,5 +1,5 @@
-// Cost of the one-step undo: one labelled change ("Move object": gate, undo image, transaction, commit)
-// on databases of about 10 and 100 MiB, and restoring an undo image of 10,000 and 100,000 world rows.
+// Cost of the one-step undo: one labelled change ("Move object": gate, recording, transaction, commit)
+// on databases of about 10 and 100 MiB, and undoing a change of 10,000 and 100,000 world rows.
 // Besides wall time each case reports the peak resident memory it added (VmHWM after resetting the
 // high-water mark, minus the resident size before the case).
 
@@ -93,15 +93,29 @@ void BM_MoveObjectChange(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveObjectChange)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
+// Each round undoes the change the round before left: the first a change that moved every box and wall,
+// the next that undo, and so on.
 void BM_UndoRestore(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     auto pool = build_database("restore-" + std::to_string(rows) + ".sqlite3", rows / 2, rows / 2, 0);
-    auto image = capture_undo_snapshot(*pool);
-    must(image, "capture");
-    const UndoImage bytes = std::move(**image);
+    auto gate = WriteGate::create();
+    {
+        auto guard = begin_undoable_change(gate, *pool, "Organize objects");
+        must(guard, "bracket");
+        exec(*pool,
+             "BEGIN IMMEDIATE; UPDATE boxes SET grid_y = 1, revision = revision + 1;"
+             "UPDATE plan_segments SET color = '#123456', revision = revision + 1; COMMIT");
+        std::move(*guard).commit();
+    }
+    UndoChangeset changes = gate->acquire().get().undo_slot()->changes;
+    const double record_mib = static_cast<double>(changes.size()) / (1024.0 * 1024.0);
     const long base = reset_peak();
-    for (auto _ : state) must(restore_undo_snapshot(*pool, bytes), "restore");
-    state.counters["image_MiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+    for (auto _ : state) {
+        auto undone = undo_recorded_change(*pool, changes);
+        must(undone, "undo");
+        changes = std::move(*undone);
+    }
+    state.counters["record_MiB"] = record_mib;
     state.counters["peak_added_MiB"] = static_cast<double>(status_kib("VmHWM") - base) / 1024.0;
 }
 BENCHMARK(BM_UndoRestore)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

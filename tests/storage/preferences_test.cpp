@@ -151,7 +151,8 @@ TEST_F(Preferences, ChangeIsUndoneLikeAnyOther) {
     auto hold = state.write_gate->acquire().get();
     ASSERT_TRUE(hold.undo_slot());
     EXPECT_EQ(hold.undo_slot()->label, "Change walk speed");
-    ASSERT_TRUE(restore_undo_snapshot(*pool_, hold.undo_slot()->image));
+    auto undone = undo_recorded_change(*pool_, hold.undo_slot()->changes);
+    ASSERT_TRUE(undone) << undone.error().debug_form();
     EXPECT_DOUBLE_EQ(load_preferences(*pool_)->walk_speed, 8.5);
 }
 

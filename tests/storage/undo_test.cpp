@@ -1,11 +1,8 @@
 #include "storage/database/undo.hpp"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <atomic>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -90,7 +87,7 @@ protected:
     }
 
     // A labelled change run as the commands run one: bracket, transaction, commit, guard commit.
-    Result<void> change(std::string_view label, const std::string& sql, std::size_t limit = kMaxUndoImageBytes) {
+    Result<void> change(std::string_view label, const std::string& sql, std::size_t limit = kMaxUndoChangesetBytes) {
         auto guard = begin_undoable_change(gate_, *pool_, label, limit);
         if (!guard) return Unexpected(std::move(guard).error());
         auto transaction = begin_storage_transaction(*pool_, "3d_object_mutation", "begin_move_or_rotate", "ref");
@@ -112,9 +109,10 @@ protected:
     Result<void> undo() {
         auto hold = gate_->acquire().get();
         if (!hold.undo_slot()) return Unexpected(CoreError(ErrorKind::UndoUnavailable));
-        auto restored = restore_undo_snapshot(*pool_, hold.undo_slot()->image);
-        if (restored) hold.undo_slot().reset();
-        return restored;
+        auto restored = undo_recorded_change(*pool_, hold.undo_slot()->changes);
+        if (!restored) return Unexpected(std::move(restored).error());
+        hold.undo_slot().reset();
+        return {};
     }
 
     TempDir dir_;
@@ -204,7 +202,7 @@ TEST_F(Undo, KeepsWhatBelongsToThisDevice) {
 
 // The change removed the managed root's home world and the source of its entry, so the schema cleared
 // both references; the undo brings the world and the source back, and the references with them.
-TEST_F(Undo, ReferencesTheChangeClearedComeBackFromTheImage) {
+TEST_F(Undo, ReferencesTheChangeClearedComeBack) {
     ASSERT_TRUE(change("Delete world",
                        "DELETE FROM managed_global_references; DELETE FROM boxes WHERE id = 'box-2';"
                        "DELETE FROM folder_sources WHERE id = 'src-2';"
@@ -217,23 +215,28 @@ TEST_F(Undo, ReferencesTheChangeClearedComeBackFromTheImage) {
     EXPECT_EQ(one(*pool_, "SELECT count(*) FROM managed_global_references"), "1");
 }
 
-TEST_F(Undo, UndoOfCreateWorldKeepsTheImagesActiveWorldWhenTheShownOneIsGone) {
+// Creating a world shows it as part of the change; the device then walks in it.
+TEST_F(Undo, UndoOfCreateWorldKeepsTheEarlierActiveWorldWhenTheShownOneIsGone) {
     ASSERT_TRUE(change("Create world",
                        "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at)"
-                       " VALUES ('room-c', 'C', 200, 200, 2, 2)"));
-    exec_ok(*pool_, "UPDATE app_preferences SET active_room_id = 'room-c' WHERE id = 1");
+                       " VALUES ('room-c', 'C', 200, 200, 2, 2);"
+                       "UPDATE app_preferences SET active_room_id = 'room-c', updated_at = 2 WHERE id = 1"));
+    exec_ok(*pool_,
+            "UPDATE rooms SET player_x = 3.0, updated_at = 3 WHERE id = 'room-c';"
+            "UPDATE app_preferences SET updated_at = 3 WHERE id = 1");
     ASSERT_TRUE(undo());
     EXPECT_EQ(one(*pool_, "SELECT count(*) FROM rooms WHERE id = 'room-c'"), "0");
     EXPECT_EQ(one(*pool_, "SELECT active_room_id FROM app_preferences"), "room-a");
 }
 
-TEST_F(Undo, RestoreIsPublishedThroughTheOutbox) {
+// Only the rows the change wrote are written again, and published like any change.
+TEST_F(Undo, UndoIsPublishedThroughTheOutbox) {
     ASSERT_TRUE(change("Move object", "UPDATE boxes SET grid_x = 9 WHERE id = 'box-1'"));
     exec_ok(*pool_, "DELETE FROM portable_workspace_outbox");
     ASSERT_TRUE(undo());
     const auto recorded = rows(*pool_, "SELECT entity_id FROM portable_workspace_outbox ORDER BY entity_id");
     EXPECT_NE(std::find(recorded.begin(), recorded.end(), "box-1"), recorded.end());
-    EXPECT_NE(std::find(recorded.begin(), recorded.end(), "poster-net"), recorded.end());
+    EXPECT_EQ(std::find(recorded.begin(), recorded.end(), "poster-net"), recorded.end());
 }
 
 TEST_F(Undo, FailedChangeLeavesNothingBehindAndKeepsThePreviousEntry) {
@@ -250,87 +253,149 @@ TEST_F(Undo, FailedChangeLeavesNothingBehindAndKeepsThePreviousEntry) {
     EXPECT_EQ(slot()->label, "Move object");
 }
 
-TEST_F(Undo, RestoreThatFailsChangesNothingAndCanBeRepeated) {
+TEST_F(Undo, AnUndoThatFailsChangesNothingAndCanBeRepeated) {
     ASSERT_TRUE(change("Move object", "UPDATE boxes SET grid_x = 9 WHERE id = 'box-1'"));
-    const UndoImage good = slot()->image;
-    // The same image with a box whose source is gone: copying boxes back breaks a foreign key.
-    sqlite3* scratch = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &scratch), SQLITE_OK);
-    auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(good.size()));
-    std::memcpy(buffer, good.data(), good.size());
-    ASSERT_EQ(sqlite3_deserialize(scratch, "main", buffer, static_cast<sqlite3_int64>(good.size()),
-                                  static_cast<sqlite3_int64>(good.size()),
-                                  SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(scratch, "UPDATE boxes SET folder_source_id = 'gone' WHERE id = 'box-2'", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-    sqlite3_int64 size = 0;
-    unsigned char* bytes = sqlite3_serialize(scratch, "main", &size, 0);
-    const UndoImage broken(bytes, bytes + size);
-    sqlite3_free(bytes);
-    sqlite3_close(scratch);
-
+    const UndoChangeset good = slot()->changes;
+    // A damaged record is read before anything is written.
+    UndoChangeset damaged = good;
+    damaged.resize(damaged.size() / 2);
     const auto before = dump(*pool_);
-    auto restored = restore_undo_snapshot(*pool_, broken);
-    ASSERT_FALSE(restored);
-    EXPECT_EQ(restored.error().kind(), ErrorKind::Database);
+    auto failed = undo_recorded_change(*pool_, damaged);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind(), ErrorKind::Database);
     EXPECT_EQ(dump(*pool_), before);
-    // The undo schema was detached: the good image restores at once.
-    ASSERT_TRUE(restore_undo_snapshot(*pool_, good));
+    ASSERT_TRUE(undo_recorded_change(*pool_, good));
     EXPECT_EQ(one(*pool_, "SELECT grid_x FROM boxes WHERE id = 'box-1'"), "1");
 }
 
-TEST_F(Undo, ImageHasNoWorkspaceRowsAndARollbackJournalHeader) {
-    auto image = capture_undo_snapshot(*pool_);
-    ASSERT_TRUE(image && image->has_value());
-    const UndoImage& bytes = **image;
-    ASSERT_GE(bytes.size(), 20u);
-    EXPECT_EQ(std::memcmp(bytes.data(), "SQLite format 3\0", 16), 0);
-    EXPECT_EQ(bytes[18], 1);
-    EXPECT_EQ(bytes[19], 1);
-    EXPECT_EQ(one(*pool_, "PRAGMA journal_mode"), "wal");
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    EXPECT_EQ(text.find("DRAFT-MARKER-TEXT-7f3a"), std::string_view::npos);
-
-    TempDir dir;
-    const auto file = dir / "image.sqlite3";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+// The world moved on after the change: each case changes a row the change wrote, or one the undo would
+// have to reach, and the undo then refuses and writes nothing.
+TEST_F(Undo, ARowChangedSinceRefusesTheWholeUndo) {
+    const struct {
+        const char* what;
+        const char* change;
+        const char* since;
+    } cases[] = {
+        {"the moved box moved again", "UPDATE boxes SET grid_x = 9, revision = revision + 1 WHERE id = 'box-1'",
+         "UPDATE boxes SET grid_x = 12, revision = revision + 1 WHERE id = 'box-1'"},
+        {"the drawn wall was erased",
+         "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
+         " VALUES ('seg-new', 'room-a', 20, 20, 'vertical', 'wall', 2, 2)",
+         "DELETE FROM plan_segments WHERE id = 'seg-new'"},
+        {"the removed light's cell was taken", "DELETE FROM plan_lights WHERE id = 'light-b'",
+         "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at)"
+         " VALUES ('light-other', 'room-b', 3, 3, 5, 5)"},
+        {"the new world got a wall",
+         "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at)"
+         " VALUES ('room-c', 'C', 200, 200, 2, 2)",
+         "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
+         " VALUES ('seg-c', 'room-c', 1, 1, 'vertical', 'wall', 3, 3)"},
+        {"the removed box's world is gone", "DELETE FROM boxes WHERE id = 'box-2'",
+         "DELETE FROM plan_lights WHERE room_id = 'room-b'; DELETE FROM wall_posters WHERE id = 'poster-web';"
+         "DELETE FROM managed_global_references; DELETE FROM rooms WHERE id = 'room-b'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        pool_ = testing::fresh_database(dir);
+        gate_ = WriteGate::create();
+        exec_ok(*pool_, kWorlds);
+        ASSERT_TRUE(change("Change", c.change));
+        exec_ok(*pool_, c.since);
+        const auto before = dump(*pool_);
+        auto undone = undo();
+        ASSERT_FALSE(undone);
+        EXPECT_EQ(undone.error().kind(), ErrorKind::UndoUnavailable);
+        EXPECT_EQ(dump(*pool_), before);
     }
-    auto loaded = testing::open_pool(file);
-    for (const char* table : {"workspace_recovery_drafts", "workspace_items", "workspace_source_refs",
-                              "workspace_sessions", "workspace_session_settings"})
-        EXPECT_EQ(one(*loaded, std::string("SELECT count(*) FROM ") + table), "0") << table;
-    EXPECT_EQ(one(*loaded, "SELECT count(*) FROM boxes"), "2");
 }
 
-TEST_F(Undo, TooLargeForAnImageTheChangeRunsAndTheSlotIsCleared) {
+// Rows the change did not write may change freely; the undo takes back only its own.
+TEST_F(Undo, OtherRowsChangedSinceStayAsTheyAre) {
+    ASSERT_TRUE(change("Move object", "UPDATE boxes SET grid_x = 9, revision = revision + 1 WHERE id = 'box-1'"));
+    exec_ok(*pool_,
+            "UPDATE boxes SET grid_x = 7, revision = revision + 1 WHERE id = 'box-2';"
+            "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at)"
+            " VALUES ('light-a', 'room-a', 4, 4, 5, 5)");
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(rows(*pool_, "SELECT id || ':' || grid_x || ':' || revision FROM boxes ORDER BY id"),
+              (std::vector<std::string>{"box-1:1:1", "box-2:7:2"}));
+    EXPECT_EQ(one(*pool_, "SELECT count(*) FROM plan_lights WHERE id = 'light-a'"), "1");
+}
+
+// What this device's scans observe of a source they did not make, and keep of the managed root, is no
+// change of the world: a source added by the change still goes with its undo.
+TEST_F(Undo, WhatAScanObservedSinceDoesNotStandInTheWay) {
+    ASSERT_TRUE(change("Add folder reference",
+                       "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name,"
+                       " created_at, updated_at) VALUES ('src-new', 'linux', x'2f63', randomblob(32), 'c', 2, 2);"
+                       "INSERT INTO local_world_sync_state (world_id, updated_at) VALUES ('room-a', 2)"));
+    exec_ok(*pool_,
+            "UPDATE folder_sources SET identity_kind = 'inode', identity_value = x'01', sync_new_count = 2,"
+            " sync_owned = 1, status = 'missing', revision = 2, updated_at = 3 WHERE id = 'src-new';"
+            "UPDATE local_world_sync_state SET generation = 4, baseline_complete = 1, updated_at = 3");
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(one(*pool_, "SELECT count(*) FROM folder_sources WHERE id = 'src-new'"), "0");
+    EXPECT_EQ(one(*pool_, "SELECT count(*) FROM local_world_sync_state WHERE world_id = 'room-a'"), "0");
+}
+
+// A change over 10,000 rows comes back whole, in one transaction.
+TEST_F(Undo, AChangeOverTenThousandRowsIsTakenBack) {
+    exec_ok(*pool_,
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999)"
+            " INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at)"
+            " SELECT 'many-' || i, 'room-a', 'src-1', '#000000', 20 + i % 100, 20 + i / 100, 1, 1 FROM n");
+    const auto before = dump(*pool_);
+    ASSERT_TRUE(change("Organize objects",
+                       "UPDATE boxes SET grid_y = 1, revision = revision + 1 WHERE id LIKE 'many-%';"
+                       "DELETE FROM boxes WHERE id IN ('many-5', 'many-6')"));
+    ASSERT_EQ(one(*pool_, "SELECT count(*) FROM boxes WHERE grid_y = 1"), "9998");
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(dump(*pool_), before);
+}
+
+// The record carries the world rows only: this device's workspace rows written during the change are
+// neither in it nor taken back.
+TEST_F(Undo, TheRecordHasNoWorkspaceRows) {
+    ASSERT_TRUE(change("Move object",
+                       "UPDATE boxes SET grid_x = 9 WHERE id = 'box-1';"
+                       "UPDATE workspace_recovery_drafts SET content = 'DRAFT-MARKER-TEXT-8e4b';"
+                       "INSERT OR REPLACE INTO workspace_session_settings (id, max_open_items, updated_at)"
+                       " VALUES (1, 16, 2)"));
+    const UndoChangeset changes = slot()->changes;
+    const std::string_view text(reinterpret_cast<const char*>(changes.data()), changes.size());
+    EXPECT_EQ(text.find("DRAFT-MARKER-TEXT"), std::string_view::npos);
+    EXPECT_EQ(text.find("workspace"), std::string_view::npos);
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(one(*pool_, "SELECT grid_x FROM boxes WHERE id = 'box-1'"), "1");
+    EXPECT_EQ(one(*pool_, "SELECT content FROM workspace_recovery_drafts"), "DRAFT-MARKER-TEXT-8e4b");
+}
+
+TEST_F(Undo, TooLargeARecordTheChangeRunsAndTheSlotIsCleared) {
     ASSERT_TRUE(change("Move object", "UPDATE boxes SET grid_x = 9 WHERE id = 'box-1'"));
-    // A limit below the database's size stands in for a database past 256 MiB.
+    // A limit below the record's size stands in for a change past 256 MiB.
     {
-        auto guard = begin_undoable_change(gate_, *pool_, "Draw wall", 4096);
+        auto guard = begin_undoable_change(gate_, *pool_, "Draw wall", 8);
         ASSERT_TRUE(guard);
         // Dropped without commit (the change failed): the previous entry stays.
     }
     EXPECT_EQ(slot()->label, "Move object");
-    ASSERT_TRUE(change("Draw wall", "UPDATE boxes SET grid_x = 12 WHERE id = 'box-1'", 4096));
+    ASSERT_TRUE(change("Draw wall", "UPDATE boxes SET grid_x = 12 WHERE id = 'box-1'", 8));
     EXPECT_EQ(one(*pool_, "SELECT grid_x FROM boxes WHERE id = 'box-1'"), "12");
     EXPECT_FALSE(slot().has_value());
 }
 
-TEST_F(Undo, ExactlyTheLimitStillGetsAnImage) {
-    const auto size = std::stoll(one(*pool_, "PRAGMA page_count")) * std::stoll(one(*pool_, "PRAGMA page_size"));
-    auto at_limit = capture_undo_snapshot(*pool_, static_cast<std::size_t>(size));
-    ASSERT_TRUE(at_limit);
-    EXPECT_TRUE(at_limit->has_value());
-    auto below = capture_undo_snapshot(*pool_, static_cast<std::size_t>(size - 1));
-    ASSERT_TRUE(below);
-    EXPECT_FALSE(below->has_value());
+TEST_F(Undo, ExactlyTheLimitStillGetsARecord) {
+    const std::string move = "UPDATE boxes SET grid_x = grid_x + 1 WHERE id = 'box-1'";
+    ASSERT_TRUE(change("Move object", move));
+    const std::size_t size = slot()->changes.size();
+    ASSERT_TRUE(change("Move object", move, size));
+    EXPECT_TRUE(slot().has_value());
+    ASSERT_TRUE(change("Move object", move, size - 1));
+    EXPECT_FALSE(slot().has_value());
 }
 
-TEST_F(Undo, SecondChangeWaitsAndImagesTheFirstOnesResult) {
+TEST_F(Undo, SecondChangeWaitsAndRecordsOnlyItsOwnRows) {
     auto first = begin_undoable_change(gate_, *pool_, "Move object");
     ASSERT_TRUE(first);
     std::optional<Result<UndoGuard>> second;

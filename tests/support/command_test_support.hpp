@@ -95,15 +95,15 @@ protected:
         return slot ? slot->label : "(none)";
     }
     // Leaves an entry that a refused or idle change must not replace.
-    void seed_undo_entry(std::string label = "Earlier change") {
+    void seed_undo_entry(std::string label = "Earlier change", storage::UndoChangeset changes = {}) {
         auto hold = state->write_gate->acquire().get();
-        hold.undo_slot() = storage::UndoEntry{std::move(label), {}};
+        hold.undo_slot() = storage::UndoEntry{std::move(label), std::move(changes)};
     }
-    // Puts the database back as the one undo entry holds it.
+    // Takes back the rows the one undo entry recorded.
     void undo() {
         auto hold = state->write_gate->acquire().get();
         ASSERT_TRUE(hold.undo_slot().has_value());
-        auto restored = storage::restore_undo_snapshot(db(), hold.undo_slot()->image);
+        auto restored = storage::undo_recorded_change(db(), hold.undo_slot()->changes);
         ASSERT_TRUE(restored) << restored.error().log_text();
     }
 

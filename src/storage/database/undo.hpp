@@ -1,13 +1,13 @@
 #pragma once
-// The one-step undo: the bracket around a labelled change, the image it captures, and restoring an
-// image.
+// The one-step undo: the bracket around a labelled change, the record of the rows it wrote, and taking
+// that record back.
 //
-// The bracket waits for the write gate and captures the whole database in memory without the rows of
-// the five device-local workspace tables. The change then runs in its own transaction; only after it
-// has committed does UndoGuard::commit store the label and image as the one undo entry. A change that
-// fails drops its guard and the previous entry stays. A database whose image would exceed 256 MiB is
-// not refused: its changes run without an image and, once committed, leave the undo slot empty (the
-// stored entry would otherwise undo them along with the older change).
+// The bracket waits for the write gate and starts recording the rows written to the world tables (the
+// tables an undo puts back; never this device's workspace rows). The change then runs in its own
+// transaction; only after it has committed does UndoGuard::commit store the label and the recorded rows
+// as the one undo entry. A change that fails drops its guard and the previous entry stays. A change whose
+// record would exceed 256 MiB is not refused: it runs and, once committed, leaves the undo slot empty
+// (the stored entry would otherwise undo it along with the older change).
 
 #include <cstddef>
 #include <memory>
@@ -21,26 +21,26 @@
 
 namespace vantarel::storage {
 
-inline constexpr std::size_t kMaxUndoImageBytes = 268'435'456;
+inline constexpr std::size_t kMaxUndoChangesetBytes = 268'435'456;
 
-// What a change holds between the bracket and its commit: its label, its image (none when the database
-// is too large for one) and the write gate.
+// Records the rows written on the pool's connection while it lives; ends the recording when destroyed.
+class UndoRecording;
+
+// What a change holds between the bracket and its commit: its label, the recording and the write gate.
 class UndoGuard {
 public:
-    // `incoming_changes` is the gate's count of applied incoming changes read before the image was taken.
-    UndoGuard(std::string label, std::optional<UndoImage> image, WriteGateHold gate, std::uint64_t incoming_changes)
-        : label_(std::move(label)),
-          image_(std::move(image)),
-          gate_(std::move(gate)),
-          incoming_changes_(incoming_changes) {}
-    UndoGuard(UndoGuard&&) noexcept = default;
-    UndoGuard& operator=(UndoGuard&&) noexcept = default;
+    // `incoming_changes` is the gate's count of applied incoming changes read before recording began.
+    UndoGuard(std::string label, std::unique_ptr<UndoRecording> recording, WriteGateHold gate,
+              std::uint64_t incoming_changes, std::size_t limit_bytes);
+    UndoGuard(UndoGuard&&) noexcept;
+    UndoGuard& operator=(UndoGuard&&) noexcept;
+    ~UndoGuard();
 
     // The ways a change that took effect ends its bracket; each releases the gate. Call only after the
     // change's own transaction has committed. A change that failed, or changed nothing, drops the guard
     // instead, which keeps the slot unchanged.
     //
-    // Stores the entry (or, without an image, empties the slot).
+    // Stores the entry (or, when the record is too large or could not be read, empties the slot).
     void commit() &&;
     // As commit(), with what the change did on disk, so that undoing it also takes that back.
     void commit_undoable_change_with_disk_change(ManagedDiskChange disk_change) &&;
@@ -53,32 +53,42 @@ private:
     void store(std::optional<ManagedDiskChange> disk_change);
 
     std::string label_;
-    std::optional<UndoImage> image_;
     WriteGateHold gate_;
+    // Declared after the gate: the recording ends before the gate is let go.
+    std::unique_ptr<UndoRecording> recording_;
     std::uint64_t incoming_changes_ = 0;
+    std::size_t limit_bytes_ = kMaxUndoChangesetBytes;
 };
 
-// The image of the database as it stands: every table, index and trigger, the five workspace tables
-// emptied with their space overwritten by zeros, header bytes 18 and 19 set to 1. Gives nothing (no
-// image) when the database is larger than the limit. CorruptData for a damaged serialisation,
-// UndoRestoreFailed when the scratch schema cannot be detached, Database for any other failure.
-Result<std::optional<UndoImage>> capture_undo_snapshot(DatabasePool& pool,
-                                                       std::size_t limit_bytes = kMaxUndoImageBytes);
-
-// Waits for the gate (first come, first served) and captures the image. On failure the gate is free
-// again.
+// Waits for the gate (first come, first served) and starts recording. On failure the gate is free
+// again (Database when the recording cannot start).
 Result<UndoGuard> begin_undoable_change(const std::shared_ptr<WriteGate>& gate, DatabasePool& pool,
-                                        std::string_view label, std::size_t limit_bytes = kMaxUndoImageBytes);
-// The same with the gate already held (the undo command images the state it is about to replace).
+                                        std::string_view label, std::size_t limit_bytes = kMaxUndoChangesetBytes);
+// The same with the gate already held.
 Result<UndoGuard> begin_undoable_change(WriteGateHold held, DatabasePool& pool, std::string_view label,
-                                        std::size_t limit_bytes = kMaxUndoImageBytes);
+                                        std::size_t limit_bytes = kMaxUndoChangesetBytes);
 
-// Puts the world back as the image holds it, in one transaction, keeping what belongs to this device:
-// open workspace items with their sessions, source references and drafts, the active world, each
-// world's player pose, the graphics settings and each source's last observed availability. The outbox triggers stay
-// active, so the restored rows are published like any other change. The caller holds the write gate. Database when a
-// statement failed (nothing changed); UndoRestoreFailed when everything was committed but the image could not be
-// detached.
-Result<void> restore_undo_snapshot(DatabasePool& pool, const UndoImage& image);
+// Takes back the recorded rows in one transaction: what the change inserted is deleted, what it deleted
+// is inserted again and what it updated gets its earlier values. What belongs to this device stays as it
+// is now: open workspace items of rows that still exist, the active world, each world's player pose, the
+// graphics settings and each source's last observed availability. The outbox triggers stay active, so
+// the undo is published like any other change. The caller holds the write gate.
+//
+// Gives the rows the undo itself wrote: taking those back puts the data as it was just before the undo.
+// UndoUnavailable when a recorded row has been changed since (by a synchronisation, a scan; not counting
+// what this device keeps on its own, nor the scans' own bookkeeping of the managed root) or the undo
+// would reach rows the change never wrote: nothing is changed. Database when a statement failed or the
+// record is damaged: nothing is changed.
+//
+// With `reach` AlsoRowsBeneath, a row the undo deletes takes with it the rows made beneath it since (the
+// boxes this device's own scan gave a world the change created): for when only this device has written
+// since the change.
+enum class UndoReach { RecordedRowsOnly, AlsoRowsBeneath };
+Result<UndoChangeset> undo_recorded_change(DatabasePool& pool, const UndoChangeset& changes,
+                                           UndoReach reach = UndoReach::RecordedRowsOnly);
+
+// Whether every recorded row still stands as the change left it, so that the undo would not be refused
+// for a row changed since; reads only. Database when a statement failed or the record is damaged.
+Result<bool> recorded_rows_unchanged(DatabasePool& pool, const UndoChangeset& changes);
 
 }  // namespace vantarel::storage

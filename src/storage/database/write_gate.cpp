@@ -14,9 +14,7 @@ WriteGateHold& WriteGateHold::operator=(WriteGateHold&& other) noexcept {
 
 std::optional<UndoEntry>& WriteGateHold::undo_slot() {
     assert(gate_ && "the undo slot is only read or replaced under the gate");
-    std::optional<UndoEntry>& slot = gate_->undo_slot_;
-    if (slot && slot->incoming_changes_at_capture != gate_->incoming_changes()) slot.reset();
-    return slot;
+    return gate_->undo_slot_;
 }
 
 std::uint64_t WriteGateHold::incoming_changes() const { return gate_->incoming_changes(); }
@@ -49,10 +47,9 @@ std::future<WriteGateHold> WriteGate::acquire() {
     return future;
 }
 
-std::optional<std::string> WriteGate::left_undo_label() const {
+WriteGate::LeftUndo WriteGate::left_undo() const {
     std::lock_guard lock(mutex_);
-    if (left_label_ && left_label_incoming_changes_ != incoming_changes()) return std::nullopt;
-    return left_label_;
+    return LeftUndo{left_label_, !left_label_ || left_label_incoming_changes_ == incoming_changes()};
 }
 
 void WriteGate::release() {
@@ -61,7 +58,7 @@ void WriteGate::release() {
         std::lock_guard lock(mutex_);
         // The holder that lets go is done with the slot.
         left_label_ = undo_slot_ ? std::optional<std::string>(undo_slot_->label) : std::nullopt;
-        left_label_incoming_changes_ = undo_slot_ ? undo_slot_->incoming_changes_at_capture : 0;
+        left_label_incoming_changes_ = undo_slot_ ? undo_slot_->incoming_changes_checked : 0;
         if (waiters_.empty()) {
             held_ = false;
             return;

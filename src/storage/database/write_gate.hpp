@@ -23,18 +23,19 @@
 
 namespace vantarel::storage {
 
-// The bytes of an SQLite database file without the device-local workspace rows.
-using UndoImage = std::vector<std::uint8_t>;
+// The rows one change wrote to the world tables, before and after, as an SQLite session changeset.
+using UndoChangeset = std::vector<std::uint8_t>;
 
-// What the undo slot stores: the label the interface shows, the image that undoes the change and, for a
-// change of real files, what it did on disk.
+// What the undo slot stores: the label the interface shows, the rows the change wrote and, for a change
+// of real files, what it did on disk.
 struct UndoEntry {
     std::string label;
-    UndoImage image;
+    UndoChangeset changes;
     std::optional<ManagedDiskChange> disk_change = {};
-    // The gate's count of applied incoming changes when the image was taken: a later one would be
-    // reverted by restoring the image, and then published everywhere as this device's change.
-    std::uint64_t incoming_changes_at_capture = 0;
+    // The gate's count of applied incoming changes when the entry was stored, and when its rows were
+    // last found unchanged: until it moves, the undo status need not look at them again.
+    std::uint64_t incoming_changes_at_store = 0;
+    std::uint64_t incoming_changes_checked = 0;
 };
 
 class WriteGate;
@@ -49,8 +50,7 @@ public:
     WriteGateHold& operator=(const WriteGateHold&) = delete;
     ~WriteGateHold() { release(); }
 
-    // The undo slot; only valid while held. An entry taken before another device's change was applied
-    // is given up here, so the status and the undo itself read one answer.
+    // The undo slot; only valid while held.
     std::optional<UndoEntry>& undo_slot();
     // How often other devices' changes have been applied so far (see WriteGate).
     std::uint64_t incoming_changes() const;
@@ -73,18 +73,24 @@ public:
     // The same, as a future for callers on their own task thread.
     std::future<WriteGateHold> acquire();
 
-    // Raised by the synchronisation each time it applied other devices' changes. It does not take the
-    // gate, so the count is kept beside the slot rather than in it.
     // Whether a holder has the gate now, for the assertions of code that runs only under it.
     bool held() const;
 
+    // Raised by the synchronisation each time it applied other devices' changes. It does not take the
+    // gate, so a change in progress compares the count at its start and end: rows applied meanwhile
+    // would be in its record, and undoing it would take them back.
     void note_incoming_changes() { incoming_changes_.fetch_add(1, std::memory_order_acq_rel); }
     std::uint64_t incoming_changes() const { return incoming_changes_.load(std::memory_order_acquire); }
 
-    // The label of the undo slot as the last holder left it (none when that slot was empty or has been
-    // given up since), read without waiting for the gate: a question about the undo must not wait for a
-    // long change in progress, such as an import.
-    std::optional<std::string> left_undo_label() const;
+    // The label of the undo slot as the last holder left it (none when that slot was empty), read without
+    // waiting for the gate: a question about the undo must not wait for a long change in progress, such as
+    // an import. `checked` is false when other devices' changes were applied after the entry's rows were
+    // last compared: then only a holder of the gate can tell whether the entry still stands.
+    struct LeftUndo {
+        std::optional<std::string> label;
+        bool checked = true;
+    };
+    LeftUndo left_undo() const;
 
 private:
     friend class WriteGateHold;
@@ -93,7 +99,8 @@ private:
 
     mutable std::mutex mutex_;
     bool held_ = false;
-    // The slot's label and capture count as the last holder left them; under mutex_.
+    // The slot's label and the count of incoming changes its rows were last compared at, as the last
+    // holder left them; under mutex_.
     std::optional<std::string> left_label_;
     std::uint64_t left_label_incoming_changes_ = 0;
     std::deque<std::function<void(WriteGateHold)>> waiters_;

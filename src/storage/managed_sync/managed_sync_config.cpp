@@ -142,22 +142,4 @@ Result<void> close_managed_scan_generation(Connection& c, std::int64_t generatio
     return run(closed);
 }
 
-SqlResult<void> keep_managed_home_aside(Connection& c) {
-    return c.execute(
-        "DROP TABLE IF EXISTS temp.kept_managed_home;"
-        "CREATE TEMP TABLE kept_managed_home AS SELECT id, home_room_id FROM main.managed_sync_config;");
-}
-
-SqlResult<void> put_managed_home_back(Connection& c, std::string_view image_schema) {
-    return c.execute(
-        "UPDATE main.managed_sync_config AS config SET home_room_id = COALESCE("
-        "(SELECT kept.home_room_id FROM temp.kept_managed_home kept WHERE kept.id = config.id AND EXISTS "
-        "(SELECT 1 FROM main.rooms WHERE id = kept.home_room_id)), "
-        "(SELECT image.home_room_id FROM " +
-        std::string(image_schema) +
-        ".managed_sync_config image WHERE image.id = config.id AND EXISTS "
-        "(SELECT 1 FROM main.rooms WHERE id = image.home_room_id))) WHERE home_room_id IS NULL;"
-        "DROP TABLE temp.kept_managed_home;");
-}
-
 }  // namespace vantarel::storage

@@ -54,10 +54,4 @@ Result<ManagedScanState> read_managed_scan_state(Connection& c);
 // A scan begun at `scan_started_at` closed as `generation`: the baseline is complete from now on.
 Result<void> close_managed_scan_generation(Connection& c, std::int64_t generation, std::int64_t scan_started_at);
 
-// An undo replaces the worlds wholesale, and their cascade clears the home world. Kept aside on the
-// connection before the replacement; afterwards a cleared home takes the kept world while it exists,
-// else the home the image (attached as `image_schema`) names while that world exists.
-SqlResult<void> keep_managed_home_aside(Connection& c);
-SqlResult<void> put_managed_home_back(Connection& c, std::string_view image_schema);
-
 }  // namespace vantarel::storage

@@ -203,23 +203,4 @@ Result<StaleManagedEntries> delete_managed_entries_before(Connection& c, std::in
     return found;
 }
 
-SqlResult<void> keep_managed_entry_sources_aside(Connection& c) {
-    return c.execute(
-        "DROP TABLE IF EXISTS temp.kept_managed_entry_sources;"
-        "CREATE TEMP TABLE kept_managed_entry_sources AS SELECT entry_key, folder_source_id FROM "
-        "main.managed_sync_entries WHERE folder_source_id IS NOT NULL;");
-}
-
-SqlResult<void> put_managed_entry_sources_back(Connection& c, std::string_view image_schema) {
-    return c.execute(
-        "UPDATE main.managed_sync_entries AS entry SET folder_source_id = COALESCE("
-        "(SELECT kept.folder_source_id FROM temp.kept_managed_entry_sources kept WHERE kept.entry_key = "
-        "entry.entry_key AND EXISTS (SELECT 1 FROM main.folder_sources WHERE id = kept.folder_source_id)), "
-        "(SELECT image.folder_source_id FROM " +
-        std::string(image_schema) +
-        ".managed_sync_entries image WHERE image.entry_key = entry.entry_key AND EXISTS "
-        "(SELECT 1 FROM main.folder_sources WHERE id = image.folder_source_id))) WHERE folder_source_id IS NULL;"
-        "DROP TABLE temp.kept_managed_entry_sources;");
-}
-
 }  // namespace vantarel::storage

@@ -83,10 +83,4 @@ struct StaleManagedEntries {
 };
 Result<StaleManagedEntries> delete_managed_entries_before(Connection& c, std::int64_t generation);
 
-// An undo replaces the sources wholesale, and their cascade clears each entry's source. Kept aside on
-// the connection before the replacement; afterwards a cleared source takes the kept one while it exists,
-// else the one the image (attached as `image_schema`) names while that source exists.
-SqlResult<void> keep_managed_entry_sources_aside(Connection& c);
-SqlResult<void> put_managed_entry_sources_back(Connection& c, std::string_view image_schema);
-
 }  // namespace vantarel::storage

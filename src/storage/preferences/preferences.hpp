@@ -46,9 +46,9 @@ struct LightingPreferences {
 };
 Result<records::PreferencesDto> store_lighting_preferences(DatabasePool& pool, const LightingPreferences& lighting);
 
-// The undoable-change bracket for a preference change: the gate, then the image; no transaction
+// The undoable-change bracket for a preference change: the gate, then the recording; no transaction
 // follows, since the store is one statement.
 Result<UndoGuard> begin_preferences_change(const PreferenceState& state, std::string_view label,
-                                           std::size_t limit_bytes = kMaxUndoImageBytes);
+                                           std::size_t limit_bytes = kMaxUndoChangesetBytes);
 
 }  // namespace vantarel::storage

@@ -19,12 +19,6 @@ constexpr KeptTable kKept[] = {
     {"workspace_recovery_drafts", "workspace_item_id", "workspace_items"},
 };
 
-// Every device-local workspace table, children before the rows they name.
-constexpr std::string_view kWorkspaceTables[] = {
-    "workspace_recovery_drafts",  "workspace_items", "workspace_source_refs", "workspace_sessions",
-    "workspace_session_settings",
-};
-
 }  // namespace
 
 SqlResult<void> keep_workspace_rows_aside(Connection& connection, RowsAside where) {
@@ -47,13 +41,6 @@ SqlResult<void> put_workspace_rows_back(Connection& connection, RowsAside where)
     }
     for (const KeptTable& kept : kKept) script += "DROP TABLE " + kept_table_name(where, kept.table) + ";";
     return connection.execute(script);
-}
-
-SqlResult<void> clear_workspace_rows_in(Connection& connection, std::string_view schema) {
-    for (const std::string_view table : kWorkspaceTables)
-        if (auto done = connection.execute("DELETE FROM " + std::string(schema) + "." + std::string(table)); !done)
-            return done;
-    return {};
 }
 
 }  // namespace vantarel::storage

@@ -16,8 +16,4 @@ SqlResult<void> keep_workspace_rows_aside(Connection& connection, RowsAside wher
 // Inserts the kept rows whose owner exists and drops the copies.
 SqlResult<void> put_workspace_rows_back(Connection& connection, RowsAside where = RowsAside::OnConnection);
 
-// Empties this device's workspace tables (with the session settings) in the schema `schema`: an undo
-// image never carries them.
-SqlResult<void> clear_workspace_rows_in(Connection& connection, std::string_view schema);
-
 }  // namespace vantarel::storage

@@ -21,10 +21,24 @@
 namespace vantarel::commands {
 namespace {
 
-// As the last change left it: a change still in progress (an import can take a while) is not waited for.
+// As the last change left it: a change still in progress (an import can take a while) is not waited for,
+// unless other devices' changes came in since the entry's rows were compared.
 records::UndoStatusDto undo_status(const storage::LocalState& state) {
-    std::optional<std::string> label = state.write_gate->left_undo_label();
-    return records::UndoStatusDto{label.has_value(), std::move(label)};
+    storage::WriteGate::LeftUndo left = state.write_gate->left_undo();
+    if (left.checked) return records::UndoStatusDto{left.label.has_value(), std::move(left.label)};
+    auto hold = state.write_gate->acquire().get();
+    auto& slot = hold.undo_slot();
+    // Other devices' changes applied since may have changed the recorded rows: the status answers as the
+    // undo would, and gives up an entry the undo would refuse.
+    if (slot && slot->incoming_changes_checked != hold.incoming_changes()) {
+        const std::uint64_t now = hold.incoming_changes();
+        auto unchanged = storage::recorded_rows_unchanged(*state.database, slot->changes);
+        if (unchanged && !*unchanged)
+            slot.reset();
+        else if (unchanged)
+            slot->incoming_changes_checked = now;
+    }
+    return records::UndoStatusDto{slot.has_value(), slot ? std::optional<std::string>(slot->label) : std::nullopt};
 }
 
 // Takes back what the undone change did on disk, on the blocking pool; a revert that gives no result
@@ -37,34 +51,35 @@ Result<managed_fs::KeptInTrash> revert_disk_change(const dispatch::StateRegistry
                                 ErrorKind::UndoRestoreFailed);
 }
 
-// Puts the data back as the entry holds it and gives the state of the world now active. The entry is
-// used up only once the restore committed and what the change did on disk has been taken back; every
-// failure before that keeps it for another try. When the disk cannot be taken back, the data is put back
-// as it was just before the undo, from a backup image taken first.
+// Takes the entry's rows back and gives the state of the world now active. The entry is used up only
+// once the undo committed and what the change did on disk has been taken back; a failure before that
+// keeps it for another try, except a refusal because the rows were changed since, which never passes.
+// When the disk cannot be taken back, the rows the undo wrote are taken back in turn.
 Result<records::UndoResultDto> undo(const dispatch::StateRegistry& states, const storage::LocalState& state) {
     auto hold = state.write_gate->acquire().get();
     auto& slot = hold.undo_slot();
-    // An entry older than another device's applied change is gone already (see the gate's slot):
-    // restoring it would take that change back here and publish the old state to every device.
     if (!slot) return fail(ErrorKind::UndoUnavailable);
-    std::optional<storage::UndoImage> backup;
-    if (slot->disk_change) {
-        // Without a root nothing could be taken back: refused before anything changes.
-        if (!state.managed_root) return fail(ErrorKind::ManagedRootRequired);
-        backup = VANTAREL_TRY(storage::capture_undo_snapshot(*state.database));
-        if (!backup) return fail(ErrorKind::UndoSnapshotTooLarge);
+    // Without a root nothing could be taken back: refused before anything changes.
+    if (slot->disk_change && !state.managed_root) return fail(ErrorKind::ManagedRootRequired);
+    // Rows made since beneath a row the undo removes go with it only when nothing but this device wrote
+    // since (its own scan giving a new world its boxes); another device's would be lost.
+    const auto reach = slot->incoming_changes_at_store == hold.incoming_changes()
+                           ? storage::UndoReach::AlsoRowsBeneath
+                           : storage::UndoReach::RecordedRowsOnly;
+    auto undone = storage::undo_recorded_change(*state.database, slot->changes, reach);
+    if (!undone) {
+        if (undone.error().kind() == ErrorKind::UndoUnavailable) slot.reset();
+        return Unexpected(std::move(undone).error());
     }
-    VANTAREL_TRY(storage::restore_undo_snapshot(*state.database, slot->image));
     records::UndoResultDto out;
     if (slot->disk_change) {
         auto reverted = revert_disk_change(states, *state.managed_root, *slot->disk_change);
         if (!reverted) {
-            if (!storage::restore_undo_snapshot(*state.database, *backup)) return fail(ErrorKind::UndoRestoreFailed);
+            if (!storage::undo_recorded_change(*state.database, *undone)) return fail(ErrorKind::UndoRestoreFailed);
             return Unexpected(std::move(reverted).error());
         }
         for (const std::filesystem::path& kept : *reverted) out.kept_in_trash.push_back(kept.filename().string());
     }
-    backup.reset();
     out.label = std::move(slot->label);
     slot.reset();
     // Entry identifiers handed out before the undo may name what it took away.

@@ -40,7 +40,7 @@ TEST_F(CeilingLightTest, AddsALightOnTheFarCornerOfTheGrid) {
     EXPECT_EQ(count("portable_workspace_outbox", "entity_kind = 'light' AND entity_id = '" + id + "'"), "1");
     EXPECT_EQ(undo_label(), "Add ceiling light");
 
-    restore_undo_image();
+    undo_last_change();
     EXPECT_EQ(count("plan_lights", "room_id = 'room'"), "0");
 }
 
@@ -107,7 +107,7 @@ TEST_F(CeilingLightTest, MovesKeepTheIdAndWorldAndRaiseTheRevision) {
     EXPECT_EQ(answer("move_plan_light", move_args("lamp", 20, 0, 3)),
               R"({"id":"lamp","roomId":"room","gridX":20,"gridZ":0,"revision":4})");
 
-    restore_undo_image();
+    undo_last_change();
     EXPECT_EQ(light_at("lamp"), "20,0 r3");
 }
 
@@ -155,7 +155,7 @@ TEST_F(CeilingLightTest, RemovesByIdAndRevision) {
     EXPECT_EQ(refusal("remove_plan_light", id_revision_args("lamp", 2)), testing::kElementNotFound);
     EXPECT_EQ(undo_label(), "Erase ceiling light");
 
-    restore_undo_image();
+    undo_last_change();
     EXPECT_EQ(light_at("lamp"), "3,4 r2");
 }
 

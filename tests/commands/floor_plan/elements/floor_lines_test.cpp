@@ -36,7 +36,7 @@ TEST_F(FloorLineTest, DrawsTheFullDiagonalWithTheColourUpperCased) {
     EXPECT_EQ(count("portable_workspace_outbox", "entity_kind = 'floor_line' AND entity_id = '" + id + "'"), "1");
     EXPECT_EQ(undo_label(), "Draw floor line");
 
-    restore_undo_image();
+    undo_last_change();
     EXPECT_EQ(count("floor_lines", "room_id = 'room'"), "0");
 }
 
@@ -106,7 +106,7 @@ TEST_F(FloorLineTest, RemovesByIdAndRevision) {
     EXPECT_EQ(undo_label(), "Erase floor line");
     EXPECT_EQ(refusal("remove_floor_line", id_revision_args("line", 2)), testing::kElementNotFound);
 
-    restore_undo_image();
+    undo_last_change();
     EXPECT_EQ(one("SELECT revision FROM floor_lines WHERE id = 'line'"), "2");
 }
 

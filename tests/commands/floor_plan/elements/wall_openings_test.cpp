@@ -47,7 +47,7 @@ TEST_F(DoorConversionTest, JoinsThePositiveNeighbourWhenBothSidesQualify) {
     EXPECT_EQ(piece("west"), "3,3 wall 1 r1");
     EXPECT_EQ(undo_label(), "Convert wall to door");
 
-    restore_undo_image();
+    undo_last_change();
     EXPECT_EQ(piece("picked"), "4,3 wall 1 r1");
     EXPECT_EQ(piece("east"), "5,3 wall 1 r1");
 }
@@ -196,7 +196,7 @@ TEST_F(WallWindowTest, EachCallFlipsTheFlagAndRaisesTheRevision) {
     EXPECT_EQ(one("SELECT grid_x || ',' || grid_z || ' ' || kind || ' ' || label FROM plan_segments WHERE id = 'wall'"),
               "6,2 wall Kept");
 
-    restore_undo_image();
+    undo_last_change();
     EXPECT_EQ(flag("wall"), "1 r2");
 }
 

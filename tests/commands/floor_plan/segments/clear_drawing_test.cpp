@@ -79,7 +79,7 @@ TEST_F(ClearDrawingTest, RemovesTheDrawingAndKeepsTheOuterWall) {
               "6");
     EXPECT_EQ(undo_label(), "Clear floor-plan drawing");
 
-    restore_undo_image();
+    undo_last_change();
     EXPECT_EQ(contents(), before);
 }
 

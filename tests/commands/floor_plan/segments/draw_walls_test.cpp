@@ -179,7 +179,7 @@ TEST_F(DrawWallsTest, UndoingRemovesTheWholeBatch) {
     segment("kept", 8, 8, "vertical");
     ASSERT_TRUE(call("add_wall_segments", draw_args("room", h(1, 1) + "," + h(2, 1) + "," + v(3, 1))).resolved);
     EXPECT_EQ(count("plan_segments", "room_id = 'room'"), "4");
-    restore_undo_image();
+    undo_last_change();
     EXPECT_EQ(rows("SELECT id FROM plan_segments WHERE room_id = 'room'"), std::vector<std::string>{"kept"});
 }
 

@@ -63,7 +63,7 @@ TEST_F(EraseSegmentTest, ALockedDoorGoesWithItsLockAndUndoBringsBothBack) {
 
     ASSERT_EQ(call("remove_plan_segment", erase_args("door", 1)).json, "null");
     EXPECT_EQ(count("door_locks"), "0");
-    restore_undo_image();
+    undo_last_change();
     EXPECT_EQ(count("plan_segments", "id = 'door'"), "1");
     EXPECT_EQ(count("door_locks", "segment_id = 'door'"), "1");
     EXPECT_EQ(count("plan_segments", "id = 'beside'"), "0");

@@ -49,7 +49,7 @@ TEST_F(MoveSegmentTest, ADoorMovesWithEverythingItCarries) {
               "1");
     EXPECT_EQ(undo_label(), "Move floor-plan segment");
 
-    restore_undo_image();
+    undo_last_change();
     EXPECT_EQ(place("door"), "4,6 r3");
 }
 

@@ -125,15 +125,15 @@ protected:
         auto hold = state->write_gate->acquire().get();
         hold.undo_slot() = storage::UndoEntry{kEarlierChange, {}};
     }
-    // What undoing the last change does to the database: its image is restored.
-    void restore_undo_image() {
-        storage::UndoImage image;
+    // What undoing the last change does to the database: its recorded rows are taken back.
+    void undo_last_change() {
+        storage::UndoChangeset changes;
         {
             auto hold = state->write_gate->acquire().get();
             ASSERT_TRUE(hold.undo_slot().has_value());
-            image = hold.undo_slot()->image;
+            changes = hold.undo_slot()->changes;
         }
-        auto restored = storage::restore_undo_snapshot(db(), image);
+        auto restored = storage::undo_recorded_change(db(), changes);
         ASSERT_TRUE(restored) << restored.error().debug_form();
     }
 };

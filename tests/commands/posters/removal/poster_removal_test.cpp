@@ -50,11 +50,16 @@ TEST_F(PosterRemovalTest, RemovesThePosterWithEverythingItOwnsThenEndsItsSession
 }
 
 TEST_F(PosterRemovalTest, UndoBringsThePosterBackWithItsFacesAndArtwork) {
-    const std::string faces_before = one("SELECT group_concat(segment_id || ':' || ordinal) FROM wall_poster_faces");
+    // In the order the faces hang, not the order their rows were stored in.
+    const std::string faces_before =
+        one("SELECT group_concat(face) FROM (SELECT segment_id || ':' || ordinal AS face FROM wall_poster_faces "
+            "ORDER BY poster_id, ordinal)");
     answer("remove_wall_poster", args("p", "1"));
     undo();
     EXPECT_EQ(what_p_owns(), "1 3 1 1");
-    EXPECT_EQ(one("SELECT group_concat(segment_id || ':' || ordinal) FROM wall_poster_faces"), faces_before);
+    EXPECT_EQ(one("SELECT group_concat(face) FROM (SELECT segment_id || ':' || ordinal AS face FROM wall_poster_faces "
+                  "ORDER BY poster_id, ordinal)"),
+              faces_before);
     EXPECT_EQ(one("SELECT id || ' ' || size_bytes FROM poster_assets"), "art 16");
 }
 

@@ -53,44 +53,122 @@ TEST_F(UndoCommandsTest, TheStatusAnswersWhileAChangeIsInProgress) {
 }
 
 TEST_F(UndoCommandsTest, AnUndoThatCannotRestoreKeepsItsEntryAndEndsNoSession) {
-    seed_undo_entry("Broken image");  // an entry without a readable image
+    // An entry whose record names a table the undo does not know: one row of a table "nosuch".
+    seed_undo_entry("Broken record",
+                    {0x54, 0x01, 0x01, 'n', 'o', 's', 'u', 'c', 'h', 0x00, 0x12, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 1});
     EXPECT_FALSE(call("undo_last_action", "{}").resolved);
-    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":true,"label":"Broken image"})");
+    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":true,"label":"Broken record"})");
     EXPECT_EQ(sessions->count(testing::kTerminalsOfEveryWorld), 0);
     EXPECT_EQ(sessions->count(testing::kPortalsOfEveryWorld), 0);
 }
 
-// A synchronisation pass whose portable part applied `applied` changes of other devices.
-Result<records::PortableSyncResultDto> synchronize_applying(const storage::LocalState& state, std::uint64_t applied) {
+// A synchronisation pass whose portable part applies `incoming` as another device's changes would.
+Result<records::PortableSyncResultDto> synchronize_applying(const storage::LocalState& state, std::string incoming) {
     storage::WorkspaceSyncServices services;
-    services.apply_incoming_changes = [applied](storage::DatabasePool&, const storage::WorkspaceLayout&) {
+    services.apply_incoming_changes = [incoming](storage::DatabasePool& pool, const storage::WorkspaceLayout&) {
         records::PortableSyncResultDto pass;
-        pass.applied_operations = applied;
+        if (!incoming.empty()) {
+            storage::testing::exec_ok(pool, incoming);
+            pass.applied_operations = 1;
+        }
         return Result<records::PortableSyncResultDto>(pass);
     };
     services.materialize_managed_sources = [](const storage::LocalState&) { return Result<bool>(false); };
     return storage::synchronize_workspace(state, services);
 }
 
-TEST_F(UndoCommandsTest, AnUndoAfterAnotherDevicesChangeWasAppliedIsGivenUp) {
+TEST_F(UndoCommandsTest, AnotherDevicesChangeToOtherRowsLeavesTheUndoAsItWas) {
     ok("add_plan_light", light_args());
-    // A pass that applied nothing leaves the entry usable.
-    ASSERT_TRUE(synchronize_applying(*state, 0));
-    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":true,"label":")" + undo_label() + R"("})");
+    const std::string label = undo_label();
+    ASSERT_TRUE(synchronize_applying(*state, ""));
+    ASSERT_TRUE(synchronize_applying(*state,
+                                     "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, "
+                                     "updated_at) VALUES ('light-elsewhere', '" +
+                                         world_id() + "', 6, 6, 5, 5)"));
+    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":true,"label":")" + label + R"("})");
 
-    ASSERT_TRUE(synchronize_applying(*state, 2));
+    auto undone = ok("undo_last_action", "{}");
+    EXPECT_EQ(undone.root().find("label")->as_string(), label);
+    EXPECT_EQ(rows("SELECT id FROM plan_lights WHERE grid_x IN (3, 6)"), std::vector<std::string>{"light-elsewhere"});
+    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":false,"label":null})");
+}
+
+TEST_F(UndoCommandsTest, AnUndoWhoseRowAnotherDeviceChangedSinceIsRefusedAndChangesNothing) {
+    ok("add_plan_light", light_args());
+    ASSERT_TRUE(synchronize_applying(
+        *state, "UPDATE plan_lights SET grid_x = 7, revision = revision + 1 WHERE grid_x = 3 AND grid_z = 4"));
     // The status already answers as the undo will: a menu offering it would only meet a refusal.
     EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":false,"label":null})");
-    const std::string lights_before = one("SELECT COUNT(*) FROM plan_lights");
+    const std::string lights_before = one("SELECT group_concat(id || ':' || grid_x, ',') FROM plan_lights");
     EXPECT_EQ(refusal("undo_last_action", "{}"),
               testing::error_record("validation", "There is no completed Vantarel action to undo."));
-    EXPECT_EQ(one("SELECT COUNT(*) FROM plan_lights"), lights_before);
-    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":false,"label":null})");
+    EXPECT_EQ(one("SELECT group_concat(id || ':' || grid_x, ',') FROM plan_lights"), lights_before);
     EXPECT_EQ(sessions->count(testing::kTerminalsOfEveryWorld), 0);
 
     // A change made after the applied one can be undone again.
     ok("add_plan_light", R"({"roomId":")" + world_id() + R"(","gridX":5,"gridZ":4})");
     EXPECT_TRUE(call("undo_last_action", "{}").resolved);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM plan_lights WHERE grid_x = 5"), "0");
+}
+
+// The undo itself finds the row changed, though the status had not looked since: the same refusal.
+TEST_F(UndoCommandsTest, AnUndoRefusedWithoutAStatusFirstGivesUpItsEntry) {
+    ok("add_plan_light", light_args());
+    ASSERT_TRUE(synchronize_applying(*state, "DELETE FROM plan_lights WHERE grid_x = 3 AND grid_z = 4"));
+    EXPECT_EQ(refusal("undo_last_action", "{}"),
+              testing::error_record("validation", "There is no completed Vantarel action to undo."));
+    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":false,"label":null})");
+}
+
+TEST_F(UndoCommandsTest, DeletingAWorldOfTenThousandLightsIsUndoneWhole) {
+    const std::string other = add_world("9d2c4c3e-5b1f-4d7a-9a61-0f3f2b7c1e55", "Lit", 200, 200);
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999)"
+        " INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at)"
+        " SELECT 'light-' || i, '" +
+        other + "', i % 100, i / 100, 1, 1 FROM n");
+    const std::string revision = one("SELECT revision FROM rooms WHERE id = '" + other + "'");
+    ok("delete_world", R"({"roomId":")" + other + R"(","password":null,"revision":)" + revision + "}");
+    ASSERT_EQ(count("rooms", "id = '" + other + "'"), "0");
+
+    auto undone = ok("undo_last_action", "{}");
+    EXPECT_EQ(undone.root().find("label")->as_string(), "Delete world");
+    EXPECT_EQ(count("rooms", "id = '" + other + "'"), "1");
+    EXPECT_EQ(count("plan_lights", "room_id = '" + other + "'"), "10000");
+    EXPECT_EQ(active_world(), home);
+}
+
+class UndoAcrossRestartTest : public UndoCommandsTest {
+protected:
+    // The program ends and starts again on the same data.
+    void restart() {
+        state.reset();
+        auto app = states.app;
+        states = {};
+        states.app = app;
+        auto started = storage::run_storage_startup(layout, false);
+        ASSERT_TRUE(started) << started.error().log_text();
+        state = std::make_shared<storage::LocalState>(std::move(*started));
+        ::vantarel::testing::register_program_states(states, state);
+        sessions = ::vantarel::testing::record_sessions(states);
+    }
+};
+
+TEST_F(UndoAcrossRestartTest, TheUndoDoesNotOutliveTheProgramButWhatItDidStays) {
+    ok("add_plan_light", light_args());
+    const std::string lights = one("SELECT COUNT(*) FROM plan_lights");
+    restart();
+    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":false,"label":null})");
+    EXPECT_EQ(refusal("undo_last_action", "{}"),
+              testing::error_record("validation", "There is no completed Vantarel action to undo."));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM plan_lights"), lights);
+
+    // A change after the restart is undone, and stays undone across the next.
+    ok("add_plan_light", R"({"roomId":")" + world_id() + R"(","gridX":5,"gridZ":4})");
+    ok("undo_last_action", "{}");
+    restart();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM plan_lights"), lights);
+    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":false,"label":null})");
 }
 
 }  // namespace

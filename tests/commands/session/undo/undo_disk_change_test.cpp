@@ -129,7 +129,7 @@ TEST_F(UndoDiskChangeTest, AFailedRevertWhoseBackupCannotGoBackIsUndoRestoreFail
     platform::ScopedFileFault fault(platform::FileFault{
         platform::FileStep::AnyChange, EIO, {}, 0, true, [&] {
             exec(
-                "CREATE TEMP TRIGGER refuse_restore BEFORE INSERT ON main.rooms BEGIN SELECT RAISE(ABORT, 'refused'); "
+                "CREATE TEMP TRIGGER refuse_restore BEFORE UPDATE ON main.rooms BEGIN SELECT RAISE(ABORT, 'refused'); "
                 "END");
         }});
     EXPECT_EQ(

@@ -1,0 +1,76 @@
+#pragma once
+// What the undo records and how: the tables it watches and the SQLite session that records them. Shared
+// by the bracket (recording a change) and the undo (recording what the undo itself writes).
+
+#include <array>
+#include <string_view>
+
+#include "storage/database/database.hpp"
+#include "storage/database/sqlite_session.hpp"
+#include "storage/database/write_gate.hpp"
+
+namespace vantarel::storage {
+
+// The world tables an undo takes back, child-first: the tables of the worlds themselves, then those that
+// their cascades empty (package identities and links, the local-content mirror, managed references). An
+// undo deletes in this order and inserts and updates in the reverse one, so that a cascade or a delete
+// trigger never meets a row the undo still has to delete, and a link is in place before the
+// internet-world poster that needs it.
+inline constexpr std::array<std::string_view, 19> kUndoWorldTables = {
+    "poster_assets",
+    "wall_poster_faces",
+    "source_wall_posters",
+    "wall_posters",
+    "door_locks",
+    "floor_lines",
+    "plan_lights",
+    "boxes",
+    "cabinets",
+    "plan_segments",
+    "folder_sources",
+    "rooms",
+    "app_preferences",
+    "world_standard_links",
+    "world_standard_identities",
+    "world_standard_metadata",
+    "local_world_sync_entries",
+    "local_world_sync_state",
+    "managed_global_references",
+};
+
+// References outside the world tables that the world tables' cascades set to NULL. They are recorded so
+// that an undo can name the row again, and otherwise left as the managed root's scans keep them.
+struct ClearedReference {
+    std::string_view table;
+    std::string_view column;
+    std::string_view parent;  // the world table the column names
+};
+inline constexpr std::array<ClearedReference, 2> kClearedReferences = {{
+    {"managed_sync_config", "home_room_id", "rooms"},
+    {"managed_sync_entries", "folder_source_id", "folder_sources"},
+}};
+
+// A session recording every row written to the tables above on this connection. Database on failure
+// (nothing is left attached).
+SqlResult<sqlite3_session*> start_undo_session(Connection& connection);
+// The rows recorded so far; the session goes on recording.
+SqlResult<UndoChangeset> recorded_changes(sqlite3_session* session);
+
+// Ends the recording of its session when destroyed, on the pool's worker.
+class UndoRecording {
+public:
+    static Result<std::unique_ptr<UndoRecording>> start(DatabasePool& pool);
+    ~UndoRecording();
+    UndoRecording(const UndoRecording&) = delete;
+    UndoRecording& operator=(const UndoRecording&) = delete;
+
+    // The rows recorded, ending the recording; nothing when they exceed `limit_bytes`.
+    SqlResult<std::optional<UndoChangeset>> finish(std::size_t limit_bytes);
+
+private:
+    UndoRecording(DatabasePool& pool, sqlite3_session* session) : pool_(pool), session_(session) {}
+    DatabasePool& pool_;
+    sqlite3_session* session_;
+};
+
+}  // namespace vantarel::storage
