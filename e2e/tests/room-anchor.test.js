@@ -1,7 +1,8 @@
 // The room's anchor page draws what the application's room draws: the same world, lights, shadows,
 // anti-aliasing, materials, boxes and labels, compared pixel by pixel at the same pose, in the default world
 // and in a world of 500 file boxes seen from close enough for their labels. The frame-rate comparison of the
-// two lives in bench/room_anchor_bench.mjs; this test holds the anchor to the same pixels.
+// two lives in bench/room_anchor_bench.mjs; this test holds the anchor to the same pixels, and the room to
+// the shader programs the anchor compiles for them (each program costs the first frame its compile).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -29,7 +30,32 @@ before(async () => {
   anchor = await buildAnchor();
   program = await startProgram({ args: ["--test-hooks"], fullGraphics: true });
   browser = await openBrowser({ fullResolution: true });
+  await browser.context.addInitScript(recordLinkedPrograms);
 });
+
+// Runs in every page: keeps the shader sources of each program the page links, in order.
+function recordLinkedPrograms() {
+  const linked = (window.__linkedPrograms = []);
+  const sources = new WeakMap();
+  const attached = new WeakMap();
+  const gl = WebGL2RenderingContext.prototype;
+  const { shaderSource, attachShader, linkProgram } = gl;
+  gl.shaderSource = function (shader, source) {
+    sources.set(shader, source);
+    return shaderSource.call(this, shader, source);
+  };
+  gl.attachShader = function (program, shader) {
+    attached.set(program, [...(attached.get(program) ?? []), sources.get(shader)]);
+    return attachShader.call(this, program, shader);
+  };
+  gl.linkProgram = function (program) {
+    linked.push((attached.get(program) ?? []).join("\n"));
+    return linkProgram.call(this, program);
+  };
+}
+
+const linkedPrograms = (page) => page.evaluate(() => window.__linkedPrograms);
+const programName = (source) => /#define SHADER_TYPE (\S+)/.exec(source)?.[1] ?? "a custom shader";
 
 after(async () => {
   await browser?.close();
@@ -51,9 +77,10 @@ async function compareWithAnchor(name) {
   writeFileSync(join(artifacts, `room-anchor-${name}-application.png`), applicationShot);
   writeFileSync(join(artifacts, `room-anchor-${name}-anchor.png`), anchorShot);
   const difference = await compareShots(page, applicationShot, anchorShot);
+  const programs = { application: await linkedPrograms(application), anchor: await linkedPrograms(page) };
   await application.close();
   await page.close();
-  return difference;
+  return { ...difference, programs };
 }
 
 describe("the room's anchor page", () => {
@@ -62,6 +89,11 @@ describe("the room's anchor page", () => {
     assert.ok(difference.sameSize, "both canvases have one size");
     assert.ok(difference.differingShare < 0.02, `${(difference.differingShare * 100).toFixed(2)} % of pixels differ`);
     assert.ok(difference.meanDifference < 2, `mean difference ${difference.meanDifference.toFixed(2)}`);
+    // The room compiles no program the same pixels do not need, and none twice.
+    const { application, anchor: anchored } = difference.programs;
+    const extra = application.filter((source) => !anchored.includes(source)).map(programName);
+    assert.deepEqual(extra, [], `programs the anchor does not compile: ${extra.join(", ")}`);
+    assert.equal(new Set(application).size, application.length, "each program is compiled once");
   });
 
   it("draws 500 file boxes and their labels as the application does", async () => {

@@ -25,6 +25,7 @@ import {
   daylight,
   roomLightLevels,
 } from "../lighting";
+import { lightsBeforeShadowMaps } from "../shadowLights";
 import { shadowSettings } from "../shadowSettings";
 import { installPointShadowSampling } from "../shadowShader";
 import { ceilingLook, floorLook, isMatte } from "../surfaces";
@@ -125,6 +126,9 @@ camera.rotation.order = "YXZ";
 const view = { yaw: pose.yaw, pitch: INITIAL_PITCH };
 
 const scene = new THREE.Scene();
+// As the room does: the lights are set up before the first shadow maps are drawn.
+const prepareLights = lightsBeforeShadowMaps();
+scene.onBeforeRender = (_renderer, _scene, view) => prepareLights(renderer, scene, view);
 const mode = preferences.lightingMode ?? "manual";
 const day = daylight(mode, new Date(), preferences.latitude ?? 0, preferences.longitude ?? 0);
 const factor = ceilingLightFactor(mode, preferences.lightBrightness ?? 1, day);

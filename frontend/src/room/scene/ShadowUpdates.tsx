@@ -4,6 +4,7 @@
 
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useMemo } from "react";
+import { lightsBeforeShadowMaps } from "../shadowLights";
 import type { DoorState } from "../walker";
 import type { PlayerPose } from "../types";
 import { SHADOW_YAW_STEP } from "./roomMeshes";
@@ -25,6 +26,7 @@ export function ShadowUpdates({
   casters: object;
 }) {
   const gl = useThree((state) => state.gl);
+  const scene = useThree((state) => state.scene);
   const last = useMemo(() => ({ x: Number.NaN, z: Number.NaN, yaw: Number.NaN, doors: Number.NaN }), []);
   useEffect(() => {
     gl.shadowMap.autoUpdate = false;
@@ -33,6 +35,14 @@ export function ShadowUpdates({
       gl.shadowMap.autoUpdate = true;
     };
   }, [gl]);
+  // After every frame callback has settled which lamps cast shadows, just before the frame is drawn.
+  useEffect(() => {
+    const prepare = lightsBeforeShadowMaps();
+    scene.onBeforeRender = (renderer, _scene, camera) => prepare(renderer, scene, camera);
+    return () => {
+      scene.onBeforeRender = () => {};
+    };
+  }, [scene]);
   // A change of what casts shadows redraws the maps once; a change of emphasis alone does not.
   useEffect(() => {
     invalidation.dirty = true;
