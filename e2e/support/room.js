@@ -484,15 +484,25 @@ export async function selectBoxByMenu(page, program, name) {
 // tests' one budget for a state: the room takes no press while one of the interface's commands is still
 // running, as it is for a moment after a box or poster was made or changed, and longer on a loaded machine.
 export async function rightClickUntilShown(page, at, shown) {
+  return pressUntilShown(page, () => page.mouse.click(at.x, at.y, { button: "right" }), shown, "right-click");
+}
+
+// Presses (`press`, a click or a key) until `shown` is visible, within the one budget: a busy room can miss
+// a press, and the press is then made again. Between tries the mouse look is let go, so that the next
+// press acts where it points.
+export async function pressUntilShown(page, press, shown, what) {
   const deadline = Date.now() + STATE_WAIT_MS;
   for (;;) {
-    await page.mouse.click(at.x, at.y, { button: "right" });
+    await press();
     try {
       return await shown.waitFor({ timeout: 4000 });
     } catch (error) {
-      if (Date.now() < deadline) continue; // the room was busy: click again
+      if (Date.now() < deadline) {
+        await releaseLook(page);
+        continue; // the room was busy: press again
+      }
       mkdirSync(artifacts, { recursive: true });
-      writeFileSync(join(artifacts, `right-click-unanswered-${Date.now()}.png`), await page.screenshot());
+      writeFileSync(join(artifacts, `${what}-unanswered-${Date.now()}.png`), await page.screenshot());
       throw error;
     }
   }

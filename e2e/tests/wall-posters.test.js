@@ -38,6 +38,7 @@ import {
   workspaceFolder,
   drawnFrame,
   pageCalls,
+  pressUntilShown,
 } from "../support/room.js";
 
 let program;
@@ -293,12 +294,14 @@ describe("an internet-world poster another device linked to a world only", () =>
       pose,
       shown.preferences?.fieldOfView ?? 72,
     );
-    await page.mouse.dblclick(at.x, at.y);
-    await page
-      .getByText(
+    await pressUntilShown(
+      page,
+      () => page.mouse.dblclick(at.x, at.y),
+      page.getByText(
         "This world link is preserved, but its world is not available locally and no online HTTPS location is known yet.",
-      )
-      .waitFor({ timeout: STATE_WAIT_MS });
+      ),
+      "double-click",
+    );
     writeFileSync(join(artifacts, "world-link-only-poster.png"), await page.screenshot());
     assert.equal(await page.locator(".vt-internet-viewer").count(), 0);
     const session = await program.ipc("load_workspace_session", { worldId: shown.room.id });
