@@ -488,8 +488,8 @@ export async function rightClickUntilShown(page, at, shown) {
 }
 
 // Presses (`press`, a click or a key) until `shown` is visible, within the one budget: a busy room can miss
-// a press, and the press is then made again. Between tries the mouse look is let go, so that the next
-// press acts where it points.
+// a press, and the press is then made again. Between tries a mouse look the press started is let go, so
+// that the next press acts where it points.
 export async function pressUntilShown(page, press, shown, what) {
   const deadline = Date.now() + STATE_WAIT_MS;
   for (;;) {
@@ -498,7 +498,7 @@ export async function pressUntilShown(page, press, shown, what) {
       return await shown.waitFor({ timeout: 4000 });
     } catch (error) {
       if (Date.now() < deadline) {
-        await releaseLook(page);
+        if (await page.evaluate(() => document.pointerLockElement !== null)) await releaseLook(page);
         continue; // the room was busy: press again
       }
       mkdirSync(artifacts, { recursive: true });
