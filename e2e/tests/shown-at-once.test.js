@@ -160,7 +160,16 @@ describe("an undone move into the opened box", () => {
     await waitFor(async () => (await focusMark.count()) === 1, STATE_WAIT_MS, "the shelf to open");
     assert.equal(await focusMark.textContent(), "Shelf");
     // Opening walked the player up to the shelf: the world is shown again from the first place, the shelf
-    // still open, so that the file box stands where this test sees it.
+    // still open, so that the file box stands where this test sees it. The page is loaded again, so the
+    // opened shelf must be in the core's session first.
+    await waitFor(
+      async () =>
+        (await program.ipc("load_workspace_session", { worldId: world.id })).items.some(
+          (item) => item.itemKind === "expanded_folder" && item.objectId === shelf.id,
+        ),
+      STATE_WAIT_MS,
+      "the opened shelf in the session",
+    );
     await openWorldAt(page, program, pose);
     await waitFor(async () => (await focusMark.count()) === 1, STATE_WAIT_MS, "the shelf open again");
 
