@@ -40,7 +40,7 @@ const notices = () => page.locator(".vt-notices");
 // one budget for a state.
 async function focusEntry(name) {
   const deadline = Date.now() + STATE_WAIT_MS;
-  for (let moves = 0; moves < 12 && Date.now() < deadline; ) {
+  for (let moves = 0; moves < 12 && Date.now() < deadline;) {
     const shown = await focusMark().innerText();
     if (shown === name) return;
     await page.keyboard.press("Tab");

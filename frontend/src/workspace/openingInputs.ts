@@ -2,7 +2,12 @@
 // room, open, not pinned and not placed yet.
 
 import { isCommandError } from "../client/errors";
-import type { TextDocumentDto, WorkspaceItemCreateInput, WorkspaceItemKind, WorkspaceViewerState } from "../client/workspaceRecords";
+import type {
+  TextDocumentDto,
+  WorkspaceItemCreateInput,
+  WorkspaceItemKind,
+  WorkspaceViewerState,
+} from "../client/workspaceRecords";
 
 interface Opened {
   worldId: string;
