@@ -108,9 +108,15 @@ export async function turningFrames(page, seconds, { look }) {
     await page.mouse.click(640, 400);
     await page.waitForFunction(() => document.pointerLockElement !== null, null, { timeout: STATE_WAIT_MS });
   }
+  const drawn = () => page.evaluate(() => document.getElementById("vantarel-scene").drawnFrames);
+  const before = await drawn();
   await page.keyboard.down("PageUp");
   try {
-    await page.waitForTimeout(300);
+    // Counted once the turn is being drawn: two frames drawn since the key went down.
+    await page.waitForFunction((count) => document.getElementById("vantarel-scene").drawnFrames >= count + 2, before, {
+      timeout: STATE_WAIT_MS,
+      polling: "raf",
+    });
     return await drawnFramesPerSecond(page, seconds);
   } finally {
     await page.keyboard.up("PageUp");
