@@ -17,15 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_table.hpp"
-#include "diagnostics/service.hpp"
-#include "dispatch/dispatcher.hpp"
-#include "dispatch/task_pool.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/undo.hpp"
-#include "storage/startup/bootstrap.hpp"
-#include "support/fake_host.hpp"
-#include "support/program_states.hpp"
+#include "support/command_program.hpp"
 #include "support/storage_bench_support.hpp"
 
 namespace {
@@ -49,20 +43,8 @@ double median(std::vector<double> values) {
 }
 
 // A started program on its own workspace: the state objects, the command table and a recording host.
-struct Program {
-    explicit Program(const fs::path& dir) {
-        storage::WorkspaceLayout layout;
-        layout.managed_root = dir / "workspace";
-        layout.metadata_root = layout.managed_root / storage::kMetadataFolderName;
-        layout.database_path = dir / "data" / "vantarel.sqlite3";
-        layout.workspace_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
-        layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
-        fs::create_directories(layout.managed_root);
-        fs::create_directories(layout.database_path.parent_path());
-        auto started = storage::run_storage_startup(layout, false);
-        must(started, "start-up");
-        state = std::make_shared<storage::LocalState>(std::move(*started));
-        testing::register_program_states(states, state);
+struct Program : bench::CommandProgram {
+    explicit Program(const fs::path& dir) : CommandProgram(dir) {
         world = one("SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1");
         exec(
             "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at,"
@@ -70,15 +52,6 @@ struct Program {
             "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at)"
             " VALUES ('bench-box', '" +
             world + "', 'bench-src', '#336699', 30, 30, 1, 1)");
-    }
-    ~Program() { pool.join(); }
-
-    void call(const std::string& command, const std::string& arguments) {
-        auto reply = host.call(dispatcher, command, arguments);
-        if (!reply || !reply->resolved) {
-            std::fprintf(stderr, "%s failed: %s\n", command.c_str(), reply ? reply->json.c_str() : "no answer");
-            std::exit(1);
-        }
     }
     void exec(const std::string& sql) { bench::exec(*state->database, sql); }
     std::string one(const std::string& sql) {
@@ -138,11 +111,6 @@ struct Program {
 
     std::string box_revision() { return one("SELECT revision FROM boxes WHERE id = 'bench-box'"); }
 
-    std::shared_ptr<storage::LocalState> state;
-    dispatch::StateRegistry states;
-    dispatch::FakeHost host;
-    dispatch::TaskPool pool{2};
-    dispatch::Dispatcher dispatcher{states, host, pool, &commands::find_command};
     std::string world;
     int moves = 0;
 };
@@ -196,7 +164,6 @@ void round_on(Program& p, Times& t) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 201;
     const fs::path dir = bench::scratch_dir("vantarel-undo-history");
-    diagnostics::set_process_diagnostics(std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
     {
         Program fresh(dir / "fresh");
         Program aged(dir / "aged");
