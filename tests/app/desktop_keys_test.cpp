@@ -26,9 +26,12 @@ using vantarel::testing::wait_for_look;
 constexpr auto kStateWait = 120s;
 
 // True while the keys would go into a text field rather than to the room.
-constexpr const char* kTyping =
-    "return ['INPUT', 'TEXTAREA'].includes(document.activeElement?.tagName) || "
-    "document.activeElement?.isContentEditable === true;";
+#define VANTAREL_TYPING                                                    \
+    "(['INPUT', 'TEXTAREA'].includes(document.activeElement?.tagName) || " \
+    "document.activeElement?.isContentEditable === true)"
+constexpr const char* kTyping = "return " VANTAREL_TYPING ";";
+constexpr const char* kRoomHasTheKeys = "return !" VANTAREL_TYPING ";";
+#undef VANTAREL_TYPING
 
 // A screenshot once the page has drawn what changed: two animation frames from now, so that the frame
 // with the change has been painted into the window.
@@ -175,6 +178,9 @@ TEST(DesktopKeys, TheBoxsMenuAndTheHelpPageNameTheFileManagerAndNoWindowsPart) {
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') !== null", kStateWait))
         << "the box did not open";
+    // The box opens before quick search has closed and handed the keys back: an Enter pressed while its
+    // field still has the focus would only choose the open box again.
+    ASSERT_TRUE(program.wait_for(kRoomHasTheKeys, kStateWait)) << "quick search kept the keys";
     program.key(XK_Return);
     ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') === null", kStateWait))
         << "Enter did not close the box";

@@ -5,10 +5,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -45,7 +46,9 @@ public:
     ~ChildProcess() { stop(); }
 
     // `environment`: the child's whole environment (this process's when none); `output`: a file that
-    // takes its standard output and error (this process's when empty).
+    // takes its standard output and error (this process's when empty). The child is killed when the
+    // thread that started it ends, so a test that dies leaves no server or window manager behind holding
+    // its output open (the test runner waits for that output to end).
     bool start(std::vector<std::string> args, const std::vector<std::string>* environment = nullptr,
                const std::filesystem::path& output = {}) {
         std::vector<char*> argv;
@@ -55,17 +58,44 @@ public:
         std::vector<char*> envp;
         for (std::string& e : env_copy) envp.push_back(e.data());
         envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (!output.empty()) {
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                             0644);
-            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        char* const* child_environment = environment ? envp.data() : environ;
+        const pid_t parent = ::getpid();
+        // The child writes why it could not run the program here; a pipe closed by the exec is a start.
+        int failure[2];
+        if (::pipe2(failure, O_CLOEXEC) != 0) return false;
+        // Between fork and exec only system calls: the other threads' locks are not ours to take.
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(failure[0]);
+            ::close(failure[1]);
+            return false;
         }
-        const bool started = posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(),
-                                         environment ? envp.data() : environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        return started;
+        if (pid == 0) {
+            const auto fail = [&] {
+                const int error = errno;
+                (void)!::write(failure[1], &error, sizeof error);
+                ::_exit(127);
+            };
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) fail();
+            if (!output.empty()) {
+                const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(fd, STDERR_FILENO) < 0) fail();
+            }
+            ::execve(argv[0], argv.data(), child_environment);
+            fail();
+        }
+        ::close(failure[1]);
+        int error = 0;
+        ssize_t got = 0;
+        while ((got = ::read(failure[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        ::close(failure[0]);
+        pid_ = pid;
+        if (got > 0) {
+            stop();
+            return false;
+        }
+        return true;
     }
     // True once the process has ended (and it is reaped).
     bool ended() {
@@ -77,12 +107,23 @@ public:
         }
         return false;
     }
-    void stop() {
+    // Asks with SIGTERM and waits a while; a child that does not end by then (a window manager stuck in
+    // its start-up handles SIGTERM only from its main loop) is killed, so no test ever waits on one.
+    void stop(std::chrono::milliseconds grace = std::chrono::seconds(5)) {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
+        const auto deadline = std::chrono::steady_clock::now() + grace;
+        while (!ended()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(pid_, SIGKILL);
+                int status = 0;
+                while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+                }
+                pid_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     pid_t pid() const { return pid_; }
 
