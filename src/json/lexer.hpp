@@ -6,6 +6,7 @@
 // offset; "error" uses the index where reading stopped, "peek error" one byte further (clamped to the end).
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -145,8 +146,9 @@ char* write_ecmascript(char* p, double v);
 std::size_t escaped_size(std::string_view s);
 char* write_escaped(char* p, std::string_view s);
 
-// Any byte < 0x20, '"', '\\' or >= 0x80 among 8 bytes.
-inline bool has_special8(std::uint64_t w) {
+// The high bit of each byte < 0x20, '"', '\\' or >= 0x80 among 8 bytes (read little-endian). Bytes above
+// the first such byte may be marked falsely (a borrow runs upward), so only the lowest mark is exact.
+inline std::uint64_t special8(std::uint64_t w) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     const std::uint64_t lt20 = (w - ones * 0x20) & ~w;
@@ -154,7 +156,7 @@ inline bool has_special8(std::uint64_t w) {
     const std::uint64_t bs = w ^ (ones * '\\');
     const std::uint64_t zq = (q - ones) & ~q;
     const std::uint64_t zb = (bs - ones) & ~bs;
-    return ((lt20 | zq | zb | w) & highs) != 0;
+    return (lt20 | zq | zb | w) & highs;
 }
 
 // Decodes the escape after a backslash (s.p at the byte after it) into out.
@@ -221,7 +223,11 @@ inline bool scan_string(Scan& s, std::string& scratch, std::string_view& result,
         while (s.end - s.p >= 8) {
             std::uint64_t w;
             std::memcpy(&w, s.p, 8);
-            if (has_special8(w)) break;
+            if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+            if (const std::uint64_t marks = special8(w)) {
+                s.p += std::countr_zero(marks) / 8;  // straight to the first byte that needs a look
+                break;
+            }
             s.p += 8;
         }
         if (s.p == s.end) return s.fail(f, kEofString);
@@ -276,6 +282,13 @@ inline bool scan_literal(Scan& s, std::string_view word, Failure& f) {
 }
 
 // A number: s.p at '-' or a digit. Kinds: UInt, NegInt or Float; positions as the reader reports them.
+// 2^53: every integer up to it is a double; and the powers of ten a double holds exactly.
+constexpr std::uint64_t kExactDoubleInteger = std::uint64_t{1} << 53;
+constexpr std::int64_t kExactPowerOfTen = 22;
+constexpr double kPowersOfTen[kExactPowerOfTen + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 inline bool scan_number(Scan& s, Value& out, Failure& f) {
     const char* start = s.p;
     const bool negative = *s.p == '-';
@@ -304,11 +317,25 @@ inline bool scan_number(Scan& s, Value& out, Failure& f) {
     const char* int_end = s.p;
     bool is_float = long_integer;
     bool nonzero = significand != 0 || long_integer;
+    // The digits as one integer while it stays exact in a double (with the count of fraction digits
+    // folded in), for the quick conversion below.
+    std::uint64_t digits_value = significand;
+    bool exact = !long_integer && significand <= kExactDoubleInteger;
+    std::int64_t fraction_digits = 0;
     if (s.p != s.end && *s.p == '.') {
         ++s.p;
         const char* digits = s.p;
         while (s.p != s.end && is_digit(*s.p)) {
-            if (*s.p != '0') nonzero = true;
+            const auto digit = static_cast<std::uint64_t>(*s.p - '0');
+            if (digit != 0) nonzero = true;
+            if (exact) {
+                if (digits_value > (kExactDoubleInteger - digit) / 10) {
+                    exact = false;
+                } else {
+                    digits_value = digits_value * 10 + digit;
+                    ++fraction_digits;
+                }
+            }
             ++s.p;
         }
         if (s.p == digits) {
@@ -353,6 +380,15 @@ inline bool scan_number(Scan& s, Value& out, Failure& f) {
         } else {
             out = Value::floating(-static_cast<double>(significand));
         }
+        return true;
+    }
+    // Both the digits and the power of ten are exact doubles, so one multiplication or division rounds
+    // the value correctly, as the full conversion would.
+    const std::int64_t power = exponent - fraction_digits;
+    if (exact && power >= -kExactPowerOfTen && power <= kExactPowerOfTen) {
+        double v = static_cast<double>(digits_value);
+        v = power < 0 ? v / kPowersOfTen[-power] : v * kPowersOfTen[power];
+        out = Value::floating(negative ? -v : v);
         return true;
     }
     double v = 0;

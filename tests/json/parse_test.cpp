@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,6 +223,46 @@ TEST(Parse, FloatsAreCorrectlyRounded) {
         ASSERT_TRUE(r) << text;
         ASSERT_EQ(r->root().kind(), Kind::Float) << text;
         EXPECT_EQ(r->root().as_float(), expected) << text;
+    }
+}
+
+// Short decimals take a quicker conversion than long ones: both must give the correctly rounded double,
+// which the standard library's conversion gives, on either side of every limit of the quick one.
+TEST(Parse, ShortDecimalsConvertAsTheStandardLibraryDoes) {
+    std::vector<std::string> texts = {"1e22",
+                                      "1e23",
+                                      "15e21",
+                                      "-0.0",
+                                      "0.000001",
+                                      "9007199254740992.5",
+                                      "900719925474099.3",
+                                      "9007199254740992e-22",
+                                      "1.5e-22",
+                                      "3.25",
+                                      "123456789012345.678",
+                                      "0.1e1",
+                                      "-0e5",
+                                      "-7.125e-3",
+                                      "4503599627370497.5"};
+    std::mt19937_64 random(20261229);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t digits = random() >> (random() % 64);
+        const int point = 1 + static_cast<int>(random() % 20);
+        std::string text = std::to_string(digits);
+        if (point < static_cast<int>(text.size())) text.insert(text.size() - static_cast<std::size_t>(point), ".");
+        // Always a float: a point, an exponent or both.
+        if (text.find('.') == std::string::npos || random() % 3 == 0)
+            text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+        if (random() % 2 == 0) text.insert(0, "-");
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        double expected = 0;
+        ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), expected).ec, std::errc()) << text;
+        auto r = parse(text);
+        ASSERT_TRUE(r) << text;
+        ASSERT_EQ(r->root().kind(), Kind::Float) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(r->root().as_float()), std::bit_cast<std::uint64_t>(expected)) << text;
     }
 }
 
