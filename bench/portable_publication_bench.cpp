@@ -227,15 +227,25 @@ void flush_folder(const fs::path& folder) {
     must(fd >= 0 && ::fsync(fd) == 0 && ::close(fd) == 0, "folder fsync");
 }
 
-// The anchor: the 10,000 entity-version rows inserted with one prepared statement in one transaction,
-// then the same 120 files written durably in the publication's own order and pattern: per envelope its
+// The same 120 files written durably in the publication's own order and pattern: per envelope its
 // assets (write, fsync, rename), the asset folder flushed, then its change file (write, fsync, rename)
 // and the change folder flushed.
-Cost anchor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes) {
+void write_files_durably(const Round& round, const std::vector<PublishedEnvelope>& envelopes) {
     const fs::path metadata = round.workspace.metadata_root;
     const fs::path temporary = metadata / "temporary" / kDevice;
     const fs::path asset_folder = metadata / "assets" / "sha256";
     const fs::path change_folder = metadata / "changes" / kDevice;
+    for (const PublishedEnvelope& envelope : envelopes) {
+        for (const PublishedFile& asset : envelope.assets) write_flush_rename(temporary, asset_folder, asset);
+        if (!envelope.assets.empty()) flush_folder(asset_folder);
+        write_flush_rename(temporary, change_folder, envelope.change);
+        flush_folder(change_folder);
+    }
+}
+
+// The anchor: the 10,000 entity-version rows inserted with one prepared statement in one transaction,
+// then the same 120 files written durably.
+Cost anchor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes) {
     Result<void> inserted;
     const Cost cost = measure([&] {
         inserted = storage::run_in_immediate_transaction(*round.pool, [](Connection& c) -> Result<void> {
@@ -258,25 +268,88 @@ Cost anchor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes) 
             }
             return {};
         });
-        for (const PublishedEnvelope& envelope : envelopes) {
-            for (const PublishedFile& asset : envelope.assets) write_flush_rename(temporary, asset_folder, asset);
-            if (!envelope.assets.empty()) flush_folder(asset_folder);
-            write_flush_rename(temporary, change_folder, envelope.change);
-            flush_folder(change_folder);
-        }
+        write_files_durably(round, envelopes);
     });
     must(static_cast<bool>(inserted), "inserts");
+    return cost;
+}
+
+// Not a goal's anchor but the floor below the publication's database side: what any publication of these
+// rows reads and writes, done with plain prepared statements in one transaction on the same world. Each
+// outbox row read in queue order, its entity's row read whole by id, a version row inserted for it (the
+// anchor's), the outbox emptied; then the same 120 files written durably. What the publication spends
+// beyond this is its own encoding, digests, checks and bookkeeping.
+Cost floor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes) {
+    fill_world(*round.pool);
+    exec(*round.pool, "PRAGMA wal_checkpoint(TRUNCATE)");
+    static const std::map<std::string, std::string> kTables{{"room", "rooms"},
+                                                            {"source", "folder_sources"},
+                                                            {"box", "boxes"},
+                                                            {"segment", "plan_segments"},
+                                                            {"wall_poster", "wall_posters"},
+                                                            {"light", "plan_lights"},
+                                                            {"poster_asset", "poster_assets"}};
+    Result<void> done;
+    const Cost cost = measure([&] {
+        done = storage::run_in_immediate_transaction(*round.pool, [](Connection& c) -> Result<void> {
+            std::map<std::string, storage::Statement> selects;
+            storage::Statement outbox = VANTAREL_TRY(
+                storage::prepare(c, "SELECT entity_kind, entity_id FROM portable_workspace_outbox ORDER BY id"));
+            storage::Statement insert = VANTAREL_TRY(storage::prepare(
+                c,
+                "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id, "
+                "payload_hash, vector_clock_json, tombstone, payload_json, updated_at) VALUES (?, ?, 1, ?, ?, "
+                "zeroblob(32), ?, 0, ?, 1)"));
+            std::size_t bytes_read = 0;
+            while (VANTAREL_TRY(storage::step(outbox))) {
+                const std::string kind = outbox.column_text(0);
+                const std::string id = outbox.column_text(1);
+                auto select = selects.find(kind);
+                if (select == selects.end()) {
+                    const auto table = kTables.find(kind);
+                    if (table == kTables.end()) return fail(ErrorKind::CorruptData);
+                    select = selects
+                                 .emplace(kind, VANTAREL_TRY(storage::prepare(
+                                                    c, "SELECT * FROM " + table->second + " WHERE id = ?")))
+                                 .first;
+                }
+                storage::Statement& row = select->second;
+                row.bind(1, id);
+                if (!VANTAREL_TRY(storage::step(row))) return fail(ErrorKind::CorruptData);
+                for (int i = 0; i < row.column_count(); ++i) {
+                    if (row.column_class(i) == storage::Statement::StorageClass::Blob)
+                        bytes_read += row.column_blob(i).size();
+                    else
+                        bytes_read += row.column_text(i).size();
+                }
+                VANTAREL_TRY(storage::sql(row.reset()));
+                insert.bind(1, kind)
+                    .bind(2, id)
+                    .bind(3, kDevice)
+                    .bind(4, kWorkspace)
+                    .bind(5, "{\"" + kDevice + "\":1}");
+                insert.bind(6, "{\"id\":\"" + id + "\",\"room_id\":\"" + kRoom + "\"}");
+                VANTAREL_TRY(storage::run(insert));
+                VANTAREL_TRY(storage::sql(insert.reset()));
+            }
+            if (bytes_read == 0) return fail(ErrorKind::CorruptData);
+            return storage::sql(c.execute("DELETE FROM portable_workspace_outbox"));
+        });
+        write_files_durably(round, envelopes);
+    });
+    must(static_cast<bool>(done), "floor");
     return cost;
 }
 
 struct Pair {
     Cost publication;
     Cost anchor;
+    Cost floor;
 };
 std::vector<Pair> pairs;
 
-// The publication and its anchor in turn, each on a fresh copy of the migrated database and a fresh
-// workspace folder, the one that goes first alternating from pair to pair.
+// The publication, its anchor and the floor in turn, each on a fresh copy of the migrated database and a
+// fresh workspace folder.
 void BM_PublicationAgainstAnchorInTurn(benchmark::State& state) {
     std::vector<PublishedEnvelope> envelopes;
     {
@@ -288,12 +361,15 @@ void BM_PublicationAgainstAnchorInTurn(benchmark::State& state) {
         Pair pair;
         Round publication_round;
         Round anchor_round;
-        if (pairs.size() % 2 == 0) {
-            pair.publication = publish_once(publication_round);
-            pair.anchor = anchor_once(anchor_round, envelopes);
-        } else {
-            pair.anchor = anchor_once(anchor_round, envelopes);
-            pair.publication = publish_once(publication_round);
+        Round floor_round;
+        // The three in turn, the one that goes first rotating from round to round.
+        const std::size_t first = pairs.size() % 3;
+        for (std::size_t step = 0; step < 3; ++step) {
+            switch ((first + step) % 3) {
+            case 0: pair.publication = publish_once(publication_round); break;
+            case 1: pair.anchor = anchor_once(anchor_round, envelopes); break;
+            default: pair.floor = floor_once(floor_round, envelopes); break;
+            }
         }
         state.SetIterationTime(pair.publication.wall);
         pairs.push_back(pair);
@@ -365,19 +441,19 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void print_pairs() {
-    if (pairs.empty()) return;
-    std::printf("\npublication / anchor (10,000 inserts and the same 120 files written durably), in turn:\n");
-    std::printf("%-5s %21s %21s %21s %21s\n", "pair", "wall ms", "CPU ms", "user ms", "system ms");
+std::string cell(double ours, double anchor) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f/%.1f %.2fx", ours * 1e3, anchor * 1e3, ours / anchor);
+    return text;
+}
+
+// One line per round of `ours` against `base`, then the median ratios.
+void print_against(const char* title, Cost Pair::*ours, Cost Pair::*base) {
+    std::printf("\n%s:\n%-5s %21s %21s %21s %21s\n", title, "round", "wall ms", "CPU ms", "user ms", "system ms");
     std::vector<double> wall, cpu, user, system;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const Cost& p = pairs[i].publication;
-        const Cost& a = pairs[i].anchor;
-        const auto cell = [](double ours, double anchor) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%.1f/%.1f %.2fx", ours * 1e3, anchor * 1e3, ours / anchor);
-            return std::string(text);
-        };
+        const Cost& p = pairs[i].*ours;
+        const Cost& a = pairs[i].*base;
         std::printf("%-5zu %21s %21s %21s %21s\n", i + 1, cell(p.wall, a.wall).c_str(),
                     cell(p.user + p.system, a.user + a.system).c_str(), cell(p.user, a.user).c_str(),
                     cell(p.system, a.system).c_str());
@@ -386,8 +462,19 @@ void print_pairs() {
         user.push_back(p.user / a.user);
         system.push_back(p.system / a.system);
     }
-    std::printf("median ratios (goal <= 1.5x wall and CPU): wall %.2fx, CPU %.2fx, user %.2fx, system %.2fx\n",
-                median(wall), median(cpu), median(user), median(system));
+    std::printf("median ratios: wall %.2fx, CPU %.2fx, user %.2fx, system %.2fx\n", median(wall), median(cpu),
+                median(user), median(system));
+}
+
+void print_pairs() {
+    if (pairs.empty()) return;
+    print_against(
+        "publication / anchor (10,000 inserts and the same 120 files written durably; goal <= 1.5x "
+        "wall and CPU)",
+        &Pair::publication, &Pair::anchor);
+    print_against("floor (the publication's plain reads and writes and the same files) / anchor", &Pair::floor,
+                  &Pair::anchor);
+    print_against("publication / floor", &Pair::publication, &Pair::floor);
 }
 
 }  // namespace
