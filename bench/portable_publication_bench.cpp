@@ -1,24 +1,29 @@
-// Publishing the outbox as change files against the plainest database work of the same size, in one
-// run: 10,000 outbox rows of mixed kinds (1,000 boxes, 100 poster assets of about 100 KB, posters,
-// segments, lights) published into 20 change files, against inserting 10,000 entity-version rows with
-// one prepared statement in one transaction. Then checkpoints of 10,000 and 100,000 entities: write,
-// verify, load.
+// Publishing the outbox as change files against its anchor, in turn in one run: 10,000 outbox rows of
+// mixed kinds (1,000 boxes, 100 poster assets of about 100 KB, posters, segments, lights) published into
+// 20 change files, against the plainest work of the same size: inserting 10,000 entity-version rows with
+// one prepared statement in one transaction, plus the same 120 files (the 20 change files and the 100
+// assets, the same bytes) written durably in the publication's own pattern (write, fsync, rename, folder
+// fsync). Then checkpoints of 10,000 and 100,000 entities: write, verify, load.
 //
 //   vantarel_bench_portable_publication_bench [google benchmark flags]
 //
-// After the table it prints the ratio publication / inserts (goal: at most 6x).
+// After the table it prints each pair's wall, CPU, user and system times with their ratio publication /
+// anchor, and the median ratios (goal: at most 1.5x wall and CPU).
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
-#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
@@ -44,25 +49,30 @@ const std::string kWorkspace = "6f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61";
 const std::string kRoom = "11111111-1111-4111-8111-111111111111";
 const std::string kSource = "22222222-2222-4222-8222-222222222222";
 
-std::map<std::string, double> seconds_per_run;
-// CPU seconds of the whole process (the pool's threads included) per run: on a shared machine the wall
-// time also holds the waits for a processor.
-std::map<std::string, double> cpu_seconds_per_run;
+// What one piece of work cost: wall time, and the process's CPU (every thread's) outside and inside the
+// kernel. On a shared machine the wall time also holds the waits for a processor and for the disk.
+struct Cost {
+    double wall = 0;
+    double user = 0;
+    double system = 0;
+};
 
-double process_cpu_seconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// The part of it spent in the kernel (file creation, writes, flushes), which on a file system shared
-// with other programs' churn moves most between runs.
-std::map<std::string, double> system_seconds_per_run;
-
-double process_system_seconds() {
+Cost process_times() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+            seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+template <class Work>
+Cost measure(Work&& work) {
+    const Cost start = process_times();
+    work();
+    const Cost end = process_times();
+    return {end.wall - start.wall, end.user - start.user, end.system - start.system};
 }
 
 // A migrated database file, made once per process and copied for every round.
@@ -139,54 +149,111 @@ struct Round {
     }
 };
 
-void BM_PublishTenThousandOutboxRows(benchmark::State& state) {
-    double total = 0;
-    double cpu = 0;
-    double system = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Round round;
-        fill_world(*round.pool);
-        // The set-up's own writes (10 MB of artwork) are moved out of the log before the clock starts,
-        // as the inserts start from a copied file with an empty log: otherwise the publication's first
-        // commit copies them into the database file.
-        exec(*round.pool, "PRAGMA wal_checkpoint(TRUNCATE)");
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const double cpu_start = process_cpu_seconds();
-        const double system_start = process_system_seconds();
-        auto published = portable::sync::publish_local_changes(*round.pool, round.workspace);
-        cpu += process_cpu_seconds() - cpu_start;
-        system += process_system_seconds() - system_start;
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        if (!published || published->published != 20)
-            state.SkipWithError(
-                ("published " + (published ? std::to_string(published->published) : published.error().log_text()))
-                    .c_str());
-        state.ResumeTiming();
-    }
-    seconds_per_run["publish"] = total / static_cast<double>(state.iterations());
-    cpu_seconds_per_run["publish"] = cpu / static_cast<double>(state.iterations());
-    system_seconds_per_run["publish"] = system / static_cast<double>(state.iterations());
+// One publication of the 10,000 rows into a fresh round; the world is filled before the clock starts.
+// The set-up's own writes (10 MB of artwork) are moved out of the log first, as the anchor starts from a
+// copied file with an empty log: otherwise the publication's first commit copies them into the database.
+Cost publish_once(Round& round) {
+    fill_world(*round.pool);
+    exec(*round.pool, "PRAGMA wal_checkpoint(TRUNCATE)");
+    Result<portable::sync::PublicationOutcome> published = fail(ErrorKind::CorruptData);
+    const Cost cost = measure([&] { published = portable::sync::publish_local_changes(*round.pool, round.workspace); });
+    must(published && published->published == 20, "publication");
+    return cost;
 }
 
-void BM_InsertTenThousandVersionRows(benchmark::State& state) {
-    double total = 0;
-    double cpu = 0;
-    double system = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Round round;
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const double cpu_start = process_cpu_seconds();
-        const double system_start = process_system_seconds();
-        auto inserted = storage::run_in_immediate_transaction(*round.pool, [](Connection& c) -> Result<void> {
+// The files one publication made, in the order it made them: each change file after the poster assets
+// its envelope carries.
+struct PublishedFile {
+    std::string name;
+    std::string bytes;
+};
+struct PublishedEnvelope {
+    std::vector<PublishedFile> assets;
+    PublishedFile change;
+};
+
+std::string whole_file(const fs::path& path) {
+    std::string bytes(fs::file_size(path), '\0');
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    must(f != nullptr && std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size(), "read published file");
+    std::fclose(f);
+    return bytes;
+}
+
+std::vector<PublishedEnvelope> published_files(const Round& round) {
+    const fs::path metadata = round.workspace.metadata_root;
+    std::map<std::string, std::string> assets;
+    for (const auto& entry : fs::directory_iterator(metadata / "assets" / "sha256"))
+        assets[entry.path().filename().string()] = whole_file(entry.path());
+    std::map<std::string, std::string> changes;  // by name, so in sequence order
+    for (const auto& entry : fs::directory_iterator(metadata / "changes" / kDevice))
+        changes[entry.path().filename().string()] = whole_file(entry.path());
+    std::vector<PublishedEnvelope> envelopes;
+    for (auto& [name, bytes] : changes) {
+        PublishedEnvelope envelope;
+        for (auto it = assets.begin(); it != assets.end();) {
+            if (bytes.find("\"" + it->first + "\"") == std::string::npos) {
+                ++it;
+                continue;
+            }
+            envelope.assets.push_back({it->first, std::move(it->second)});
+            it = assets.erase(it);
+        }
+        envelope.change = {name, std::move(bytes)};
+        envelopes.push_back(std::move(envelope));
+    }
+    must(assets.empty() && envelopes.size() == 20, "published files");
+    return envelopes;
+}
+
+// The plain form of a durable file: written under a temporary name in the device's temporary folder,
+// flushed, closed and renamed into `folder`.
+void write_flush_rename(const fs::path& temporary_dir, const fs::path& folder, const PublishedFile& file) {
+    const fs::path temporary = temporary_dir / (file.name + ".partial");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    must(fd >= 0, "create");
+    std::size_t done = 0;
+    while (done < file.bytes.size()) {
+        const ssize_t n = ::write(fd, file.bytes.data() + done, file.bytes.size() - done);
+        must(n > 0, "write");
+        done += static_cast<std::size_t>(n);
+    }
+    must(::fsync(fd) == 0 && ::close(fd) == 0, "fsync");
+    must(::rename(temporary.c_str(), (folder / file.name).c_str()) == 0, "rename");
+}
+
+void flush_folder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    must(fd >= 0 && ::fsync(fd) == 0 && ::close(fd) == 0, "folder fsync");
+}
+
+// The same 120 files written durably in the publication's own order and pattern: per envelope its
+// assets (write, fsync, rename), the asset folder flushed, then its change file (write, fsync, rename)
+// and the change folder flushed.
+void write_files_durably(const Round& round, const std::vector<PublishedEnvelope>& envelopes) {
+    const fs::path metadata = round.workspace.metadata_root;
+    const fs::path temporary = metadata / "temporary" / kDevice;
+    const fs::path asset_folder = metadata / "assets" / "sha256";
+    const fs::path change_folder = metadata / "changes" / kDevice;
+    for (const PublishedEnvelope& envelope : envelopes) {
+        for (const PublishedFile& asset : envelope.assets) write_flush_rename(temporary, asset_folder, asset);
+        if (!envelope.assets.empty()) flush_folder(asset_folder);
+        write_flush_rename(temporary, change_folder, envelope.change);
+        flush_folder(change_folder);
+    }
+}
+
+// The anchor: the 10,000 entity-version rows inserted with one prepared statement in one transaction,
+// then the same 120 files written durably.
+Cost anchor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes) {
+    Result<void> inserted;
+    const Cost cost = measure([&] {
+        inserted = storage::run_in_immediate_transaction(*round.pool, [](Connection& c) -> Result<void> {
             storage::Statement insert = VANTAREL_TRY(storage::prepare(
                 c,
                 "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id, "
-                "payload_hash, vector_clock_json, tombstone, payload_json, updated_at) VALUES (?, ?, 1, ?, ?, zeroblob(32), ?, 0, ?, 1)"));
+                "payload_hash, vector_clock_json, tombstone, payload_json, updated_at) VALUES (?, ?, 1, ?, ?, "
+                "zeroblob(32), ?, 0, ?, 1)"));
             for (int i = 0; i < 10'000; ++i) {
                 const std::string id = "light-" + std::to_string(i);
                 insert.bind(1, "light")
@@ -201,14 +268,112 @@ void BM_InsertTenThousandVersionRows(benchmark::State& state) {
             }
             return {};
         });
-        cpu += process_cpu_seconds() - cpu_start;
-        system += process_system_seconds() - system_start;
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!inserted) state.SkipWithError(inserted.error().log_text().c_str());
+        write_files_durably(round, envelopes);
+    });
+    must(static_cast<bool>(inserted), "inserts");
+    return cost;
+}
+
+// Not a goal's anchor but the floor below the publication's database side: what any publication of these
+// rows reads and writes, done with plain prepared statements in one transaction on the same world. Each
+// outbox row read in queue order, its entity's row read whole by id, a version row inserted for it (the
+// anchor's), the outbox emptied; then the same 120 files written durably. What the publication spends
+// beyond this is its own encoding, digests, checks and bookkeeping.
+Cost floor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes) {
+    fill_world(*round.pool);
+    exec(*round.pool, "PRAGMA wal_checkpoint(TRUNCATE)");
+    static const std::map<std::string, std::string> kTables{{"room", "rooms"},
+                                                            {"source", "folder_sources"},
+                                                            {"box", "boxes"},
+                                                            {"segment", "plan_segments"},
+                                                            {"wall_poster", "wall_posters"},
+                                                            {"light", "plan_lights"},
+                                                            {"poster_asset", "poster_assets"}};
+    Result<void> done;
+    const Cost cost = measure([&] {
+        done = storage::run_in_immediate_transaction(*round.pool, [](Connection& c) -> Result<void> {
+            std::map<std::string, storage::Statement> selects;
+            storage::Statement outbox = VANTAREL_TRY(
+                storage::prepare(c, "SELECT entity_kind, entity_id FROM portable_workspace_outbox ORDER BY id"));
+            storage::Statement insert = VANTAREL_TRY(storage::prepare(
+                c,
+                "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id, "
+                "payload_hash, vector_clock_json, tombstone, payload_json, updated_at) VALUES (?, ?, 1, ?, ?, "
+                "zeroblob(32), ?, 0, ?, 1)"));
+            std::size_t bytes_read = 0;
+            while (VANTAREL_TRY(storage::step(outbox))) {
+                const std::string kind = outbox.column_text(0);
+                const std::string id = outbox.column_text(1);
+                auto select = selects.find(kind);
+                if (select == selects.end()) {
+                    const auto table = kTables.find(kind);
+                    if (table == kTables.end()) return fail(ErrorKind::CorruptData);
+                    select = selects
+                                 .emplace(kind, VANTAREL_TRY(storage::prepare(
+                                                    c, "SELECT * FROM " + table->second + " WHERE id = ?")))
+                                 .first;
+                }
+                storage::Statement& row = select->second;
+                row.bind(1, id);
+                if (!VANTAREL_TRY(storage::step(row))) return fail(ErrorKind::CorruptData);
+                for (int i = 0; i < row.column_count(); ++i) {
+                    if (row.column_class(i) == storage::Statement::StorageClass::Blob)
+                        bytes_read += row.column_blob(i).size();
+                    else
+                        bytes_read += row.column_text(i).size();
+                }
+                VANTAREL_TRY(storage::sql(row.reset()));
+                insert.bind(1, kind)
+                    .bind(2, id)
+                    .bind(3, kDevice)
+                    .bind(4, kWorkspace)
+                    .bind(5, "{\"" + kDevice + "\":1}");
+                insert.bind(6, "{\"id\":\"" + id + "\",\"room_id\":\"" + kRoom + "\"}");
+                VANTAREL_TRY(storage::run(insert));
+                VANTAREL_TRY(storage::sql(insert.reset()));
+            }
+            if (bytes_read == 0) return fail(ErrorKind::CorruptData);
+            return storage::sql(c.execute("DELETE FROM portable_workspace_outbox"));
+        });
+        write_files_durably(round, envelopes);
+    });
+    must(static_cast<bool>(done), "floor");
+    return cost;
+}
+
+struct Pair {
+    Cost publication;
+    Cost anchor;
+    Cost floor;
+};
+std::vector<Pair> pairs;
+
+// The publication, its anchor and the floor in turn, each on a fresh copy of the migrated database and a
+// fresh workspace folder.
+void BM_PublicationAgainstAnchorInTurn(benchmark::State& state) {
+    std::vector<PublishedEnvelope> envelopes;
+    {
+        Round warm;
+        publish_once(warm);
+        envelopes = published_files(warm);
     }
-    seconds_per_run["insert"] = total / static_cast<double>(state.iterations());
-    cpu_seconds_per_run["insert"] = cpu / static_cast<double>(state.iterations());
-    system_seconds_per_run["insert"] = system / static_cast<double>(state.iterations());
+    for (auto _ : state) {
+        Pair pair;
+        Round publication_round;
+        Round anchor_round;
+        Round floor_round;
+        // The three in turn, the one that goes first rotating from round to round.
+        const std::size_t first = pairs.size() % 3;
+        for (std::size_t step = 0; step < 3; ++step) {
+            switch ((first + step) % 3) {
+            case 0: pair.publication = publish_once(publication_round); break;
+            case 1: pair.anchor = anchor_once(anchor_round, envelopes); break;
+            default: pair.floor = floor_once(floor_round, envelopes); break;
+            }
+        }
+        state.SetIterationTime(pair.publication.wall);
+        pairs.push_back(pair);
+    }
 }
 
 // A database with `count` live entities, its own clock at 1 and one change file of that number.
@@ -257,10 +422,8 @@ void BM_CheckpointVerifyAndLoad(benchmark::State& state) {
     }
 }
 
-}  // namespace
-
-BENCHMARK(BM_PublishTenThousandOutboxRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_InsertTenThousandVersionRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Each iteration is one pair; the time shown is the publication's.
+BENCHMARK(BM_PublicationAgainstAnchorInTurn)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_CheckpointWrite)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_CheckpointVerifyAndLoad)
     ->ArgNames({"entities", "load"})
@@ -272,22 +435,54 @@ BENCHMARK(BM_CheckpointVerifyAndLoad)
     ->Iterations(2)
     ->UseRealTime();
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string cell(double ours, double anchor) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f/%.1f %.2fx", ours * 1e3, anchor * 1e3, ours / anchor);
+    return text;
+}
+
+// One line per round of `ours` against `base`, then the median ratios.
+void print_against(const char* title, Cost Pair::*ours, Cost Pair::*base) {
+    std::printf("\n%s:\n%-5s %21s %21s %21s %21s\n", title, "round", "wall ms", "CPU ms", "user ms", "system ms");
+    std::vector<double> wall, cpu, user, system;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const Cost& p = pairs[i].*ours;
+        const Cost& a = pairs[i].*base;
+        std::printf("%-5zu %21s %21s %21s %21s\n", i + 1, cell(p.wall, a.wall).c_str(),
+                    cell(p.user + p.system, a.user + a.system).c_str(), cell(p.user, a.user).c_str(),
+                    cell(p.system, a.system).c_str());
+        wall.push_back(p.wall / a.wall);
+        cpu.push_back((p.user + p.system) / (a.user + a.system));
+        user.push_back(p.user / a.user);
+        system.push_back(p.system / a.system);
+    }
+    std::printf("median ratios: wall %.2fx, CPU %.2fx, user %.2fx, system %.2fx\n", median(wall), median(cpu),
+                median(user), median(system));
+}
+
+void print_pairs() {
+    if (pairs.empty()) return;
+    print_against(
+        "publication / anchor (10,000 inserts and the same 120 files written durably; goal <= 1.5x "
+        "wall and CPU)",
+        &Pair::publication, &Pair::anchor);
+    print_against("floor (the publication's plain reads and writes and the same files) / anchor", &Pair::floor,
+                  &Pair::anchor);
+    print_against("publication / floor", &Pair::publication, &Pair::floor);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (seconds_per_run.count("publish") && seconds_per_run.count("insert") && seconds_per_run["insert"] > 0) {
-        std::printf("publication / inserts: %.2fx (goal <= 6x)\n",
-                    seconds_per_run["publish"] / seconds_per_run["insert"]);
-        std::printf(
-            "process CPU per run: publication %.1f ms, inserts %.1f ms (%.2fx)\n", cpu_seconds_per_run["publish"] * 1e3,
-            cpu_seconds_per_run["insert"] * 1e3,
-            cpu_seconds_per_run["insert"] > 0 ? cpu_seconds_per_run["publish"] / cpu_seconds_per_run["insert"] : 0.0);
-        const double publish_user = cpu_seconds_per_run["publish"] - system_seconds_per_run["publish"];
-        const double insert_user = cpu_seconds_per_run["insert"] - system_seconds_per_run["insert"];
-        std::printf("of which in the kernel: publication %.1f ms, inserts %.1f ms; outside it %.1f / %.1f ms (%.2fx)\n",
-                    system_seconds_per_run["publish"] * 1e3, system_seconds_per_run["insert"] * 1e3, publish_user * 1e3,
-                    insert_user * 1e3, insert_user > 0 ? publish_user / insert_user : 0.0);
-    }
+    print_pairs();
     return 0;
 }

@@ -252,7 +252,7 @@ Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, const
     const auto status = fs::symlink_status(file, error);
     if (error || status.type() == fs::file_type::not_found) {
         return write_sealed_workspace_document(workspace.managed_root, workspace.device_id, file, envelope,
-                                               pending.seal, kChangeFileCap);
+                                               kChangeFileCap);
     }
     const ws::ChangeEnvelope found = VANTAREL_TRY(read_envelope_file_bounded(file, kChangeFileCap));
     const RecordSeal found_seal = VANTAREL_TRY(seal_of(found));

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,11 @@ Result<void> verify_stored_poster_asset(const fs::path& workspace_root, std::str
     return {};
 }
 
-Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, const rules::ValidatedImage& image,
+namespace {
+
+// store_poster_asset_file once the workspace's layout is known to be sound.
+Result<void> store_in_checked_layout(const ActiveWorkspaceLayout& workspace, const rules::ValidatedImage& image,
                                      FolderFlush flush) {
-    VANTAREL_TRY(ensure_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
     const std::string digest_hex = util::hex_lower(util::ByteView(image.digest));
     const fs::path target = portable_asset_store_dir(workspace.managed_root) / digest_hex;
     const auto check_existing = [&] { return verify_stored_poster_asset(workspace.managed_root, digest_hex); };
@@ -65,7 +68,6 @@ Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, con
 
     const std::span<const std::uint8_t> bytes = image.bytes;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    // The layout was checked just above.
     auto stored = detail::publish_document_text_in_checked_layout(
         workspace.managed_root, workspace.device_id, target, text,
         [&](const fs::path& written) -> Result<void> {
@@ -80,23 +82,58 @@ Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, con
     return stored;
 }
 
+// An asset row's bytes are the image it describes: the digest, type, size and dimensions all agree.
+Result<rules::ValidatedImage> checked_row_image(storage::PosterAssetColumns row) {
+    auto image = rules::sniff_image_header(std::move(row.bytes));
+    if (!image) return fail(ErrorKind::CorruptData);
+    const std::vector<std::uint8_t>& digest = row.digest;
+    if (digest.size() != image->digest.size() || !std::equal(digest.begin(), digest.end(), image->digest.begin()) ||
+        row.mime_type != image->mime_type || row.width != image->width || row.height != image->height ||
+        row.size_bytes != static_cast<std::int64_t>(image->bytes.size()))
+        return fail(ErrorKind::CorruptData);
+    return std::move(image).value();
+}
+
+// How many assets of one envelope are checked and written at once: enough to keep the disk's queue
+// busy with their flushes.
+constexpr std::size_t kAssetsInFlight = 8;
+
+}  // namespace
+
+Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, const rules::ValidatedImage& image,
+                                     FolderFlush flush) {
+    VANTAREL_TRY(ensure_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
+    return store_in_checked_layout(workspace, image, flush);
+}
+
+PosterAssetPublisher::~PosterAssetPublisher() { (void)settle(0); }
+
+// Waits until at most `keep` assets are under way; after a failure, for all of them, so that none is
+// still writing once the envelope is given up.
+Result<void> PosterAssetPublisher::settle(std::size_t keep) {
+    std::optional<CoreError> failure;
+    std::size_t done = 0;
+    while (done < pending_.size() && (failure || pending_.size() - done > keep)) {
+        Result<void> stored = pending_[done++].get();
+        if (!stored && !failure) failure = std::move(stored).error();
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+    if (failure) return Unexpected(std::move(*failure));
+    return {};
+}
+
 Result<std::optional<json::Document>> PosterAssetPublisher::publish(std::string_view asset_id) {
     auto row = VANTAREL_TRY(storage::read_portable_poster_asset(connection_, asset_id));
     if (!row) return std::optional<json::Document>();
     if (row->bytes.size() > rules::kMaxImageBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-    auto image = rules::sniff_image_header(std::move(row->bytes));
-    if (!image) return fail(ErrorKind::CorruptData);
-    const std::vector<std::uint8_t>& digest = row->digest;
-    if (digest.size() != image->digest.size() || !std::equal(digest.begin(), digest.end(), image->digest.begin()) ||
-        row->mime_type != image->mime_type || row->width != image->width || row->height != image->height ||
-        row->size_bytes != static_cast<std::int64_t>(image->bytes.size()))
-        return fail(ErrorKind::CorruptData);
-    const std::string digest_hex = util::hex_lower(util::ByteView(image->digest));
-    // The store folder is flushed once for the envelope, before its pending row is committed; a file
-    // found already there is flushed with it, since its entry may not be durable yet.
-    stored_ = true;
-    VANTAREL_TRY(store_poster_asset_file(workspace_, *image, FolderFlush::Later));
-
+    // The layout is checked once for the envelope, before its first asset is written.
+    if (!layout_checked_) {
+        VANTAREL_TRY(ensure_workspace_metadata_layout(workspace_.managed_root, workspace_.device_id));
+        layout_checked_ = true;
+    }
+    // The payload names the row's own digest; the envelope is stored only once make_durable found the
+    // bytes to have that digest.
+    const std::string digest_hex = util::hex_lower(util::ByteView(row->digest));
     json::Document doc;
     doc.set_root(object_of(doc, {
                                     {"id", string_in(doc, asset_id)},
@@ -108,10 +145,23 @@ Result<std::optional<json::Document>> PosterAssetPublisher::publish(std::string_
                                     {"width", json::Value::integer(row->width)},
                                     {"height", json::Value::integer(row->height)},
                                 }));
+    // The store folder is flushed once for the envelope, before its pending row is committed; a file
+    // found already there is flushed with it, since its entry may not be durable yet. Bytes already being
+    // stored for this envelope are only checked.
+    stored_ = true;
+    const bool store = digests_.insert(digest_hex).second;
+    VANTAREL_TRY(settle(kAssetsInFlight - 1));
+    pending_.push_back(std::async(
+        std::launch::async | std::launch::deferred, [this, store, columns = std::move(*row)]() mutable -> Result<void> {
+            const rules::ValidatedImage image = VANTAREL_TRY(checked_row_image(std::move(columns)));
+            if (!store) return {};
+            return store_in_checked_layout(workspace_, image, FolderFlush::Later);
+        }));
     return std::optional<json::Document>(std::move(doc));
 }
 
 Result<void> PosterAssetPublisher::make_durable() {
+    VANTAREL_TRY(settle(0));
     if (!stored_) return {};
     stored_ = false;
     return platform::as_core_result(platform::flush_folder(portable_asset_store_dir(workspace_.managed_root)));

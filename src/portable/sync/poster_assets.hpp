@@ -3,10 +3,15 @@
 // by their SHA-256), the change envelope carries only the digest and the describing fields, and the
 // receiving device checks the stored file whole before it writes the row.
 
+#include <cstddef>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "error/result.hpp"
 #include "json/value.hpp"
@@ -34,23 +39,35 @@ Result<void> verify_stored_poster_asset(const std::filesystem::path& workspace_r
 Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, const rules::ValidatedImage& image,
                                      FolderFlush flush = FolderFlush::Now);
 
-// The assets of one envelope: each row read, its bytes stored, and the store folder flushed once for all
-// of them.
+// The assets of one envelope: each row read, its bytes checked and stored, and the store folder flushed
+// once for all of them. The checks and writes of several assets run side by side, each file flushed
+// before its move; make_durable waits for them all before it flushes the folder.
 class PosterAssetPublisher {
 public:
     PosterAssetPublisher(storage::Connection& connection, const ActiveWorkspaceLayout& workspace)
         : connection_(connection), workspace_(workspace) {}
+    PosterAssetPublisher(const PosterAssetPublisher&) = delete;
+    PosterAssetPublisher& operator=(const PosterAssetPublisher&) = delete;
+    ~PosterAssetPublisher();
 
-    // The payload of a portable asset row after its bytes were stored; none when there is no such row.
-    // PortableWorkspaceLimitExceeded past 8 MiB, CorruptData when the row does not describe its bytes.
+    // The payload of a portable asset row; none when there is no such row. PortableWorkspaceLimitExceeded
+    // past 8 MiB. The row's bytes are checked and stored in the background: make_durable answers for them.
     Result<std::optional<json::Document>> publish(std::string_view asset_id);
-    // Makes every file stored so far durable in the store folder: before the envelope that names them is.
+    // Waits for every asset published so far, then makes their files durable in the store folder: before
+    // the envelope that names them is. CorruptData when a row does not describe its bytes; the first
+    // failure of any asset otherwise.
     Result<void> make_durable();
 
 private:
+    Result<void> settle(std::size_t keep);
+
     storage::Connection& connection_;
     const ActiveWorkspaceLayout& workspace_;
     bool stored_ = false;
+    bool layout_checked_ = false;
+    std::unordered_set<std::string> digests_;         // the digests whose files this envelope stores
+    std::vector<std::future<Result<void>>> pending_;  // in the order the assets were published
+    std::optional<CoreError> failure_;                // the first failure among those already waited for
 };
 
 // Writes the row of an incoming asset from the store's file. PortableWorkspaceDependencyPending while

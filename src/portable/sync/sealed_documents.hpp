@@ -1,8 +1,8 @@
 #pragma once
 // Change envelopes and checkpoints carry the SHA-256 of their own canonical form, taken with
 // integritySha256 empty. Their writer seals a record once and keeps those canonical bytes, so that the
-// self-check and the read-back comparison of the published file serialise the megabytes of payloads no
-// second time.
+// self-check and the payload texts of the version rows serialise the megabytes of payloads no second
+// time; the published file is checked against the bytes written.
 
 #include <filesystem>
 #include <string>
@@ -40,27 +40,20 @@ Result<RecordSeal> seal_record(R& record) {
     return seal;
 }
 
-// `write_workspace_document` for a sealed record. The file read back must give the same seal and, without
-// it, the canonical bytes kept from sealing: the same as comparing the canonical forms of both records.
-// A read-back equal member for member is taken without serialising it.
+// `write_workspace_document` for a sealed record. The file read back must hold the very bytes written,
+// which are the record's own rendering, and pass the checks every reader applies to a document (nesting,
+// sizes, exact integers); it is not decoded into a record again.
 template <records::workspace::SealedRecord R>
 Result<void> write_sealed_workspace_document(const std::filesystem::path& root, std::string_view device_id,
-                                             const std::filesystem::path& target, const R& record,
-                                             const RecordSeal& seal, std::size_t cap) {
+                                             const std::filesystem::path& target, const R& record, std::size_t cap) {
     const std::string text = VANTAREL_TRY(detail::published_document_text(record, cap));
-    return detail::publish_document_text(root, device_id, target, text,
-                                         [&](const std::filesystem::path& written) -> Result<void> {
-                                             const R stored = VANTAREL_TRY(read_workspace_document<R>(written, cap));
-                                             if (stored.integrity_sha256 != record.integrity_sha256)
-                                                 return fail(ErrorKind::InvalidWorkspaceMetadata);
-                                             // Equal records have equal canonical forms; only a record that reads back
-                                             // otherwise is serialised.
-                                             if (stored == record) return {};
-                                             auto got = records::workspace::unsealed_canonical_bytes(stored);
-                                             if (!got || *got != seal.unsealed_canonical)
-                                                 return fail(ErrorKind::InvalidWorkspaceMetadata);
-                                             return {};
-                                         });
+    return detail::publish_document_text(
+        root, device_id, target, text, [&](const std::filesystem::path& written) -> Result<void> {
+            const std::string back = VANTAREL_TRY(read_document_bytes_bounded(written, cap));
+            if (back != text) return fail(ErrorKind::InvalidWorkspaceMetadata);
+            VANTAREL_TRY(detail::parse_checked_document(back));
+            return {};
+        });
 }
 
 }  // namespace vantarel::portable::sync

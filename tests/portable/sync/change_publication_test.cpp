@@ -352,7 +352,7 @@ TEST_F(Publication, AnEnvelopeOverTheChangeFileCapIsNeverWritten) {
     const auto seal = seal_record(large);
     ASSERT_TRUE(seal);
     const fs::path file = change_file_path(workspace.managed_root, kDevice, large.sequence, large.operation_id);
-    auto written = write_sealed_workspace_document(workspace.managed_root, kDevice, file, large, *seal, kChangeFileCap);
+    auto written = write_sealed_workspace_document(workspace.managed_root, kDevice, file, large, kChangeFileCap);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind(), ErrorKind::PortableWorkspaceLimitExceeded);
     EXPECT_TRUE(own_files().empty());

@@ -113,6 +113,47 @@ TEST_F(PosterAssets, TheStoreFolderIsFlushedOnceForAnEnvelopeBeforeItIsPending) 
     EXPECT_TRUE(fs::is_regular_file(store_file(second)));
 }
 
+// The assets of one envelope are checked and written side by side, more of them than are under way at
+// once: every one is in the store, byte for byte, before the envelope is pending, and the store folder is
+// flushed once after them all. One row among them that does not describe its bytes keeps the envelope
+// from being stored, and no write of the others is left under way.
+TEST_F(PosterAssets, ManyAssetsOfOneEnvelopeAreAllStoredBeforeItIsPending) {
+    exec_ok(*pool,
+            std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19) "
+                        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, "
+                        "updated_at) SELECT 'segment-' || i, '") +
+                kRoom +
+                "', i, 40, 'horizontal', 'wall', 1, 1 FROM n;"
+                "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) "
+                "SELECT 'poster-' || substr(id, 9), id, 'negative', 'display', 'Poster', 1, 1 FROM plan_segments "
+                "WHERE id LIKE 'segment-%'");
+    std::vector<std::string> images_stored;
+    for (int i = 0; i < 20; ++i) {
+        images_stored.push_back(images::as_string(images::png(10 + i, 30)));
+        add_asset("asset-" + std::to_string(i), "normal", "poster-" + std::to_string(i), images_stored.back(), 10 + i,
+                  30);
+    }
+    exec_ok(*pool, "UPDATE poster_assets SET width = 99 WHERE id = 'asset-13'");
+    auto refused = publish_local_changes(*pool, workspace);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::CorruptData);
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
+    EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "0");
+    EXPECT_FALSE(fs::exists(store_file(images_stored[13])));
+    for (const auto& entry : fs::directory_iterator(device_temporary_dir(root.path(), kDevice)))
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+
+    exec_ok(*pool, "UPDATE poster_assets SET width = 23 WHERE id = 'asset-13'");
+    platform::ScopedFileFault counted(
+        platform::FileFault{platform::FileStep::FlushFolder, 0, "sha256", 0, false, [] {}});
+    ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(PublicationOutcome{}).published, 1u);
+    EXPECT_EQ(counted.steps(), 1u);
+    for (const std::string& bytes : images_stored) {
+        std::ifstream in(store_file(bytes), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    }
+}
+
 // The written file is read back before its move: a byte that changed on the way keeps it out of the
 // store, and the envelope naming it is never stored.
 TEST_F(PosterAssets, AFileThatReadsBackOtherwiseNeverEntersTheStore) {

@@ -229,13 +229,13 @@ Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const Activ
     checkpoint.created_at = util::format_rfc3339_millis(util::utc_now_millis());
     checkpoint.entities = std::move(snapshot.entities);
     checkpoint.asset_sha256 = ws::checkpoint_asset_digests(checkpoint.entities);
-    // Sealed once: the self-check and the file's read-back reuse the canonical bytes of the seal.
-    const RecordSeal seal = VANTAREL_TRY(seal_record(checkpoint));
+    // Sealed once: integritySha256 becomes the digest of the checkpoint's canonical form.
+    VANTAREL_TRY(seal_record(checkpoint));
     VANTAREL_TRY(check_checkpoint_members(checkpoint, workspace.workspace_id));
 
     const fs::path file = checkpoints_dir(workspace.managed_root) / workspace.device_id /
                           checkpoint_file_name(checkpoint.sequence, checkpoint.checkpoint_id);
-    VANTAREL_TRY(write_sealed_workspace_document(workspace.managed_root, workspace.device_id, file, checkpoint, seal,
+    VANTAREL_TRY(write_sealed_workspace_document(workspace.managed_root, workspace.device_id, file, checkpoint,
                                                  kCheckpointFileCap));
     VANTAREL_TRY(record_checkpoint(pool, checkpoint));
     remove_older_own_checkpoints(workspace);
