@@ -1,0 +1,100 @@
+// The screen under everything else: the loading screen until the light index arrives, the world picker
+// while no world is shown, then the room.
+
+import { lazy, Suspense } from "react";
+import { useStore } from "zustand";
+import { useShallow } from "zustand/react/shallow";
+
+import { useTexts } from "../../common/texts";
+import type { InterfaceStore } from "../../store/interfaceState";
+import type { PlayerPose } from "../../store/records";
+import { LoadingScreen } from "../LoadingScreen";
+import type { RoomInteraction } from "../RoomStage";
+import type { RoomCover } from "../roomCover";
+import { loadRoomStage } from "../shell/roomStageLoader";
+import { StartupWorldPicker } from "../StartupWorldPicker";
+import type { TeleportRequest } from "../stage/usePlayerPlacement";
+import type { WorldEntry } from "../worldEntry";
+
+const RoomStage = lazy(loadRoomStage);
+
+export interface MainScreenProps {
+  store: InterfaceStore;
+  entry: WorldEntry;
+  openWorld(worldId: string): void;
+  teleport: TeleportRequest | null;
+  cover: RoomCover;
+  interaction: RoomInteraction;
+  onPlayerPoseChange(pose: PlayerPose): void;
+}
+
+export function MainScreen({ store, entry, openWorld, ...room }: MainScreenProps) {
+  const { message } = useTexts();
+  const { loading, worldShown, floorPlanShown } = useStore(
+    store,
+    useShallow((s) => ({ loading: s.loading, worldShown: s.room !== null, floorPlanShown: s.floorPlan !== null })),
+  );
+  if (loading) return <LoadingScreen />;
+  if (!worldShown) return <WorldPickerScreen store={store} entry={entry} openWorld={openWorld} />;
+  if (!floorPlanShown)
+    return (
+      <main className="vt-screen vt-dark">
+        <p>{message("The local room could not be loaded.")}</p>
+      </main>
+    );
+  return <RoomScreen store={store} {...room} />;
+}
+
+function WorldPickerScreen({ store, entry, openWorld }: Pick<MainScreenProps, "store" | "entry" | "openWorld">) {
+  const picker = useStore(
+    store,
+    useShallow((s) => ({
+      worlds: s.availableWorlds,
+      lastOpenedWorldId: s.lastOpenedWorldId,
+      busy: s.busyId === "world",
+      error: s.error,
+      onClearError: s.clearError,
+    })),
+  );
+  return (
+    <StartupWorldPicker
+      {...picker}
+      onOpen={openWorld}
+      onImport={() => void entry.enterBy(() => store.getState().importWorldPackage())}
+    />
+  );
+}
+
+function RoomScreen({
+  store,
+  teleport,
+  cover,
+  interaction,
+  onPlayerPoseChange,
+}: Omit<MainScreenProps, "entry" | "openWorld">) {
+  const { room, boxes, floorPlan, preferences, busyId } = useStore(
+    store,
+    useShallow((s) => ({
+      room: s.room!,
+      boxes: s.boxes,
+      floorPlan: s.floorPlan!,
+      preferences: s.preferences,
+      busyId: s.busyId,
+    })),
+  );
+  return (
+    <Suspense fallback={<LoadingScreen />}>
+      <RoomStage
+        room={room}
+        boxes={boxes}
+        floorPlan={floorPlan}
+        preferences={preferences}
+        teleportRequest={teleport}
+        {...cover}
+        interaction={interaction}
+        busyId={busyId}
+        onPlayerPoseChange={onPlayerPoseChange}
+      />
+    </Suspense>
+  );
+}
