@@ -107,8 +107,7 @@ export function useBoxCommands({ store, dispatch, view, workspace, notify, playC
         .map((id) => s.boxes.find((box) => box.id === id))
         .filter((box): box is BoxDto => box !== undefined)
         .map(({ id, revision }) => ({ id, revision }));
-      if (workspace.current.opened.item?.objectId !== destinationId)
-        await workspace.current.openBox(destination, true);
+      if (workspace.current.opened.item?.objectId !== destinationId) await workspace.current.openBox(destination, true);
       if (await store.getState().moveManagedBoxesIntoBox(selections, destinationId)) {
         dispatch({ type: "clearCleanup" });
         workspace.current.opened.showFirstPage(destinationId);

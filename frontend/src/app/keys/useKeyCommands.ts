@@ -208,6 +208,17 @@ export function useKeyCommands({
           return;
       }
     },
-    [store, dispatch, managedDispatch, view, workspace, teleports, selectAllLoose, toggleRelations, removeContainer, boxKey],
+    [
+      store,
+      dispatch,
+      managedDispatch,
+      view,
+      workspace,
+      teleports,
+      selectAllLoose,
+      toggleRelations,
+      removeContainer,
+      boxKey,
+    ],
   );
 }

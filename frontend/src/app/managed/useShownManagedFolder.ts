@@ -33,7 +33,13 @@ export interface ShownManagedFolderOptions {
   dispatch: Dispatch<ViewAction>;
 }
 
-export function useShownManagedFolder({ store, opened, managed, managedDispatch, dispatch }: ShownManagedFolderOptions) {
+export function useShownManagedFolder({
+  store,
+  opened,
+  managed,
+  managedDispatch,
+  dispatch,
+}: ShownManagedFolderOptions) {
   // In a managed box the selection follows the folder focus: an entry alone, or nothing on the box.
   const folderFocus = opened.focus;
   const focusManaged = opened.unpacked?.managed === true;

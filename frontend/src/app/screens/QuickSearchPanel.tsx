@@ -20,7 +20,7 @@ const QuickSearch = lazy(() => import("../../search/QuickSearch"));
 export interface QuickSearchPanelProps {
   store: InterfaceStore;
   workspace: RefObject<ReturnType<typeof useOpenItems>>;
-  teleports: RefObject<ReturnType<typeof useTeleports>>;
+  teleportsRef: RefObject<ReturnType<typeof useTeleports>>;
   openedBox: ReturnType<typeof useOpenItems>["opened"]["unpacked"];
   onClose(): void;
   /** Everything over the room closes before quick search moves the player or leaves the world. */
@@ -34,7 +34,7 @@ export interface QuickSearchPanelProps {
 export function QuickSearchPanel({
   store,
   workspace,
-  teleports,
+  teleportsRef: teleports,
   openedBox,
   onClose,
   closeEverything,

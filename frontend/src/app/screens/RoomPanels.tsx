@@ -1,7 +1,7 @@
 // The full-page views over a shown room, one at a time: help, the floor-plan editor, the world selector,
 // the settings and quick search.
 
-import { lazy, Suspense, type Dispatch, type ReactNode } from "react";
+import { lazy, Suspense, type Dispatch } from "react";
 import { useStore } from "zustand";
 
 import type { PresenceSettingsPort } from "../../settings/PresenceCard";
@@ -11,13 +11,18 @@ import type { ViewAction, ViewState } from "../../store/viewState";
 import type { KeyAction } from "../keyMap";
 import { LoadingScreen } from "../LoadingScreen";
 import type { useTeleports } from "../useTeleports";
+import { QuickSearchPanel, type QuickSearchPanelProps } from "./QuickSearchPanel";
+import { WorldSelectorPanel, type WorldSelectorPanelProps } from "./WorldSelectorPanel";
 
 const HelpPage = lazy(() => import("../../help/HelpPage"));
 const FloorPlanEditor = lazy(() => import("../../plan/FloorPlanEditor"));
 const SettingsPage = lazy(() => import("../../settings/SettingsPage"));
 
-export interface RoomPanelsProps {
+export interface RoomPanelsProps
+  extends Omit<WorldSelectorPanelProps, "onClose">, Omit<QuickSearchPanelProps, "onClose"> {
   store: InterfaceStore;
+  /** Closes the open panel; kept stable, for the panels that hold on to it. */
+  closePanel(): void;
   view: Pick<ViewState, "panel" | "dialog">;
   dispatch: Dispatch<ViewAction>;
   playCue(cue: SoundCue): void;
@@ -28,27 +33,24 @@ export interface RoomPanelsProps {
   teleports: ReturnType<typeof useTeleports>;
   runKey(action: KeyAction): void;
   presence: PresenceSettingsPort;
-  /** The world selector and quick search, built by the view. */
-  worldSelector: ReactNode;
-  quickSearch: ReactNode;
 }
 
 export function RoomPanels({
-  store,
   view,
   dispatch,
-  playCue,
   planZoom,
   onPlanZoomChange,
-  openWorld,
   teleports,
   runKey,
   presence,
-  worldSelector,
-  quickSearch,
+  closePanel,
+  ...panels
 }: RoomPanelsProps) {
+  const { store, playCue, openWorld } = panels;
   const preferencesLoaded = useStore(store, (s) => s.preferences !== null);
-  const closePanel = () => dispatch({ type: "closePanel" });
+  // The editor and the settings page get a fresh closure each render, as they always had: the settings
+  // page registers its Escape listener anew with each one.
+  const closeThisPanel = () => dispatch({ type: "closePanel" });
   return (
     <>
       {view.dialog?.kind === "help" && (
@@ -63,11 +65,11 @@ export function RoomPanels({
             zoom={planZoom}
             onZoomChange={onPlanZoomChange}
             playCue={playCue}
-            onClose={closePanel}
+            onClose={closeThisPanel}
             onOpenWorldSelector={() => dispatch({ type: "togglePanel", panel: "worldSelector" })}
             onSelectWorld={openWorld}
             onOpenBox={(box) => {
-              closePanel();
+              closeThisPanel();
               store.getState().selectBox(box.id);
             }}
             // Through the lock check: a locked door on the way asks for its answer over the editor.
@@ -76,13 +78,13 @@ export function RoomPanels({
           />
         </Suspense>
       )}
-      {view.panel === "worldSelector" && worldSelector}
+      {view.panel === "worldSelector" && <WorldSelectorPanel {...panels} onClose={closePanel} />}
       {view.panel === null && view.dialog?.kind === "settings" && preferencesLoaded && (
         <Suspense fallback={<LoadingScreen />}>
-          <SettingsPage store={store} onClose={closePanel} presence={presence} />
+          <SettingsPage store={store} onClose={closeThisPanel} presence={presence} />
         </Suspense>
       )}
-      {view.panel === "quickSearch" && quickSearch}
+      {view.panel === "quickSearch" && <QuickSearchPanel {...panels} onClose={closePanel} />}
     </>
   );
 }
