@@ -2,9 +2,8 @@
 // world) and lays the screens' pages, the heads-up layer, the panels, the notices and the language switch
 // over it. The parts live in their own modules; this shell holds the view's state and wires them.
 
-import { useEffect, useMemo } from "react";
+import { lazy, Suspense, useEffect, useMemo } from "react";
 import { useStore } from "zustand";
-import { useShallow } from "zustand/react/shallow";
 
 import { TextsContext, type Texts } from "../common/texts";
 import { usePageDialogShown } from "../dialogs/pageDialogState";
@@ -27,7 +26,6 @@ import { WorldPasswordPrompt } from "./opening/WorldPasswordPrompt";
 import { roomCover } from "./roomCover";
 import { InternetScreen } from "./screens/InternetScreen";
 import { MainScreen } from "./screens/MainScreen";
-import { RoomPanels } from "./screens/RoomPanels";
 import { usePreloadRoomWhilePicking } from "./shell/roomStageLoader";
 import { clientCoreEvents, useCoreSync } from "./shell/useCoreSync";
 import { useDocumentTheme } from "./shell/useDocumentTheme";
@@ -58,6 +56,8 @@ export interface ApplicationViewProps {
 }
 
 const NO_POSTERS: readonly WallPosterDto[] = [];
+// The panels over the room render nothing until one opens, and each loads on demand.
+const RoomPanels = lazy(() => import("./screens/RoomPanels"));
 
 export function ApplicationView({
   store,
@@ -69,21 +69,17 @@ export function ApplicationView({
   closeWindow,
   coreEvents = clientCoreEvents,
 }: ApplicationViewProps) {
-  const shown = useStore(
-    store,
-    useShallow((s) => ({
-      loading: s.loading,
-      worldId: s.room?.id ?? null,
-      worldShown: s.room !== null,
-      roomShown: s.room !== null && s.floorPlan !== null && !s.loading,
-      language: s.preferences?.language ?? "en",
-      workspaceShortId: s.workspace?.workspaceIdShort || null,
-      wallPosters: s.floorPlan?.wallPosters ?? NO_POSTERS,
-    })),
-  );
-  usePreloadRoomWhilePicking(!shown.loading && !shown.worldShown);
+  const loading = useStore(store, (s) => s.loading);
+  const shownWorldId = useStore(store, (s) => s.room?.id ?? null);
+  const worldShown = useStore(store, (s) => s.room !== null);
+  const roomShown = useStore(store, (s) => s.room !== null && s.floorPlan !== null && !s.loading);
+  const language = useStore(store, (s) => s.preferences?.language ?? "en");
+  const workspaceShortId = useStore(store, (s) => s.workspace?.workspaceIdShort || null);
+  const wallPosters = useStore(store, (s) => s.floorPlan?.wallPosters ?? NO_POSTERS);
+  const shown = { worldId: shownWorldId, roomShown, workspaceShortId, wallPosters };
+  usePreloadRoomWhilePicking(!loading && !worldShown);
   const pageDialogShown = usePageDialogShown();
-  const boundTexts = useMemo(() => texts(shown.language), [texts, shown.language]);
+  const boundTexts = useMemo(() => texts(language), [texts, language]);
   const opening = useWorldOpening(store, entry, playCue);
   const placement = usePlayerPlacement(store);
   const { view, dispatch, viewRef, managed, managedDispatch, managedRef, notify, ...viewState } = useViewState();
@@ -207,7 +203,7 @@ export function ApplicationView({
 
   return (
     <TextsContext.Provider value={boundTexts}>
-      <div className="vt-app" data-language={shown.language}>
+      <div className="vt-app" data-language={language}>
         <MainScreen
           store={store}
           entry={entry}
@@ -252,29 +248,31 @@ export function ApplicationView({
               posterOverlay={session.itemKeyFlags.posterOverlay}
               readers={readers}
             />
-            <RoomPanels
-              {...viewState}
-              {...openers}
-              store={store}
-              entry={entry}
-              view={view}
-              dispatch={dispatch}
-              playCue={playCue}
-              notify={notify}
-              onPlanZoomChange={viewState.setPlanZoom}
-              openWorld={opening.openWorld}
-              shownWorldId={shown.worldId}
-              workspace={workspaceRef}
-              teleports={teleports}
-              teleportsRef={teleportsRef}
-              runKey={runKey}
-              presence={{
-                settings: presence.settings,
-                save: (deviceName, share) => presenceController.saveDevicePresenceSettings(deviceName, share),
-              }}
-              openedBox={openItems.opened.unpacked}
-              enterInternet={(address) => void internet.enterInternetWorld(address, "quickSearch")}
-            />
+            <Suspense fallback={null}>
+              <RoomPanels
+                {...viewState}
+                {...openers}
+                store={store}
+                entry={entry}
+                view={view}
+                dispatch={dispatch}
+                playCue={playCue}
+                notify={notify}
+                onPlanZoomChange={viewState.setPlanZoom}
+                openWorld={opening.openWorld}
+                shownWorldId={shown.worldId}
+                workspace={workspaceRef}
+                teleports={teleports}
+                teleportsRef={teleportsRef}
+                runKey={runKey}
+                presence={{
+                  settings: presence.settings,
+                  save: (deviceName, share) => presenceController.saveDevicePresenceSettings(deviceName, share),
+                }}
+                openedBox={openItems.opened.unpacked}
+                enterInternet={(address) => void internet.enterInternetWorld(address, "quickSearch")}
+              />
+            </Suspense>
           </>
         )}
         <AppNotices store={store} view={view} dispatch={dispatch} />

@@ -1,6 +1,5 @@
 import type { Dispatch } from "react";
 import { useStore } from "zustand";
-import { useShallow } from "zustand/react/shallow";
 
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { ViewAction, ViewState } from "../../store/viewState";
@@ -15,16 +14,11 @@ export interface AppNoticesProps {
 /** The notice area while a world is shown: the view's own errors (a drop, the relations) come before the
  *  store's, and Close clears the one shown. */
 export function AppNotices({ store, view, dispatch }: AppNoticesProps) {
-  const { roomShown, backupWarning, error, notice, clearError } = useStore(
-    store,
-    useShallow((s) => ({
-      roomShown: s.room !== null,
-      backupWarning: s.backupWarning,
-      error: s.error,
-      notice: s.notice,
-      clearError: s.clearError,
-    })),
-  );
+  const roomShown = useStore(store, (s) => s.room !== null);
+  const backupWarning = useStore(store, (s) => s.backupWarning);
+  const error = useStore(store, (s) => s.error);
+  const notice = useStore(store, (s) => s.notice);
+  const clearError = useStore(store, (s) => s.clearError);
   if (!roomShown) return null;
   return (
     <NoticeArea

@@ -1,5 +1,4 @@
 import { useStore } from "zustand";
-import { useShallow } from "zustand/react/shallow";
 
 import type { InterfaceStore } from "../../store/interfaceState";
 import { LanguageSwitch } from "../LanguageSwitch";
@@ -12,14 +11,9 @@ export interface LanguageChoiceProps {
 
 /** The language switch, once start-up is done and the preferences are known. */
 export function LanguageChoice({ store, languages, languageName }: LanguageChoiceProps) {
-  const { shown, language, busy } = useStore(
-    store,
-    useShallow((s) => ({
-      shown: !s.loading && s.preferences !== null,
-      language: s.preferences?.language ?? "en",
-      busy: s.busyId !== null,
-    })),
-  );
+  const shown = useStore(store, (s) => !s.loading && s.preferences !== null);
+  const language = useStore(store, (s) => s.preferences?.language ?? "en");
+  const busy = useStore(store, (s) => s.busyId !== null);
   if (!shown) return null;
   return (
     <LanguageSwitch

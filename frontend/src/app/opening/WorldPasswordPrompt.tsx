@@ -1,5 +1,4 @@
 import { useStore } from "zustand";
-import { useShallow } from "zustand/react/shallow";
 
 import type { InterfaceStore } from "../../store/interfaceState";
 import { WorldPasswordDialog } from "../WorldPasswordDialog";
@@ -13,13 +12,11 @@ export interface WorldPasswordPromptProps {
 
 /** The password dialog for the world being opened, named as the lists know it. */
 export function WorldPasswordPrompt({ store, worldId, onUnlock, onClose }: WorldPasswordPromptProps) {
-  const { world, busy } = useStore(
+  const world = useStore(
     store,
-    useShallow((s) => ({
-      world: s.rooms.find((room) => room.id === worldId) ?? s.availableWorlds.find((known) => known.id === worldId),
-      busy: s.busyId === "world",
-    })),
+    (s) => s.rooms.find((room) => room.id === worldId) ?? s.availableWorlds.find((known) => known.id === worldId),
   );
+  const busy = useStore(store, (s) => s.busyId === "world");
   const shown = world ?? { id: worldId, name: "" };
   return (
     <WorldPasswordDialog

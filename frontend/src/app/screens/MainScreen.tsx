@@ -3,7 +3,6 @@
 
 import { lazy, Suspense } from "react";
 import { useStore } from "zustand";
-import { useShallow } from "zustand/react/shallow";
 
 import { useTexts } from "../../common/texts";
 import type { InterfaceStore } from "../../store/interfaceState";
@@ -30,10 +29,9 @@ export interface MainScreenProps {
 
 export function MainScreen({ store, entry, openWorld, ...room }: MainScreenProps) {
   const { message } = useTexts();
-  const { loading, worldShown, floorPlanShown } = useStore(
-    store,
-    useShallow((s) => ({ loading: s.loading, worldShown: s.room !== null, floorPlanShown: s.floorPlan !== null })),
-  );
+  const loading = useStore(store, (s) => s.loading);
+  const worldShown = useStore(store, (s) => s.room !== null);
+  const floorPlanShown = useStore(store, (s) => s.floorPlan !== null);
   if (loading) return <LoadingScreen />;
   if (!worldShown) return <WorldPickerScreen store={store} entry={entry} openWorld={openWorld} />;
   if (!floorPlanShown)
@@ -46,19 +44,18 @@ export function MainScreen({ store, entry, openWorld, ...room }: MainScreenProps
 }
 
 function WorldPickerScreen({ store, entry, openWorld }: Pick<MainScreenProps, "store" | "entry" | "openWorld">) {
-  const picker = useStore(
-    store,
-    useShallow((s) => ({
-      worlds: s.availableWorlds,
-      lastOpenedWorldId: s.lastOpenedWorldId,
-      busy: s.busyId === "world",
-      error: s.error,
-      onClearError: s.clearError,
-    })),
-  );
+  const worlds = useStore(store, (s) => s.availableWorlds);
+  const lastOpenedWorldId = useStore(store, (s) => s.lastOpenedWorldId);
+  const busy = useStore(store, (s) => s.busyId === "world");
+  const error = useStore(store, (s) => s.error);
+  const clearError = useStore(store, (s) => s.clearError);
   return (
     <StartupWorldPicker
-      {...picker}
+      worlds={worlds}
+      lastOpenedWorldId={lastOpenedWorldId}
+      busy={busy}
+      error={error}
+      onClearError={clearError}
       onOpen={openWorld}
       onImport={() => void entry.enterBy(() => store.getState().importWorldPackage())}
     />
@@ -72,16 +69,12 @@ function RoomScreen({
   interaction,
   onPlayerPoseChange,
 }: Omit<MainScreenProps, "entry" | "openWorld">) {
-  const { room, boxes, floorPlan, preferences, busyId } = useStore(
-    store,
-    useShallow((s) => ({
-      room: s.room!,
-      boxes: s.boxes,
-      floorPlan: s.floorPlan!,
-      preferences: s.preferences,
-      busyId: s.busyId,
-    })),
-  );
+  // Shown only with a world and its plan.
+  const room = useStore(store, (s) => s.room!);
+  const boxes = useStore(store, (s) => s.boxes);
+  const floorPlan = useStore(store, (s) => s.floorPlan!);
+  const preferences = useStore(store, (s) => s.preferences);
+  const busyId = useStore(store, (s) => s.busyId);
   return (
     <Suspense fallback={<LoadingScreen />}>
       <RoomStage

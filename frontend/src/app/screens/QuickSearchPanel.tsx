@@ -1,21 +1,19 @@
 // Quick search over what the shown world holds: a world opens, an entry of the opened box opens, a box or
 // poster is walked to (through the lock check) and then opened or launched, a public address is entered.
 
-import { lazy, Suspense, useCallback, useMemo, type RefObject } from "react";
+import { useCallback, useMemo, type RefObject } from "react";
 import { useStore } from "zustand";
-import { useShallow } from "zustand/react/shallow";
 
 import { say } from "../../common/say";
 import { boxApproachSpot, posterApproachSpot } from "../../room/approachSpots";
 import type { PosterOnWall } from "../../room/posterLayout";
+import QuickSearch from "../../search/QuickSearch";
 import { searchItems, type SearchItem } from "../../search/searchRules";
 import { posterPlace } from "../../search/searchTargets";
 import type { InterfaceStore } from "../../store/interfaceState";
 import { shownRoomSegments, walkableIn } from "../../store/roomBinding";
 import type { useOpenItems } from "../../workspace/useOpenItems";
 import type { useTeleports } from "../useTeleports";
-
-const QuickSearch = lazy(() => import("../../search/QuickSearch"));
 
 export interface QuickSearchPanelProps {
   store: InterfaceStore;
@@ -31,7 +29,8 @@ export interface QuickSearchPanelProps {
   enterInternet(address: string): void;
 }
 
-export function QuickSearchPanel({
+/** Loaded with quick search itself, the first time it opens. */
+export default function QuickSearchPanel({
   store,
   workspace,
   teleportsRef: teleports,
@@ -43,10 +42,10 @@ export function QuickSearchPanel({
   launchPoster,
   enterInternet,
 }: QuickSearchPanelProps) {
-  const { room, boxes, floorPlan, rooms } = useStore(
-    store,
-    useShallow((s) => ({ room: s.room, boxes: s.boxes, floorPlan: s.floorPlan, rooms: s.rooms })),
-  );
+  const room = useStore(store, (s) => s.room);
+  const boxes = useStore(store, (s) => s.boxes);
+  const floorPlan = useStore(store, (s) => s.floorPlan);
+  const rooms = useStore(store, (s) => s.rooms);
   const items = useMemo(() => {
     if (!room) return [];
     return searchItems(
@@ -121,16 +120,14 @@ export function QuickSearchPanel({
   );
 
   return (
-    <Suspense fallback={null}>
-      <QuickSearch
-        items={items}
-        onActivate={activate}
-        onOpenPublicAddress={(address) => {
-          closeEverything();
-          enterInternet(address);
-        }}
-        onClose={onClose}
-      />
-    </Suspense>
+    <QuickSearch
+      items={items}
+      onActivate={activate}
+      onOpenPublicAddress={(address) => {
+        closeEverything();
+        enterInternet(address);
+      }}
+      onClose={onClose}
+    />
   );
 }

@@ -11,12 +11,15 @@ import type { ViewAction, ViewState } from "../../store/viewState";
 import type { KeyAction } from "../keyMap";
 import { LoadingScreen } from "../LoadingScreen";
 import type { useTeleports } from "../useTeleports";
-import { QuickSearchPanel, type QuickSearchPanelProps } from "./QuickSearchPanel";
-import { WorldSelectorPanel, type WorldSelectorPanelProps } from "./WorldSelectorPanel";
+import type { QuickSearchPanelProps } from "./QuickSearchPanel";
+import type { WorldSelectorPanelProps } from "./WorldSelectorPanel";
 
 const HelpPage = lazy(() => import("../../help/HelpPage"));
 const FloorPlanEditor = lazy(() => import("../../plan/FloorPlanEditor"));
 const SettingsPage = lazy(() => import("../../settings/SettingsPage"));
+// These come with the selector and quick search themselves.
+const WorldSelectorPanel = lazy(() => import("./WorldSelectorPanel"));
+const QuickSearchPanel = lazy(() => import("./QuickSearchPanel"));
 
 export interface RoomPanelsProps
   extends Omit<WorldSelectorPanelProps, "onClose">, Omit<QuickSearchPanelProps, "onClose"> {
@@ -35,7 +38,8 @@ export interface RoomPanelsProps
   presence: PresenceSettingsPort;
 }
 
-export function RoomPanels({
+/** Loaded with the room, apart from the start-up code: every panel in it loads on demand anyway. */
+export default function RoomPanels({
   view,
   dispatch,
   planZoom,
@@ -78,13 +82,21 @@ export function RoomPanels({
           />
         </Suspense>
       )}
-      {view.panel === "worldSelector" && <WorldSelectorPanel {...panels} onClose={closePanel} />}
+      {view.panel === "worldSelector" && (
+        <Suspense fallback={<LoadingScreen />}>
+          <WorldSelectorPanel {...panels} onClose={closePanel} />
+        </Suspense>
+      )}
       {view.panel === null && view.dialog?.kind === "settings" && preferencesLoaded && (
         <Suspense fallback={<LoadingScreen />}>
           <SettingsPage store={store} onClose={closeThisPanel} presence={presence} />
         </Suspense>
       )}
-      {view.panel === "quickSearch" && <QuickSearchPanel {...panels} onClose={closePanel} />}
+      {view.panel === "quickSearch" && (
+        <Suspense fallback={null}>
+          <QuickSearchPanel {...panels} onClose={closePanel} />
+        </Suspense>
+      )}
     </>
   );
 }

@@ -1,16 +1,14 @@
 // The world selector over the room: a protected world opens through its password dialog, another world
 // opens and closes the selector, and another device's saved session of this world can be taken over.
 
-import { lazy, Suspense, useCallback, type RefObject } from "react";
+import { useCallback, type RefObject } from "react";
 
 import { usePortableSessions } from "../../presence/useDevicePresence";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { SoundCue } from "../../store/services";
 import type { useOpenItems } from "../../workspace/useOpenItems";
-import { LoadingScreen } from "../LoadingScreen";
+import WorldSelector from "../../worlds/WorldSelector";
 import type { WorldEntry } from "../worldEntry";
-
-const WorldSelector = lazy(() => import("../../worlds/WorldSelector"));
 
 export interface WorldSelectorPanelProps {
   store: InterfaceStore;
@@ -23,7 +21,8 @@ export interface WorldSelectorPanelProps {
   playCue(cue: SoundCue): void;
 }
 
-export function WorldSelectorPanel({
+/** Loaded with the world selector itself, the first time it opens. */
+export default function WorldSelectorPanel({
   store,
   entry,
   shownWorldId,
@@ -47,22 +46,20 @@ export function WorldSelectorPanel({
     [workspace, notify, playCue, onClose],
   );
   return (
-    <Suspense fallback={<LoadingScreen />}>
-      <WorldSelector
-        store={store}
-        onClose={onClose}
-        onOpenWorld={(worldId) => {
-          const known = store.getState().rooms.find((room) => room.id === worldId);
-          if (known?.passwordProtected) {
-            onClose();
-            return openWorld(worldId);
-          }
-          void entry.open(worldId).then((done) => done && onClose());
-        }}
-        enterBy={(action) => entry.enterBy(action)}
-        sessions={sessions}
-        onResumeSession={resumeSession}
-      />
-    </Suspense>
+    <WorldSelector
+      store={store}
+      onClose={onClose}
+      onOpenWorld={(worldId) => {
+        const known = store.getState().rooms.find((room) => room.id === worldId);
+        if (known?.passwordProtected) {
+          onClose();
+          return openWorld(worldId);
+        }
+        void entry.open(worldId).then((done) => done && onClose());
+      }}
+      enterBy={(action) => entry.enterBy(action)}
+      sessions={sessions}
+      onResumeSession={resumeSession}
+    />
   );
 }
