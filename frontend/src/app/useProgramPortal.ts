@@ -5,17 +5,16 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { client, isCommandError, translateMessage } from "../client";
-import { exitLookMode, isLookModeActive } from "../room/lookMode";
-import { posterLayout } from "../room/posterLayout";
-import { arrivalPose } from "../room/arrival";
+import { exitLookMode } from "../room/lookMode";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import type { SoundCue } from "../store/services";
 import { programItemInput } from "../workspace/openingInputs";
 import type { WorkspaceSessionController } from "../workspace/WorkspaceSessionController";
 import { dockingBounds } from "./dockingBounds";
+import { placeBeforePoster } from "./portal/placeBeforePoster";
+import { useLeaveOnMovement } from "./portal/useLeaveOnMovement";
 import { programPlaceholderDataUrl } from "./programPlaceholder";
-import { shownRoomSegments, walkableIn } from "../store/roomBinding";
 
 export const REDOCK_INTERVAL_MS = 350;
 const PORTAL_FAILED = "Vantarel could not complete the local operation.";
@@ -51,27 +50,6 @@ const CAPTURE_MISSING =
 
 const messageOf = (failure: unknown) =>
   translateMessage(isCommandError(failure) && failure.message ? failure.message : PORTAL_FAILED);
-
-/** Five metres out from the poster's face, looking at it; the arrival search when that place is taken. */
-function placeBeforePoster(store: InterfaceStore, posterId: string): PlayerPose | null {
-  const { room, floorPlan, boxes } = store.getState();
-  if (!room || !floorPlan) return null;
-  const poster = (floorPlan.wallPosters ?? []).find((candidate) => candidate.id === posterId) as never;
-  if (!poster) return null;
-  const segments = shownRoomSegments(room, floorPlan);
-  const layout = posterLayout(poster, new Map(segments.map((s) => [s.id, s])), room.gridWidth, room.gridDepth);
-  if (!layout) return null;
-  const wished = {
-    x: layout.x + 5 * Math.sin(layout.rotationY),
-    z: layout.z + 5 * Math.cos(layout.rotationY),
-    yaw: layout.rotationY,
-  };
-  const walkable = walkableIn(room, floorPlan, boxes);
-  if (walkable(wished.x, wished.z)) return wished;
-  const found = arrivalPose(wished, room.gridWidth, room.gridDepth, walkable);
-  // Still looking at the poster from wherever the search found room.
-  return { ...found, yaw: Math.atan2(found.x - layout.x, found.z - layout.z) };
-}
 
 export function useProgramPortal({
   store,
@@ -282,37 +260,8 @@ export function useProgramPortal({
 
   // While docked, walking (or turning with the look) hands the program back to the world where the
   // player now stands.
-  const docked = portal?.ready === true;
-  useEffect(() => {
-    if (!docked) return;
-    const movement = new Set([
-      "KeyW",
-      "KeyA",
-      "KeyS",
-      "KeyD",
-      "ArrowUp",
-      "ArrowDown",
-      "ArrowLeft",
-      "ArrowRight",
-      "PageUp",
-      "PageDown",
-    ]);
-    const onKey = (event: KeyboardEvent) => {
-      if (!movement.has(event.code) || event.altKey || event.ctrlKey || event.metaKey) return;
-      const target = event.target as HTMLElement | null;
-      if (target?.closest?.("input, textarea, select, [contenteditable=true]")) return;
-      void act("return", false);
-    };
-    const onMove = () => {
-      if (isLookModeActive()) void act("return", false);
-    };
-    window.addEventListener("keydown", onKey, true);
-    window.addEventListener("mousemove", onMove);
-    return () => {
-      window.removeEventListener("keydown", onKey, true);
-      window.removeEventListener("mousemove", onMove);
-    };
-  }, [docked, act]);
+  const walkedAway = useCallback(() => void act("return", false), [act]);
+  useLeaveOnMovement(portal?.ready === true, walkedAway);
 
   // A world change lets every program go (and only a world change: the latest resume is read when it does).
   const resumeRecordingRef = useRef(resumeRecording);

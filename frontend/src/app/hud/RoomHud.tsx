@@ -1,0 +1,150 @@
+// The heads-up layer over a shown room: the context card, the managed-entry card, the opened box's spoken
+// focus, the Open items button and readers, the program portal's bar, the room dialogs and the open-items
+// list.
+
+import { lazy, Suspense, useMemo, type Dispatch } from "react";
+import { useStore } from "zustand";
+
+import { shownName } from "../../client/shownNames";
+import type { RoomDialog } from "../../dialogs/RoomDialogSlot";
+import type { InterfaceStore } from "../../store/interfaceState";
+import type { ViewAction, ViewState } from "../../store/viewState";
+import { OpenItemsButton } from "../../workspace/OpenItemsButton";
+import type { useOpenItems } from "../../workspace/useOpenItems";
+import { WorkspaceReaders, type WorkspaceReadersProps } from "../../workspace/WorkspaceReaders";
+import type { ManagedEntryActions } from "../ManagedEntryOverlay";
+import type { ManagedEntryAction, ManagedEntryState } from "../managedEntryState";
+import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
+import type { OverlayActions } from "../menuItems";
+import { ProgramWindowBar } from "../ProgramWindowBar";
+import { interactionOverlayShown } from "../roomCover";
+import type { useProgramPortal } from "../useProgramPortal";
+import type { useTeleports } from "../useTeleports";
+
+const RoomDialogSlot = lazy(() => import("../../dialogs/RoomDialogSlot"));
+const OpenItemsSwitcher = lazy(() => import("../../workspace/OpenItemsSwitcher"));
+// The cards over the room load with the room, not with the picker.
+const InteractionOverlay = lazy(() => import("../InteractionOverlay"));
+const ManagedEntryOverlay = lazy(() => import("../ManagedEntryOverlay"));
+
+// The dialogs over the room that the lazily loaded dialog slot shows.
+const ROOM_DIALOGS = new Set(["doorSettings", "wallSettings", "ceiling", "managedCreation", "doorUnlock"]);
+const isRoomDialog = (dialog: { kind: string }): dialog is RoomDialog => ROOM_DIALOGS.has(dialog.kind);
+
+export interface RoomHudProps {
+  store: InterfaceStore;
+  view: ViewState;
+  dispatch: Dispatch<ViewAction>;
+  managed: ManagedEntryState;
+  managedDispatch: Dispatch<ManagedEntryAction>;
+  shownFolder: ShownManagedFolder | null;
+  managedActions: ManagedEntryActions;
+  overlayActions: OverlayActions;
+  /** A poster (or a wall document read flat) over the room: the context card steps aside. */
+  posterOverlay: boolean;
+  openItems: ReturnType<typeof useOpenItems>;
+  readers: Omit<WorkspaceReadersProps, "state">;
+  programPortal: ReturnType<typeof useProgramPortal>;
+  teleports: ReturnType<typeof useTeleports>;
+}
+
+export function RoomHud({
+  store,
+  view,
+  dispatch,
+  managed,
+  managedDispatch,
+  shownFolder,
+  managedActions,
+  overlayActions,
+  posterOverlay,
+  openItems,
+  readers,
+  programPortal,
+  teleports,
+}: RoomHudProps) {
+  const boxes = useStore(store, (s) => s.boxes);
+  const cabinets = useStore(store, (s) => s.floorPlan?.cabinets);
+  const containers = useMemo(() => cabinets ?? [], [cabinets]);
+  const busy = useStore(store, (s) => s.busyId !== null);
+  const cardsStepAside = view.panel === "quickSearch" || view.panel === "floorPlan";
+  const { opened, state, controller } = openItems;
+  const openSettings = () => dispatch({ type: "togglePanel", panel: "settings" });
+  return (
+    <>
+      <Suspense fallback={null}>
+        {interactionOverlayShown({
+          quickSearch: view.panel === "quickSearch",
+          floorPlanEditor: view.panel === "floorPlan",
+          managedEntry: managed.target !== null,
+          posterOverlay,
+        }) && (
+          <InteractionOverlay
+            overlay={view.overlay}
+            boxes={boxes}
+            containers={containers}
+            cleanupIds={view.cleanupIds}
+            openedBoxId={shownFolder?.boxId ?? null}
+            busy={busy}
+            actions={overlayActions}
+          />
+        )}
+      </Suspense>
+      {managed.target && shownFolder && !cardsStepAside && (
+        <Suspense fallback={null}>
+          <ManagedEntryOverlay
+            target={managed.target}
+            selection={managed.selection}
+            folders={shownFolder.folders}
+            busy={busy}
+            actions={managedActions}
+            onView={(next) => managedDispatch({ type: "showView", view: next })}
+          />
+        </Suspense>
+      )}
+      {opened.unpacked && (
+        <p className="vt-visually-hidden" aria-live="polite" data-folder-focus={opened.focus.kind}>
+          {opened.focusName === null ? null : shownName(opened.focusName)}
+        </p>
+      )}
+      <OpenItemsButton count={state.items.size} onOpen={() => controller.openSwitcher(1)} />
+      <WorkspaceReaders {...readers} state={state} />
+      {programPortal.portal && (
+        <ProgramWindowBar
+          bar={programPortal.portal}
+          barRef={programPortal.bar}
+          onBackToWorld={() => void programPortal.backToWorld()}
+          onDetach={() => void programPortal.detach()}
+          onCloseProgram={() => void programPortal.closeProgram()}
+        />
+      )}
+      {teleports.pendingUnlock && (
+        <Suspense fallback={null}>
+          <RoomDialogSlot
+            store={store}
+            dialog={{ kind: "doorUnlock", segmentId: teleports.pendingUnlock.doorId }}
+            onClose={teleports.closeUnlock}
+            onOpenSettings={openSettings}
+            onUnlocked={teleports.unlockDoor}
+          />
+        </Suspense>
+      )}
+      {view.dialog && isRoomDialog(view.dialog) && (
+        <Suspense fallback={null}>
+          <RoomDialogSlot
+            store={store}
+            dialog={view.dialog}
+            onClose={() => dispatch({ type: "closeDialog" })}
+            onOpenSettings={openSettings}
+            onUnlocked={teleports.unlockDoor}
+          />
+        </Suspense>
+      )}
+      {state.switcherOpen && (
+        <Suspense fallback={null}>
+          <OpenItemsSwitcher state={state} controller={controller} onClose={readers.onClose} />
+        </Suspense>
+      )}
+    </>
+  );
+}

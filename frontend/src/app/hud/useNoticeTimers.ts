@@ -1,0 +1,34 @@
+// Notices fade on their own: the store's after NOTICE_DURATION_MS, the view's own a little later. Every
+// change to an error record plays the error cue once.
+
+import { useEffect, type Dispatch } from "react";
+import { useStore } from "zustand";
+
+import type { InterfaceStore } from "../../store/interfaceState";
+import type { SoundCue } from "../../store/services";
+import type { ViewAction } from "../../store/viewState";
+
+export const NOTICE_DURATION_MS = 3500;
+export const LOCAL_NOTICE_DURATION_MS = 4200;
+
+export function useStoreNoticeTimers(store: InterfaceStore, playCue: (cue: SoundCue) => void): void {
+  const error = useStore(store, (s) => s.error);
+  const notice = useStore(store, (s) => s.notice);
+  useEffect(() => {
+    if (error) playCue("error");
+  }, [error, playCue]);
+
+  useEffect(() => {
+    if (!notice) return;
+    const timer = window.setTimeout(() => store.getState().clearNotice(), NOTICE_DURATION_MS);
+    return () => window.clearTimeout(timer);
+  }, [notice, store]);
+}
+
+export function useLocalNoticeTimer(localNotice: string, dispatch: Dispatch<ViewAction>): void {
+  useEffect(() => {
+    if (!localNotice) return;
+    const timer = window.setTimeout(() => dispatch({ type: "localNotice", text: "" }), LOCAL_NOTICE_DURATION_MS);
+    return () => window.clearTimeout(timer);
+  }, [localNotice, dispatch]);
+}

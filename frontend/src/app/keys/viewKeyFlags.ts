@@ -1,0 +1,79 @@
+// What the view knows when a key arrives, gathered from the store, the view's state and the latest of
+// its open parts, for the key table to decide on.
+
+import type { RefObject } from "react";
+
+import { isLookModeActive } from "../../room/lookMode";
+import type { InterfaceState } from "../../store/interfaceState";
+import { openPanelKey, type ViewState } from "../../store/viewState";
+import type { useOpenItems } from "../../workspace/useOpenItems";
+import { IDLE_ROOM, type ViewFlags } from "../keyMap";
+import type { ManagedEntryState } from "../managedEntryState";
+import type { openItemKeyFlags } from "../roomCover";
+import type { ProgramPortal } from "../useProgramPortal";
+
+export type ItemKeyFlags = ReturnType<typeof openItemKeyFlags>;
+
+/** The view's parts as of the last render, read when a key arrives. */
+export interface KeySources {
+  view: RefObject<ViewState>;
+  managed: RefObject<ManagedEntryState>;
+  workspace: RefObject<ReturnType<typeof useOpenItems>>;
+  passwordWorldId: RefObject<string | null>;
+  itemKeyFlags: RefObject<ItemKeyFlags>;
+  programPortal: RefObject<{ portal: ProgramPortal | null } | null>;
+}
+
+/** Whether only the room is open: the opened box's keys then act. */
+export function roomOnly({ view, passwordWorldId, workspace, itemKeyFlags }: KeySources): boolean {
+  const v = view.current;
+  return (
+    v.overlay === null &&
+    v.dialog === null &&
+    v.panel === null &&
+    passwordWorldId.current === null &&
+    !workspace.current.readerShown &&
+    !itemKeyFlags.current.videoPlayer
+  );
+}
+
+export function viewKeyFlags(s: InterfaceState, sources: KeySources): ViewFlags {
+  const v = sources.view.current;
+  const managed = sources.managed.current;
+  const workspace = sources.workspace.current;
+  const passwordShown = sources.passwordWorldId.current !== null;
+  const otherDialog = (v.dialog !== null && v.dialog.kind !== "help" && v.dialog.kind !== "settings") || passwordShown;
+  return {
+    ...IDLE_ROOM,
+    startupDone: !s.loading,
+    loading: s.loading,
+    worldShown: s.room !== null,
+    floorPlanShown: s.floorPlan !== null,
+    busy: s.busyId !== null,
+    preferencesLoaded: s.preferences !== null,
+    worldsKnown: s.availableWorlds.length > 0 || s.rooms.length > 0,
+    canUndo: s.undoStatus.canUndo,
+    openPanel: openPanelKey(v),
+    // A managed-entry card is a context card too: the object keys wait while it is open.
+    contextOverlay: v.overlay !== null || managed.target !== null,
+    managedEntryTarget: managed.target !== null,
+    programPortal: (sources.programPortal.current?.portal ?? null) !== null,
+    otherDialog: otherDialog || workspace.controller.state.switcherOpen,
+    documentReader: workspace.readerShown,
+    ...sources.itemKeyFlags.current,
+    openedBox: workspace.opened.unpacked !== null,
+    openedBoxLoaded: workspace.opened.unpacked?.loading === false,
+    folderFocusOnBox: workspace.opened.focus.kind === "box",
+    workspaceActionRunning: s.workspaceBusy,
+    carrying: v.carryBoxId !== null || v.carryCabinetId !== null,
+    pendingDrop: v.dropRequest !== null,
+    selectedBox: s.selectedId !== null && s.boxes.some((box) => box.id === s.selectedId),
+    selectedCabinet: v.selectedCabinetId !== null,
+    inspectorOpen: v.overlay?.kind === "inspector",
+    looking: isLookModeActive(),
+    // A reader on a screen in the room leaves Escape to the view; one over the room takes it itself.
+    readerHasFocus:
+      document.activeElement?.closest(".vt-reader") != null &&
+      document.activeElement.closest(".vt-surface-page") === null,
+  };
+}

@@ -1,0 +1,67 @@
+// The way into public internet worlds as the view takes it: leaving closes everything the local room has
+// open (and ends its terminal sessions); coming back puts the player where they stood and takes the look
+// back.
+
+import { useRef, type Dispatch, type RefObject } from "react";
+
+import type { useDevicePresence } from "../../presence/useDevicePresence";
+import type { InterfaceStore } from "../../store/interfaceState";
+import type { PlayerPose } from "../../store/records";
+import type { ViewAction } from "../../store/viewState";
+import { TERMINAL_SESSIONS_ENDED_EVENT } from "../../terminal/terminalEvents";
+import type { useOpenItems } from "../../workspace/useOpenItems";
+import type { ManagedEntryAction } from "../managedEntryState";
+import { useInternetTransition } from "../useInternetTransition";
+import type { useTeleports } from "../useTeleports";
+import type { WorldEntry } from "../worldEntry";
+
+export interface InternetEntryOptions {
+  store: InterfaceStore;
+  entry: WorldEntry;
+  dispatch: Dispatch<ViewAction>;
+  managedDispatch: Dispatch<ManagedEntryAction>;
+  workspace: RefObject<ReturnType<typeof useOpenItems>>;
+  teleports: RefObject<ReturnType<typeof useTeleports>>;
+  presence: ReturnType<typeof useDevicePresence>["controller"];
+  requestTeleport(pose: PlayerPose): void;
+  notePose(pose: PlayerPose): void;
+  cancelPendingDrop(): void;
+}
+
+export function useInternetEntry(o: InternetEntryOptions) {
+  const { store, entry, dispatch, managedDispatch, workspace, teleports, presence } = o;
+  const internet = useInternetTransition({
+    pauseRecording: () => entry.pauseForInternet(),
+    resumeRecording: () => entry.resumeAfterInternet(),
+    leaveLocalRoom: () => {
+      dispatch({ type: "worldChanged" });
+      dispatch({ type: "closeDialog" });
+      dispatch({ type: "closePanel" });
+      o.cancelPendingDrop();
+      managedDispatch({ type: "close" });
+      teleports.current.closeUnlock();
+      store.getState().selectBox(null);
+      // Terminal sessions end with the local room; their items ask for a restart when it comes back.
+      const controller = workspace.current.controller;
+      for (const item of controller.state.items.values())
+        if (item.viewerState.kind === "terminal")
+          controller.updateViewerState(item.id, { kind: "terminal", needsRestart: true }, true);
+      window.dispatchEvent(new Event(TERMINAL_SESSIONS_ENDED_EVENT));
+    },
+    returnToRoom: (target) => {
+      const pose = teleports.current.pose.current;
+      if (pose) {
+        o.requestTeleport(pose);
+        o.notePose(pose);
+        presence.publishNow(pose);
+      }
+      if (target === "worldSelector") dispatch({ type: "togglePanel", panel: "worldSelector" });
+      dispatch({ type: "resumeLook" });
+      void store.getState().refreshUndoStatus();
+    },
+  });
+  const shown = internet.transitioning || internet.address !== null;
+  const shownRef = useRef(shown);
+  shownRef.current = shown;
+  return { internet, shown, shownRef };
+}

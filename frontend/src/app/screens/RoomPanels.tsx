@@ -1,0 +1,102 @@
+// The full-page views over a shown room, one at a time: help, the floor-plan editor, the world selector,
+// the settings and quick search.
+
+import { lazy, Suspense, type Dispatch } from "react";
+import { useStore } from "zustand";
+
+import type { PresenceSettingsPort } from "../../settings/PresenceCard";
+import type { InterfaceStore } from "../../store/interfaceState";
+import type { SoundCue } from "../../store/services";
+import type { ViewAction, ViewState } from "../../store/viewState";
+import type { KeyAction } from "../keyMap";
+import { LoadingScreen } from "../LoadingScreen";
+import type { useTeleports } from "../useTeleports";
+import type { QuickSearchPanelProps } from "./QuickSearchPanel";
+import type { WorldSelectorPanelProps } from "./WorldSelectorPanel";
+
+const HelpPage = lazy(() => import("../../help/HelpPage"));
+const FloorPlanEditor = lazy(() => import("../../plan/FloorPlanEditor"));
+const SettingsPage = lazy(() => import("../../settings/SettingsPage"));
+// These come with the selector and quick search themselves.
+const WorldSelectorPanel = lazy(() => import("./WorldSelectorPanel"));
+const QuickSearchPanel = lazy(() => import("./QuickSearchPanel"));
+
+export interface RoomPanelsProps
+  extends Omit<WorldSelectorPanelProps, "onClose">, Omit<QuickSearchPanelProps, "onClose"> {
+  store: InterfaceStore;
+  /** Closes the open panel; kept stable, for the panels that hold on to it. */
+  closePanel(): void;
+  view: Pick<ViewState, "panel" | "dialog">;
+  dispatch: Dispatch<ViewAction>;
+  playCue(cue: SoundCue): void;
+  /** The floor plan's zoom lives as long as the view, not only while the editor is open. */
+  planZoom: number;
+  onPlanZoomChange(zoom: number): void;
+  openWorld(worldId: string): void;
+  teleports: ReturnType<typeof useTeleports>;
+  runKey(action: KeyAction): void;
+  presence: PresenceSettingsPort;
+}
+
+/** Loaded with the room, apart from the start-up code: every panel in it loads on demand anyway. */
+export default function RoomPanels({
+  view,
+  dispatch,
+  planZoom,
+  onPlanZoomChange,
+  teleports,
+  runKey,
+  presence,
+  closePanel,
+  ...panels
+}: RoomPanelsProps) {
+  const { store, playCue, openWorld } = panels;
+  const preferencesLoaded = useStore(store, (s) => s.preferences !== null);
+  // The editor and the settings page get a fresh closure each render, as they always had: the settings
+  // page registers its Escape listener anew with each one.
+  const closeThisPanel = () => dispatch({ type: "closePanel" });
+  return (
+    <>
+      {view.dialog?.kind === "help" && (
+        <Suspense fallback={<LoadingScreen />}>
+          <HelpPage compact={view.dialog.compact} onClose={() => dispatch({ type: "closeDialog" })} />
+        </Suspense>
+      )}
+      {view.panel === "floorPlan" && (
+        <Suspense fallback={<LoadingScreen />}>
+          <FloorPlanEditor
+            store={store}
+            zoom={planZoom}
+            onZoomChange={onPlanZoomChange}
+            playCue={playCue}
+            onClose={closeThisPanel}
+            onOpenWorldSelector={() => dispatch({ type: "togglePanel", panel: "worldSelector" })}
+            onSelectWorld={openWorld}
+            onOpenBox={(box) => {
+              closeThisPanel();
+              store.getState().selectBox(box.id);
+            }}
+            // Through the lock check: a locked door on the way asks for its answer over the editor.
+            onTeleport={(pose) => teleports.teleport(pose)}
+            onUndo={() => runKey({ type: "undo" })}
+          />
+        </Suspense>
+      )}
+      {view.panel === "worldSelector" && (
+        <Suspense fallback={<LoadingScreen />}>
+          <WorldSelectorPanel {...panels} onClose={closePanel} />
+        </Suspense>
+      )}
+      {view.panel === null && view.dialog?.kind === "settings" && preferencesLoaded && (
+        <Suspense fallback={<LoadingScreen />}>
+          <SettingsPage store={store} onClose={closeThisPanel} presence={presence} />
+        </Suspense>
+      )}
+      {view.panel === "quickSearch" && (
+        <Suspense fallback={null}>
+          <QuickSearchPanel {...panels} onClose={closePanel} />
+        </Suspense>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,93 @@
+// Screens of open items placed in the room: a new one stands before the player, and once it stands the
+// player turns square onto it.
+
+import { useCallback, useEffect, useMemo, useRef, type RefObject } from "react";
+
+import { viewFacingSurface } from "../../room/spatialSurfaces";
+import { DEFAULT_FIELD_OF_VIEW } from "../../room/walker";
+import type { InterfaceStore } from "../../store/interfaceState";
+import type { PlayerPose } from "../../store/records";
+import { roomSurfaceItems } from "../../workspace/surfaceItems";
+import type { useOpenItems } from "../../workspace/useOpenItems";
+import { useScreenPlacement } from "../../workspace/useScreenPlacement";
+import type { WorldEntry } from "../worldEntry";
+import { containersOf } from "./planContainers";
+
+export interface PlacedScreenOptions {
+  store: InterfaceStore;
+  entry: WorldEntry;
+  openItems: ReturnType<typeof useOpenItems>;
+  /** The pose the room last reported, if any. */
+  reportedPose: RefObject<PlayerPose | null>;
+  /** The shown world is ready for screens (a room, its plan, not loading). */
+  ready: boolean;
+  notify(text: string): void;
+  requestTeleport(pose: PlayerPose, pitch?: number): void;
+  notePose(pose: PlayerPose): void;
+}
+
+export function usePlacedScreens({
+  store,
+  entry,
+  openItems,
+  reportedPose,
+  ready,
+  notify,
+  requestTeleport,
+  notePose,
+}: PlacedScreenOptions) {
+  const playerPose = useCallback(() => {
+    const room = store.getState().room;
+    const known = reportedPose.current;
+    return known ?? (room ? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw } : null);
+  }, [store, reportedPose]);
+  // The items whose screen was just placed before the player, until the player has turned onto it.
+  const placedScreens = useRef(new Set<string>());
+  useScreenPlacement({
+    controller: openItems.controller,
+    state: openItems.state,
+    world: useCallback(() => {
+      const s = store.getState();
+      if (!s.room || !s.floorPlan) return null;
+      return {
+        gridWidth: s.room.gridWidth,
+        gridDepth: s.room.gridDepth,
+        boxes: s.boxes,
+        containers: containersOf(s.floorPlan),
+        segments: s.floorPlan.segments,
+      } as never;
+    }, [store]),
+    player: playerPose,
+    view: useCallback(
+      () => ({
+        fieldOfView: store.getState().preferences?.fieldOfView ?? DEFAULT_FIELD_OF_VIEW,
+        aspect: window.innerWidth / Math.max(1, window.innerHeight),
+      }),
+      [store],
+    ),
+    notify,
+    onPlaced: useCallback((itemId: string) => placedScreens.current.add(itemId), []),
+    ready,
+  });
+  const surfaceItems = useMemo(
+    () => roomSurfaceItems(openItems.state.items.values(), openItems.state.renderedItemIds),
+    [openItems.state.items, openItems.state.renderedItemIds],
+  );
+  // A screen just placed before the player is seen whole once it stands: the player turns square onto
+  // it, level with it, whatever the pitch was. Screens that stood before (restored with the world, or
+  // brought back from Open items) are left where the player looks for them.
+  const focusedItemId = openItems.state.focusedItemId;
+  useEffect(() => {
+    const arrived = surfaceItems.filter((item) => placedScreens.current.has(item.id));
+    for (const item of arrived) placedScreens.current.delete(item.id);
+    const shown = arrived.find((item) => item.id === focusedItemId) ?? arrived[0];
+    const pose = playerPose();
+    if (!shown || !pose) return;
+    const view = viewFacingSurface(pose, shown.transform);
+    const turned = { ...pose, yaw: view.yaw };
+    requestTeleport(turned, view.pitch);
+    entry.recordPose(turned);
+    notePose(turned);
+  }, [surfaceItems, focusedItemId, playerPose, entry, notePose, requestTeleport]);
+  return surfaceItems;
+}

@@ -1,0 +1,203 @@
+// What the room takes from the view besides the world: the selection, carrying, the clean-up selection,
+// the opened box, the screens and their previews, the external drop, and every click, double click,
+// drag and context request routed to the store, the cards, the dialogs, the teleports and the portals.
+
+import { useMemo, type Dispatch, type RefObject } from "react";
+import { useStore } from "zustand";
+
+import type { ViewedPoster } from "../../readers/PosterViewer";
+import { isLooseBox } from "../../room/placement";
+import type { useDevicePresence } from "../../presence/useDevicePresence";
+import type { InterfaceStore } from "../../store/interfaceState";
+import { shownRoomSegments } from "../../store/roomBinding";
+import type { Placement, ViewAction, ViewState } from "../../store/viewState";
+import { surfaceContent, surfaceWheelTarget, type roomSurfaceItems } from "../../workspace/surfaceItems";
+import type { useOpenItems } from "../../workspace/useOpenItems";
+import type { ManagedEntryActions } from "../ManagedEntryOverlay";
+import type { ManagedEntryAction, ManagedEntryState } from "../managedEntryState";
+import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
+import { posterMoveInput } from "../posterMove";
+import type { RoomInteraction } from "../RoomStage";
+import type { InternetTransition } from "../useInternetTransition";
+import type { useTeleports } from "../useTeleports";
+import { containersOf } from "./planContainers";
+
+export interface RoomInteractionOptions {
+  store: InterfaceStore;
+  view: ViewState;
+  viewRef: RefObject<ViewState>;
+  dispatch: Dispatch<ViewAction>;
+  managed: ManagedEntryState;
+  managedDispatch: Dispatch<ManagedEntryAction>;
+  shownFolder: ShownManagedFolder | null;
+  managedActions: ManagedEntryActions;
+  openItems: ReturnType<typeof useOpenItems>;
+  workspace: RefObject<ReturnType<typeof useOpenItems>>;
+  surfaceItems: ReturnType<typeof roomSurfaceItems>;
+  posters: readonly ViewedPoster[];
+  portalPreviews: ReadonlyMap<string, string>;
+  teleports: ReturnType<typeof useTeleports>;
+  internet: InternetTransition;
+  remoteDevices: ReturnType<typeof useDevicePresence>["remoteDevices"];
+  dropsBlocked: boolean;
+  placeDrop(dropId: string, placement: Placement | null, boxId: string | null): Promise<void>;
+  moveIntoManagedBox(movingId: string, destinationId: string): Promise<void>;
+  openShownEntry(entryId: string, kind: "directory" | "file"): void;
+  launchPoster(posterId: string): void;
+}
+
+export function useRoomInteraction(o: RoomInteractionOptions): RoomInteraction {
+  const { store, view, dispatch, managedDispatch, shownFolder, openItems, workspace, surfaceItems, posters } = o;
+  const selectedId = useStore(store, (s) => s.selectedId);
+
+  // The folder view as the room draws it, with the entries chosen for the managed-entry card.
+  const unpacked = openItems.opened.unpacked;
+  const selection = o.managed.selection;
+  const shownUnpacked = useMemo(() => {
+    if (!unpacked || selection.length === 0) return unpacked;
+    return { ...unpacked, selectedEntryIds: selection.map((entry) => entry.id) };
+  }, [unpacked, selection]);
+
+  // A program poster shows its window's last picture while its program item is open.
+  const { portalPreviews } = o;
+  const openItemList = openItems.state.items;
+  const appPortalPreviews = useMemo(() => {
+    const shown = new Map<string, string>();
+    for (const item of openItemList.values())
+      if (item.itemKind === "native_app") {
+        const picture = portalPreviews.get(item.objectId);
+        if (picture) shown.set(item.objectId, picture);
+      }
+    return shown;
+  }, [portalPreviews, openItemList]);
+
+  const boxOf = (id: string) => store.getState().boxes.find((box) => box.id === id);
+  const controller = openItems.controller;
+  const { teleports } = o;
+
+  return {
+    appPortalPreviews,
+    surfaces: surfaceItems.map((item) => ({
+      id: item.id,
+      title: item.title,
+      transform: item.transform,
+      wheelTargetId: surfaceWheelTarget(item, surfaceContent(item, posters)),
+    })),
+    videoSurfaces: new Map(
+      surfaceItems.filter((item) => item.itemKind === "local_video").map((item) => [item.objectId, item.transform]),
+    ),
+    posterSurfaces: new Map(
+      surfaceItems
+        .filter((item) => surfaceContent(item, posters) === "poster")
+        .map((item) => [item.objectId, item.transform]),
+    ),
+    onFocusWorkspaceItem: (itemId) => controller.focusItem(itemId),
+    onMoveWorkspaceItem: (itemId, gridX, gridZ, turns) =>
+      void controller.updateWorkspaceTransform(itemId, gridX, gridZ, turns),
+    onWorkspaceTransformDragging: (itemId) => controller.setTransformDragging(itemId),
+    selectedId,
+    selectedCabinetId: view.selectedCabinetId,
+    carryBoxId: view.carryBoxId,
+    carryCabinetId: view.carryCabinetId,
+    cleanupSelectedIds: view.cleanupIds,
+    resumeLookRequest: view.lookResume,
+    onSelect: (id) => {
+      store.getState().selectBox(id);
+      if (id) dispatch({ type: "boxSelected" });
+    },
+    onSelectCabinet: (id) => dispatch({ type: "cabinetSelected", cabinetId: id }),
+    onToggleCleanupSelection: (id) => {
+      const s = store.getState();
+      const box = s.boxes.find((b) => b.id === id);
+      if (box)
+        dispatch({ type: "toggleCleanup", boxId: id, loose: isLooseBox(box, s.boxes, containersOf(s.floorPlan)) });
+    },
+    onContext: (target) => {
+      if (target.target === "box") {
+        store.getState().selectBox(target.boxId);
+        dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "box", boxId: target.boxId } });
+      } else if (target.target === "managedEntry") {
+        const entry = shownFolder?.entries.find((e) => e.id === target.entryId && e.kind === target.entryKind);
+        if (shownFolder && entry) managedDispatch({ type: "open", boxId: shownFolder.boxId, entry });
+      } else if (target.target === "cabinet") {
+        store.getState().selectBox(null);
+        dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "cabinet", cabinetId: target.cabinetId } });
+      } else {
+        store.getState().selectBox(null);
+        dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "floor", placement: target.placement } });
+      }
+    },
+    onMove: (id, x, y, z, turns, revision) => void store.getState().moveBox(id, x, y, z, turns, revision),
+    onMoveCabinet: (id, x, z, turns, revision) => void store.getState().moveCabinet(id, x, z, turns, revision),
+    onMoveLight: (id, x, z, revision) => void store.getState().moveLight(id, x, z, revision),
+    onMoveIntoManagedBox: (id, targetId) => void o.moveIntoManagedBox(id, targetId),
+    onToggleManagedEntrySelection: (entryId) => {
+      const entry = shownFolder?.entries.find((e) => e.id === entryId);
+      if (entry) managedDispatch({ type: "toggle", entry });
+    },
+    onMoveManagedEntry: (entryId, kind, targetFolderId) => {
+      const entry = shownFolder?.entries.find((e) => e.id === entryId && e.kind === kind);
+      if (entry) void o.managedActions.move(entry, targetFolderId);
+    },
+    onMountBoxOnWall: (id, segmentId, side, turns, revision) =>
+      void store.getState().mountBoxOnWall(id, segmentId, side, turns, revision),
+    onMoveWallPoster: (posterId, segmentId, side, span) => {
+      const poster = store.getState().floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
+      if (poster)
+        void store.getState().updateSourceWallPosterAppearance(posterMoveInput(poster, segmentId, side, span));
+    },
+    onRestoreSourcePoster: (posterId, gridX, gridY, gridZ, revision) =>
+      void store.getState().restoreSourceWallPoster(posterId, gridX, gridY, gridZ, revision),
+    onCarryComplete: () => dispatch({ type: "carryComplete" }),
+    externalDropRequest: o.dropsBlocked ? null : view.dropRequest,
+    sourceRelations: view.relationsShown ? view.relations : [],
+    onExternalDropPlacement: (dropId, placement, boxId) => void o.placeDrop(dropId, placement, boxId),
+    unpacked: shownUnpacked,
+    onLaunchPoster: (posterId) => o.launchPoster(posterId),
+    onOpen: (boxId) => {
+      const box = boxOf(boxId);
+      if (box) void workspace.current.openBox(box);
+    },
+    onOpenFolderEntry: (entryId) => o.openShownEntry(entryId, "directory"),
+    onOpenFileEntry: (entryId) => o.openShownEntry(entryId, "file"),
+    onDoorDoubleClick: (segmentId) => teleports.walkThroughDoor(segmentId),
+    unlockedDoorIds: teleports.unlockedDoorIds,
+    onDoorBlocked: (segmentId) => {
+      const v = o.viewRef.current;
+      const opened = workspace.current.opened.unpacked !== null;
+      if (v.dialog === null && v.panel === null && !opened && !workspace.current.readerShown)
+        teleports.doorBlocked(segmentId);
+    },
+    onSegmentClick: (segmentId, side) => {
+      const s = store.getState();
+      if (!s.room || !s.floorPlan) return;
+      const segment = shownRoomSegments(s.room, s.floorPlan).find((candidate) => candidate.id === segmentId);
+      if (segment?.kind === "door") {
+        if (s.preferences) dispatch({ type: "openDialog", dialog: { kind: "doorSettings", segmentId } });
+      } else if (segment?.kind === "wall" || segment?.kind === "window") {
+        dispatch({ type: "openDialog", dialog: { kind: "wallSettings", segmentId, side } });
+      }
+    },
+    onPosterContext: (posterId) => {
+      const poster = store.getState().floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId) as
+        { segmentId: string; side?: string } | undefined;
+      if (poster?.side)
+        dispatch({
+          type: "openDialog",
+          dialog: { kind: "wallSettings", segmentId: poster.segmentId, side: poster.side },
+        });
+    },
+    onCeilingClick: () => dispatch({ type: "openDialog", dialog: { kind: "ceiling" } }),
+    onAddStorageContainer: (at, kind) => void store.getState().addStorageContainer(at.gridX, at.gridZ, kind),
+    // The core picks the next numbered name; F2 renames it afterwards.
+    onAddManagedItem: (at, kind) => {
+      const s = store.getState();
+      void (kind === "directory"
+        ? s.addManagedFolder(null, at.gridX, at.gridY, at.gridZ)
+        : s.addManagedFile(null, at.gridX, at.gridY, at.gridZ));
+    },
+    onGroundDoubleClick: (pose) => teleports.teleport(pose),
+    onInternetPortalEnter: (address) => void o.internet.enterInternetWorld(address, "portal"),
+    remoteDevices: o.remoteDevices,
+  };
+}
