@@ -143,9 +143,8 @@ describe("keys in the room and on its menus", () => {
   it("the floor menu's K places a cabinet", async () => {
     const before = (await containers("cabinet")).length;
     await releaseLook();
-    await page.mouse.click(260, 720, { button: "right" });
     const menu = page.locator('.vt-card[aria-label="Room menu"]');
-    await menu.waitFor({ timeout: STATE_WAIT_MS });
+    await rightClickUntilShown(page, { x: 260, y: 720 }, menu);
     await page.keyboard.press("KeyK");
     await failingWithNotice(
       waitFor(async () => (await containers("cabinet")).length === before + 1, STATE_WAIT_MS, "the cabinet"),
@@ -207,8 +206,7 @@ describe("keys in the room and on its menus", () => {
     assert.ok(selected > plain + 6, `the selected box is brighter (${plain.toFixed(1)} → ${selected.toFixed(1)})`);
 
     // The menu's key caps work too: P opens the box's properties.
-    await page.mouse.click(at.x, at.y, { button: "right" });
-    await menu.waitFor({ timeout: STATE_WAIT_MS });
+    await rightClickUntilShown(page, at, menu);
     await page.keyboard.press("KeyP");
     const properties = page.locator(`.vt-card[aria-label="Properties of ${box.name}"]`);
     await properties.waitFor({ timeout: STATE_WAIT_MS });
@@ -281,9 +279,8 @@ describe("keys in the room and on its menus", () => {
     if ((await closeNotice.count()) > 0) await closeNotice.first().click();
 
     const looseAt = screenPoint(boxCentre(loose, room), POSE, fieldOfView);
-    await page.mouse.click(looseAt.x, looseAt.y, { button: "right" });
     const menu = page.locator(`.vt-card[aria-label="Actions for ${loose.name}"]`);
-    await menu.waitFor({ timeout: STATE_WAIT_MS });
+    await rightClickUntilShown(page, looseAt, menu);
     writeFileSync(join(artifacts, "menu-put-into-opened-box.png"), await page.screenshot());
     await menu.locator("button", { hasText: "Put real item in opened box" }).click();
     await failingWithNotice(
