@@ -23,7 +23,7 @@ export function Carrying(props: CarryingProps) {
   const scheduler = useRenderScheduler();
   const latest = useRef(props);
   latest.current = props;
-  const session = useMemo(newCarrySession, []);
+  const [session] = useState(newCarrySession);
   const [boxPreview, setBoxPreview] = useState<BoxPreview | null>(null);
   const [containerPreview, setContainerPreview] = useState<ContainerPreview | null>(null);
   const [lightPreview, setLightPreview] = useState<LightPreview | null>(null);
