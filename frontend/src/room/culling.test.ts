@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { chunkWindow, cullObjects, rankShadowLights, refreshedCullingPoint, type CullCandidate } from "./culling";
+import {
+  chunkWindow,
+  containerCullCandidate,
+  cullObjects,
+  posterCullCandidate,
+  rankShadowLights,
+  refreshedCullingPoint,
+  type CullCandidate,
+} from "./culling";
 
 describe("chunk window", () => {
   // A 64 × 64 grid; the camera at metre (−20, −20) stands in cell (12, 12), chunk origin (0, 0).
@@ -97,5 +105,39 @@ describe("shadow budget", () => {
     expect(rankShadowLights(lights, { x: 0, z: 0 }, 2, [])).toEqual([false, true, true, false]);
     expect(rankShadowLights(lights, { x: 0, z: 0 }, 0, [])).toEqual([false, false, false, false]);
     expect(rankShadowLights(lights, { x: 0, z: 0 }, 9, [])).toEqual([true, true, true, true]);
+  });
+});
+
+describe("culling candidates", () => {
+  it("measures a turned cabinet from the middle of its turned footprint", () => {
+    const upright = containerCullCandidate(
+      { id: "c", kind: "cabinet", gridX: 2, gridZ: 3, rotationQuarterTurns: 0 },
+      10,
+      10,
+    );
+    const turned = containerCullCandidate(
+      { id: "c", kind: "cabinet", gridX: 2, gridZ: 3, rotationQuarterTurns: 1 },
+      10,
+      10,
+    );
+    expect(upright.kind).toBe("cabinet");
+    expect(upright.priority).toBe(false);
+    expect(turned.rect.maxX - turned.rect.minX).toBe(upright.rect.maxZ - upright.rect.minZ);
+    expect(turned.centre).toEqual({
+      x: (turned.rect.minX + turned.rect.maxX) / 2 - 5,
+      z: (turned.rect.minZ + turned.rect.maxZ) / 2 - 5,
+    });
+  });
+
+  it("counts a mounted source as mounted and any other poster as a poster", () => {
+    const rect = { minX: 2, maxX: 5, minZ: 0, maxZ: 1 };
+    expect(posterCullCandidate({ id: "p", kind: "source" }, rect, 10, 10, false)).toEqual({
+      id: "p",
+      kind: "mounted",
+      rect,
+      centre: { x: -1.5, z: -4.5 },
+      priority: false,
+    });
+    expect(posterCullCandidate({ id: "q", kind: "image" }, rect, 10, 10, true).kind).toBe("poster");
   });
 });

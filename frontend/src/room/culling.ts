@@ -1,8 +1,8 @@
 // What the room draws: the chunk window around the camera, the object limit with its priority objects,
 // and the nearest lights that may cast shadows.
 
-import { CHUNK_CELLS, boxFootprint, cellAt, footprintCentre, footprintRect } from "./geometry";
-import type { CellRect, FloorPoint, RoomBox } from "./types";
+import { CHUNK_CELLS, boxFootprint, cellAt, containerFootprint, footprintCentre, footprintRect } from "./geometry";
+import type { CellRect, FloorPoint, RoomBox, StorageContainer } from "./types";
 
 const VALID_DISTANCES = new Set([1, 3, 5, 7]);
 
@@ -65,6 +65,40 @@ export function boxCullCandidate(box: RoomBox, gridWidth: number, gridDepth: num
     kind: "box",
     rect: footprintRect(box.gridX, box.gridZ, footprint),
     centre: footprintCentre(box.gridX, box.gridZ, footprint.x, footprint.z, gridWidth, gridDepth),
+    priority,
+  };
+}
+
+/** A storage container as the culling sees it; it is never a priority object. */
+export function containerCullCandidate(
+  container: StorageContainer,
+  gridWidth: number,
+  gridDepth: number,
+): CullCandidate {
+  const footprint = containerFootprint(container.kind, container.rotationQuarterTurns);
+  return {
+    id: container.id,
+    kind: "cabinet",
+    rect: footprintRect(container.gridX, container.gridZ, footprint),
+    centre: footprintCentre(container.gridX, container.gridZ, footprint.x, footprint.z, gridWidth, gridDepth),
+    priority: false,
+  };
+}
+
+/** A wall poster as the culling sees it, from the cells it covers: a mounted source counts as a mounted
+ *  object, any other as a poster; its distance is measured to the middle of those cells. */
+export function posterCullCandidate(
+  poster: { id: string; kind?: string },
+  rect: CellRect,
+  gridWidth: number,
+  gridDepth: number,
+  priority: boolean,
+): CullCandidate {
+  return {
+    id: poster.id,
+    kind: poster.kind === "source" ? "mounted" : "poster",
+    rect,
+    centre: { x: (rect.minX + rect.maxX) / 2 - gridWidth / 2, z: (rect.minZ + rect.maxZ) / 2 - gridDepth / 2 },
     priority,
   };
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import {
   entryHighlight,
+  entryToWorld,
   filePlacement,
   folderPlacement,
   isOldFolder,
@@ -55,5 +56,15 @@ describe("entry highlight", () => {
 
   it("a selected entry that is dragged stays teal but faint", () => {
     expect(entryHighlight("s", { ...marks, draggedId: "s" })).toMatchObject({ glow: "#2F7664", opacity: 0.32 });
+  });
+});
+
+describe("folder view points in the room", () => {
+  it("turns a point around the box's middle with the box", () => {
+    const centre = { x: 2, z: -1 };
+    expect(entryToWorld(centre, 0, [0.5, 1, 0.25])).toEqual([2.5, 1, -0.75]);
+    // A quarter turn takes the box's front (+z) to the room's +x.
+    const [x, y, z] = entryToWorld(centre, Math.PI / 2, [0, 1, 1]);
+    expect([x, y, z].map((v) => Math.round(v * 1e9) / 1e9)).toEqual([3, 1, -1]);
   });
 });

@@ -71,3 +71,14 @@ export function entryHighlight(entryId: string, marks: EntryMarks): EntryHighlig
     return { glow: "#2F7664", body: 0.55, lid: 0.45, opacity, moveTarget: false };
   return { glow: "#000000", body: 0, lid: 0, opacity, moveTarget: false };
 }
+
+/** A point of the folder view, given around the opened box's middle in the box's own turn, in the room. */
+export function entryToWorld(
+  centre: { x: number; z: number },
+  angle: number,
+  [x, y, z]: readonly [number, number, number],
+): [number, number, number] {
+  const cos = Math.cos(angle);
+  const sin = Math.sin(angle);
+  return [centre.x + x * cos + z * sin, y, centre.z - x * sin + z * cos];
+}

@@ -1,6 +1,12 @@
 import { describe, expect, it } from "vitest";
 
-import { frameLook, isLocalSourceAddress, posterTextureSource, textureIsAlphaTested } from "./posterTexture";
+import {
+  frameLook,
+  isLocalSourceAddress,
+  posterTextureKey,
+  posterTextureSource,
+  textureIsAlphaTested,
+} from "./posterTexture";
 
 const SOURCE = "vantarel-source://localhost/media/m1";
 const SOURCE_HTTP = "http://vantarel-source.localhost/media/m1";
@@ -104,5 +110,28 @@ describe("frames", () => {
     ["lightbox", { border: 0.1, depth: 0.1, color: "#AA0011", metalness: 0.08, roughness: 0.72, glow: 0.3 }],
   ])("%s", (frame, look) => {
     expect(frameLook(frame, "#AA0011")).toEqual(look);
+  });
+});
+
+describe("when a poster's texture is made again", () => {
+  const poster = { id: "p", revision: 2, assetId: "a", mediaUrl: null };
+  const media = { kind: "markdown", mediaId: "m", document: { content: "# Notes\n" + "x".repeat(100) } };
+  const size = { width: 2, height: 1.5 };
+  const key = posterTextureKey(poster, media, size, null);
+
+  it.each<[string, string]>([
+    ["a new revision", posterTextureKey({ ...poster, revision: 3 }, media, size, null)],
+    ["new artwork", posterTextureKey({ ...poster, assetId: "b" }, media, size, null)],
+    ["other media", posterTextureKey(poster, { ...media, mediaId: "n" }, size, null)],
+    ["a new document start", posterTextureKey(poster, { ...media, document: { content: "# Other" } }, size, null)],
+    ["a new size", posterTextureKey(poster, media, { ...size, width: 3 }, null)],
+    ["a program preview", posterTextureKey(poster, media, size, "data:image/png;base64,AAAA")],
+  ])("after %s", (_name, changed) => {
+    expect(changed).not.toBe(key);
+  });
+
+  it("not for a change past the document's start that keeps its length", () => {
+    const later = { ...media, document: { content: media.document.content.slice(0, -1) + "y" } };
+    expect(posterTextureKey(poster, later, size, null)).toBe(key);
   });
 });

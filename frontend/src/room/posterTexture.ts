@@ -97,3 +97,27 @@ export function frameLook(frame: string | undefined, accentColor: string | undef
   if (frame === "gallery") return { border, depth: 0.065, color: "#e5e7eb", metalness: 0.42, roughness: 0.32, glow: 0 };
   return { border, depth: 0.065, color: "#111827", metalness: 0.08, roughness: 0.72, glow: 0 };
 }
+
+/** What a poster's texture depends on: the program preview, the poster, its artwork and media, the
+ *  document's start and the size. A texture is painted or loaded again only when this changes. */
+export function posterTextureKey(
+  poster: { id: string; revision?: number; assetId?: string | null; mediaUrl?: string | null },
+  media: PosterMedia | null,
+  size: { width: number; height: number },
+  preview: string | null,
+): string {
+  const text = media?.document?.content ?? "";
+  return [
+    preview ? `${preview.length}:${preview.slice(-32)}` : "",
+    poster.id,
+    poster.revision ?? 0,
+    poster.assetId ?? "",
+    poster.mediaUrl ?? "",
+    media?.mediaId ?? "",
+    media?.mediaUrl ?? "",
+    text.length,
+    text.slice(0, 64),
+    size.width,
+    size.height,
+  ].join("\u0000");
+}

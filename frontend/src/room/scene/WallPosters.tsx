@@ -4,180 +4,20 @@
 // program poster shows its window's last picture while its item is open. The screen of a poster's open
 // item shows the poster too.
 
-import { useEffect, useMemo, useState } from "react";
-import * as THREE from "three";
+import { useMemo } from "react";
 
-import { client } from "../../client";
-import { paintMarkdownPage } from "../markdownPage";
-import { posterLayout, type PosterLayout, type PosterOnWall } from "../posterLayout";
-import { loadPosterImage, loadQueue } from "../posterImages";
-import {
-  fittedImageRect,
-  paintPosterCanvas,
-  posterCanvasSize,
-  type PaintedPoster,
-  type PosterImage,
-} from "../posterPainter";
-import {
-  frameLook,
-  hasSourceMedia,
-  isLocalSourceAddress,
-  posterTextureSource,
-  textureIsAlphaTested,
-  type PosterMedia,
-  type PosterTextureSource,
-} from "../posterTexture";
+import { posterLayout, type PosterLayout } from "../posterLayout";
+import { posterCanvasSize } from "../posterPainter";
+import { frameLook, hasSourceMedia, isLocalSourceAddress, type PosterMedia } from "../posterTexture";
 import type { SurfaceTransform } from "../spatialSurfaces";
 import type { PlanSegment } from "../types";
-import { usePosterMedia, type MediaPoster } from "./usePosterMedia";
-import { WallVideo, type WallVideoSettings } from "./WallVideo";
+import type { RoomPoster } from "./roomPoster";
+import { usePosterMedia } from "./usePosterMedia";
+import { usePosterTexture } from "./usePosterTexture";
+import { WallVideo } from "./WallVideo";
 
 export { posterCanvasSize };
-
-export interface RoomPoster extends PosterOnWall, PaintedPoster, MediaPoster {
-  revision?: number;
-  /** The poster's picture in the media scheme (an internet world's poster artwork). */
-  mediaUrl?: string | null;
-  /** The stored artwork, fetched as a data URL when the poster is drawn. */
-  assetId?: string | null;
-  videoSettings?: WallVideoSettings | null;
-}
-
-// Image and PDF textures of every room are built through one queue, two at a time.
-const textureJobs = loadQueue(2);
-
-function canvasOfSize(width: number, height: number): [HTMLCanvasElement, CanvasRenderingContext2D] | null {
-  const canvas = document.createElement("canvas");
-  canvas.width = width;
-  canvas.height = height;
-  const context = canvas.getContext("2d");
-  return context ? [canvas, context] : null;
-}
-
-function painted(poster: RoomPoster, layout: PosterLayout, image: PosterImage | null): HTMLCanvasElement | null {
-  const size = posterCanvasSize(layout.width, layout.height);
-  const made = canvasOfSize(size.width, size.height);
-  if (!made) return null;
-  paintPosterCanvas(made[1], size.width, size.height, { ...poster, image });
-  return made[0];
-}
-
-/** The picture alone, fitted as the poster asks, on a transparent canvas of the poster's shape. */
-function pictureCanvas(image: PosterImage, layout: PosterLayout, fit: string | undefined): HTMLCanvasElement | null {
-  const size = posterCanvasSize(layout.width, layout.height);
-  const made = canvasOfSize(size.width, size.height);
-  if (!made) return null;
-  const place = fittedImageRect(image, size.width, size.height, fit);
-  made[1].drawImage(image.source, place.x, place.y, place.width, place.height);
-  return made[0];
-}
-
-async function artworkImage(posterId: string): Promise<PosterImage | null> {
-  const address = await client.getPosterArtwork({ posterId }).catch(() => null);
-  return address ? loadPosterImage(address) : null;
-}
-
-/** The canvas of a source that needs loading; null when it fails (the painted poster stays). */
-async function loadedCanvas(
-  source: PosterTextureSource,
-  poster: RoomPoster,
-  layout: PosterLayout,
-  live: () => boolean,
-): Promise<HTMLCanvasElement | null> {
-  switch (source.kind) {
-    case "image": {
-      const image = await loadPosterImage(source.address);
-      return image && live() ? pictureCanvas(image, layout, poster.imageFit) : null;
-    }
-    case "program": {
-      // The window's picture whole, whatever the poster's own fit.
-      const image = await loadPosterImage(source.address);
-      return image && live() ? pictureCanvas(image, layout, "contain") : null;
-    }
-    case "pdf": {
-      const { renderPdfFirstPageToWallCanvas } = await import("../pdfWallPreview");
-      return renderPdfFirstPageToWallCanvas(
-        source.address,
-        { widthMeters: layout.width, heightMeters: layout.height },
-        () => !live(),
-      );
-    }
-    case "picture": {
-      const image = await loadPosterImage(source.address);
-      return image && live() ? painted(poster, layout, image) : null;
-    }
-    case "artwork": {
-      const image = await artworkImage(poster.id);
-      return image && live() ? painted(poster, layout, image) : null;
-    }
-    default:
-      return null;
-  }
-}
-
-/** What the texture depends on: the poster, its artwork and media, the document's start and the size. */
-function textureKey(
-  poster: RoomPoster,
-  media: PosterMedia | null,
-  layout: PosterLayout,
-  preview: string | null,
-): string {
-  const text = media?.document?.content ?? "";
-  return [
-    preview ? `${preview.length}:${preview.slice(-32)}` : "",
-    poster.id,
-    poster.revision ?? 0,
-    poster.assetId ?? "",
-    poster.mediaUrl ?? "",
-    media?.mediaId ?? "",
-    media?.mediaUrl ?? "",
-    text.length,
-    text.slice(0, 64),
-    layout.width,
-    layout.height,
-  ].join("\u0000");
-}
-
-function usePosterTexture(poster: RoomPoster, layout: PosterLayout, media: PosterMedia | null, preview: string | null) {
-  const source = useMemo(() => posterTextureSource(poster, media, preview), [poster, media, preview]);
-  const key = textureKey(poster, media, layout, preview);
-  // The painted poster (or the Markdown page) stands at once; loaded textures replace it when they come.
-  const base = useMemo(() => {
-    if (source.kind === "markdown") {
-      const size = posterCanvasSize(layout.width, layout.height);
-      const made = canvasOfSize(size.width, size.height);
-      if (!made) return null;
-      paintMarkdownPage(made[1], size.width, size.height, source.document, poster);
-      return made[0];
-    }
-    return painted(poster, layout, null);
-    // Repainted only when the key changes.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key, source.kind]);
-  const [loaded, setLoaded] = useState<{ key: string; canvas: HTMLCanvasElement } | null>(null);
-  useEffect(() => {
-    if (source.kind === "markdown" || source.kind === "painted") return;
-    let live = true;
-    const alive = () => live;
-    void textureJobs(() => loadedCanvas(source, poster, layout, alive), alive).then((canvas) => {
-      if (live && canvas) setLoaded({ key, canvas });
-    });
-    return () => {
-      live = false;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key, source.kind]);
-  const canvas = loaded && loaded.key === key ? loaded.canvas : base;
-  const alphaTested = canvas !== base && textureIsAlphaTested(source);
-  const texture = useMemo(() => {
-    if (!canvas) return null;
-    const made = new THREE.CanvasTexture(canvas);
-    made.colorSpace = THREE.SRGBColorSpace;
-    return made;
-  }, [canvas]);
-  useEffect(() => () => texture?.dispose(), [texture]);
-  return { texture, alphaTested };
-}
+export type { RoomPoster } from "./roomPoster";
 
 /** The poster at a screen's size on the screen of its open item: behind a local video the painted
  *  poster, on the screen of a picture or an SVG poster the poster texture. */

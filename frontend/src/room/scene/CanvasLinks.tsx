@@ -1,0 +1,55 @@
+// The canvas's links to the page and the room: the render scheduler drives the on-demand frame loop and
+// counts the drawn frames, pauses while the page is hidden, and the far plane reaches across the room.
+
+import { useFrame, useThree } from "@react-three/fiber";
+import { useEffect } from "react";
+import type * as THREE from "three";
+import { WALL_HEIGHT } from "../geometry";
+import type { RenderActivityScheduler } from "../renderScheduler";
+import { useRenderScheduler } from "../sceneSettings";
+
+/** The camera's far plane reaches across the whole room. */
+export function farPlane(gridWidth: number, gridDepth: number): number {
+  return Math.ceil(Math.sqrt(gridWidth * gridWidth + gridDepth * gridDepth + WALL_HEIGHT * WALL_HEIGHT) + 8);
+}
+
+export function useVisibility(scheduler: RenderActivityScheduler): void {
+  useEffect(() => {
+    const update = () => scheduler.setVisible(document.visibilityState !== "hidden");
+    const hide = () => scheduler.setVisible(false);
+    const show = () => scheduler.setVisible(true);
+    document.addEventListener("visibilitychange", update);
+    window.addEventListener("pagehide", hide);
+    window.addEventListener("pageshow", show);
+    update();
+    return () => {
+      document.removeEventListener("visibilitychange", update);
+      window.removeEventListener("pagehide", hide);
+      window.removeEventListener("pageshow", show);
+    };
+  }, [scheduler]);
+}
+
+/** Connects the scheduler to the canvas's on-demand frame loop. */
+export function SchedulerLink() {
+  const scheduler = useRenderScheduler();
+  const invalidate = useThree((state) => state.invalidate);
+  useEffect(() => {
+    scheduler.attach(() => invalidate());
+    return () => scheduler.detach();
+  }, [scheduler, invalidate]);
+  useFrame(() => scheduler.frameDrawn());
+  return null;
+}
+
+/** Keeps the far plane across the whole room when the grid changes. */
+export function FarPlane({ gridWidth, gridDepth }: { gridWidth: number; gridDepth: number }) {
+  const camera = useThree((state) => state.camera) as THREE.PerspectiveCamera;
+  const scheduler = useRenderScheduler();
+  useEffect(() => {
+    camera.far = farPlane(gridWidth, gridDepth);
+    camera.updateProjectionMatrix();
+    scheduler.requestRender();
+  }, [camera, gridWidth, gridDepth, scheduler]);
+  return null;
+}

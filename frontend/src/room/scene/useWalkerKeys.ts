@@ -1,0 +1,130 @@
+// The walker's keys: movement and turning keys are held while the walker may move (or start look mode
+// first), Space lifts, + and − zoom, Escape leaves look mode, Tab steps through the boxes in view, the
+// context key opens the menu for the crosshair, B, K, F and N make new items, Enter opens a door.
+
+import { useEffect, type RefObject } from "react";
+import type * as THREE from "three";
+import { isEditableTarget } from "../geometry";
+import { isMovementKey, newItemKey, nextSelection, turnDirection } from "../keys";
+import { enterLookMode, exitLookMode, isLookModeActive } from "../lookMode";
+import { defaultPlacement } from "../placement";
+import type { RenderActivityScheduler } from "../renderScheduler";
+import { canMove } from "../walkerInput";
+import type { FieldOfViewZoom } from "../zoom";
+import { pickAt, rayAt } from "./picking";
+import type { WalkerState } from "./useWalkerSetup";
+import { boxesInView, openContextAt } from "./walkerActions";
+import type { WalkerControllerProps } from "./walkerProps";
+
+export function useWalkerKeys(
+  latest: RefObject<WalkerControllerProps>,
+  walker: WalkerState,
+  zoom: FieldOfViewZoom,
+  three: { canvas: HTMLCanvasElement; camera: THREE.Camera; scene: THREE.Scene; scheduler: RenderActivityScheduler },
+) {
+  const { canvas, camera, scene, scheduler } = three;
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (isEditableTarget(event.target)) {
+        walker.held.clear();
+        return;
+      }
+      scheduler.pulse("input");
+      const p = latest.current;
+      const look = isLookModeActive(canvas);
+      const code = event.code;
+      if (isMovementKey(code) || turnDirection(code) !== 0) {
+        if (canMove(p, look)) {
+          walker.held.add(code);
+          event.preventDefault();
+        } else if (!look && !p.videoActive && !p.overlayOpen && !p.busy) {
+          if (enterLookMode(canvas)) walker.held.add(code);
+          event.preventDefault();
+        }
+        return;
+      }
+      switch (code) {
+        case "Space":
+          if (look && !p.overlayOpen && !p.busy && !event.repeat) {
+            walker.held.add("Space");
+            event.preventDefault();
+          }
+          return;
+        case "Equal":
+        case "Minus":
+          if (event.shiftKey || event.ctrlKey || event.metaKey) return;
+          if (p.overlayOpen && !p.allowFieldOfViewZoomWhenOverlayOpen && !p.videoActive) return;
+          zoom.key(code);
+          event.preventDefault();
+          return;
+        case "Escape":
+          if (look) exitLookMode();
+          return;
+        case "Tab": {
+          if (p.overlayOpen || p.busy || p.readOnly || event.repeat || event.ctrlKey || event.metaKey || event.altKey)
+            return;
+          event.preventDefault();
+          const next = nextSelection(boxesInView(camera, p.boxSpheres, p.returnPortalId), p.selectedId, event.shiftKey);
+          if (next) p.onSelect?.(next);
+          return;
+        }
+        case "ContextMenu":
+        case "F10": {
+          if (code === "F10" && !event.shiftKey) return;
+          if (p.overlayOpen || event.repeat) return;
+          event.preventDefault();
+          if (look) exitLookMode();
+          openContextAt(latest.current, scene, camera, 0, 0);
+          return;
+        }
+        case "KeyB":
+        case "KeyK":
+        case "KeyF":
+        case "KeyN": {
+          const key = newItemKey(event, {
+            overlayOpen: p.overlayOpen,
+            busy: p.busy,
+            readOnly: p.readOnly,
+            cleanupSelection: p.cleanupSelection,
+            folderViewOpen: p.folderViewOpen,
+            videoActive: p.videoActive,
+          });
+          if (!key) return;
+          event.preventDefault();
+          const placement = defaultPlacement(rayAt(camera, 0, 0), p.placementWorld);
+          if (key.kind === "container") p.onAddStorageContainer?.(placement, key.container);
+          else p.onAddManagedItem?.(placement, key.item);
+          return;
+        }
+        case "Enter": {
+          if (!look) return;
+          const target = pickAt(scene, camera, 0, 0);
+          if (target?.kind === "door") p.onDoorDoubleClick?.(target.segmentId);
+          return;
+        }
+        default:
+          return;
+      }
+    };
+    const onKeyUp = (event: KeyboardEvent) => {
+      walker.held.delete(event.code);
+    };
+    const onBlur = () => {
+      walker.held.clear();
+      exitLookMode();
+    };
+    const onFocusIn = (event: FocusEvent) => {
+      if (isEditableTarget(event.target)) walker.held.clear();
+    };
+    window.addEventListener("keydown", onKeyDown);
+    window.addEventListener("keyup", onKeyUp);
+    window.addEventListener("blur", onBlur);
+    document.addEventListener("focusin", onFocusIn);
+    return () => {
+      window.removeEventListener("keydown", onKeyDown);
+      window.removeEventListener("keyup", onKeyUp);
+      window.removeEventListener("blur", onBlur);
+      document.removeEventListener("focusin", onFocusIn);
+    };
+  }, [canvas, camera, scene, scheduler, walker, zoom, latest]);
+}
