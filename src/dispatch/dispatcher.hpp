@@ -48,10 +48,10 @@ private:
 // The two reading steps of a call, in the order run_command takes them. A text body is parsed as an
 // argument object; a refusal is "invalid JSON arguments for command `{command}`: {reason}".
 Expected<json::Document, std::string> parse_call_arguments(std::string_view command, std::string_view body);
-// Every argument the entry declares, read with its own type in declaration order; the first refusal is
-// "invalid args `{key}` for command `{command}`: {cause}".
-Expected<void, std::string> check_call_arguments(const CommandSpec& spec, std::string_view command,
-                                                 const json::ArgumentPayload& payload);
+// Every argument the entry declares, read with its own type in declaration order and bound to the body
+// (the entry has one); the first refusal is "invalid args `{key}` for command `{command}`: {cause}".
+Expected<BoundBody, std::string> read_call_arguments(const CommandSpec& spec, std::string_view command,
+                                                     const json::ArgumentPayload& payload);
 
 // Decodes, runs and answers one call of `spec` on the current thread.
 void run_command(const CommandSpec& spec, Invocation invocation, Host& host, const StateRegistry& states);

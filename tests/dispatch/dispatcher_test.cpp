@@ -21,7 +21,7 @@ TEST_F(DispatchTest, UnknownNameIsAnsweredWithTheNotFoundText) {
     EXPECT_EQ(call("move_bx"), rejected(R"("Command move_bx not found")"));
 }
 
-TEST_F(DispatchTest, CommandWithoutItsBodyAnswersUnsupportedAfterDecoding) {
+TEST_F(DispatchTest, CommandWithoutItsBodyAnswersUnsupported) {
     EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
 }
 

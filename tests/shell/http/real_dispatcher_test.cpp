@@ -147,24 +147,23 @@ dispatch::Outcome where_and_after(dispatch::CommandCall&) {
 
 // The text argument `repeat` times, after an event when `emit` is set: answers of many sizes, some more
 // than a socket takes at once, some behind a frame.
-dispatch::Outcome echo(dispatch::CommandCall& call) {
-    auto text = call.argument<std::string>("text");
-    auto repeat = call.argument<std::int64_t>("repeat");
-    auto emit = call.argument<bool>("emit");
-    if (!text || !repeat || !emit) return std::string("\"bad arguments\"");
-    if (*emit) call.host().emit("vantarel:probe", "null");
-    return json::to_compact(json::Value::string(repeated(*text, *repeat)));
+dispatch::Outcome echo(dispatch::CommandCall& call, const std::string& text, std::int64_t repeat, bool emit) {
+    if (emit) call.host().emit("vantarel:probe", "null");
+    return json::to_compact(json::Value::string(repeated(text, repeat)));
 }
 
 const dispatch::CommandSpec* find_probe(std::string_view name) {
     using dispatch::RunMode;
     using dispatch::StateAccess;
+    auto entry = [](std::string_view name, RunMode mode, dispatch::CommandBinding bound) {
+        return dispatch::CommandSpec{name, mode, StateAccess::None, 0, std::move(bound.arguments), bound.body};
+    };
     static const std::vector<dispatch::CommandSpec> table = {
-        {"hold_main_thread", RunMode::MainThread, StateAccess::None, 0, {}, &hold_main_thread},
-        {"probe_on_main_thread", RunMode::MainThread, StateAccess::None, 0, {}, &where_and_after},
-        {"probe_in_a_task", RunMode::Task, StateAccess::None, 0, {}, &where_and_after},
-        {"echo_in_a_task", RunMode::Task, StateAccess::None, 0, {}, &echo},
-        {"echo_on_main_thread", RunMode::MainThread, StateAccess::None, 0, {}, &echo},
+        entry("hold_main_thread", RunMode::MainThread, dispatch::body<&hold_main_thread>()),
+        entry("probe_on_main_thread", RunMode::MainThread, dispatch::body<&where_and_after>()),
+        entry("probe_in_a_task", RunMode::Task, dispatch::body<&where_and_after>()),
+        entry("echo_in_a_task", RunMode::Task, dispatch::body<&echo>("text", "repeat", "emit")),
+        entry("echo_on_main_thread", RunMode::MainThread, dispatch::body<&echo>("text", "repeat", "emit")),
     };
     for (const auto& spec : table)
         if (spec.name == name) return &spec;
