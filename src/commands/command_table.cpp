@@ -77,6 +77,11 @@ CommandSpec undoable(CommandSpec spec) {
     spec.undoable = true;
     return spec;
 }
+// A command the page calls while a dialog it draws itself is open (the loopback host's dialogs).
+CommandSpec serving_page_dialogs(CommandSpec spec) {
+    spec.serves_page_dialogs = true;
+    return spec;
+}
 
 std::vector<CommandSpec> build_table() {
     std::vector<CommandSpec> t;
@@ -415,10 +420,11 @@ std::vector<CommandSpec> build_table() {
     t.push_back(in_internet_worlds(main_thread("cancel_external_drop", NoState, only(Injected::Broker),
                                                body<&cancel_external_drop_arm>("dropId"))));
     // The page's own dialogs: tasks, so that a dialog waiting on the dispatcher thread is answered.
-    t.push_back(in_internet_worlds(
-        task("list_folder", NoState, only(Injected::Application), body<&list_folder_arm>("path", "showHidden"))));
-    t.push_back(in_internet_worlds(task("answer_dialog", NoState, only(Injected::Application),
-                                        body<&answer_dialog_arm>("requestId", "path", "button"))));
+    t.push_back(serving_page_dialogs(in_internet_worlds(
+        task("list_folder", NoState, only(Injected::Application), body<&list_folder_arm>("path", "showHidden")))));
+    t.push_back(
+        serving_page_dialogs(in_internet_worlds(task("answer_dialog", NoState, only(Injected::Application),
+                                                     body<&answer_dialog_arm>("requestId", "path", "button")))));
     t.push_back(in_internet_worlds(
         main_thread("set_native_look_mode", NoState, none, body<&set_native_look_mode_arm>("active"))));
     t.push_back(

@@ -80,6 +80,8 @@ struct CommandSpec {
     bool allowed_in_internet_world = false;
     // A successful call may change what can be undone, so the interface refreshes its undo status.
     bool undoable = false;
+    // The page calls it while a dialog it draws itself is open, so it passes a call waiting for that dialog.
+    bool serves_page_dialogs = false;
 
     bool declares(Injected object) const { return (injected & static_cast<std::uint16_t>(object)) != 0; }
 };

@@ -49,9 +49,10 @@ void Dispatcher::handle(Invocation invocation) {
     }
 }
 
-bool Dispatcher::handle_unless_main_thread(Invocation& invocation) {
+bool Dispatcher::handle_unless_main_thread(Invocation& invocation, bool main_thread_idle) {
     const CommandSpec* spec = find_(invocation.command);
     if (spec != nullptr && spec->mode == RunMode::MainThread) return false;
+    if (!main_thread_idle && (spec == nullptr || !spec->serves_page_dialogs)) return false;
     handle(std::move(invocation));
     return true;
 }

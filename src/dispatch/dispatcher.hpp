@@ -33,10 +33,12 @@ public:
 
     // What a host calls: the gate, and the not-found text for a name that matches no command.
     void handle(Invocation invocation);
-    // What a host that receives calls on a thread beside its main thread calls there, while the main
-    // thread runs nothing: `handle` for every call but those of a main-thread command, which it leaves
-    // untouched (false) for `handle` on the main thread. The gate and the match are `handle`'s.
-    bool handle_unless_main_thread(Invocation& invocation);
+    // What a host that receives calls on a thread beside its main thread calls there: `handle` for a
+    // task command's call while the main thread runs nothing (`main_thread_idle`), and for one that serves
+    // the page's own dialogs whatever the main thread runs, since a call there may be waiting for such a
+    // dialog. Any other call it leaves untouched (false) for `handle` on the main thread. The gate and the
+    // match are `handle`'s.
+    bool handle_unless_main_thread(Invocation& invocation, bool main_thread_idle);
 
 private:
     const StateRegistry& states_;

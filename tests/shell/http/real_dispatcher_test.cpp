@@ -41,8 +41,8 @@ protected:
             dispatcher = std::make_unique<dispatch::Dispatcher>(states, host, pool, &commands::find_command);
         };
         app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
-        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation) {
-            return dispatcher->handle_unless_main_thread(invocation);
+        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation, bool main_thread_idle) {
+            return dispatcher->handle_unless_main_thread(invocation, main_thread_idle);
         };
         return app;
     }
@@ -158,10 +158,15 @@ const dispatch::CommandSpec* find_probe(std::string_view name) {
     auto entry = [](std::string_view name, RunMode mode, dispatch::CommandBinding bound) {
         return dispatch::CommandSpec{name, mode, StateAccess::None, 0, std::move(bound.arguments), bound.body};
     };
+    auto page_dialog = [](dispatch::CommandSpec spec) {
+        spec.serves_page_dialogs = true;
+        return spec;
+    };
     static const std::vector<dispatch::CommandSpec> table = {
         entry("hold_main_thread", RunMode::MainThread, dispatch::body<&hold_main_thread>()),
         entry("probe_on_main_thread", RunMode::MainThread, dispatch::body<&where_and_after>()),
         entry("probe_in_a_task", RunMode::Task, dispatch::body<&where_and_after>()),
+        page_dialog(entry("page_dialog_probe", RunMode::Task, dispatch::body<&where_and_after>())),
         entry("echo_in_a_task", RunMode::Task, dispatch::body<&echo>("text", "repeat", "emit")),
         entry("echo_on_main_thread", RunMode::MainThread, dispatch::body<&echo>("text", "repeat", "emit")),
     };
@@ -190,8 +195,8 @@ protected:
             dispatcher = std::make_unique<dispatch::Dispatcher>(states, host, pool, &find_probe);
         };
         app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
-        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation) {
-            return dispatcher->handle_unless_main_thread(invocation);
+        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation, bool main_thread_idle) {
+            return dispatcher->handle_unless_main_thread(invocation, main_thread_idle);
         };
         return app;
     }
@@ -223,6 +228,17 @@ TEST_F(CallOrderTest, ACallReceivedDuringAMainThreadCommandRunsAfterIt) {
     EXPECT_EQ(shell->call("probe_in_a_task").body, R"({"ok":[false,true]})");
     EXPECT_EQ(shell->call("probe_on_main_thread").body, R"({"ok":[true,true]})");
     holder.join();
+}
+
+// A call the page makes while a dialog it draws is open passes a main-thread command, which may be the
+// one waiting for that dialog's answer.
+TEST_F(CallOrderTest, ACallServingThePagesDialogsPassesAMainThreadCommand) {
+    shell.emplace(application());
+    std::thread holder([&] { EXPECT_EQ(shell->call("hold_main_thread").body, R"({"ok":null})"); });
+    while (!holding()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(shell->call("page_dialog_probe").body, R"({"ok":[false,false]})");
+    holder.join();
+    EXPECT_EQ(shell->call("probe_in_a_task").body, R"({"ok":[false,true]})");
 }
 
 // Kept connections are spread over the host's network threads: a call received on any of them while a
