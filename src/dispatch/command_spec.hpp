@@ -1,8 +1,10 @@
 #pragma once
 // What the dispatcher knows of one command: how it runs (inline on the dispatcher's thread, or as a
 // task), whether it stays callable while an internet world is active, whether a successful call may change
-// what can be undone, how it reaches the local state, the
-// other state objects it declares, its arguments in decoding order, and its body. A command whose body is
+// what can be undone, whether the page calls it while a dialog of its own is open, how it reaches the
+// local state, the other state objects it declares, its arguments in decoding order, and its body. A
+// command's arguments are declared once, by `body`: the entry names their keys, the body's parameters
+// give their types, and the reading and the description both follow from that. A command whose body is
 // not built yet has none and answers kNotYetAvailable. The table of every command lives above the
 // bodies, in the commands module; the dispatcher reaches it through a CommandLookup.
 

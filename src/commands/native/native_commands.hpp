@@ -1,7 +1,7 @@
 #pragma once
 // The commands of the desktop integration that run on the main thread: terminal sessions, program windows
 // docked into the world, files dropped onto the window, mouse look and the release of lent media. Each
-// takes the state objects the table declared, reads its arguments, calls its service and answers.
+// takes its arguments and the state objects the table declared, calls its service and answers.
 
 #include <cstdint>
 #include <optional>
