@@ -73,8 +73,8 @@ struct OurHost {
             dispatcher = std::make_unique<dispatch::Dispatcher>(states, h, pool, &commands::find_command);
         };
         app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
-        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation) {
-            return dispatcher->handle_unless_main_thread(invocation);
+        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation, bool main_thread_idle) {
+            return dispatcher->handle_unless_main_thread(invocation, main_thread_idle);
         };
         runner =
             std::thread([host = std::move(host), app = std::move(app)]() mutable { (void)host->run(std::move(app)); });

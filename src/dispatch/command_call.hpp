@@ -1,6 +1,6 @@
 #pragma once
-// What a command body receives: its decoded context for one call. Arguments are read by their camelCase
-// key; the state objects the command declared have been fetched before the body runs.
+// What a command body receives beside its arguments (which reach it as its parameters, already read):
+// the call's host and the state objects the command declared, fetched before the body runs.
 
 #include <memory>
 #include <optional>
@@ -14,25 +14,23 @@
 
 namespace vantarel::dispatch {
 
+// A channel argument as the interface sent it, with the key it came under.
+struct ChannelArgument {
+    std::string_view key;
+    json::Tree value;
+};
+
 class CommandCall {
 public:
-    CommandCall(std::string_view command, const json::ArgumentPayload& payload, Host& host, const StateRegistry& states)
-        : command_(command), payload_(payload), host_(host), states_(states) {}
+    CommandCall(std::string_view command, Host& host, const StateRegistry& states)
+        : command_(command), host_(host), states_(states) {}
 
     std::string_view command() const { return command_; }
-    const json::ArgumentPayload& payload() const { return payload_; }
     Host& host() const { return host_; }
     const StateRegistry& states() const { return states_; }
 
-    template <json::Codable T>
-    Expected<T, Failure> argument(std::string_view key) const {
-        auto read = json::read_argument<T>(command_, key, payload_);
-        if (!read) return Unexpected(Failure::text(std::move(read).error()));
-        return std::move(read).value();
-    }
-
-    // The sender of a channel argument.
-    Expected<std::shared_ptr<ChannelSender>, Failure> channel(std::string_view key) const;
+    // The sender of a channel argument; refused like an argument when it names no channel of this window.
+    Expected<std::shared_ptr<ChannelSender>, Failure> channel(const ChannelArgument& argument) const;
 
     // Set by the dispatcher from the command's declared state access.
     std::optional<LocalAccess> local_access;
@@ -40,7 +38,6 @@ public:
 
 private:
     std::string_view command_;
-    const json::ArgumentPayload& payload_;
     Host& host_;
     const StateRegistry& states_;
 };

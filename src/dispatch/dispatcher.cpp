@@ -49,9 +49,10 @@ void Dispatcher::handle(Invocation invocation) {
     }
 }
 
-bool Dispatcher::handle_unless_main_thread(Invocation& invocation) {
+bool Dispatcher::handle_unless_main_thread(Invocation& invocation, bool main_thread_idle) {
     const CommandSpec* spec = find_(invocation.command);
     if (spec != nullptr && spec->mode == RunMode::MainThread) return false;
+    if (!main_thread_idle && (spec == nullptr || !spec->serves_page_dialogs)) return false;
     handle(std::move(invocation));
     return true;
 }
@@ -128,13 +129,9 @@ Expected<json::Document, std::string> parse_call_arguments(std::string_view comm
     return std::move(parsed).value();
 }
 
-Expected<void, std::string> check_call_arguments(const CommandSpec& spec, std::string_view command,
-                                                 const json::ArgumentPayload& payload) {
-    for (const ArgumentSpec& argument : spec.arguments) {
-        auto checked = argument.check(command, argument.key, payload);
-        if (!checked) return Unexpected(std::move(checked).error());
-    }
-    return {};
+Expected<BoundBody, std::string> read_call_arguments(const CommandSpec& spec, std::string_view command,
+                                                     const json::ArgumentPayload& payload) {
+    return spec.body(command, spec.arguments, payload);
 }
 
 namespace {
@@ -178,13 +175,13 @@ void run_command(const CommandSpec& spec, Invocation invocation, Host& host, con
     }
 
     Outcome outcome = [&]() -> Outcome {
-        CommandCall call(command, *payload, host, states);
+        CommandCall call(command, host, states);
         if (auto taken = take_state(spec, call, states); !taken) return Unexpected(std::move(taken).error());
-        if (auto checked = check_call_arguments(spec, command, *payload); !checked)
-            return Unexpected(Failure::text(std::move(checked).error()));
         if (spec.body == nullptr) return Unexpected(Failure::from(CoreError(kNotYetAvailable)));
+        auto bound = read_call_arguments(spec, command, *payload);
+        if (!bound) return Unexpected(Failure::text(std::move(bound).error()));
         // Every hold the call took is released when it ends, before the answer goes out.
-        return spec.body(call);
+        return (*bound)(call);
     }();
 
     if (outcome) {

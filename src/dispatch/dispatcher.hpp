@@ -33,10 +33,12 @@ public:
 
     // What a host calls: the gate, and the not-found text for a name that matches no command.
     void handle(Invocation invocation);
-    // What a host that receives calls on a thread beside its main thread calls there, while the main
-    // thread runs nothing: `handle` for every call but those of a main-thread command, which it leaves
-    // untouched (false) for `handle` on the main thread. The gate and the match are `handle`'s.
-    bool handle_unless_main_thread(Invocation& invocation);
+    // What a host that receives calls on a thread beside its main thread calls there: `handle` for a
+    // task command's call while the main thread runs nothing (`main_thread_idle`), and for one that serves
+    // the page's own dialogs whatever the main thread runs, since a call there may be waiting for such a
+    // dialog. Any other call it leaves untouched (false) for `handle` on the main thread. The gate and the
+    // match are `handle`'s.
+    bool handle_unless_main_thread(Invocation& invocation, bool main_thread_idle);
 
 private:
     const StateRegistry& states_;
@@ -48,10 +50,10 @@ private:
 // The two reading steps of a call, in the order run_command takes them. A text body is parsed as an
 // argument object; a refusal is "invalid JSON arguments for command `{command}`: {reason}".
 Expected<json::Document, std::string> parse_call_arguments(std::string_view command, std::string_view body);
-// Every argument the entry declares, read with its own type in declaration order; the first refusal is
-// "invalid args `{key}` for command `{command}`: {cause}".
-Expected<void, std::string> check_call_arguments(const CommandSpec& spec, std::string_view command,
-                                                 const json::ArgumentPayload& payload);
+// Every argument the entry declares, read with its own type in declaration order and bound to the body
+// (the entry has one); the first refusal is "invalid args `{key}` for command `{command}`: {cause}".
+Expected<BoundBody, std::string> read_call_arguments(const CommandSpec& spec, std::string_view command,
+                                                     const json::ArgumentPayload& payload);
 
 // Decodes, runs and answers one call of `spec` on the current thread.
 void run_command(const CommandSpec& spec, Invocation invocation, Host& host, const StateRegistry& states);

@@ -21,12 +21,6 @@ namespace vantarel::platform {
 // The event the page hears for every dialog it is to draw.
 inline constexpr std::string_view kPageDialogEvent = "vantarel:dialog";
 
-// The commands the page calls while a dialog of its own is open. A host lets them pass a command that
-// waits for the dialog, which a host with native dialogs does by running them in the dialog's loop.
-inline bool is_page_dialog_command(std::string_view command) {
-    return command == "list_folder" || command == "answer_dialog";
-}
-
 struct PageFileFilter {
     std::string name;
     std::vector<std::string> extensions;

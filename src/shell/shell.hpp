@@ -52,10 +52,11 @@ struct ShellApplication {
     // another thread.
     std::function<void(dispatch::Invocation invocation)> invoke;
     // Optional, for a host that receives calls on a thread beside its main thread (loopback): takes a
-    // call there, while the main thread runs nothing and has nothing queued, unless its command must run
-    // on the main thread; false leaves the invocation untouched for `invoke`. Calls are then gated and
+    // call there, unless its command must run on the main thread, while the main thread runs nothing and
+    // has nothing queued (`main_thread_idle`), or, whatever it runs, when the command serves the dialogs
+    // the page draws itself; false leaves the invocation untouched for `invoke`. Calls are then gated and
     // matched in the order they arrive, and none passes a main-thread command received before it.
-    std::function<bool(dispatch::Invocation& invocation)> invoke_unless_main_thread;
+    std::function<bool(dispatch::Invocation& invocation, bool main_thread_idle)> invoke_unless_main_thread;
 };
 
 // Where files dropped onto the main window go: `deliver` gets the dropped paths and the drop point in

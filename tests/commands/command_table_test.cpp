@@ -494,7 +494,6 @@ TEST(CommandTable, ArgumentKeysAreUniqueCamelCaseNames) {
             ASSERT_FALSE(argument.key.empty());
             EXPECT_TRUE(argument.key[0] >= 'a' && argument.key[0] <= 'z');
             EXPECT_EQ(argument.key.find('_'), std::string_view::npos);
-            EXPECT_NE(argument.check, nullptr);
         }
     }
 }

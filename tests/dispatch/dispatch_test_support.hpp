@@ -123,8 +123,8 @@ public:
 inline const std::string kMoveBoxArguments =
     R"({"id":"b1","gridX":1,"gridY":0,"gridZ":2,"rotationQuarterTurns":0,"revision":3})";
 
-// A command whose body is still to come: it answers `unsupported` after decoding. Every command of the
-// program has its body now, so this fixture's table serves one of them without it.
+// A command whose body is still to come: it answers `unsupported`. Every command of the program has its
+// body now, so this fixture's table serves one of them without it.
 inline const std::string kAwaitingCommand = "load_internet_world_chunks";
 inline const std::string kAwaitingArguments = R"({"sessionId":"s","chunkIds":[]})";
 

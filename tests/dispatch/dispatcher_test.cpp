@@ -21,7 +21,7 @@ TEST_F(DispatchTest, UnknownNameIsAnsweredWithTheNotFoundText) {
     EXPECT_EQ(call("move_bx"), rejected(R"("Command move_bx not found")"));
 }
 
-TEST_F(DispatchTest, CommandWithoutItsBodyAnswersUnsupportedAfterDecoding) {
+TEST_F(DispatchTest, CommandWithoutItsBodyAnswersUnsupported) {
     EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
 }
 
@@ -228,7 +228,10 @@ TEST_F(DispatchTest, OffTheMainThreadEveryCallButAMainThreadCommandsIsTaken) {
         std::string arguments;
         bool internet_world;
         std::optional<Reply> answer;  // none: left for the main thread
+        bool main_thread_idle = true;
     };
+    const Reply app_missing =
+        rejected(text_value("command answer_dialog needs the state object app, which is not registered"));
     const std::vector<Case> cases = {
         {kGuardedCommand, kGuardedArguments, false, rejected(kUnsupported)},
         {"move_bx", "{}", false, rejected(R"("Command move_bx not found")")},
@@ -238,12 +241,17 @@ TEST_F(DispatchTest, OffTheMainThreadEveryCallButAMainThreadCommandsIsTaken) {
         // The gate of a main-thread command runs with its arm, on the main thread.
         {"terminal_write", R"({"sessionId":"running","data":[1]})", true, std::nullopt},
         {"subscribe_external_drops", R"({"channel":1})", true, std::nullopt},
+        // While the main thread runs a command, only the calls serving the page's own dialogs pass it.
+        {kGuardedCommand, kGuardedArguments, false, std::nullopt, false},
+        {"move_bx", "{}", false, std::nullopt, false},
+        {"answer_dialog", R"({"requestId":"d1","path":null,"button":"Ok"})", false, app_missing, false},
+        {"answer_dialog", R"({"requestId":"d1","path":null,"button":"Ok"})", true, app_missing, false},
     };
     for (const Case& c : cases) {
         remote->slot = c.internet_world ? InternetSessionSlot::Open : InternetSessionSlot::Empty;
         auto replies = std::make_shared<RecordedReplies>();
         Invocation invocation{c.command, c.arguments, [replies](Reply reply) { replies->add(std::move(reply)); }};
-        const bool taken = dispatcher.handle_unless_main_thread(invocation);
+        const bool taken = dispatcher.handle_unless_main_thread(invocation, c.main_thread_idle);
         EXPECT_EQ(taken, c.answer.has_value()) << c.command;
         if (!taken) {
             EXPECT_EQ(invocation.command, c.command);

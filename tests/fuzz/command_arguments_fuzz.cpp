@@ -31,8 +31,8 @@ void check_refusal(const dispatch::CommandSpec& spec, std::string_view command, 
 }
 
 void read_arguments(const dispatch::CommandSpec& spec, std::string_view command, const json::ArgumentPayload& payload) {
-    auto first = dispatch::check_call_arguments(spec, command, payload);
-    auto second = dispatch::check_call_arguments(spec, command, payload);
+    auto first = dispatch::read_call_arguments(spec, command, payload);
+    auto second = dispatch::read_call_arguments(spec, command, payload);
     fuzz::check(first.has_value() == second.has_value(), "the same arguments read differently");
     if (!first) {
         fuzz::check(first.error() == second.error(), "the same arguments refused differently", first.error());
@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const dispatch::CommandSpec* spec = commands::find_command(command);
     if (spec == nullptr) return 0;  // answered "Command … not found" before anything is read
     fuzz::check(spec->name == command, "the table found another command", command);
+    fuzz::check(spec->body != nullptr, "a command of the program without its body", command);
 
     auto parsed = dispatch::parse_call_arguments(command, body);
     if (parsed) {

@@ -231,8 +231,8 @@ int main(int argc, char** argv) {
         dispatcher = std::make_unique<dispatch::Dispatcher>(registry, host, tasks, &commands::find_command);
     };
     application.invoke = [&dispatcher](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
-    application.invoke_unless_main_thread = [&dispatcher](dispatch::Invocation& invocation) {
-        return dispatcher->handle_unless_main_thread(invocation);
+    application.invoke_unless_main_thread = [&dispatcher](dispatch::Invocation& invocation, bool main_thread_idle) {
+        return dispatcher->handle_unless_main_thread(invocation, main_thread_idle);
     };
 
     // The configuration (asset table and content policy) is ready before the shell starts.

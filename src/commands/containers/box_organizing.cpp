@@ -118,9 +118,7 @@ Result<ContainerBoxesDto> tidy_into_container(Connection& c, const std::vector<B
 
 }  // namespace
 
-Outcome organize_boxes(CommandCall& call) {
-    auto selections = VANTAREL_TRY(call.argument<std::vector<BoxSelectionDto>>("selections"));
-    const auto kind = VANTAREL_TRY(call.argument<StorageContainerKind>("kind"));
+Outcome organize_boxes(CommandCall& call, std::vector<BoxSelectionDto> selections, StorageContainerKind kind) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Organize objects",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<ContainerBoxesDto>> {

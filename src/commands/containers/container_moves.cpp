@@ -94,13 +94,12 @@ Result<ContainerBoxesDto> carry_container(Connection& c, const std::string& id, 
 
 }  // namespace
 
-Outcome move_cabinet(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+Outcome move_cabinet(CommandCall& call, std::string id, std::int32_t grid_x, std::int32_t grid_z, std::int32_t rotation,
+                     std::int64_t revision) {
     ContainerTarget to;
-    to.grid_x = VANTAREL_TRY(call.argument<std::int32_t>("gridX"));
-    to.grid_z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
-    to.rotation = VANTAREL_TRY(call.argument<std::int32_t>("rotationQuarterTurns"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+    to.grid_x = grid_x;
+    to.grid_z = grid_z;
+    to.rotation = rotation;
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Move storage container",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<ContainerBoxesDto>> {

@@ -43,11 +43,8 @@ Result<void> take_away_container(Connection& c, const std::string& id, std::int6
 
 }  // namespace
 
-Outcome add_storage_container(CommandCall& call) {
-    auto room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    const auto grid_x = VANTAREL_TRY(call.argument<std::int32_t>("gridX"));
-    const auto grid_z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
-    const auto kind = VANTAREL_TRY(call.argument<records::StorageContainerKind>("kind"));
+Outcome add_storage_container(CommandCall& call, std::string room_id, std::int32_t grid_x, std::int32_t grid_z,
+                              records::StorageContainerKind kind) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Add storage container",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<StorageContainerDto>> {
@@ -58,9 +55,7 @@ Outcome add_storage_container(CommandCall& call) {
         }));
 }
 
-Outcome remove_cabinet(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome remove_cabinet(CommandCall& call, std::string id, std::int64_t revision) {
     return dispatch::answer_without_value(dispatch::run_undoable_change(
         *call.local_access->state, "Remove storage container",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<std::monostate>> {

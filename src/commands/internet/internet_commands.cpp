@@ -39,9 +39,8 @@ Result<std::optional<std::string>> save_with_dialog(
     return std::optional<std::string>(saved.name);
 }
 
-Outcome website_download(CommandCall& call, WebsiteFile file, std::string title,
+Outcome website_download(CommandCall& call, const std::string& session_id, WebsiteFile file, std::string title,
                          std::vector<platform::FileFilter> filters) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
     const auto& remote = *call.states().remote_world;
     return dispatch::answer(save_with_dialog(
         call, remote.suggest_website_file_name(session_id, file), std::move(title), std::move(filters),
@@ -50,9 +49,7 @@ Outcome website_download(CommandCall& call, WebsiteFile file, std::string title,
 
 }  // namespace
 
-Outcome load_internet_world(CommandCall& call) {
-    auto request_id = VANTAREL_TRY(call.argument<std::string>("requestId"));
-    auto address = VANTAREL_TRY(call.argument<std::string>("url"));
+Outcome load_internet_world(CommandCall& call, std::string request_id, std::string address) {
     const auto& states = call.states();
     const auto service = std::dynamic_pointer_cast<internet::InternetWorldService>(states.remote_world);
     if (!service) return dispatch::answer(Result<void>(fail(ErrorKind::InternetWorldNetwork)));
@@ -72,45 +69,33 @@ Outcome load_internet_world(CommandCall& call) {
     return dispatch::answer(std::move(loaded));
 }
 
-Outcome load_internet_world_chunks(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto chunk_ids = VANTAREL_TRY(call.argument<std::vector<std::string>>("chunkIds"));
+Outcome load_internet_world_chunks(CommandCall& call, std::string session_id, std::vector<std::string> chunk_ids) {
     const auto service = std::dynamic_pointer_cast<internet::InternetWorldService>(call.states().remote_world);
     if (!service) return dispatch::answer(Result<void>(fail(ErrorKind::InternetWorldSessionExpired)));
     return dispatch::answer(
         internet::load_internet_world_chunks(*service, call.states().https.get(), session_id, chunk_ids));
 }
 
-Outcome cancel_internet_world_load(CommandCall& call) {
-    auto request_id = VANTAREL_TRY(call.argument<std::string>("requestId"));
+Outcome cancel_internet_world_load(CommandCall& call, std::string request_id) {
     return dispatch::answer(call.states().remote_world->cancel_internet_load(request_id));
 }
 
-Outcome close_internet_world(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+Outcome close_internet_world(CommandCall& call, std::string session_id) {
     return dispatch::answer(call.states().remote_world->close_internet_session(session_id));
 }
 
-Outcome get_internet_folder_view(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto object_id = VANTAREL_TRY(call.argument<std::string>("objectId"));
-    auto directory_id = VANTAREL_TRY(call.argument<std::string>("directoryId"));
-    auto page = VANTAREL_TRY(call.argument<std::uint32_t>("page"));
+Outcome get_internet_folder_view(CommandCall& call, std::string session_id, std::string object_id,
+                                 std::string directory_id, std::uint32_t page) {
     return dispatch::answer(
         call.states().remote_world->internet_folder_view_page(session_id, object_id, directory_id, page));
 }
 
-Outcome get_internet_content(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto object_id = VANTAREL_TRY(call.argument<std::string>("objectId"));
-    auto entry_id = VANTAREL_TRY(call.argument<std::string>("entryId"));
+Outcome get_internet_content(CommandCall& call, std::string session_id, std::string object_id, std::string entry_id) {
     return dispatch::answer(call.states().remote_world->internet_content_of_entry(session_id, object_id, entry_id));
 }
 
-Outcome choose_and_download_internet_content(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto object_id = VANTAREL_TRY(call.argument<std::string>("objectId"));
-    auto entry_id = VANTAREL_TRY(call.argument<std::string>("entryId"));
+Outcome choose_and_download_internet_content(CommandCall& call, std::string session_id, std::string object_id,
+                                             std::string entry_id) {
     const auto& remote = *call.states().remote_world;
     auto offered = remote.internet_content_download_name(session_id, object_id, entry_id);
     std::string title;
@@ -121,12 +106,12 @@ Outcome choose_and_download_internet_content(CommandCall& call) {
         }));
 }
 
-Outcome choose_and_download_internet_website_source(CommandCall& call) {
-    return website_download(call, WebsiteFile::Source, "Save generated website world source", {});
+Outcome choose_and_download_internet_website_source(CommandCall& call, const std::string& session_id) {
+    return website_download(call, session_id, WebsiteFile::Source, "Save generated website world source", {});
 }
 
-Outcome choose_and_download_internet_website_world(CommandCall& call) {
-    return website_download(call, WebsiteFile::World, "Save generated website world for offline use",
+Outcome choose_and_download_internet_website_world(CommandCall& call, const std::string& session_id) {
+    return website_download(call, session_id, WebsiteFile::World, "Save generated website world for offline use",
                             {{"Vantarel world", {"vantarel"}}});
 }
 

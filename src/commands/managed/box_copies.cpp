@@ -68,13 +68,16 @@ Result<ManagedOutcome<std::size_t>> copy_selected_entries(
 
 }  // namespace
 
-Outcome copy_managed_box_arm(CommandCall& call) { return make_item_from_box(call, kCopyBox); }
+Outcome copy_managed_box_arm(CommandCall& call, std::string id, std::int64_t revision) {
+    return make_item_from_box(call, kCopyBox, id, revision);
+}
 
-Outcome copy_external_box_to_managed_arm(CommandCall& call) { return make_item_from_box(call, kCopyExternal); }
+Outcome copy_external_box_to_managed_arm(CommandCall& call, std::string id, std::int64_t revision) {
+    return make_item_from_box(call, kCopyExternal, id, revision);
+}
 
-Outcome copy_managed_entries_arm(CommandCall& call) {
-    const auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
-    const auto selections = VANTAREL_TRY(call.argument<std::vector<records::ManagedEntrySelectionDto>>("selections"));
+Outcome copy_managed_entries_arm(CommandCall& call, const std::string& box_id,
+                                 const std::vector<records::ManagedEntrySelectionDto>& selections) {
     return dispatch::answer(run_managed_change(
         *call.local_access->state, kCopyEntriesLabel,
         [&](const storage::LocalState& s) { return copy_selected_entries(call.states(), s, box_id, selections); }));

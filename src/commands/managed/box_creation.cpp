@@ -30,16 +30,6 @@ struct BoxRequest {
     storage::GridCell cell;
 };
 
-Expected<BoxRequest, dispatch::Failure> read_box_request(CommandCall& call) {
-    BoxRequest request;
-    request.name = VANTAREL_TRY(call.argument<std::optional<std::string>>("name"));
-    request.room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    request.cell.x = VANTAREL_TRY(call.argument<std::int32_t>("gridX"));
-    request.cell.level = VANTAREL_TRY(call.argument<std::int32_t>("gridY"));
-    request.cell.z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
-    return request;
-}
-
 Result<fs::path> create_top_level_item(const fs::path& root, const BoxRequest& request, bool is_file) {
     if (request.name) VANTAREL_TRY(managed_fs::validate_new_managed_name(*request.name));
     if (is_file) {
@@ -77,8 +67,8 @@ Result<ManagedOutcome<records::BoxDto>> create_item_with_box(const storage::Loca
     return committed(std::move(*box), std::move(*record));
 }
 
-Outcome create_managed_box(CommandCall& call, std::string_view label, records::SourceKind kind) {
-    const BoxRequest request = VANTAREL_TRY(read_box_request(call));
+Outcome create_managed_box(CommandCall& call, std::string_view label, records::SourceKind kind,
+                           const BoxRequest& request) {
     return dispatch::answer(run_managed_change(*call.local_access->state, label, [&](const storage::LocalState& s) {
         return create_item_with_box(s, request, kind);
     }));
@@ -86,11 +76,15 @@ Outcome create_managed_box(CommandCall& call, std::string_view label, records::S
 
 }  // namespace
 
-Outcome create_managed_folder_box_arm(CommandCall& call) {
-    return create_managed_box(call, kCreateFolderBoxLabel, records::SourceKind::Directory);
+Outcome create_managed_folder_box_arm(CommandCall& call, std::optional<std::string> name, std::string room_id,
+                                      std::int32_t grid_x, std::int32_t grid_y, std::int32_t grid_z) {
+    return create_managed_box(call, kCreateFolderBoxLabel, records::SourceKind::Directory,
+                              BoxRequest{std::move(name), std::move(room_id), {grid_x, grid_y, grid_z}});
 }
-Outcome create_managed_file_box_arm(CommandCall& call) {
-    return create_managed_box(call, kCreateFileBoxLabel, records::SourceKind::File);
+Outcome create_managed_file_box_arm(CommandCall& call, std::optional<std::string> name, std::string room_id,
+                                    std::int32_t grid_x, std::int32_t grid_y, std::int32_t grid_z) {
+    return create_managed_box(call, kCreateFileBoxLabel, records::SourceKind::File,
+                              BoxRequest{std::move(name), std::move(room_id), {grid_x, grid_y, grid_z}});
 }
 
 }  // namespace vantarel::commands

@@ -179,17 +179,14 @@ Result<DeletedEntries> delete_entries(const storage::LocalState& s, const dispat
 
 }  // namespace
 
-Outcome delete_managed_box_arm(CommandCall& call) {
-    const auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome delete_managed_box_arm(CommandCall& call, const std::string& id, std::int64_t revision) {
     return dispatch::answer(
         run_managed_change(*call.local_access->state, kDeleteBoxLabel,
                            [&](const storage::LocalState& s) { return delete_box(s, call.states(), id, revision); }));
 }
 
-Outcome delete_managed_entries_arm(CommandCall& call) {
-    const auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
-    const auto selections = VANTAREL_TRY(call.argument<std::vector<records::ManagedEntrySelectionDto>>("selections"));
+Outcome delete_managed_entries_arm(CommandCall& call, const std::string& box_id,
+                                   const std::vector<records::ManagedEntrySelectionDto>& selections) {
     return dispatch::answer(run_managed_change(
         *call.local_access->state, kDeleteEntriesLabel,
         [&](const storage::LocalState& s) { return delete_entries(s, call.states(), box_id, selections); }));

@@ -88,9 +88,8 @@ Result<ManagedOutcome<records::BoxDto>> place_new_item(const dispatch::StateRegi
 
 }  // namespace
 
-dispatch::Outcome make_item_from_box(dispatch::CommandCall& call, const NewItemRules& rules) {
-    const auto box_id = VANTAREL_TRY(call.argument<std::string>("id"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+dispatch::Outcome make_item_from_box(dispatch::CommandCall& call, const NewItemRules& rules, const std::string& box_id,
+                                     std::int64_t revision) {
     return dispatch::answer(run_managed_change(
         *call.local_access->state, rules.label,
         [&](const storage::LocalState& s) { return place_new_item(call.states(), s, box_id, revision, rules); }));

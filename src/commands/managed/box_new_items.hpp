@@ -5,8 +5,10 @@
 // row and its revision, the chosen item, the disk step on the blocking pool, the registration that places
 // the new box, the removal of an unchanged new item when that fails, and the commit with the new tree.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "dispatch/blocking_pool.hpp"
@@ -50,6 +52,7 @@ struct NewItemRules {
 };
 
 // Decodes `id` and `revision`, runs the change under `rules.label` and answers the new box.
-dispatch::Outcome make_item_from_box(dispatch::CommandCall& call, const NewItemRules& rules);
+dispatch::Outcome make_item_from_box(dispatch::CommandCall& call, const NewItemRules& rules, const std::string& box_id,
+                                     std::int64_t revision);
 
 }  // namespace vantarel::commands

@@ -103,13 +103,14 @@ Result<ManagedOutcome<records::BoxDto>> change_properties(const storage::LocalSt
 
 }  // namespace
 
-Outcome update_managed_box_properties_arm(CommandCall& call) {
+Outcome update_managed_box_properties_arm(CommandCall& call, std::string id, std::string name, std::string color,
+                                          records::BoxSize size, std::int64_t revision) {
     Properties wanted;
-    wanted.id = VANTAREL_TRY(call.argument<std::string>("id"));
-    wanted.name = VANTAREL_TRY(call.argument<std::string>("name"));
-    wanted.color = VANTAREL_TRY(call.argument<std::string>("color"));
-    wanted.size = VANTAREL_TRY(call.argument<records::BoxSize>("size"));
-    wanted.revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+    wanted.id = std::move(id);
+    wanted.name = std::move(name);
+    wanted.color = std::move(color);
+    wanted.size = size;
+    wanted.revision = revision;
     return dispatch::answer(
         run_managed_change(*call.local_access->state, kPropertiesLabel,
                            [&](const storage::LocalState& s) { return change_properties(s, wanted); }));

@@ -30,13 +30,6 @@ struct BoxAtRevision {
     std::int64_t revision = 0;
 };
 
-Expected<BoxAtRevision, dispatch::Failure> read_box_at_revision(CommandCall& call) {
-    BoxAtRevision box;
-    box.id = VANTAREL_TRY(call.argument<std::string>("id"));
-    box.revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
-    return box;
-}
-
 Result<records::BoxDto> place_duplicate(Connection& c, const storage::LocalState& s, const BoxAtRevision& wanted) {
     storage::ManagedBoxRow row = VANTAREL_TRY(storage::read_managed_box_row(c, wanted.id));
     if (row.box.revision != wanted.revision) return fail(ErrorKind::RevisionConflict);
@@ -89,8 +82,8 @@ Result<void> remove_reference(Connection& c, const BoxAtRevision& wanted) {
 
 }  // namespace
 
-Outcome duplicate_box_reference_arm(CommandCall& call) {
-    const BoxAtRevision wanted = VANTAREL_TRY(read_box_at_revision(call));
+Outcome duplicate_box_reference_arm(CommandCall& call, std::string id, std::int64_t revision) {
+    const BoxAtRevision wanted{std::move(id), revision};
     return dispatch::answer(
         run_managed_change(*call.local_access->state, kDuplicateLabel,
                            [&](const storage::LocalState& s) -> Result<ManagedOutcome<records::BoxDto>> {
@@ -100,8 +93,8 @@ Outcome duplicate_box_reference_arm(CommandCall& call) {
                            }));
 }
 
-Outcome remove_box_reference_arm(CommandCall& call) {
-    const BoxAtRevision wanted = VANTAREL_TRY(read_box_at_revision(call));
+Outcome remove_box_reference_arm(CommandCall& call, std::string id, std::int64_t revision) {
+    const BoxAtRevision wanted{std::move(id), revision};
     return dispatch::answer_without_value(
         run_managed_change(*call.local_access->state, kRemoveLabel,
                            [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {

@@ -108,9 +108,8 @@ Result<ManagedOutcome<records::BoxChangeDto>> put_into_box(const storage::LocalS
 
 }  // namespace
 
-Outcome move_managed_boxes_into_box_arm(CommandCall& call) {
-    const auto selections = VANTAREL_TRY(call.argument<std::vector<BoxSelectionDto>>("selections"));
-    const auto destination_id = VANTAREL_TRY(call.argument<std::string>("destinationBoxId"));
+Outcome move_managed_boxes_into_box_arm(CommandCall& call, const std::vector<BoxSelectionDto>& selections,
+                                        const std::string& destination_id) {
     return dispatch::answer(
         run_managed_change(*call.local_access->state, kIntoBoxLabel,
                            [&](const storage::LocalState& s) { return put_into_box(s, selections, destination_id); }));

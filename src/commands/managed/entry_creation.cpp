@@ -49,13 +49,6 @@ struct EntryArguments {
     std::string directory_id;
 };
 
-Expected<EntryArguments, dispatch::Failure> read_entry_arguments(CommandCall& call) {
-    EntryArguments arguments;
-    arguments.box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
-    arguments.directory_id = VANTAREL_TRY(call.argument<std::string>("directoryId"));
-    return arguments;
-}
-
 // The page the folder view lists `item` on, with the reserved names hidden where the view hides them:
 // in the box of the workspace folder itself, at its top.
 Result<std::uint32_t> page_of_new_item(const ManagedDirectory& chosen, const fs::path& item) {
@@ -68,9 +61,9 @@ Result<std::uint32_t> page_of_new_item(const ManagedDirectory& chosen, const fs:
 
 }  // namespace
 
-Outcome create_managed_folder_arm(CommandCall& call) {
-    const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
-    const auto name = VANTAREL_TRY(call.argument<std::string>("name"));
+Outcome create_managed_folder_arm(CommandCall& call, std::string box_id, std::string directory_id,
+                                  const std::string& name) {
+    const EntryArguments arguments{std::move(box_id), std::move(directory_id)};
     return dispatch::answer_without_value(
         run_managed_change(*call.local_access->state, kCreateFolderLabel,
                            [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
@@ -83,10 +76,9 @@ Outcome create_managed_folder_arm(CommandCall& call) {
                            }));
 }
 
-Outcome create_managed_file_arm(CommandCall& call) {
-    const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
-    const auto name = VANTAREL_TRY(call.argument<std::string>("name"));
-    const auto content = VANTAREL_TRY(call.argument<std::string>("content"));
+Outcome create_managed_file_arm(CommandCall& call, std::string box_id, std::string directory_id,
+                                const std::string& name, const std::string& content) {
+    const EntryArguments arguments{std::move(box_id), std::move(directory_id)};
     return dispatch::answer_without_value(run_managed_change(
         *call.local_access->state, kCreateFileLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
@@ -99,9 +91,9 @@ Outcome create_managed_file_arm(CommandCall& call) {
         }));
 }
 
-Outcome create_numbered_managed_entry_arm(CommandCall& call) {
-    const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
-    const auto kind = VANTAREL_TRY(call.argument<records::ManagedEntryKind>("kind"));
+Outcome create_numbered_managed_entry_arm(CommandCall& call, std::string box_id, std::string directory_id,
+                                          records::ManagedEntryKind kind) {
+    const EntryArguments arguments{std::move(box_id), std::move(directory_id)};
     const bool is_file = kind == records::ManagedEntryKind::File;
     return dispatch::answer(run_managed_change(
         *call.local_access->state, kCreateNumberedLabel,

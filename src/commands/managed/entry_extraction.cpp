@@ -144,9 +144,8 @@ Result<ManagedOutcome<records::BoxChangeDto>> extract_entries(
 
 }  // namespace
 
-Outcome extract_managed_entries_to_world_arm(CommandCall& call) {
-    const auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
-    const auto selections = VANTAREL_TRY(call.argument<std::vector<records::ManagedEntrySelectionDto>>("selections"));
+Outcome extract_managed_entries_to_world_arm(CommandCall& call, const std::string& box_id,
+                                             const std::vector<records::ManagedEntrySelectionDto>& selections) {
     return dispatch::answer(
         run_managed_change(*call.local_access->state, kExtractLabel,
                            [&](const storage::LocalState& s) { return extract_entries(s, box_id, selections); }));

@@ -30,14 +30,6 @@ struct EntryArguments {
     records::ManagedEntryKind kind = records::ManagedEntryKind::File;
 };
 
-Expected<EntryArguments, dispatch::Failure> read_entry_arguments(CommandCall& call) {
-    EntryArguments arguments;
-    arguments.box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
-    arguments.entry_id = VANTAREL_TRY(call.argument<std::string>("entryId"));
-    arguments.kind = VANTAREL_TRY(call.argument<records::ManagedEntryKind>("kind"));
-    return arguments;
-}
-
 struct OpenEntry {
     fs::path managed_root;
     fs::path folder;  // the box's
@@ -67,9 +59,9 @@ Result<ManagedOutcome<std::monostate>> follow_entry(const storage::LocalState& s
 
 }  // namespace
 
-Outcome rename_managed_entry_arm(CommandCall& call) {
-    const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
-    const auto new_name = VANTAREL_TRY(call.argument<std::string>("newName"));
+Outcome rename_managed_entry_arm(CommandCall& call, std::string box_id, std::string entry_id,
+                                 records::ManagedEntryKind kind, const std::string& new_name) {
+    const EntryArguments arguments{std::move(box_id), std::move(entry_id), kind};
     return dispatch::answer_without_value(run_managed_change(
         *call.local_access->state, kRenameLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
@@ -81,9 +73,9 @@ Outcome rename_managed_entry_arm(CommandCall& call) {
         }));
 }
 
-Outcome move_managed_entry_arm(CommandCall& call) {
-    const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
-    const auto destination_id = VANTAREL_TRY(call.argument<std::string>("destinationDirectoryId"));
+Outcome move_managed_entry_arm(CommandCall& call, std::string box_id, std::string entry_id,
+                               records::ManagedEntryKind kind, const std::string& destination_id) {
+    const EntryArguments arguments{std::move(box_id), std::move(entry_id), kind};
     return dispatch::answer_without_value(run_managed_change(
         *call.local_access->state, kMoveLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {

@@ -47,8 +47,12 @@ const NewItemRules kCreate{.label = kCreateLabel,
 
 }  // namespace
 
-Outcome extract_zip_to_managed_box_arm(CommandCall& call) { return make_item_from_box(call, kExtract); }
+Outcome extract_zip_to_managed_box_arm(CommandCall& call, std::string id, std::int64_t revision) {
+    return make_item_from_box(call, kExtract, id, revision);
+}
 
-Outcome create_zip_from_managed_box_arm(CommandCall& call) { return make_item_from_box(call, kCreate); }
+Outcome create_zip_from_managed_box_arm(CommandCall& call, std::string id, std::int64_t revision) {
+    return make_item_from_box(call, kCreate, id, revision);
+}
 
 }  // namespace vantarel::commands

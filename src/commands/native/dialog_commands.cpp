@@ -29,9 +29,7 @@ std::optional<platform::DialogAnswer> button_named(std::string_view name) {
 
 }  // namespace
 
-Outcome list_folder_arm(CommandCall& call) {
-    const auto path = VANTAREL_TRY(call.argument<std::optional<std::string>>("path"));
-    const bool show_hidden = VANTAREL_TRY(call.argument<bool>("showHidden"));
+Outcome list_folder_arm(CommandCall& call, const std::optional<std::string>& path, bool show_hidden) {
     platform::FolderListingPlaces places;
     places.home = platform::home_folder();
     auto documents = call.states().app->folders->documents_dir();
@@ -43,10 +41,8 @@ Outcome list_folder_arm(CommandCall& call) {
     return dispatch::answer(platform::list_folder(folder, show_hidden, places));
 }
 
-Outcome answer_dialog_arm(CommandCall& call) {
-    const auto id = VANTAREL_TRY(call.argument<std::string>("requestId"));
-    const auto path = VANTAREL_TRY(call.argument<std::optional<std::string>>("path"));
-    const auto button = VANTAREL_TRY(call.argument<std::optional<std::string>>("button"));
+Outcome answer_dialog_arm(CommandCall& call, const std::string& id, const std::optional<std::string>& path,
+                          const std::optional<std::string>& button) {
     platform::PageDialogAnswer answer;
     if (path) answer.path = fs::path(*path);
     if (button) {

@@ -9,8 +9,7 @@ namespace vantarel::commands {
 
 using dispatch::answer;
 
-Outcome release_media_arm(CommandCall& call) {
-    auto media_id = VANTAREL_TRY(call.argument<std::string>("mediaId"));
+Outcome release_media_arm(CommandCall& call, std::string media_id) {
     return answer(call.states().media->release(media_id));
 }
 

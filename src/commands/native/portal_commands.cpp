@@ -67,9 +67,7 @@ Outcome preview_answer(Result<native::PortalPreview> preview) {
 
 }  // namespace
 
-Outcome native_app_portal_open(CommandCall& call) {
-    auto poster_id = VANTAREL_TRY(call.argument<std::string>("posterId"));
-    auto bounds = VANTAREL_TRY(call.argument<records::AppPortalBoundsDto>("bounds"));
+Outcome native_app_portal_open(CommandCall& call, std::string poster_id, records::AppPortalBoundsDto bounds) {
     auto poster = storage::load_program_portal_poster(*call.local_access->state, poster_id);
     if (!poster) return Unexpected(Failure::from(std::move(poster).error()));
     auto rect = screen_rect(call, bounds);
@@ -94,39 +92,31 @@ Outcome native_app_portal_open(CommandCall& call) {
     return refused(ErrorKind::NativeAppPortalControlFailed);
 }
 
-Outcome native_app_portal_redock_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto bounds = VANTAREL_TRY(call.argument<records::AppPortalBoundsDto>("bounds"));
+Outcome native_app_portal_redock_arm(CommandCall& call, std::string session_id, records::AppPortalBoundsDto bounds) {
     auto rect = screen_rect(call, bounds);
     if (!rect) return Unexpected(Failure::from(std::move(rect).error()));
     return answer(call.states().native_app_portals->redock(session_id, *rect));
 }
 
-Outcome native_app_portal_resume_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto bounds = VANTAREL_TRY(call.argument<records::AppPortalBoundsDto>("bounds"));
+Outcome native_app_portal_resume_arm(CommandCall& call, std::string session_id, records::AppPortalBoundsDto bounds) {
     auto rect = screen_rect(call, bounds);
     if (!rect) return Unexpected(Failure::from(std::move(rect).error()));
     return answer(call.states().native_app_portals->resume(session_id, *rect));
 }
 
-Outcome native_app_portal_return_to_world(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+Outcome native_app_portal_return_to_world(CommandCall& call, std::string session_id) {
     return preview_answer(call.states().native_app_portals->return_to_world(session_id));
 }
 
-Outcome native_app_portal_detach(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+Outcome native_app_portal_detach(CommandCall& call, std::string session_id) {
     return preview_answer(call.states().native_app_portals->detach(session_id));
 }
 
-Outcome native_app_portal_close_program(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+Outcome native_app_portal_close_program(CommandCall& call, std::string session_id) {
     return preview_answer(call.states().native_app_portals->close_program(session_id));
 }
 
-Outcome native_app_portal_abandon_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+Outcome native_app_portal_abandon_arm(CommandCall& call, std::string session_id) {
     call.states().native_app_portals->abandon(session_id);
     return std::string(kNoResult);
 }

@@ -34,40 +34,28 @@ Result<records::TerminalSessionDto> open_terminal(const storage::LocalState& sta
 
 }  // namespace
 
-Outcome terminal_open(CommandCall& call) {
-    auto poster_id = VANTAREL_TRY(call.argument<std::string>("posterId"));
-    auto cols = VANTAREL_TRY(call.argument<TerminalExtent>("cols"));
-    auto rows = VANTAREL_TRY(call.argument<TerminalExtent>("rows"));
-    auto confirm_safety = VANTAREL_TRY(call.argument<bool>("confirmSafety"));
-    auto sender = VANTAREL_TRY(call.channel("channel"));
+Outcome terminal_open(CommandCall& call, std::string poster_id, TerminalExtent cols, TerminalExtent rows,
+                      bool confirm_safety, dispatch::ChannelArgument sender_argument) {
+    auto sender = VANTAREL_TRY(call.channel(sender_argument));
     native::TerminalChannel channel = [sender](std::string message) { return sender->send(std::move(message)); };
     return answer(open_terminal(*call.local_access->state, *call.states().terminals, poster_id, cols, rows,
                                 confirm_safety, std::move(channel)));
 }
 
-Outcome terminal_write_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto data = VANTAREL_TRY(call.argument<std::vector<std::uint8_t>>("data"));
+Outcome terminal_write_arm(CommandCall& call, std::string session_id, std::vector<std::uint8_t> data) {
     if (data.empty()) return std::string(kNoResult);
     return answer(call.states().terminals->write_input(session_id, data));
 }
 
-Outcome terminal_resize_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto cols = VANTAREL_TRY(call.argument<TerminalExtent>("cols"));
-    auto rows = VANTAREL_TRY(call.argument<TerminalExtent>("rows"));
+Outcome terminal_resize_arm(CommandCall& call, std::string session_id, TerminalExtent cols, TerminalExtent rows) {
     return answer(call.states().terminals->resize(session_id, cols.value, rows.value));
 }
 
-Outcome terminal_restart_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto cols = VANTAREL_TRY(call.argument<TerminalExtent>("cols"));
-    auto rows = VANTAREL_TRY(call.argument<TerminalExtent>("rows"));
+Outcome terminal_restart_arm(CommandCall& call, std::string session_id, TerminalExtent cols, TerminalExtent rows) {
     return answer(call.states().terminals->restart(session_id, cols.value, rows.value));
 }
 
-Outcome terminal_stop_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+Outcome terminal_stop_arm(CommandCall& call, std::string session_id) {
     return answer(call.states().terminals->stop(session_id));
 }
 

@@ -30,15 +30,13 @@ Result<std::string> validate_web_url(std::string_view text) {
     return std::move(*normalized);
 }
 
-Outcome open_document_link_arm(CommandCall& call) {
-    auto link = VANTAREL_TRY(call.argument<std::string>("url"));
+Outcome open_document_link_arm(CommandCall& call, std::string link) {
     auto address = validate_web_url(link);
     if (!address) return Unexpected(Failure::from(std::move(address).error()));
     return open_in_browser(call, "open_document_link", *address);
 }
 
-Outcome open_internet_website_page_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+Outcome open_internet_website_page_arm(CommandCall& call, std::string session_id) {
     auto page = call.states().remote_world->website_page_address(session_id);
     if (!page) return Unexpected(Failure::from(std::move(page).error()));
     auto address = validate_web_url(*page);

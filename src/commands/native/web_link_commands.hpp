@@ -18,8 +18,8 @@ using dispatch::Outcome;
 Result<std::string> validate_web_url(std::string_view text);
 
 // Opens a link clicked in a document shown in the world.
-Outcome open_document_link_arm(CommandCall& call);
+Outcome open_document_link_arm(CommandCall& call, std::string link);
 // Opens the web page the current website internet world was converted from.
-Outcome open_internet_website_page_arm(CommandCall& call);
+Outcome open_internet_website_page_arm(CommandCall& call, std::string session_id);
 
 }  // namespace vantarel::commands

@@ -41,9 +41,8 @@ Expected<void, std::string> window_center_point(HostWindow& window) {
 
 }  // namespace
 
-Outcome set_native_look_mode_arm(CommandCall& call) {
+Outcome set_native_look_mode_arm(CommandCall& call, bool active) {
     HostWindow* window = VANTAREL_TRY(calling_window(call));
-    const bool active = VANTAREL_TRY(call.argument<bool>("active"));
     if (active) {
         // Each failing step undoes what this call had changed, so the cursor is never left grabbed or hidden.
         if (auto grabbed = window->set_cursor_grab(true); !grabbed) {

@@ -2,13 +2,13 @@
 // an undo image, keep the last undo step as it was, and are never sent to other devices.
 
 #include "commands/preferences/preference_commands.hpp"
+
 #include "dispatch/command_answers.hpp"
 #include "storage/preferences/display_preferences.hpp"
 
 namespace vantarel::commands {
 
-Outcome set_graphics_preferences(CommandCall& call) {
-    const auto graphics = VANTAREL_TRY(call.argument<records::GraphicsPreferencesDto>("graphics"));
+Outcome set_graphics_preferences(CommandCall& call, const records::GraphicsPreferencesDto& graphics) {
     return dispatch::answer(storage::store_graphics_preferences(*call.preference_access->state->database, graphics));
 }
 

@@ -30,61 +30,52 @@ Outcome change_preferences(const CommandCall& call, std::string_view label, Stor
 
 }  // namespace
 
-Outcome set_language(CommandCall& call) {
-    auto language = VANTAREL_TRY(call.argument<std::string>("language"));
+Outcome set_language(CommandCall& call, std::string language) {
     return change_preferences(call, "Change interface language",
                               [&](storage::DatabasePool& pool) { return storage::store_language(pool, language); });
 }
 
-Outcome set_appearance_theme(CommandCall& call) {
-    const auto theme = VANTAREL_TRY(call.argument<records::AppearanceTheme>("appearanceTheme"));
+Outcome set_appearance_theme(CommandCall& call, records::AppearanceTheme theme) {
     return change_preferences(call, "Change interface theme", [&](storage::DatabasePool& pool) {
         return storage::store_appearance_theme(pool, theme);
     });
 }
 
-Outcome set_walk_speed(CommandCall& call) {
-    const auto speed = VANTAREL_TRY(call.argument<double>("walkSpeed"));
+Outcome set_walk_speed(CommandCall& call, double speed) {
     return change_preferences(call, "Change walk speed",
                               [&](storage::DatabasePool& pool) { return storage::store_walk_speed(pool, speed); });
 }
 
-Outcome set_keyboard_look_speed(CommandCall& call) {
-    const auto speed = VANTAREL_TRY(call.argument<double>("keyboardLookSpeed"));
+Outcome set_keyboard_look_speed(CommandCall& call, double speed) {
     return change_preferences(call, "Change keyboard turn speed", [&](storage::DatabasePool& pool) {
         return storage::store_keyboard_look_speed(pool, speed);
     });
 }
 
-Outcome set_field_of_view(CommandCall& call) {
-    const auto degrees = VANTAREL_TRY(call.argument<double>("fieldOfView"));
+Outcome set_field_of_view(CommandCall& call, double degrees) {
     return change_preferences(call, "Change 3D zoom",
                               [&](storage::DatabasePool& pool) { return storage::store_field_of_view(pool, degrees); });
 }
 
-Outcome set_sound_enabled(CommandCall& call) {
-    const auto enabled = VANTAREL_TRY(call.argument<bool>("soundEnabled"));
+Outcome set_sound_enabled(CommandCall& call, bool enabled) {
     return change_preferences(call, "Change sound setting",
                               [&](storage::DatabasePool& pool) { return storage::store_sound_enabled(pool, enabled); });
 }
 
-Outcome set_lighting_preferences(CommandCall& call) {
-    const auto mode = VANTAREL_TRY(call.argument<records::LightingMode>("lightingMode"));
-    const auto brightness = VANTAREL_TRY(call.argument<double>("lightBrightness"));
-    auto location_name = VANTAREL_TRY(call.argument<std::string>("locationName"));
-    const auto latitude = VANTAREL_TRY(call.argument<double>("latitude"));
-    const auto longitude = VANTAREL_TRY(call.argument<double>("longitude"));
+Outcome set_lighting_preferences(CommandCall& call, records::LightingMode mode, double brightness,
+                                 std::string location_name, double latitude, double longitude) {
     return change_preferences(call, "Change lighting", [&](storage::DatabasePool& pool) {
         return storage::store_lighting_preferences(
             pool, storage::LightingPreferences{mode, brightness, location_name, latitude, longitude});
     });
 }
 
-Outcome set_video_playback_preferences(CommandCall& call) {
+Outcome set_video_playback_preferences(CommandCall& call, bool pause_out_of_view, bool pause_outside_active_room,
+                                       std::int32_t max_active_videos) {
     storage::VideoPlaybackPreferences playback;
-    playback.pause_out_of_view = VANTAREL_TRY(call.argument<bool>("pauseVideosOutOfView"));
-    playback.pause_outside_active_room = VANTAREL_TRY(call.argument<bool>("pauseVideosOutsideActiveRoom"));
-    playback.max_active_videos = VANTAREL_TRY(call.argument<std::int32_t>("maxActiveVideos"));
+    playback.pause_out_of_view = pause_out_of_view;
+    playback.pause_outside_active_room = pause_outside_active_room;
+    playback.max_active_videos = max_active_videos;
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Change wall video playback",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<PreferencesDto>> {

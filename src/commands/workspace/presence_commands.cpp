@@ -28,16 +28,13 @@ Outcome get_device_presence_settings_arm(CommandCall& call) {
     return answer(portable(call).load_device_presence_settings(*workspace));
 }
 
-Outcome update_device_presence_settings_arm(CommandCall& call) {
-    auto device_name = VANTAREL_TRY(call.argument<std::string>("deviceName"));
-    const bool share_presence = VANTAREL_TRY(call.argument<bool>("sharePresence"));
+Outcome update_device_presence_settings_arm(CommandCall& call, std::string device_name, bool share_presence) {
     const auto* workspace = VANTAREL_TRY(active_workspace(call));
     return answer(portable(call).save_device_presence_settings(*workspace, device_name, share_presence,
                                                                call.local_access->state->run_id));
 }
 
-Outcome update_device_presence_arm(CommandCall& call) {
-    auto input = VANTAREL_TRY(call.argument<records::DevicePresenceUpdateInput>("input"));
+Outcome update_device_presence_arm(CommandCall& call, records::DevicePresenceUpdateInput input) {
     const auto* workspace = VANTAREL_TRY(active_workspace(call));
     return answer(portable(call).write_device_presence(*workspace, call.local_access->state->run_id, input));
 }
@@ -47,8 +44,7 @@ Outcome list_device_presence_arm(CommandCall& call) {
     return answer(portable(call).collect_device_presence(*workspace));
 }
 
-Outcome list_portable_sessions_arm(CommandCall& call) {
-    auto world_id = VANTAREL_TRY(call.argument<std::string>("worldId"));
+Outcome list_portable_sessions_arm(CommandCall& call, std::string world_id) {
     const auto* workspace = VANTAREL_TRY(active_workspace(call));
     return answer(portable(call).collect_portable_sessions(*workspace, world_id));
 }

@@ -47,9 +47,7 @@ std::optional<bool> workspace_picker_creates_new(std::string_view mode, std::str
     return std::nullopt;
 }
 
-Outcome choose_workspace_folder_arm(CommandCall& call) {
-    auto mode = VANTAREL_TRY(call.argument<std::string>("mode"));
-    auto title = VANTAREL_TRY(call.argument<std::string>("title"));
+Outcome choose_workspace_folder_arm(CommandCall& call, std::string mode, std::string title) {
     const auto create_new = workspace_picker_creates_new(mode, title);
     if (!create_new) return Unexpected(Failure::from(CoreError(ErrorKind::InvalidWorkspaceMetadata)));
 
@@ -69,10 +67,7 @@ Outcome choose_workspace_folder_arm(CommandCall& call) {
     return json::to_compact(*selection);
 }
 
-Outcome activate_workspace_selection_arm(CommandCall& call) {
-    auto selection_id = VANTAREL_TRY(call.argument<std::string>("selectionId"));
-    const bool confirm_non_empty = VANTAREL_TRY(call.argument<bool>("confirmNonEmpty"));
-
+Outcome activate_workspace_selection_arm(CommandCall& call, std::string selection_id, bool confirm_non_empty) {
     const ApplicationServices& app = *call.states().app;
     auto data_dir = app.folders->local_data_dir();
     if (!data_dir) return Unexpected(Failure::from(CoreError(ErrorKind::WorkspaceUnavailable)));

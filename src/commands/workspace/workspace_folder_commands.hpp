@@ -4,6 +4,7 @@
 // starts the application afresh on it; opening shows the active workspace folder in the file manager.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "dispatch/command_call.hpp"
@@ -18,9 +19,9 @@ using dispatch::Outcome;
 std::optional<bool> workspace_picker_creates_new(std::string_view mode, std::string_view title);
 
 // Answers null when the user cancels the picker, else the pending selection.
-Outcome choose_workspace_folder_arm(CommandCall& call);
+Outcome choose_workspace_folder_arm(CommandCall& call, std::string mode, std::string title);
 // On success the application restarts and the call is never answered.
-Outcome activate_workspace_selection_arm(CommandCall& call);
+Outcome activate_workspace_selection_arm(CommandCall& call, std::string selection_id, bool confirm_non_empty);
 Outcome open_workspace_folder_arm(CommandCall& call);
 
 }  // namespace vantarel::commands

@@ -94,8 +94,7 @@ int Server::run(std::stop_token stop, std::function<void()> started) {
 void Server::take_call(dispatch::Invocation invocation) {
     std::lock_guard lock(call_order_);
     // The page's dialog calls pass a command that waits on the dispatcher thread for that dialog.
-    const bool may_pass = calls_.idle() || platform::is_page_dialog_command(invocation.command);
-    if (application_.invoke_unless_main_thread && may_pass && application_.invoke_unless_main_thread(invocation))
+    if (application_.invoke_unless_main_thread && application_.invoke_unless_main_thread(invocation, calls_.idle()))
         return;
     calls_.post([this, invocation = std::move(invocation)]() mutable { application_.invoke(std::move(invocation)); });
 }

@@ -679,7 +679,7 @@ TEST_F(HttpShellTest, TestsCloseTheWindowAsAUserDoesOverTheEndpoint) {
 // answer reaches it through a call that passes the call waiting for it on the dispatcher thread.
 TEST_F(HttpShellTest, WithoutAScriptThePageDrawsTheDialogs) {
     ShellApplication application = app.application();
-    application.invoke_unless_main_thread = [this](dispatch::Invocation& inv) {
+    application.invoke_unless_main_thread = [this](dispatch::Invocation& inv, bool) {
         if (inv.command != "answer_dialog") return false;
         dispatch::Resolver resolver(std::move(inv.reply));
         auto doc = json::parse_arguments(std::get<std::string>(inv.body));

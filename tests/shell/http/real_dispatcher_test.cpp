@@ -41,8 +41,8 @@ protected:
             dispatcher = std::make_unique<dispatch::Dispatcher>(states, host, pool, &commands::find_command);
         };
         app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
-        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation) {
-            return dispatcher->handle_unless_main_thread(invocation);
+        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation, bool main_thread_idle) {
+            return dispatcher->handle_unless_main_thread(invocation, main_thread_idle);
         };
         return app;
     }
@@ -147,24 +147,28 @@ dispatch::Outcome where_and_after(dispatch::CommandCall&) {
 
 // The text argument `repeat` times, after an event when `emit` is set: answers of many sizes, some more
 // than a socket takes at once, some behind a frame.
-dispatch::Outcome echo(dispatch::CommandCall& call) {
-    auto text = call.argument<std::string>("text");
-    auto repeat = call.argument<std::int64_t>("repeat");
-    auto emit = call.argument<bool>("emit");
-    if (!text || !repeat || !emit) return std::string("\"bad arguments\"");
-    if (*emit) call.host().emit("vantarel:probe", "null");
-    return json::to_compact(json::Value::string(repeated(*text, *repeat)));
+dispatch::Outcome echo(dispatch::CommandCall& call, const std::string& text, std::int64_t repeat, bool emit) {
+    if (emit) call.host().emit("vantarel:probe", "null");
+    return json::to_compact(json::Value::string(repeated(text, repeat)));
 }
 
 const dispatch::CommandSpec* find_probe(std::string_view name) {
     using dispatch::RunMode;
     using dispatch::StateAccess;
+    auto entry = [](std::string_view name, RunMode mode, dispatch::CommandBinding bound) {
+        return dispatch::CommandSpec{name, mode, StateAccess::None, 0, std::move(bound.arguments), bound.body};
+    };
+    auto page_dialog = [](dispatch::CommandSpec spec) {
+        spec.serves_page_dialogs = true;
+        return spec;
+    };
     static const std::vector<dispatch::CommandSpec> table = {
-        {"hold_main_thread", RunMode::MainThread, StateAccess::None, 0, {}, &hold_main_thread},
-        {"probe_on_main_thread", RunMode::MainThread, StateAccess::None, 0, {}, &where_and_after},
-        {"probe_in_a_task", RunMode::Task, StateAccess::None, 0, {}, &where_and_after},
-        {"echo_in_a_task", RunMode::Task, StateAccess::None, 0, {}, &echo},
-        {"echo_on_main_thread", RunMode::MainThread, StateAccess::None, 0, {}, &echo},
+        entry("hold_main_thread", RunMode::MainThread, dispatch::body<&hold_main_thread>()),
+        entry("probe_on_main_thread", RunMode::MainThread, dispatch::body<&where_and_after>()),
+        entry("probe_in_a_task", RunMode::Task, dispatch::body<&where_and_after>()),
+        page_dialog(entry("page_dialog_probe", RunMode::Task, dispatch::body<&where_and_after>())),
+        entry("echo_in_a_task", RunMode::Task, dispatch::body<&echo>("text", "repeat", "emit")),
+        entry("echo_on_main_thread", RunMode::MainThread, dispatch::body<&echo>("text", "repeat", "emit")),
     };
     for (const auto& spec : table)
         if (spec.name == name) return &spec;
@@ -191,8 +195,8 @@ protected:
             dispatcher = std::make_unique<dispatch::Dispatcher>(states, host, pool, &find_probe);
         };
         app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
-        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation) {
-            return dispatcher->handle_unless_main_thread(invocation);
+        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation, bool main_thread_idle) {
+            return dispatcher->handle_unless_main_thread(invocation, main_thread_idle);
         };
         return app;
     }
@@ -224,6 +228,17 @@ TEST_F(CallOrderTest, ACallReceivedDuringAMainThreadCommandRunsAfterIt) {
     EXPECT_EQ(shell->call("probe_in_a_task").body, R"({"ok":[false,true]})");
     EXPECT_EQ(shell->call("probe_on_main_thread").body, R"({"ok":[true,true]})");
     holder.join();
+}
+
+// A call the page makes while a dialog it draws is open passes a main-thread command, which may be the
+// one waiting for that dialog's answer.
+TEST_F(CallOrderTest, ACallServingThePagesDialogsPassesAMainThreadCommand) {
+    shell.emplace(application());
+    std::thread holder([&] { EXPECT_EQ(shell->call("hold_main_thread").body, R"({"ok":null})"); });
+    while (!holding()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(shell->call("page_dialog_probe").body, R"({"ok":[false,false]})");
+    holder.join();
+    EXPECT_EQ(shell->call("probe_in_a_task").body, R"({"ok":[false,true]})");
 }
 
 // Kept connections are spread over the host's network threads: a call received on any of them while a

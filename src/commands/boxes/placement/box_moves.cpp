@@ -116,14 +116,13 @@ Result<BoxDto> restyle_in_transaction(Connection& c, const std::string& id, cons
 
 }  // namespace
 
-Outcome move_box(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+Outcome move_box(CommandCall& call, std::string id, std::int32_t grid_x, std::int32_t grid_y, std::int32_t grid_z,
+                 std::int32_t rotation, std::int64_t revision) {
     MoveTarget to;
-    to.grid_x = VANTAREL_TRY(call.argument<std::int32_t>("gridX"));
-    to.grid_y = VANTAREL_TRY(call.argument<std::int32_t>("gridY"));
-    to.grid_z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
-    to.rotation = VANTAREL_TRY(call.argument<std::int32_t>("rotationQuarterTurns"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+    to.grid_x = grid_x;
+    to.grid_y = grid_y;
+    to.grid_z = grid_z;
+    to.rotation = rotation;
     return dispatch::answer(
         dispatch::run_undoable_change(*call.local_access->state, "Move object",
                                       [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<BoxDto>> {
@@ -137,12 +136,8 @@ Outcome move_box(CommandCall& call) {
                                       }));
 }
 
-Outcome update_box_appearance(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    auto name = VANTAREL_TRY(call.argument<std::string>("name"));
-    auto color = VANTAREL_TRY(call.argument<std::string>("color"));
-    const auto size = VANTAREL_TRY(call.argument<records::BoxSize>("size"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome update_box_appearance(CommandCall& call, std::string id, std::string name, std::string color,
+                              records::BoxSize size, std::int64_t revision) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Change object appearance",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<BoxDto>> {

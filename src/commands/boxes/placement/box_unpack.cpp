@@ -178,9 +178,7 @@ Result<UnpackResultDto> unpack_folder_box(const storage::LocalState& state, cons
 
 }  // namespace
 
-Outcome unpack_box_permanently(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome unpack_box_permanently(CommandCall& call, std::string id, std::int64_t revision) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Unpack source",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<UnpackResultDto>> {

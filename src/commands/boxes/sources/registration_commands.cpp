@@ -29,12 +29,12 @@ struct ChosenCell {
     storage::GridCell cell;
 };
 
-Expected<ChosenCell, dispatch::Failure> read_cell(CommandCall& call) {
+ChosenCell cell_of(std::string room_id, std::int32_t grid_x, std::int32_t grid_y, std::int32_t grid_z) {
     ChosenCell chosen;
-    chosen.room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    chosen.cell.x = VANTAREL_TRY(call.argument<std::int32_t>("gridX"));
-    chosen.cell.level = VANTAREL_TRY(call.argument<std::int32_t>("gridY"));
-    chosen.cell.z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
+    chosen.room_id = std::move(room_id);
+    chosen.cell.x = grid_x;
+    chosen.cell.level = grid_y;
+    chosen.cell.z = grid_z;
     return chosen;
 }
 
@@ -54,8 +54,7 @@ Outcome register_at(const storage::LocalState& state, std::string_view label, co
         }));
 }
 
-Outcome choose_and_register(CommandCall& call, records::SourceKind kind) {
-    const ChosenCell chosen = VANTAREL_TRY(read_cell(call));
+Outcome choose_and_register(CommandCall& call, records::SourceKind kind, const ChosenCell& chosen) {
     const bool is_file = kind == records::SourceKind::File;
     platform::PickerDialog picker;
     picker.title = is_file ? "Choose a file for Vantarel" : "Choose a folder for Vantarel";
@@ -70,14 +69,19 @@ Outcome choose_and_register(CommandCall& call, records::SourceKind kind) {
 
 }  // namespace
 
-Outcome choose_and_register_folder(CommandCall& call) {
-    return choose_and_register(call, records::SourceKind::Directory);
+Outcome choose_and_register_folder(CommandCall& call, std::string room_id, std::int32_t grid_x, std::int32_t grid_y,
+                                   std::int32_t grid_z) {
+    return choose_and_register(call, records::SourceKind::Directory,
+                               cell_of(std::move(room_id), grid_x, grid_y, grid_z));
 }
-Outcome choose_and_register_file(CommandCall& call) { return choose_and_register(call, records::SourceKind::File); }
+Outcome choose_and_register_file(CommandCall& call, std::string room_id, std::int32_t grid_x, std::int32_t grid_y,
+                                 std::int32_t grid_z) {
+    return choose_and_register(call, records::SourceKind::File, cell_of(std::move(room_id), grid_x, grid_y, grid_z));
+}
 
-Outcome register_external_drop(CommandCall& call) {
-    const auto drop_id = VANTAREL_TRY(call.argument<std::string>("dropId"));
-    const ChosenCell chosen = VANTAREL_TRY(read_cell(call));
+Outcome register_external_drop(CommandCall& call, const std::string& drop_id, std::string room_id, std::int32_t grid_x,
+                               std::int32_t grid_y, std::int32_t grid_z) {
+    const ChosenCell chosen = cell_of(std::move(room_id), grid_x, grid_y, grid_z);
     // Taking the drop uses it up, unless the database was busy: the client retries those.
     auto drop = call.states().broker->take(drop_id);
     if (!drop) return dispatch::answer(Result<void>(Unexpected(std::move(drop).error())));

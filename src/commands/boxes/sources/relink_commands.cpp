@@ -26,8 +26,7 @@ Outcome relink(const storage::LocalState& state, std::string_view box_id, const 
 
 }  // namespace
 
-Outcome choose_and_relink_source(CommandCall& call) {
-    const auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+Outcome choose_and_relink_source(CommandCall& call, const std::string& id) {
     const storage::LocalState& state = *call.local_access->state;
     auto kind = storage::load_box_source_kind(*state.database, id);
     if (!kind) return dispatch::answer(Result<void>(Unexpected(std::move(kind).error())));
@@ -44,9 +43,7 @@ Outcome choose_and_relink_source(CommandCall& call) {
     return relink(state, id, *path);
 }
 
-Outcome relink_external_drop(CommandCall& call) {
-    const auto drop_id = VANTAREL_TRY(call.argument<std::string>("dropId"));
-    const auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+Outcome relink_external_drop(CommandCall& call, const std::string& drop_id, const std::string& id) {
     // Taking the drop uses it up, unless the database was busy: the client retries those.
     auto drop = call.states().broker->take(drop_id);
     if (!drop) return dispatch::answer(Result<void>(Unexpected(std::move(drop).error())));

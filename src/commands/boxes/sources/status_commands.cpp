@@ -10,8 +10,7 @@
 
 namespace vantarel::commands {
 
-Outcome refresh_source_statuses(CommandCall& call) {
-    const auto ids = VANTAREL_TRY(call.argument<std::vector<std::string>>("referenceIds"));
+Outcome refresh_source_statuses(CommandCall& call, const std::vector<std::string>& ids) {
     return dispatch::answer(storage::refresh_source_statuses(*call.local_access->state, ids));
 }
 

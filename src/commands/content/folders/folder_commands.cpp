@@ -60,27 +60,20 @@ Result<records::TextDocumentDto> source_document(const storage::LocalState& stat
 
 }  // namespace
 
-Outcome get_folder_view(CommandCall& call) {
-    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
-    auto directory_id = VANTAREL_TRY(call.argument<std::optional<std::string>>("directoryId"));
-    auto page = VANTAREL_TRY(call.argument<std::optional<std::uint32_t>>("page"));
+Outcome get_folder_view(CommandCall& call, std::string box_id, std::optional<std::string> directory_id,
+                        std::optional<std::uint32_t> page) {
     return dispatch::answer(folder_view(*call.local_access->state, box_id, std::move(directory_id), page.value_or(0)));
 }
 
-Outcome read_folder_document(CommandCall& call) {
-    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
-    auto file_id = VANTAREL_TRY(call.argument<std::string>("fileId"));
+Outcome read_folder_document(CommandCall& call, std::string box_id, std::string file_id) {
     return dispatch::answer(folder_document(*call.local_access->state, box_id, file_id));
 }
 
-Outcome read_source_document(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+Outcome read_source_document(CommandCall& call, std::string id) {
     return dispatch::answer(source_document(*call.local_access->state, id));
 }
 
-Outcome save_text_document(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("editSessionId"));
-    auto content = VANTAREL_TRY(call.argument<std::string>("content"));
+Outcome save_text_document(CommandCall& call, std::string session_id, std::string content) {
     const storage::LocalState& state = *call.local_access->state;
     Result<native::SavedTextDocument> saved = [&] {
         std::lock_guard lock(state.text_sessions->mutex);

@@ -92,31 +92,26 @@ Result<records::PosterMediaDto> poster_media(LocalMediaRegistry& media, const st
 
 }  // namespace
 
-Outcome prepare_folder_pdf(CommandCall& call) {
+Outcome prepare_folder_pdf(CommandCall& call, const std::string& box_id, const std::string& file_id) {
     auto media = VANTAREL_TRY(media_of(call));
-    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
-    auto file_id = VANTAREL_TRY(call.argument<std::string>("fileId"));
     auto hold = VANTAREL_TRY(hold_media(*media));
     return dispatch::answer(folder_pdf(*media, *call.local_access->state, box_id, file_id));
 }
 
-Outcome prepare_source_pdf(CommandCall& call) {
+Outcome prepare_source_pdf(CommandCall& call, const std::string& box_id) {
     auto media = VANTAREL_TRY(media_of(call));
-    auto box_id = VANTAREL_TRY(call.argument<std::string>("id"));
     auto hold = VANTAREL_TRY(hold_media(*media));
     return dispatch::answer(source_pdf(*media, *call.local_access->state, box_id));
 }
 
-Outcome prepare_workspace_pdf(CommandCall& call) {
+Outcome prepare_workspace_pdf(CommandCall& call, const std::string& item_id) {
     auto media = VANTAREL_TRY(media_of(call));
-    auto item_id = VANTAREL_TRY(call.argument<std::string>("itemId"));
     auto hold = VANTAREL_TRY(hold_media(*media));
     return dispatch::answer(workspace_pdf(*media, *call.local_access->state, item_id));
 }
 
-Outcome prepare_wall_poster_media(CommandCall& call) {
+Outcome prepare_wall_poster_media(CommandCall& call, const std::string& poster_id) {
     auto media = VANTAREL_TRY(media_of(call));
-    auto poster_id = VANTAREL_TRY(call.argument<std::string>("posterId"));
     auto hold = VANTAREL_TRY(hold_media(*media));
     return dispatch::answer(poster_media(*media, *call.local_access->state, poster_id));
 }

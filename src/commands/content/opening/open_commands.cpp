@@ -35,15 +35,13 @@ const storage::LocalState& local_state(const CommandCall& call) { return *call.l
 
 }  // namespace
 
-Outcome open_source_arm(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+Outcome open_source_arm(CommandCall& call, std::string id) {
     auto source = storage::resolve_box_source(local_state(call), id);
     if (!source) return refused(std::move(source).error());
     return open_with_desktop(call, source->path, source->is_file ? ErrorKind::OpenFileFailed : ErrorKind::OpenFailed);
 }
 
-Outcome open_source_in_explorer_arm(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+Outcome open_source_in_explorer_arm(CommandCall& call, std::string id) {
     auto source = storage::resolve_box_source(local_state(call), id);
     if (!source) return refused(std::move(source).error());
     std::filesystem::path target = source->path;
@@ -55,18 +53,14 @@ Outcome open_source_in_explorer_arm(CommandCall& call) {
     return open_with_desktop(call, target, ErrorKind::OpenFailed);
 }
 
-Outcome open_file_arm(CommandCall& call) {
-    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
-    auto file_id = VANTAREL_TRY(call.argument<std::string>("fileId"));
+Outcome open_file_arm(CommandCall& call, std::string box_id, std::string file_id) {
     const storage::LocalState& state = local_state(call);
     auto file = native::resolve_box_entry_location(state, box_id, file_id);
     if (!file) return refused(std::move(file).error());
     return open_with_desktop(call, *file, ErrorKind::OpenFileFailed);
 }
 
-Outcome open_directory_in_explorer_arm(CommandCall& call) {
-    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
-    auto directory_id = VANTAREL_TRY(call.argument<std::string>("directoryId"));
+Outcome open_directory_in_explorer_arm(CommandCall& call, std::string box_id, std::string directory_id) {
     const storage::LocalState& state = local_state(call);
     auto folder = storage::resolve_box_folder_source(state, box_id);
     if (!folder) return refused(std::move(folder).error());
@@ -97,11 +91,8 @@ Result<void> copy_text_to_clipboard(dispatch::HostWindow* window, const std::str
     return Unexpected(CoreError(ErrorKind::ClipboardUnavailable));
 }
 
-Outcome show_source_location_arm(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    auto title = VANTAREL_TRY(call.argument<std::string>("title"));
-    auto copy_label = VANTAREL_TRY(call.argument<std::string>("copyLabel"));
-    auto close_label = VANTAREL_TRY(call.argument<std::string>("closeLabel"));
+Outcome show_source_location_arm(CommandCall& call, std::string id, std::string title, std::string copy_label,
+                                 std::string close_label) {
     auto source = storage::resolve_box_source(local_state(call), id);
     if (!source) return refused(std::move(source).error());
 

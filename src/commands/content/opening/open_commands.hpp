@@ -16,15 +16,16 @@ using dispatch::CommandCall;
 using dispatch::Outcome;
 
 // The file or folder behind a box, with its default program or in the file manager.
-Outcome open_source_arm(CommandCall& call);
+Outcome open_source_arm(CommandCall& call, std::string id);
 // A folder source's folder; for a file source, the folder that contains the file (not selected in it).
-Outcome open_source_in_explorer_arm(CommandCall& call);
+Outcome open_source_in_explorer_arm(CommandCall& call, std::string id);
 // A file entry of an earlier folder view of the box.
-Outcome open_file_arm(CommandCall& call);
+Outcome open_file_arm(CommandCall& call, std::string box_id, std::string file_id);
 // A directory entry of an earlier folder view of the box, in the file manager.
-Outcome open_directory_in_explorer_arm(CommandCall& call);
+Outcome open_directory_in_explorer_arm(CommandCall& call, std::string box_id, std::string directory_id);
 // Shows the full path behind a box with a copy and a close button; true when the path was copied.
-Outcome show_source_location_arm(CommandCall& call);
+Outcome show_source_location_arm(CommandCall& call, std::string id, std::string title, std::string copy_label,
+                                 std::string close_label);
 
 // The path as the user reads it: lossy text, the extended-length prefixes of drive and network paths
 // taken off (a stored path from another system keeps them only when they mean something else).

@@ -79,20 +79,16 @@ Result<EntryPropertiesDto> managed_entry_properties(const storage::LocalState& s
 
 }  // namespace
 
-Outcome get_source_box_properties_arm(CommandCall& call) {
-    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
+Outcome get_source_box_properties_arm(CommandCall& call, std::string box_id) {
     return dispatch::answer(source_box_properties(*call.local_access->state, box_id));
 }
 
-Outcome get_managed_box_properties_arm(CommandCall& call) {
-    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
+Outcome get_managed_box_properties_arm(CommandCall& call, std::string box_id) {
     return dispatch::answer(managed_box_properties(*call.local_access->state, box_id));
 }
 
-Outcome get_managed_entry_properties_arm(CommandCall& call) {
-    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
-    auto entry_id = VANTAREL_TRY(call.argument<std::string>("entryId"));
-    const auto kind = VANTAREL_TRY(call.argument<records::ManagedEntryKind>("kind"));
+Outcome get_managed_entry_properties_arm(CommandCall& call, std::string box_id, std::string entry_id,
+                                         records::ManagedEntryKind kind) {
     return dispatch::answer(managed_entry_properties(*call.local_access->state, box_id, entry_id, kind));
 }
 

@@ -94,8 +94,7 @@ Result<std::vector<SourceRelationDto>> source_relations(const storage::LocalStat
 
 }  // namespace
 
-Outcome get_source_relations_arm(CommandCall& call) {
-    auto reference_ids = VANTAREL_TRY(call.argument<std::vector<std::string>>("referenceIds"));
+Outcome get_source_relations_arm(CommandCall& call, std::vector<std::string> reference_ids) {
     return dispatch::answer(source_relations(*call.local_access->state, reference_ids));
 }
 

@@ -29,23 +29,22 @@ Result<dispatch::ChangeOutcome<T>> written(Result<T> done) {
 
 }  // namespace
 
-Outcome configure_door_lock_arm(CommandCall& call) {
+Outcome configure_door_lock_arm(CommandCall& call, Text segment_id, records::DoorSide locked_side, Text question,
+                                Text answer, std::int32_t timeout_seconds, Text master_password) {
     door_locks::DoorLockSettings settings;
-    settings.segment_id = VANTAREL_TRY(call.argument<Text>("segmentId"));
-    settings.locked_side = VANTAREL_TRY(call.argument<records::DoorSide>("lockedSide"));
-    settings.question = VANTAREL_TRY(call.argument<Text>("question"));
-    settings.answer = VANTAREL_TRY(call.argument<Text>("answer"));
-    settings.timeout_seconds = VANTAREL_TRY(call.argument<std::int32_t>("timeoutSeconds"));
-    settings.master_password = VANTAREL_TRY(call.argument<Text>("masterPassword"));
+    settings.segment_id = std::move(segment_id);
+    settings.locked_side = locked_side;
+    settings.question = std::move(question);
+    settings.answer = std::move(answer);
+    settings.timeout_seconds = timeout_seconds;
+    settings.master_password = std::move(master_password);
     return dispatch::answer(
         dispatch::run_undoable_change(local_state(call), "Configure door lock", [&](const storage::LocalState& state) {
             return written(door_locks::configure_door_lock(*state.database, settings));
         }));
 }
 
-Outcome remove_door_lock_arm(CommandCall& call) {
-    const auto segment_id = VANTAREL_TRY(call.argument<Text>("segmentId"));
-    const auto master_password = VANTAREL_TRY(call.argument<Text>("masterPassword"));
+Outcome remove_door_lock_arm(CommandCall& call, const Text& segment_id, const Text& master_password) {
     return dispatch::answer_without_value(dispatch::run_undoable_change(
         local_state(call), "Remove door lock",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<bool>> {
@@ -54,32 +53,23 @@ Outcome remove_door_lock_arm(CommandCall& call) {
         }));
 }
 
-Outcome verify_door_answer_arm(CommandCall& call) {
-    const auto segment_id = VANTAREL_TRY(call.argument<Text>("segmentId"));
-    const auto answer = VANTAREL_TRY(call.argument<Text>("answer"));
+Outcome verify_door_answer_arm(CommandCall& call, const Text& segment_id, const Text& answer) {
     return dispatch::answer(door_locks::verify_door_answer(*local_state(call).database, segment_id, answer));
 }
 
-Outcome reveal_door_answer_arm(CommandCall& call) {
-    const auto segment_id = VANTAREL_TRY(call.argument<Text>("segmentId"));
-    const auto master_password = VANTAREL_TRY(call.argument<Text>("masterPassword"));
+Outcome reveal_door_answer_arm(CommandCall& call, const Text& segment_id, const Text& master_password) {
     return dispatch::answer(door_locks::reveal_door_answer(*local_state(call).database, segment_id, master_password));
 }
 
-Outcome set_master_password_arm(CommandCall& call) {
-    const auto current_password = VANTAREL_TRY(call.argument<OptText>("currentPassword"));
-    const auto new_password = VANTAREL_TRY(call.argument<Text>("newPassword"));
+Outcome set_master_password_arm(CommandCall& call, const OptText& current_password, const Text& new_password) {
     return dispatch::answer(dispatch::run_undoable_change(
         local_state(call), "Change master password", [&](const storage::LocalState& state) {
             return written(door_locks::change_master_password(*state.database, current_password, new_password));
         }));
 }
 
-Outcome set_world_password_arm(CommandCall& call) {
-    const auto room_id = VANTAREL_TRY(call.argument<Text>("roomId"));
-    const auto current_password = VANTAREL_TRY(call.argument<OptText>("currentPassword"));
-    const auto new_password = VANTAREL_TRY(call.argument<OptText>("newPassword"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome set_world_password_arm(CommandCall& call, const Text& room_id, const OptText& current_password,
+                               const OptText& new_password, std::int64_t revision) {
     return dispatch::answer(dispatch::run_undoable_change(
         local_state(call), "Change world password", [&](const storage::LocalState& state) {
             return door_locks::change_world_password(*state.database, room_id, current_password, new_password,

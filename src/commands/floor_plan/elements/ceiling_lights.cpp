@@ -59,10 +59,7 @@ Result<PlanLightDto> shift_light(Connection& c, const std::string& id, GridPoint
 
 }  // namespace
 
-Outcome add_plan_light(CommandCall& call) {
-    auto room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    const auto grid_x = VANTAREL_TRY(call.argument<std::int32_t>("gridX"));
-    const auto grid_z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
+Outcome add_plan_light(CommandCall& call, std::string room_id, std::int32_t grid_x, std::int32_t grid_z) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Add ceiling light",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<PlanLightDto>> {
@@ -73,11 +70,8 @@ Outcome add_plan_light(CommandCall& call) {
         }));
 }
 
-Outcome move_plan_light(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    const auto grid_x = VANTAREL_TRY(call.argument<std::int32_t>("gridX"));
-    const auto grid_z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome move_plan_light(CommandCall& call, std::string id, std::int32_t grid_x, std::int32_t grid_z,
+                        std::int64_t revision) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Move ceiling light",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<PlanLightDto>> {
@@ -89,9 +83,7 @@ Outcome move_plan_light(CommandCall& call) {
         }));
 }
 
-Outcome remove_plan_light(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome remove_plan_light(CommandCall& call, std::string id, std::int64_t revision) {
     return dispatch::answer_without_value(dispatch::run_undoable_change(
         *call.local_access->state, "Erase ceiling light",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<std::monostate>> {

@@ -52,14 +52,15 @@ Result<FloorLineDto> paint_line(Connection& c, const LineRequest& request) {
 
 }  // namespace
 
-Outcome add_floor_line(CommandCall& call) {
+Outcome add_floor_line(CommandCall& call, std::string room_id, std::int32_t start_grid_x, std::int32_t start_grid_z,
+                       std::int32_t end_grid_x, std::int32_t end_grid_z, std::string color) {
     LineRequest request;
-    request.room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    request.start.x = VANTAREL_TRY(call.argument<std::int32_t>("startGridX"));
-    request.start.z = VANTAREL_TRY(call.argument<std::int32_t>("startGridZ"));
-    request.end.x = VANTAREL_TRY(call.argument<std::int32_t>("endGridX"));
-    request.end.z = VANTAREL_TRY(call.argument<std::int32_t>("endGridZ"));
-    request.color = VANTAREL_TRY(call.argument<std::string>("color"));
+    request.room_id = std::move(room_id);
+    request.start.x = start_grid_x;
+    request.start.z = start_grid_z;
+    request.end.x = end_grid_x;
+    request.end.z = end_grid_z;
+    request.color = std::move(color);
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Draw floor line",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<FloorLineDto>> {
@@ -69,9 +70,7 @@ Outcome add_floor_line(CommandCall& call) {
         }));
 }
 
-Outcome remove_floor_line(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome remove_floor_line(CommandCall& call, std::string id, std::int64_t revision) {
     return dispatch::answer_without_value(dispatch::run_undoable_change(
         *call.local_access->state, "Erase floor line",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<std::monostate>> {

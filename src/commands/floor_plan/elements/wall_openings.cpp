@@ -81,9 +81,7 @@ Result<void> write_window_flag(Connection& c, const std::string& id, std::int64_
 
 }  // namespace
 
-Outcome convert_wall_to_door(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome convert_wall_to_door(CommandCall& call, std::string id, std::int64_t revision) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Convert wall to door",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<records::SegmentConversionDto>> {
@@ -93,9 +91,7 @@ Outcome convert_wall_to_door(CommandCall& call) {
         }));
 }
 
-Outcome toggle_wall_window(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome toggle_wall_window(CommandCall& call, std::string id, std::int64_t revision) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Toggle wall window",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<PlanSegmentDto>> {

@@ -102,9 +102,7 @@ Result<PlanSegmentDto> move_segment(Connection& c, const MoveRequest& request) {
 
 }  // namespace
 
-Outcome add_wall_segments(CommandCall& call) {
-    auto room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    auto sections = VANTAREL_TRY(call.argument<std::vector<records::PlanSegmentInput>>("segments"));
+Outcome add_wall_segments(CommandCall& call, std::string room_id, std::vector<records::PlanSegmentInput> sections) {
     using Drawn = std::vector<PlanSegmentDto>;
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Draw wall",
@@ -118,12 +116,13 @@ Outcome add_wall_segments(CommandCall& call) {
         }));
 }
 
-Outcome move_plan_segment(CommandCall& call) {
+Outcome move_plan_segment(CommandCall& call, std::string id, std::int32_t grid_x, std::int32_t grid_z,
+                          std::int64_t revision) {
     MoveRequest request;
-    request.id = VANTAREL_TRY(call.argument<std::string>("id"));
-    request.grid_x = VANTAREL_TRY(call.argument<std::int32_t>("gridX"));
-    request.grid_z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
-    request.revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+    request.id = std::move(id);
+    request.grid_x = grid_x;
+    request.grid_z = grid_z;
+    request.revision = revision;
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Move floor-plan segment",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<PlanSegmentDto>> {

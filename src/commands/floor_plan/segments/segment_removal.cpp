@@ -77,9 +77,7 @@ Result<std::int64_t> clear_drawing(StorageTransaction& transaction, const ClearR
 
 }  // namespace
 
-Outcome remove_plan_segment(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    const std::int64_t revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome remove_plan_segment(CommandCall& call, std::string id, std::int64_t revision) {
     return dispatch::answer_without_value(dispatch::run_undoable_change(
         *call.local_access->state, "Erase floor-plan segment",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<std::monostate>> {
@@ -90,14 +88,15 @@ Outcome remove_plan_segment(CommandCall& call) {
         }));
 }
 
-Outcome clear_floor_plan_drawing(CommandCall& call) {
+Outcome clear_floor_plan_drawing(CommandCall& call, std::string room_id, std::vector<PlanElementSelectionDto> segments,
+                                 std::vector<PlanElementSelectionDto> lights,
+                                 std::vector<PlanElementSelectionDto> floor_lines) {
     ClearRequest request;
-    request.room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
+    request.room_id = std::move(room_id);
     storage::DrawingSelection& selection = request.selection;
-    selection.segments = selection_items(VANTAREL_TRY(call.argument<std::vector<PlanElementSelectionDto>>("segments")));
-    selection.lights = selection_items(VANTAREL_TRY(call.argument<std::vector<PlanElementSelectionDto>>("lights")));
-    selection.floor_lines =
-        selection_items(VANTAREL_TRY(call.argument<std::vector<PlanElementSelectionDto>>("floorLines")));
+    selection.segments = selection_items(std::move(segments));
+    selection.lights = selection_items(std::move(lights));
+    selection.floor_lines = selection_items(std::move(floor_lines));
     // Too long a selection is refused before the gate is taken and the undo image captured.
     const std::size_t listed = selection.segments.size() + selection.lights.size() + selection.floor_lines.size();
     if (listed > kMaxClearSelection)

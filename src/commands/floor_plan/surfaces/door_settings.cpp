@@ -63,10 +63,7 @@ Result<PlanSegmentDto> write_portal(Connection& connection, std::string_view id,
 
 }  // namespace
 
-Outcome update_door_label(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    auto typed = VANTAREL_TRY(call.argument<std::optional<std::string>>("label"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome update_door_label(CommandCall& call, std::string id, std::optional<std::string> typed, std::int64_t revision) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Change door label",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<PlanSegmentDto>> {
@@ -80,11 +77,8 @@ Outcome update_door_label(CommandCall& call) {
         }));
 }
 
-Outcome set_door_portal(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    auto target_room_id = VANTAREL_TRY(call.argument<std::optional<std::string>>("targetRoomId"));
-    auto typed_address = VANTAREL_TRY(call.argument<std::optional<std::string>>("internetTargetUrl"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome set_door_portal(CommandCall& call, std::string id, std::optional<std::string> target_room_id,
+                        std::optional<std::string> typed_address, std::int64_t revision) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Set portal destination",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<PlanSegmentDto>> {

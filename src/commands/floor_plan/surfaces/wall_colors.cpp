@@ -66,19 +66,13 @@ Result<std::vector<PlanSegmentDto>> change_wall_colors(const storage::LocalState
 
 }  // namespace
 
-Outcome update_straight_wall_color(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    const records::DoorSide side = VANTAREL_TRY(call.argument<records::DoorSide>("side"));
-    auto color = VANTAREL_TRY(call.argument<std::string>("color"));
+Outcome update_straight_wall_color(CommandCall& call, std::string id, records::DoorSide side, std::string color) {
     FaceColors typed;
     (side == records::DoorSide::Negative ? typed.negative : typed.positive) = std::move(color);
     return dispatch::answer(change_wall_colors(*call.local_access->state, "Change wall color", id, typed));
 }
 
-Outcome update_straight_wall_colors(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    auto negative = VANTAREL_TRY(call.argument<std::string>("negativeColor"));
-    auto positive = VANTAREL_TRY(call.argument<std::string>("positiveColor"));
+Outcome update_straight_wall_colors(CommandCall& call, std::string id, std::string negative, std::string positive) {
     return dispatch::answer(change_wall_colors(*call.local_access->state, "Change wall colors", id,
                                                FaceColors{std::move(negative), std::move(positive)}));
 }

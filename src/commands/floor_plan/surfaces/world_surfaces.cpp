@@ -48,35 +48,24 @@ Outcome change_surface(CommandCall& call, std::string_view label, const std::str
 
 }  // namespace
 
-Outcome set_ceiling_surface(CommandCall& call) {
-    auto room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    auto color = VANTAREL_TRY(call.argument<std::string>("color"));
-    const auto style = VANTAREL_TRY(call.argument<records::CeilingStyle>("ceilingStyle"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome set_ceiling_surface(CommandCall& call, std::string room_id, std::string color, records::CeilingStyle style,
+                            std::int64_t revision) {
     storage::WorldShellChange change;
     change.ceiling_color = std::move(color);
     change.ceiling_style = style;
     return change_surface(call, "Change ceiling surface", room_id, revision, std::move(change));
 }
 
-Outcome set_floor_surface(CommandCall& call) {
-    auto room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    auto color = VANTAREL_TRY(call.argument<std::string>("color"));
-    const auto material = VANTAREL_TRY(call.argument<records::FloorMaterial>("floorMaterial"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome set_floor_surface(CommandCall& call, std::string room_id, std::string color, records::FloorMaterial material,
+                          std::int64_t revision) {
     storage::WorldShellChange change;
     change.floor_color = std::move(color);
     change.floor_material = material;
     return change_surface(call, "Change floor surface", room_id, revision, std::move(change));
 }
 
-Outcome set_boundary_wall_colors(CommandCall& call) {
-    auto room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    auto north = VANTAREL_TRY(call.argument<std::string>("northColor"));
-    auto south = VANTAREL_TRY(call.argument<std::string>("southColor"));
-    auto west = VANTAREL_TRY(call.argument<std::string>("westColor"));
-    auto east = VANTAREL_TRY(call.argument<std::string>("eastColor"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome set_boundary_wall_colors(CommandCall& call, std::string room_id, std::string north, std::string south,
+                                 std::string west, std::string east, std::int64_t revision) {
     // Stored outer-wall faces keep the colours stored with them.
     storage::WorldShellChange change;
     change.boundary_north_color = std::move(north);

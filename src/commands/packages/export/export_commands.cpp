@@ -132,12 +132,14 @@ Result<std::optional<PackageExportResultDto>> export_world(const dispatch::Comma
 
 }  // namespace
 
-dispatch::Outcome choose_and_export_world_package(dispatch::CommandCall& call) {
+dispatch::Outcome choose_and_export_world_package(dispatch::CommandCall& call, std::string room_id,
+                                                  std::optional<std::string> password, bool include_sources,
+                                                  bool include_guide) {
     ExportRequest request;
-    request.room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    request.password = VANTAREL_TRY(call.argument<std::optional<std::string>>("password"));
-    request.include_sources = VANTAREL_TRY(call.argument<bool>("includeSources"));
-    request.include_guide = VANTAREL_TRY(call.argument<bool>("includeGuide"));
+    request.room_id = std::move(room_id);
+    request.password = std::move(password);
+    request.include_sources = include_sources;
+    request.include_guide = include_guide;
     return dispatch::answer(export_world(call, request));
 }
 

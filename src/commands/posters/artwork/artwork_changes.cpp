@@ -3,6 +3,7 @@
 // change; the poster and its revision are checked only afterwards.
 
 #include "commands/posters/artwork/artwork_commands.hpp"
+
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "platform/dialogs.hpp"
@@ -23,9 +24,7 @@ platform::PickerDialog artwork_picker() {
 
 }  // namespace
 
-Outcome choose_wall_poster_artwork(CommandCall& call) {
-    auto poster_id = VANTAREL_TRY(call.argument<std::string>("posterId"));
-    const auto expected_revision = VANTAREL_TRY(call.argument<std::int64_t>("expectedRevision"));
+Outcome choose_wall_poster_artwork(CommandCall& call, std::string poster_id, std::int64_t expected_revision) {
     auto answer = call.states().app->dialogs->pick_file(artwork_picker());
     if (!answer) return dispatch::refusal(std::move(answer).error());
     if (!*answer) return std::string(dispatch::kNoResult);
@@ -40,9 +39,7 @@ Outcome choose_wall_poster_artwork(CommandCall& call) {
         }));
 }
 
-Outcome remove_wall_poster_artwork(CommandCall& call) {
-    auto poster_id = VANTAREL_TRY(call.argument<std::string>("posterId"));
-    const auto expected_revision = VANTAREL_TRY(call.argument<std::int64_t>("expectedRevision"));
+Outcome remove_wall_poster_artwork(CommandCall& call, std::string poster_id, std::int64_t expected_revision) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Remove wall poster artwork", [&](const storage::LocalState& s) -> PosterChange {
             return dispatch::changed(

@@ -2,6 +2,7 @@
 // again, so a refused removal leaves a running terminal or docked program window alone.
 
 #include "storage/posters/poster_removal.hpp"
+
 #include "commands/posters/removal/removal_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
@@ -10,9 +11,7 @@
 
 namespace vantarel::commands {
 
-Outcome remove_wall_poster(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome remove_wall_poster(CommandCall& call, std::string id, std::int64_t revision) {
     auto removed =
         dispatch::run_undoable_change(*call.local_access->state, "Remove wall shortcut",
                                       [&](const storage::LocalState& s) -> Result<dispatch::ChangeOutcome<bool>> {

@@ -77,8 +77,7 @@ void end_changed_poster_sessions(const dispatch::StateRegistry& states, std::str
     if (states.native_app_portals) states.native_app_portals->close_poster_sessions(poster_id);
 }
 
-Outcome upsert_wall_poster(CommandCall& call) {
-    auto input = VANTAREL_TRY(call.argument<records::UpsertWallPosterInput>("input"));
+Outcome upsert_wall_poster(CommandCall& call, records::UpsertWallPosterInput input) {
     const storage::LocalState& state = *call.local_access->state;
 
     const auto video = shown_video(input);

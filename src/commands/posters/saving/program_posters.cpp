@@ -21,8 +21,7 @@ Outcome refused(ErrorKind kind) { return dispatch::answer(Result<void>(fail(kind
 
 }  // namespace
 
-Outcome choose_program_wall_poster(CommandCall& call) {
-    const auto input = VANTAREL_TRY(call.argument<records::UpsertWallPosterInput>("input"));
+Outcome choose_program_wall_poster(CommandCall& call, const records::UpsertWallPosterInput& input) {
     if (input.kind != records::WallPosterKind::Program || input.website_url || input.internet_target_url)
         return refused(ErrorKind::InvalidPoster);
 

@@ -6,14 +6,15 @@
 
 #include "dispatch/command_call.hpp"
 #include "dispatch/state_objects.hpp"
+#include "records/commands/wall_poster.hpp"
 
 namespace vantarel::commands {
 
 using dispatch::CommandCall;
 using dispatch::Outcome;
 
-Outcome upsert_wall_poster(CommandCall& call);
-Outcome choose_program_wall_poster(CommandCall& call);
+Outcome upsert_wall_poster(CommandCall& call, records::UpsertWallPosterInput input);
+Outcome choose_program_wall_poster(CommandCall& call, const records::UpsertWallPosterInput& input);
 
 // A changed poster's program windows go back to the desktop, and its terminals end unless it is still a
 // terminal poster.

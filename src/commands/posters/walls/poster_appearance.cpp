@@ -1,6 +1,7 @@
 // Changing how and where a poster hangs, as one undoable change.
 
 #include "storage/posters/poster_appearance.hpp"
+
 #include "commands/posters/walls/poster_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
@@ -8,8 +9,7 @@
 
 namespace vantarel::commands {
 
-Outcome update_wall_poster_appearance(CommandCall& call) {
-    auto input = VANTAREL_TRY(call.argument<records::UpdateWallPosterAppearanceInput>("input"));
+Outcome update_wall_poster_appearance(CommandCall& call, records::UpdateWallPosterAppearanceInput input) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Update wall poster appearance",
         [&](const storage::LocalState& s) -> Result<dispatch::ChangeOutcome<records::WallPosterDto>> {

@@ -58,8 +58,7 @@ Outcome open_program(const CommandCall& call, const storage::ProgramLaunch& prog
 
 }  // namespace
 
-Outcome launch_wall_poster(CommandCall& call) {
-    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+Outcome launch_wall_poster(CommandCall& call, std::string id) {
     auto target = storage::load_poster_launch_target(*call.local_access->state, id);
     if (!target) return Unexpected(Failure::from(std::move(target).error()));
     if (const auto* site = std::get_if<storage::WebsiteLaunch>(&*target)) return open_website(call, *site);

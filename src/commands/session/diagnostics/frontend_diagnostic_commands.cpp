@@ -11,13 +11,8 @@ namespace vantarel::commands {
 
 using dispatch::kNoResult;
 
-Outcome record_frontend_diagnostic_arm(CommandCall& call) {
-    auto origin = VANTAREL_TRY(call.argument<std::string>("origin"));
-    auto context = VANTAREL_TRY(call.argument<std::string>("context"));
-    auto message = VANTAREL_TRY(call.argument<std::string>("message"));
-    auto details = VANTAREL_TRY(call.argument<std::optional<std::string>>("details"));
-    auto backtrace = VANTAREL_TRY(call.argument<std::optional<std::string>>("backtrace"));
-
+Outcome record_frontend_diagnostic_arm(CommandCall& call, std::string origin, std::string context, std::string message,
+                                       std::optional<std::string> details, std::optional<std::string> backtrace) {
     auto view = [](const std::optional<std::string>& text) -> std::optional<std::string_view> {
         if (!text) return std::nullopt;
         return std::string_view(*text);

@@ -90,30 +90,24 @@ Result<bool> save_draft_as(const CommandCall& call, const std::string& item_id) 
 
 }  // namespace
 
-Outcome read_workspace_text_document(CommandCall& call) {
-    auto item_id = VANTAREL_TRY(call.argument<std::string>("itemId"));
+Outcome read_workspace_text_document(CommandCall& call, std::string item_id) {
     return dispatch::answer(read_document(local_state(call), item_id));
 }
 
-Outcome load_workspace_recovery_drafts(CommandCall& call) {
-    auto world_id = VANTAREL_TRY(call.argument<std::string>("worldId"));
+Outcome load_workspace_recovery_drafts(CommandCall& call, std::string world_id) {
     return dispatch::answer(storage::load_workspace_recovery_drafts(local_state(call), world_id));
 }
 
-Outcome save_workspace_recovery_draft(CommandCall& call) {
-    auto item_id = VANTAREL_TRY(call.argument<std::string>("workspaceItemId"));
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("editSessionId"));
-    auto content = VANTAREL_TRY(call.argument<std::string>("content"));
+Outcome save_workspace_recovery_draft(CommandCall& call, std::string item_id, std::string session_id,
+                                      std::string content) {
     return dispatch::answer(save_draft(local_state(call), item_id, session_id, content));
 }
 
-Outcome save_workspace_recovery_draft_as(CommandCall& call) {
-    auto item_id = VANTAREL_TRY(call.argument<std::string>("workspaceItemId"));
+Outcome save_workspace_recovery_draft_as(CommandCall& call, std::string item_id) {
     return dispatch::answer(save_draft_as(call, item_id));
 }
 
-Outcome discard_workspace_recovery_draft(CommandCall& call) {
-    auto item_id = VANTAREL_TRY(call.argument<std::string>("workspaceItemId"));
+Outcome discard_workspace_recovery_draft(CommandCall& call, std::string item_id) {
     auto checked = storage::require_uuid_text(item_id);
     if (!checked) return dispatch::answer(std::move(checked));
     return dispatch::answer(storage::discard_workspace_recovery_draft(*local_state(call).database, item_id));

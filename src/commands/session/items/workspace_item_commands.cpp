@@ -53,32 +53,26 @@ Outcome published(const storage::LocalState& state, Result<records::WorkspaceIte
 
 }  // namespace
 
-Outcome load_workspace_session(CommandCall& call) {
-    auto world_id = VANTAREL_TRY(call.argument<std::string>("worldId"));
+Outcome load_workspace_session(CommandCall& call, std::string world_id) {
     return dispatch::answer(storage::load_workspace_session_view(local_state(call), world_id));
 }
 
-Outcome create_workspace_item(CommandCall& call) {
-    auto input = VANTAREL_TRY(call.argument<records::WorkspaceItemCreateInput>("input"));
+Outcome create_workspace_item(CommandCall& call, records::WorkspaceItemCreateInput input) {
     return published(local_state(call), create(local_state(call), input),
                      "workspace_session.portable_publish_after_create");
 }
 
-Outcome update_workspace_item(CommandCall& call) {
-    auto input = VANTAREL_TRY(call.argument<records::WorkspaceItemUpdateInput>("input"));
+Outcome update_workspace_item(CommandCall& call, records::WorkspaceItemUpdateInput input) {
     return published(local_state(call), storage::update_workspace_item(local_state(call), input),
                      "workspace_session.portable_publish_after_update");
 }
 
-Outcome update_workspace_transform(CommandCall& call) {
-    auto input = VANTAREL_TRY(call.argument<records::WorkspaceTransformUpdateInput>("input"));
+Outcome update_workspace_transform(CommandCall& call, records::WorkspaceTransformUpdateInput input) {
     return published(local_state(call), storage::update_workspace_transform(local_state(call), input),
                      "workspace_session.portable_publish_after_transform");
 }
 
-Outcome focus_workspace_item(CommandCall& call) {
-    auto world_id = VANTAREL_TRY(call.argument<std::string>("worldId"));
-    auto item_id = VANTAREL_TRY(call.argument<std::optional<std::string>>("itemId"));
+Outcome focus_workspace_item(CommandCall& call, std::string world_id, std::optional<std::string> item_id) {
     auto focused = storage::focus_workspace_item(local_state(call), world_id, item_id);
     if (focused)
         storage::publish_workspace_session_or_log(local_state(call), world_id,
@@ -86,9 +80,7 @@ Outcome focus_workspace_item(CommandCall& call) {
     return dispatch::answer(std::move(focused));
 }
 
-Outcome close_workspace_item(CommandCall& call) {
-    auto item_id = VANTAREL_TRY(call.argument<std::string>("itemId"));
-    auto revision = VANTAREL_TRY(call.argument<std::int64_t>("expectedRevision"));
+Outcome close_workspace_item(CommandCall& call, std::string item_id, std::int64_t revision) {
     auto closed = storage::close_workspace_item(local_state(call), item_id, revision);
     if (!closed) return dispatch::answer(Result<void>(Unexpected(std::move(closed).error())));
     storage::publish_workspace_session_or_log(local_state(call), closed->world_id,
@@ -104,8 +96,7 @@ Outcome close_workspace_item(CommandCall& call) {
     return std::string(dispatch::kNoResult);
 }
 
-Outcome set_max_open_workspace_items(CommandCall& call) {
-    auto cap = VANTAREL_TRY(call.argument<std::int32_t>("maxOpenItems"));
+Outcome set_max_open_workspace_items(CommandCall& call, std::int32_t cap) {
     return dispatch::answer(storage::set_max_open_workspace_items(local_state(call), cap));
 }
 

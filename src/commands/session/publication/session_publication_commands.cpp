@@ -7,14 +7,11 @@
 
 namespace vantarel::commands {
 
-Outcome publish_portable_workspace_session(CommandCall& call) {
-    auto world_id = VANTAREL_TRY(call.argument<std::string>("worldId"));
+Outcome publish_portable_workspace_session(CommandCall& call, std::string world_id) {
     return dispatch::answer(storage::publish_workspace_session_snapshot(*call.local_access->state, world_id));
 }
 
-Outcome resume_portable_workspace_session(CommandCall& call) {
-    auto session_ref = VANTAREL_TRY(call.argument<std::string>("sessionRef"));
-    auto world_id = VANTAREL_TRY(call.argument<std::string>("worldId"));
+Outcome resume_portable_workspace_session(CommandCall& call, std::string session_ref, std::string world_id) {
     return dispatch::answer(
         storage::resume_workspace_session_from_snapshot(*call.local_access->state, world_id, session_ref));
 }

@@ -37,8 +37,7 @@ Outcome open_failed(const CommandCall& call, std::string_view source_text) {
 
 }  // namespace
 
-Outcome open_workspace_item_with_default_program(CommandCall& call) {
-    auto item_id = VANTAREL_TRY(call.argument<std::string>("itemId"));
+Outcome open_workspace_item_with_default_program(CommandCall& call, std::string item_id) {
     const storage::LocalState& state = local_state(call);
     auto item = storage::load_workspace_item(*state.database, item_id);
     if (!item) return refused(std::move(item).error());
@@ -54,10 +53,7 @@ Outcome open_workspace_item_with_default_program(CommandCall& call) {
     return std::string(dispatch::kNoResult);
 }
 
-Outcome locate_workspace_source(CommandCall& call) {
-    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
-    auto kind = VANTAREL_TRY(call.argument<records::SourceKind>("sourceKind"));
-    auto title = VANTAREL_TRY(call.argument<std::string>("title"));
+Outcome locate_workspace_source(CommandCall& call, std::string box_id, records::SourceKind kind, std::string title) {
     const bool is_file = kind == records::SourceKind::File;
     const auto& titles = is_file ? kFileTitles : kFolderTitles;
     if (std::find(titles.begin(), titles.end(), title) == titles.end())

@@ -2,6 +2,9 @@
 // The two poses a world stores: where the player arrives (an ordinary, undoable edit of the world) and
 // where the player last stood (bookkeeping the interface sends while the player moves).
 
+#include <cstdint>
+#include <string>
+
 #include "dispatch/command_call.hpp"
 
 namespace vantarel::commands {
@@ -10,8 +13,9 @@ using dispatch::CommandCall;
 using dispatch::Outcome;
 
 // Stores the arrival pose at the world revision the interface saw; answers the world re-read.
-Outcome set_world_entry_pose(CommandCall& call);
+Outcome set_world_entry_pose(CommandCall& call, std::string world_id, double x, double z, double yaw,
+                             std::int64_t revision);
 // Stores the player's pose without revision, undo step or synchronisation; answers null.
-Outcome save_player_pose(CommandCall& call);
+Outcome save_player_pose(CommandCall& call, std::string world_id, double x, double z, double yaw);
 
 }  // namespace vantarel::commands

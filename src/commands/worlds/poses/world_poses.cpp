@@ -15,11 +15,11 @@
 namespace vantarel::commands {
 namespace {
 
-Expected<storage::WorldPose, dispatch::Failure> pose_arguments(const CommandCall& call) {
+storage::WorldPose pose_of(double x, double z, double yaw) {
     storage::WorldPose pose;
-    pose.x = VANTAREL_TRY(call.argument<double>("x"));
-    pose.z = VANTAREL_TRY(call.argument<double>("z"));
-    pose.yaw = VANTAREL_TRY(call.argument<double>("yaw"));
+    pose.x = x;
+    pose.z = z;
+    pose.yaw = yaw;
     return pose;
 }
 
@@ -50,10 +50,9 @@ Result<void> store_player_pose(storage::DatabasePool& pool, std::string_view wor
 
 }  // namespace
 
-Outcome set_world_entry_pose(CommandCall& call) {
-    auto world_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    const storage::WorldPose pose = VANTAREL_TRY(pose_arguments(call));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome set_world_entry_pose(CommandCall& call, std::string world_id, double x, double z, double yaw,
+                             std::int64_t revision) {
+    const storage::WorldPose pose = pose_of(x, z, yaw);
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Set world arrival",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<records::WorldDto>> {
@@ -62,9 +61,8 @@ Outcome set_world_entry_pose(CommandCall& call) {
         }));
 }
 
-Outcome save_player_pose(CommandCall& call) {
-    auto world_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    const storage::WorldPose pose = VANTAREL_TRY(pose_arguments(call));
+Outcome save_player_pose(CommandCall& call, std::string world_id, double x, double z, double yaw) {
+    const storage::WorldPose pose = pose_of(x, z, yaw);
     return dispatch::answer(store_player_pose(*call.local_access->state->database, world_id, pose));
 }
 

@@ -16,10 +16,8 @@
 
 namespace vantarel::commands {
 
-Outcome delete_world(CommandCall& call) {
-    auto world_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    auto password = VANTAREL_TRY(call.argument<std::optional<std::string>>("password"));
-    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+Outcome delete_world(CommandCall& call, std::string world_id, std::optional<std::string> password,
+                     std::int64_t revision) {
     const storage::LocalState& local = *call.local_access->state;
     auto deleted = dispatch::run_undoable_change(
         local, "Delete world",

@@ -1,6 +1,10 @@
 #pragma once
 // Deleting a whole world with everything placed in it.
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "dispatch/command_call.hpp"
 
 namespace vantarel::commands {
@@ -10,6 +14,7 @@ using dispatch::Outcome;
 
 // Deletes the world the interface names at the revision it saw (with its password when it has one) and
 // answers the world state that follows; then ends that world's terminal and program-window sessions.
-Outcome delete_world(CommandCall& call);
+Outcome delete_world(CommandCall& call, std::string world_id, std::optional<std::string> password,
+                     std::int64_t revision);
 
 }  // namespace vantarel::commands

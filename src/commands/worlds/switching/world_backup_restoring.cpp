@@ -41,10 +41,8 @@ Outcome list_world_backups(CommandCall& call) {
     return dispatch::answer(storage::list_world_backups(*call.local_access->state));
 }
 
-Outcome restore_world_backup(CommandCall& call) {
-    auto backup_id = VANTAREL_TRY(call.argument<std::string>("backupId"));
-    auto name = VANTAREL_TRY(call.argument<std::string>("name"));
-    auto password = VANTAREL_TRY(call.argument<std::optional<std::string>>("password"));
+Outcome restore_world_backup(CommandCall& call, std::string backup_id, std::string name,
+                             std::optional<std::string> password) {
     return dispatch::answer(
         restore_and_show(*call.local_access->state, backup_id, name, password, worlds::SwitchObjects::of(call)));
 }

@@ -32,10 +32,7 @@ Result<records::WorldSwitchDto> copy_and_show(const storage::LocalState& state, 
 
 }  // namespace
 
-Outcome copy_world(CommandCall& call) {
-    auto room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    auto name = VANTAREL_TRY(call.argument<std::string>("name"));
-    auto password = VANTAREL_TRY(call.argument<std::optional<std::string>>("password"));
+Outcome copy_world(CommandCall& call, std::string room_id, std::string name, std::optional<std::string> password) {
     return dispatch::answer(
         copy_and_show(*call.local_access->state, room_id, name, password, worlds::SwitchObjects::of(call)));
 }

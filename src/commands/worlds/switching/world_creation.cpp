@@ -46,10 +46,7 @@ Result<records::WorldSwitchDto> create_template_world(const storage::LocalState&
 
 }  // namespace
 
-Outcome create_world(CommandCall& call) {
-    auto name = VANTAREL_TRY(call.argument<std::string>("name"));
-    const auto width = VANTAREL_TRY(call.argument<std::int32_t>("gridWidth"));
-    const auto depth = VANTAREL_TRY(call.argument<std::int32_t>("gridDepth"));
+Outcome create_world(CommandCall& call, std::string name, std::int32_t width, std::int32_t depth) {
     return dispatch::answer(
         create_template_world(*call.local_access->state, name, width, depth, worlds::SwitchObjects::of(call)));
 }

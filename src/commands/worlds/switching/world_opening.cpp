@@ -11,9 +11,7 @@
 
 namespace vantarel::commands {
 
-Outcome get_world(CommandCall& call) {
-    auto room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    auto password = VANTAREL_TRY(call.argument<std::optional<std::string>>("password"));
+Outcome get_world(CommandCall& call, std::string room_id, std::optional<std::string> password) {
     const storage::LocalState& state = *call.local_access->state;
     return dispatch::answer_written([&]() -> Result<std::string> {
         VANTAREL_TRY(storage::check_world_password(*state.database, room_id, password));
