@@ -38,10 +38,12 @@ const loadArtwork = (posterId: string) =>
   });
 
 export default function RoomDialogSlot({ store, dialog, onClose, onOpenSettings, onUnlocked }: RoomDialogSlotProps) {
-  const state = useStore(store);
-  const { room, floorPlan, preferences } = state;
+  const room = useStore(store, (state) => state.room);
+  const floorPlan = useStore(store, (state) => state.floorPlan);
+  const preferences = useStore(store, (state) => state.preferences);
+  const worlds = useStore(store, (state) => state.rooms);
+  const busy = useStore(store, (state) => state.busyId !== null);
   if (!room || !floorPlan) return null;
-  const busy = state.busyId !== null;
   const s = () => store.getState();
   const segments = shownRoomSegments(room, floorPlan);
   const posters = (floorPlan.wallPosters ?? []) as StudioPoster[];
@@ -99,7 +101,7 @@ export default function RoomDialogSlot({ store, dialog, onClose, onOpenSettings,
           door={door}
           lock={lockOf(door.id)}
           masterPasswordConfigured={preferences.masterPasswordConfigured}
-          worlds={state.rooms}
+          worlds={worlds}
           currentWorldId={room.id}
           busy={busy}
           actions={{

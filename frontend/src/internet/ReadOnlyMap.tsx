@@ -4,7 +4,8 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 
 import { useTexts } from "../common/texts";
-import { CELL_UNITS, PlanView } from "../plan/PlanView";
+import { PlanView } from "../plan/PlanView";
+import { CELL_UNITS } from "../plan/planShapes";
 import "../plan/plan.css";
 import type { PlayerPose } from "../room/types";
 import type { InternetSession } from "./types";

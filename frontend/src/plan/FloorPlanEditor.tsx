@@ -38,12 +38,16 @@ export interface FloorPlanEditorProps {
 
 export default function FloorPlanEditor(props: FloorPlanEditorProps) {
   const { store, zoom, onClose } = props;
-  const state = useStore(store);
+  const room = useStore(store, (state) => state.room!);
+  const plan = useStore(store, (state) => state.floorPlan!);
+  const boxes = useStore(store, (state) => state.boxes);
+  const busy = useStore(store, (state) => state.busyId !== null);
+  const sync = useStore(store, (state) => state.managedSync);
+  const worlds = useStore(store, (state) => state.rooms);
+  const availableWorlds = useStore(store, (state) => state.availableWorlds);
+  const undoStatus = useStore(store, (state) => state.undoStatus);
+  const labelsEnabled = useStore(store, (state) => state.preferences?.graphics?.labelsEnabled ?? true);
   const { t, message } = useTexts();
-  const room = state.room!;
-  const plan = state.floorPlan!;
-  const boxes = state.boxes;
-  const busy = state.busyId !== null;
   const w = plan.gridWidth || room.gridWidth;
   const d = plan.gridDepth || room.gridDepth;
 
@@ -77,7 +81,6 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
   const frame: PlanFrame = { w, d, segments, obstacles };
   const free = useMemo(() => walkableIn(room, plan, boxes), [room, plan, boxes]);
   const lightsFull = lights.length >= MAX_LIGHTS;
-  const sync = state.managedSync;
   const incoming =
     sync && sync.homeRoomId === room.id
       ? { gridX: sync.landingGridX, gridZ: sync.landingGridZ, revision: sync.revision }
@@ -151,11 +154,11 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
 
   const segmentTitle = (s: PlanSegmentDto) => {
     const kind = s.kind === "door" ? "Door" : s.kind === "window" ? "Window" : "Wall";
-    const target = s.portalTargetRoomId ? state.rooms.find((r) => r.id === s.portalTargetRoomId)?.name : null;
+    const target = s.portalTargetRoomId ? worlds.find((r) => r.id === s.portalTargetRoomId)?.name : null;
     return `${message(kind)}${target ? ` · ${message("Portal door to")} ${target}` : ""} · ${t("floorPlanEditor.clickWithTheSelectedTool")}`;
   };
 
-  const otherWorlds = state.rooms.filter((r) => r.id !== room.id);
+  const otherWorlds = worlds.filter((r) => r.id !== room.id);
   const drawing = tool === "wall" || tool === "floorLine" || tool === "light" || tool === "arrival";
   const press = gestures.pressHandlers;
   return (
@@ -170,12 +173,12 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
         room={room}
         w={w}
         d={d}
-        worlds={state.availableWorlds}
+        worlds={availableWorlds}
         tool={tool}
         zoom={zoom}
         busy={busy}
         lightsFull={lightsFull}
-        undo={state.undoStatus}
+        undo={undoStatus}
         onTool={setTool}
         onSelectWorld={props.onSelectWorld}
         onOpenWorldSelector={props.onOpenWorldSelector}
@@ -231,7 +234,7 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
             zoom={zoom}
             visible={view.visible}
             editable
-            labelsEnabled={state.preferences?.graphics?.labelsEnabled ?? true}
+            labelsEnabled={labelsEnabled}
             selectedBoxId={selectedBoxId}
             dragged={dragged}
             arrival={arrival}

@@ -15,7 +15,7 @@ import {
   wheelZoom,
 } from "../room/planEditing";
 import type { SoundCue } from "../store/services";
-import { CELL_UNITS, type CellRange } from "./PlanView";
+import { CELL_UNITS, type CellRange } from "./planShapes";
 
 export interface PlanViewportOptions {
   w: number;

@@ -1,22 +1,17 @@
 // A continuous, read-only PDF reader: every page is a section of the page width; a page renders only
 // near the visible part (with its text layer and its safe links) and is freed again when it leaves.
 
-import { AnnotationMode, TextLayer, type PDFDocumentProxy, type RenderTask } from "pdfjs-dist";
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import type { PDFDocumentProxy } from "pdfjs-dist";
+import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 
 import { useTexts } from "../common/texts";
-import {
-  documentZoomAfterStep,
-  nextDocumentScrollTop,
-  normalizedDocumentScrollRatio,
-  safeDocumentLinkUrl,
-} from "./documentRules";
+import { documentZoomAfterStep, nextDocumentScrollTop, normalizedDocumentScrollRatio } from "./documentRules";
 import { currentPdfPage, openPdf, PDF_REFUSAL, PDF_ZOOM, pdfPageWidth } from "../pdf/pdfDocuments";
+import { PdfPage } from "./PdfPage";
+import { pdfReaderKey, readerKeyOf } from "./readerKeys";
+import { useScrollReport } from "./useScrollReport";
 import { useSpatialWheel } from "./useSpatialWheel";
 import "./readers.css";
-
-export const LAZY_PAGE_MARGIN_PX = 900;
-const PAGE_RATIO = 1.4142;
 
 export interface PdfViewerStateReport {
   page: number;
@@ -41,132 +36,6 @@ export interface PdfDocumentReaderProps {
   spatialWheelTargetId?: string | null;
   /** Moves the PDF into a 2D overlay with the current scroll ratio. */
   onOpen2D?(ratio: number): void;
-}
-
-function PdfPage({
-  pdf,
-  number,
-  width,
-  scroller,
-  onOpenLink,
-}: {
-  pdf: PDFDocumentProxy;
-  number: number;
-  width: number;
-  scroller: HTMLElement | null;
-  onOpenLink?: (url: string) => void;
-}) {
-  const { message } = useTexts();
-  const section = useRef<HTMLElement>(null);
-  const canvas = useRef<HTMLCanvasElement>(null);
-  const textLayer = useRef<HTMLDivElement>(null);
-  const [near, setNear] = useState(false);
-  const [height, setHeight] = useState(Math.round(width * PAGE_RATIO));
-  const [failed, setFailed] = useState(false);
-  const [links, setLinks] = useState<{ url: string; rect: number[] }[]>([]);
-
-  useEffect(() => {
-    const node = section.current;
-    if (!node || !scroller) return;
-    const observer = new IntersectionObserver((entries) => setNear(entries.some((e) => e.isIntersecting)), {
-      root: scroller,
-      rootMargin: `${LAZY_PAGE_MARGIN_PX}px 0px`,
-    });
-    observer.observe(node);
-    return () => observer.disconnect();
-  }, [scroller]);
-
-  useEffect(() => {
-    if (!near) return;
-    let cancelled = false;
-    let task: RenderTask | null = null;
-    let text: TextLayer | null = null;
-    (async () => {
-      try {
-        const page = await pdf.getPage(number);
-        if (cancelled) return;
-        const viewport = page.getViewport({ scale: width / page.getViewport({ scale: 1 }).width });
-        setHeight(Math.round(viewport.height));
-        const target = canvas.current!;
-        target.width = Math.floor(viewport.width);
-        target.height = Math.floor(viewport.height);
-        task = page.render({
-          canvas: target,
-          canvasContext: target.getContext("2d")!,
-          viewport,
-          background: "#FFFFFF",
-          annotationMode: AnnotationMode.DISABLE,
-        });
-        await task.promise;
-        if (cancelled || !textLayer.current) return;
-        textLayer.current.replaceChildren();
-        textLayer.current.style.setProperty("--scale-factor", String(viewport.scale));
-        text = new TextLayer({ textContentSource: page.streamTextContent(), container: textLayer.current, viewport });
-        await text.render();
-        const annotations = await page.getAnnotations();
-        if (cancelled) return;
-        setLinks(
-          annotations.flatMap((a: { url?: string; rect?: number[] }) => {
-            const url = typeof a.url === "string" ? safeDocumentLinkUrl(a.url) : null;
-            if (!url || !Array.isArray(a.rect) || a.rect.length !== 4) return [];
-            return [{ url, rect: viewport.convertToViewportRectangle(a.rect) }];
-          }),
-        );
-      } catch (failure) {
-        if (!cancelled && (failure as { name?: string })?.name !== "RenderingCancelledException") setFailed(true);
-      }
-    })();
-    const drawnCanvas = canvas.current;
-    const drawnText = textLayer.current;
-    return () => {
-      cancelled = true;
-      task?.cancel();
-      text?.cancel();
-      // Leaving the zone frees the page.
-      if (drawnCanvas) {
-        drawnCanvas.width = 1;
-        drawnCanvas.height = 1;
-      }
-      drawnText?.replaceChildren();
-      setLinks([]);
-    };
-  }, [near, pdf, number, width]);
-
-  return (
-    <section ref={section} className="vt-pdf-page" data-page={number} style={{ width, height }}>
-      {failed ? (
-        <p>
-          {message("Page")} {number} {message("could not be rendered safely.")}
-        </p>
-      ) : (
-        <>
-          <canvas ref={canvas} width={1} height={1} style={{ width, height }} />
-          <div ref={textLayer} className="vt-pdf-text textLayer" />
-          {onOpenLink &&
-            links.map(({ url, rect }, i) => {
-              const [x1, y1, x2, y2] = rect as [number, number, number, number];
-              return (
-                <a
-                  key={i}
-                  href={url}
-                  className="vt-pdf-link"
-                  style={{
-                    left: Math.min(x1, x2),
-                    top: Math.min(y1, y2),
-                    width: Math.abs(x2 - x1),
-                    height: Math.abs(y2 - y1),
-                  }}
-                  onClick={(event) => {
-                    event.preventDefault();
-                    onOpenLink(url);
-                  }}
-                />
-              );
-            })}
-        </>
-      )}
-    </section>
-  );
 }
 
 export default function PdfDocumentReader({
@@ -194,8 +63,11 @@ export default function PdfDocumentReader({
   const [progress, setProgress] = useState(0);
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   const restored = useRef(false);
-  const scrollTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const ratio = useRef(initialScrollRatio);
+  const {
+    ratio,
+    flush: flushScroll,
+    schedule: scheduleScrollReport,
+  } = useScrollReport(initialScrollRatio, onScrollRatioChange);
 
   useEffect(() => {
     let live = true;
@@ -244,25 +116,13 @@ export default function PdfDocumentReader({
     if (pdf) report.current?.({ page, scrollRatio: progress, zoomPercent: zoom });
   }, [pdf, page, progress, zoom]);
 
-  const flushScroll = useCallback(() => {
-    if (scrollTimer.current === null) return;
-    clearTimeout(scrollTimer.current);
-    scrollTimer.current = null;
-    onScrollRatioChange?.(ratio.current);
-  }, [onScrollRatioChange]);
-  useEffect(() => () => flushScroll(), [flushScroll]);
-
   const onScroll = () => {
     if (!scroller) return;
     ratio.current = normalizedDocumentScrollRatio(scroller);
     setProgress(ratio.current);
     const tops = [...scroller.querySelectorAll<HTMLElement>(".vt-pdf-page")].map((node) => node.offsetTop);
     setPage(currentPdfPage(tops, scroller.scrollTop, scroller.clientHeight));
-    if (scrollTimer.current !== null) clearTimeout(scrollTimer.current);
-    scrollTimer.current = setTimeout(() => {
-      scrollTimer.current = null;
-      onScrollRatioChange?.(ratio.current);
-    }, 500);
+    scheduleScrollReport();
   };
 
   const close = () => {
@@ -271,37 +131,25 @@ export default function PdfDocumentReader({
   };
 
   const onKeyDown = (event: ReactKeyboardEvent<HTMLElement>) => {
-    if (!keyboardFocused || event.defaultPrevented || event.repeat) return;
-    const ctrl = event.ctrlKey || event.metaKey;
-    if (
-      ctrl &&
-      (event.key === "=" ||
-        event.key === "+" ||
-        event.code === "NumpadAdd" ||
-        event.key === "-" ||
-        event.code === "NumpadSubtract")
-    ) {
+    const target = event.target as Element;
+    const action = pdfReaderKey(readerKeyOf(event), {
+      focused: keyboardFocused,
+      steered,
+      wallMounted,
+      inControl: Boolean(target.closest?.("a, button, input, textarea, select")),
+      inButton: Boolean(target.closest?.("button, a")),
+    });
+    if (action === "zoomIn" || action === "zoomOut") {
       event.preventDefault();
-      const step = event.key === "-" || event.code === "NumpadSubtract" ? -1 : 1;
+      const step = action === "zoomIn" ? 1 : -1;
       return setZoom((z) => documentZoomAfterStep(z, step, PDF_ZOOM.min, PDF_ZOOM.max));
     }
-    if (event.code === "Escape" && !steered && !wallMounted) {
+    if (action === "close") {
       event.preventDefault();
       event.stopPropagation();
       return close();
     }
-    const target = event.target as Element;
-    const modifier = ctrl || event.altKey || event.shiftKey;
-    if (
-      (event.code === "Enter" || event.code === "NumpadEnter") &&
-      !modifier &&
-      !target.closest?.("a, button, input, textarea, select")
-    ) {
-      event.preventDefault();
-      event.stopPropagation();
-      return close();
-    }
-    if (steered || target.closest?.("button, a") || !scroller) return;
+    if (action !== "scroll" || !scroller) return;
     const top = nextDocumentScrollTop(event.code, event.shiftKey, scroller);
     if (top !== null) {
       event.preventDefault();

@@ -17,11 +17,12 @@ export function BackupsSection({
   enterBy(action: () => Promise<boolean>): Promise<boolean>;
   opened(done: boolean): void;
 }) {
-  const state = useStore(store);
+  const busy = useStore(store, (state) => state.busyId !== null);
+  const language = useStore(store, (state) => state.preferences?.language);
+  const backups = useStore(store, (state) => state.worldBackups);
   const { t, message } = useTexts();
-  const busy = state.busyId !== null;
   const [restore, setRestore] = useState<{ backupId: string; name: string; password: string } | null>(null);
-  const dateText = (ms: number) => savedAtText(state.preferences?.language, ms);
+  const dateText = (ms: number) => savedAtText(language, ms);
   return (
     <section aria-label={t("worldSelector.automaticWorldBackups")}>
       <h2>{t("worldSelector.automaticWorldBackups")}</h2>
@@ -30,7 +31,7 @@ export function BackupsSection({
           "Vantarel saves the active local world every five minutes when its recoverable content changed, keeps the latest five versions per world, and makes one final attempt during a normal close. Restoring creates and opens a new, unprotected world; passwords, door locks, and saved player and document reading positions are not copied.",
         )}
       </p>
-      {state.worldBackups.length === 0 ? (
+      {backups.length === 0 ? (
         <p>
           {message(
             "No automatic backup is available yet. Keep working in a local world; the first changed version is saved after five minutes or when Vantarel closes normally.",
@@ -38,7 +39,7 @@ export function BackupsSection({
         </p>
       ) : (
         <ul className="vt-worlds-list">
-          {state.worldBackups.map((backup) => {
+          {backups.map((backup) => {
             const open = restore?.backupId === backup.id;
             const allowed =
               open && !busy && restore.name.trim() !== "" && (!backup.passwordProtected || restore.password !== "");

@@ -39,11 +39,11 @@ export default function WorldSelector({
   sessions = [],
   onResumeSession,
 }: WorldSelectorProps) {
-  const state = useStore(store);
+  const busy = useStore(store, (state) => state.busyId !== null);
+  const worlds = useStore(store, (state) => state.rooms);
+  const currentId = useStore(store, (state) => state.room?.id ?? null);
+  const language = useStore(store, (state) => state.preferences?.language);
   const { t, message } = useTexts();
-  const busy = state.busyId !== null;
-  const worlds = state.rooms;
-  const currentId = state.room?.id ?? null;
   const [panel, setPanel] = useState<PanelState | null>(null);
   const closeButton = useRef<HTMLButtonElement>(null);
 
@@ -91,7 +91,7 @@ export default function WorldSelector({
           sessions={sessions}
           worlds={worlds}
           busy={busy}
-          language={state.preferences?.language}
+          language={language}
           onResumeSession={onResumeSession}
         />
       )}

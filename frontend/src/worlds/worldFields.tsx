@@ -1,9 +1,10 @@
-// What the world selector's parts share: the open panel's fields, a labelled field that says why its value
+// What the world selector's parts share: the open panel's fields and props, a labelled field that says why its value
 // cannot be sent, the lock mark of a protected world, and the date of a saved backup or session.
 
 import { useId, type FormEvent } from "react";
 import { Lock } from "lucide-react";
 
+import type { InterfaceStore } from "../store/interfaceState";
 import type { WorldDto } from "../store/records";
 import { copyNameFor } from "./worldForms";
 
@@ -21,6 +22,22 @@ export interface PanelState {
   confirm: string;
   includeSources: boolean;
   includeGuide: boolean;
+}
+
+/** What every world panel gets: the world, its open panel's fields, and the selector's actions. */
+export interface PanelProps {
+  store: InterfaceStore;
+  world: WorldDto;
+  panel: PanelState;
+  edit(change: Partial<PanelState>): void;
+  close(): void;
+  busy: boolean;
+  /** Runs an action that enters a new world; `opened` closes the selector when it did. */
+  enterBy(action: () => Promise<boolean>): Promise<boolean>;
+  opened(done: boolean): void;
+  worldCount: number;
+  currentId: string | null;
+  onClose(): void;
 }
 
 export const freshPanel = (kind: PanelKind, world: WorldDto): PanelState => ({

@@ -1,0 +1,78 @@
+// The boxes on the plan: those within the visible cells (and the selected one always). In the editor a box
+// takes the keyboard focus: Space selects it, Enter opens it.
+
+import type { KeyboardEvent as ReactKeyboardEvent } from "react";
+
+import { boxFootprint } from "../room/geometry";
+import type { BoxDto } from "../store/records";
+import { within, type CellRange } from "./planShapes";
+
+export interface PlanBoxHandlers {
+  onBoxClick?(box: BoxDto): void;
+  onBoxOpen?(box: BoxDto): void;
+  /** The box the pointer entered (with its square's lower right corner on the page), or null on leaving. */
+  onBoxHover?(hovered: { box: BoxDto; clientX: number; clientY: number } | null): void;
+}
+
+export function PlanBoxes({
+  boxes,
+  visible,
+  selectedBoxId,
+  onBoxClick,
+  onBoxOpen,
+  onBoxHover,
+}: PlanBoxHandlers & { boxes: readonly BoxDto[]; visible: CellRange; selectedBoxId?: string | null }) {
+  // Handled here, so that the editor's own Enter on the selected box does not open it a second time.
+  const boxKey = (box: BoxDto, event: ReactKeyboardEvent) => {
+    if (event.ctrlKey || event.altKey || event.metaKey || event.shiftKey || event.repeat) return;
+    if (event.code === "Space") onBoxClick?.(box);
+    else if (event.code === "Enter" || event.code === "NumpadEnter") onBoxOpen?.(box);
+    else return;
+    event.preventDefault();
+    event.stopPropagation();
+  };
+  return boxes
+    .filter((box) => {
+      const f = boxFootprint(box.size, box.rotationQuarterTurns);
+      return box.id === selectedBoxId || within(box.gridX, box.gridZ, f.x, f.z, visible);
+    })
+    .map((box) => {
+      const f = boxFootprint(box.size, box.rotationQuarterTurns);
+      return (
+        <rect
+          key={box.id}
+          x={box.gridX + 0.08}
+          y={box.gridZ + 0.08}
+          width={f.x - 0.16}
+          height={f.z - 0.16}
+          fill={box.color}
+          className={box.id === selectedBoxId ? "vt-plan-box vt-selected" : "vt-plan-box"}
+          data-box={box.name}
+          tabIndex={onBoxClick ? 0 : undefined}
+          role={onBoxClick ? "button" : undefined}
+          aria-label={onBoxClick ? box.name : undefined}
+          onKeyDown={onBoxClick ? (event) => boxKey(box, event) : undefined}
+          onClick={onBoxClick ? () => onBoxClick(box) : undefined}
+          onPointerEnter={
+            onBoxHover
+              ? (event) => {
+                  const r = event.currentTarget.getBoundingClientRect();
+                  onBoxHover({ box, clientX: r.right, clientY: r.bottom });
+                }
+              : undefined
+          }
+          onPointerLeave={onBoxHover ? () => onBoxHover(null) : undefined}
+          onDoubleClick={
+            onBoxOpen
+              ? (event) => {
+                  event.stopPropagation();
+                  onBoxOpen(box);
+                }
+              : undefined
+          }
+        >
+          <title>{box.name}</title>
+        </rect>
+      );
+    });
+}

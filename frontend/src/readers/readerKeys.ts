@@ -1,0 +1,109 @@
+// What a key pressed in a document reader does, apart from the reader: the zoom keys, Escape and Enter
+// that close, Ctrl+S that saves, and the keys left to scroll the page. Keys a control or text field of
+// the reader owns stay theirs.
+
+export interface ReaderKey {
+  code: string;
+  key: string;
+  ctrl: boolean;
+  meta: boolean;
+  alt: boolean;
+  shift: boolean;
+  repeat: boolean;
+  /** Already handled by an element inside the reader. */
+  handled: boolean;
+  /** Part of an input method's composition. */
+  composing?: boolean;
+}
+
+/** The zoom step a Ctrl key asks for (+1 in, -1 out), or null. */
+function zoomStep(key: ReaderKey): 1 | -1 | null {
+  if (!(key.ctrl || key.meta)) return null;
+  if (key.key === "=" || key.key === "+" || key.code === "NumpadAdd") return 1;
+  if (key.key === "-" || key.code === "NumpadSubtract") return -1;
+  return null;
+}
+
+const isEnter = (key: ReaderKey) => key.code === "Enter" || key.code === "NumpadEnter";
+const modified = (key: ReaderKey) => key.ctrl || key.meta || key.alt || key.shift;
+
+/** "block" takes the key and does nothing else; "scroll" leaves it to the page scroll keys. */
+export type TextReaderKeyAction = "save" | "block" | "zoomIn" | "zoomOut" | "zoomReset" | "close" | "scroll" | null;
+
+export interface TextReaderKeyContext {
+  /** The reader has the keyboard. */
+  focused: boolean;
+  /** The room's wheel steers the reader; the room keeps Escape and the zoom keys. */
+  steered: boolean;
+  editing: boolean;
+  /** Saving, or the recovery prompt is shown: Enter then closes nothing. */
+  waiting: boolean;
+  /** The key went to a link, button, field or other control of the reader. */
+  inControl: boolean;
+  /** The key went to a button or text field, which keep the scroll keys. */
+  inField: boolean;
+}
+
+export function textReaderKey(key: ReaderKey, context: TextReaderKeyContext): TextReaderKeyAction {
+  if (!context.focused || key.handled || key.repeat) return null;
+  const ctrl = key.ctrl || key.meta;
+  if (ctrl && key.code === "KeyS") return context.editing ? "save" : "block";
+  if (!context.steered) {
+    const step = zoomStep(key);
+    if (step !== null) return step === 1 ? "zoomIn" : "zoomOut";
+    if (ctrl && (key.code === "Digit0" || key.code === "Numpad0")) return "zoomReset";
+    if (key.code === "Escape") return "close";
+  }
+  if (isEnter(key) && !modified(key) && !key.composing && !context.editing && !context.waiting && !context.inControl)
+    return "close";
+  if (context.steered || context.inField) return null;
+  return "scroll";
+}
+
+export type PdfReaderKeyAction = "zoomIn" | "zoomOut" | "close" | "scroll" | null;
+
+export interface PdfReaderKeyContext {
+  focused: boolean;
+  steered: boolean;
+  /** Hanging on a wall: Escape stays the room's. */
+  wallMounted: boolean;
+  /** The key went to a link, button or field, which keep Enter. */
+  inControl: boolean;
+  /** The key went to a button or link, which keep the scroll keys. */
+  inButton: boolean;
+}
+
+export function pdfReaderKey(key: ReaderKey, context: PdfReaderKeyContext): PdfReaderKeyAction {
+  if (!context.focused || key.handled || key.repeat) return null;
+  const step = zoomStep(key);
+  if (step !== null) return step === 1 ? "zoomIn" : "zoomOut";
+  if (key.code === "Escape" && !context.steered && !context.wallMounted) return "close";
+  if (isEnter(key) && !modified(key) && !context.inControl) return "close";
+  if (context.steered || context.inButton) return null;
+  return "scroll";
+}
+
+/** A React or DOM keyboard event as a reader reads it. */
+export function readerKeyOf(event: {
+  code: string;
+  key: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  altKey: boolean;
+  shiftKey: boolean;
+  repeat: boolean;
+  defaultPrevented: boolean;
+  nativeEvent?: { isComposing?: boolean };
+}): ReaderKey {
+  return {
+    code: event.code,
+    key: event.key,
+    ctrl: event.ctrlKey,
+    meta: event.metaKey,
+    alt: event.altKey,
+    shift: event.shiftKey,
+    repeat: event.repeat,
+    handled: event.defaultPrevented,
+    composing: event.nativeEvent?.isComposing ?? false,
+  };
+}
