@@ -4,14 +4,16 @@
 
 import type { StoreApi } from "zustand/vanilla";
 
+import type {
+  BoxActions,
+  ManagedContentActions,
+  PlanActions,
+  PreferenceActions,
+  SyncActions,
+  WorldActions,
+} from "./actionInterfaces";
 import type { CommandError, UndoStatusDto, WorldBackupSummary } from "./records";
 import type { WorldContents } from "./worldState";
-import type { BoxActions } from "./actions/boxActions";
-import type { ManagedContentActions } from "./actions/managedContentActions";
-import type { PlanActions } from "./actions/planActions";
-import type { PreferenceActions } from "./actions/preferenceActions";
-import type { SyncActions } from "./actions/syncActions";
-import type { WorldActions } from "./actions/worldActions";
 
 export type BusyTag = "world" | "settings" | "undo" | (string & {});
 

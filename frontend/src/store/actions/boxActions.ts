@@ -1,39 +1,11 @@
 // Boxes and their sources: adding, moving, changing, copying, unpacking, opening and removing.
 
 import { normaliseStoreError } from "../errors";
-import type { BoxDto, BoxSelectionDto, WallPosterDto } from "../records";
+import type { BoxDto, WallPosterDto } from "../records";
 import type { SoundCue } from "../services";
 import { boxById, failAfterStatusRefresh, type ActionContext } from "./context";
 import { planList, replaceById, withPlanList, withoutIds } from "./merge";
-
-export interface BoxActions {
-  addFolder(gridX: number, gridY: number, gridZ: number): Promise<boolean>;
-  addFile(gridX: number, gridY: number, gridZ: number): Promise<boolean>;
-  addExternalDrop(dropId: string, gridX: number, gridY: number, gridZ: number): Promise<boolean>;
-  relinkSource(boxId: string): Promise<boolean>;
-  relinkExternalDrop(dropId: string, boxId: string): Promise<boolean>;
-  addManagedFolder(name: string | null, gridX: number, gridY: number, gridZ: number): Promise<boolean>;
-  addManagedFile(name: string | null, gridX: number, gridY: number, gridZ: number): Promise<boolean>;
-  moveBox(
-    id: string,
-    gridX: number,
-    gridY: number,
-    gridZ: number,
-    rotationQuarterTurns: number,
-    revision: number,
-  ): Promise<boolean>;
-  updateAppearance(id: string, name: string, color: string, size: string, revision: number): Promise<void>;
-  updateManagedProperties(id: string, name: string, color: string, size: string, revision: number): Promise<boolean>;
-  duplicateBoxReference(id: string, revision: number): Promise<boolean>;
-  copyManagedBox(id: string, revision: number): Promise<boolean>;
-  copyExternalBoxToManaged(id: string, revision: number): Promise<boolean>;
-  extractZipToManagedBox(id: string, revision: number): Promise<boolean>;
-  createZipFromManagedBox(id: string, revision: number): Promise<boolean>;
-  moveManagedBoxesIntoBox(selections: BoxSelectionDto[], destinationBoxId: string): Promise<boolean>;
-  unpackBoxPermanently(id: string, revision: number): Promise<boolean>;
-  openSource(id: string): Promise<boolean>;
-  removeBox(id: string, revision: number): Promise<boolean>;
-}
+import type { BoxActions } from "../actionInterfaces";
 
 // Where a new box goes: the shown world and a grid cell.
 type GridPlace = { roomId: string; gridX: number; gridY: number; gridZ: number };

@@ -2,20 +2,7 @@
 
 import type { CreatedEntryDto, ManagedEntrySelectionDto } from "../records";
 import type { ActionContext } from "./context";
-
-export interface ManagedContentActions {
-  createManagedFolder(boxId: string, directoryId: string, name: string): Promise<boolean>;
-  createManagedFile(boxId: string, directoryId: string, name: string): Promise<boolean>;
-  createNumberedManagedEntry(boxId: string, directoryId: string, kind: string): Promise<CreatedEntryDto | null>;
-  renameManagedEntry(boxId: string, entryId: string, kind: string, newName: string): Promise<boolean>;
-  moveManagedEntry(boxId: string, entryId: string, kind: string, destinationDirectoryId: string): Promise<boolean>;
-  copyManagedEntries(boxId: string, selections: ManagedEntrySelectionDto[]): Promise<boolean>;
-  extractManagedEntries(boxId: string, selections: ManagedEntrySelectionDto[]): Promise<boolean>;
-  deleteManagedEntries(boxId: string, selections: NamedSelection[]): Promise<boolean>;
-}
-
-// An entry of a selection with, where the caller knows it, the name the notice shows.
-type NamedSelection = ManagedEntrySelectionDto & { name?: string };
+import type { ManagedContentActions } from "../actionInterfaces";
 
 const CREATED_INSIDE = "{{name}} was created inside the open Vantarel box.";
 

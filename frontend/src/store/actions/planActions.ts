@@ -2,7 +2,6 @@
 
 import { normaliseStoreError } from "../errors";
 import type {
-  BoxSelectionDto,
   DoorLockDto,
   FloorPlanDto,
   PlanSegmentDto,
@@ -25,80 +24,7 @@ import {
   type PlanList,
 } from "./merge";
 import { withWorld } from "./worldActions";
-
-export type PosterInput = Record<string, unknown> & { kind?: string };
-
-export interface PlanActions {
-  addWalls(segments: Record<string, unknown>[]): Promise<boolean>;
-  addStorageContainer(gridX: number, gridZ: number, kind: string): Promise<boolean>;
-  organizeBoxes(selections: BoxSelectionDto[], kind: string): Promise<boolean>;
-  moveCabinet(
-    id: string,
-    gridX: number,
-    gridZ: number,
-    rotationQuarterTurns: number,
-    revision: number,
-  ): Promise<boolean>;
-  removeCabinet(id: string, revision: number): Promise<boolean>;
-  convertWallToDoor(id: string, revision: number): Promise<boolean>;
-  toggleWallWindow(id: string, revision: number): Promise<boolean>;
-  updateWallColor(id: string, side: string, color: string): Promise<boolean>;
-  updateWallColors(id: string, negativeColor: string, positiveColor: string): Promise<boolean>;
-  updateDoorLabel(id: string, label: string | null, revision: number): Promise<boolean>;
-  setDoorPortal(
-    id: string,
-    targetRoomId: string | null,
-    internetTargetUrl: string | null,
-    revision: number,
-  ): Promise<boolean>;
-  configureDoorLock(
-    segmentId: string,
-    lockedSide: string,
-    question: string,
-    answer: string,
-    timeoutSeconds: number,
-    masterPassword: string,
-  ): Promise<boolean>;
-  verifyDoorAnswer(segmentId: string, answer: string): Promise<unknown>;
-  revealDoorAnswer(segmentId: string, masterPassword: string): Promise<unknown>;
-  removeDoorLock(segmentId: string, masterPassword: string): Promise<boolean>;
-  removeSegment(id: string, revision: number): Promise<boolean>;
-  moveSegment(id: string, gridX: number, gridZ: number, revision: number): Promise<boolean>;
-  clearFloorPlanDrawing(): Promise<boolean>;
-  addLight(gridX: number, gridZ: number): Promise<boolean>;
-  removeLight(id: string, revision: number): Promise<boolean>;
-  moveLight(id: string, gridX: number, gridZ: number, revision: number): Promise<boolean>;
-  addFloorLine(
-    startGridX: number,
-    startGridZ: number,
-    endGridX: number,
-    endGridZ: number,
-    color: string,
-  ): Promise<boolean>;
-  removeFloorLine(id: string, revision: number): Promise<boolean>;
-  setWorldEntryPose(x: number, z: number, yaw: number): Promise<boolean>;
-  saveWallPoster(input: PosterInput): Promise<WallPosterDto | null>;
-  updateSourceWallPosterAppearance(input: PosterInput & { posterId: string }): Promise<WallPosterDto | null>;
-  choosePosterArtwork(posterId: string, expectedRevision: number): Promise<WallPosterDto | null>;
-  removePosterArtwork(posterId: string, expectedRevision: number): Promise<boolean>;
-  removeWallPoster(poster: { id: string; revision: number }): Promise<boolean>;
-  launchWallPoster(id: string): Promise<boolean>;
-  saveWallPosterDocumentScroll(posterId: string, ratio: number): Promise<boolean>;
-  mountBoxOnWall(
-    boxId: string,
-    segmentId: string,
-    side: string,
-    rotationQuarterTurns: number,
-    revision: number,
-  ): Promise<boolean>;
-  restoreSourceWallPoster(
-    posterId: string,
-    gridX: number,
-    gridY: number,
-    gridZ: number,
-    revision: number,
-  ): Promise<boolean>;
-}
+import type { PlanActions } from "../actionInterfaces";
 
 // A storage container's footprint: an organizer box covers 4 × 4 cells, a cabinet 4 × 1.
 export function containerOrigin(

@@ -1,36 +1,10 @@
 // Preferences and the shown world's surfaces (busy tag "settings"; a few light settings run unguarded).
 
 import { normaliseStoreError } from "../errors";
-import type { GraphicsPreferencesDto, PreferencesDto, WorldDto } from "../records";
+import type { PreferencesDto, WorldDto } from "../records";
 import type { ActionContext } from "./context";
 import { protectionNotice, withWorld } from "./worldActions";
-
-export interface PreferenceActions {
-  setMasterPassword(currentPassword: string | null, newPassword: string): Promise<boolean>;
-  setAppearanceTheme(appearanceTheme: "light" | "dark"): Promise<boolean>;
-  setGraphicsPreferences(graphics: GraphicsPreferencesDto): Promise<boolean>;
-  setWalkSpeed(walkSpeed: number): Promise<boolean>;
-  setKeyboardLookSpeed(keyboardLookSpeed: number): Promise<boolean>;
-  setFieldOfView(fieldOfView: number): Promise<boolean>;
-  setSoundEnabled(soundEnabled: boolean): Promise<boolean>;
-  setLightingPreferences(
-    lightingMode: string,
-    lightBrightness: number,
-    locationName: string,
-    latitude: number,
-    longitude: number,
-  ): Promise<boolean>;
-  setVideoPlaybackPreferences(
-    pauseVideosOutOfView: boolean,
-    pauseVideosOutsideActiveRoom: boolean,
-    maxActiveVideos: number,
-  ): Promise<boolean>;
-  setMaxOpenWorkspaceItems(maxOpenItems: number): Promise<boolean>;
-  setCeilingSurface(color: string, ceilingStyle: string): Promise<boolean>;
-  setFloorSurface(color: string, floorMaterial: string): Promise<boolean>;
-  setBoundaryWallColors(northColor: string, southColor: string, westColor: string, eastColor: string): Promise<boolean>;
-  setWorldPassword(currentPassword: string | null, newPassword: string): Promise<boolean>;
-}
+import type { PreferenceActions } from "../actionInterfaces";
 
 export function preferenceActions(ctx: ActionContext): PreferenceActions {
   const { get, set, services, notice, cue } = ctx;

@@ -4,22 +4,9 @@ import { normaliseStoreError } from "../errors";
 import type { ManagedSyncResultDto, UndoResultDto, WallPosterDto } from "../records";
 import type { ActionContext } from "./context";
 import { applySourceStatuses, planList, replaceById, upsertById, withPlanList, withoutIds } from "./merge";
+import type { SyncActions } from "../actionInterfaces";
 
 // The application view still names the scan result by this name.
-
-export type WorkspaceMode = "open_existing" | "create_new";
-
-export interface SyncActions {
-  undoLastAction(): Promise<boolean>;
-  refreshSourceStatuses(): Promise<void>;
-  applyManagedSyncResult(result: ManagedSyncResultDto): void;
-  synchronizeManagedRoot(userRequested?: boolean): Promise<boolean>;
-  synchronizeWorkspace(): Promise<boolean>;
-  chooseWorkspace(mode: WorkspaceMode): Promise<boolean>;
-  openWorkspaceFolder(): Promise<void>;
-  setManagedSyncConfig(homeRoomId: string, landingGridX: number, landingGridZ: number): Promise<boolean>;
-  acknowledgeManagedNewItems(boxId: string): Promise<void>;
-}
 
 export const CONFLICT_NOTICE = "Workspace synchronization preserved a conflict that requires attention in Settings.";
 export const INVALID_METADATA_NOTICE =

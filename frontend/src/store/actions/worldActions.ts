@@ -4,22 +4,7 @@ import { normaliseStoreError } from "../errors";
 import type { WorldDto, WorldSwitchDto } from "../records";
 import type { ActionContext } from "./context";
 import { replaceById } from "./merge";
-
-export interface WorldActions {
-  createWorld(name: string, gridWidth: number, gridDepth: number): Promise<boolean>;
-  createWorldFromFolder(): Promise<boolean>;
-  copyWorld(roomId: string, name: string, password?: string | null): Promise<boolean>;
-  refreshWorldBackups(): Promise<void>;
-  restoreWorldBackup(backupId: string, name: string, password?: string | null): Promise<boolean>;
-  deleteWorld(roomId: string, password?: string | null): Promise<boolean>;
-  exportWorldPackage(
-    roomId: string,
-    password: string | null,
-    includeSources: boolean,
-    includeGuide: boolean,
-  ): Promise<boolean>;
-  setWorldPasswordForRoom(roomId: string, currentPassword: string | null, newPassword: string | null): Promise<boolean>;
-}
+import type { WorldActions } from "../actionInterfaces";
 
 export function protectionNotice(ctx: ActionContext, world: WorldDto): string {
   return world.passwordProtected
