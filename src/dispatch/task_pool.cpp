@@ -104,12 +104,16 @@ struct TaskPool::Threads {
         lock.unlock();
         const auto until = Clock::now() + kLinger;
         for (;;) {
-            const bool waiting = queued_count.load(std::memory_order_acquire) != 0;
-            const bool expired = !waiting && Clock::now() >= until;
-            if (waiting || expired) {
+            if (queued_count.load(std::memory_order_acquire) != 0) {
+                // Tried, not waited for: the poster still holds the lock while it counts the runners, and
+                // waiting would put this thread to sleep for it.
+                if (lock.try_lock()) {
+                    if (!queued.empty()) break;
+                    lock.unlock();
+                }
+            } else if (Clock::now() >= until) {
                 lock.lock();
-                if (!queued.empty() || expired) break;
-                lock.unlock();
+                break;
             }
             std::this_thread::yield();
         }
