@@ -280,7 +280,7 @@ void Connection::call(bhttp::request<bhttp::string_body>& request) {
     slot->version = version_;
     slot->keep_alive = keep_alive_;
     dispatch::Invocation invocation;
-    invocation.command = admission_.command;
+    invocation.command = std::move(admission_.command);
     auto type = request.find(bhttp::field::content_type);
     if (type != request.end() && type->value().starts_with("application/octet-stream")) {
         const std::string& bytes = request.body();
