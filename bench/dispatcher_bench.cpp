@@ -29,6 +29,7 @@
 #include "commands/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "internet/remote_world.hpp"
+#include "platform/processors.hpp"
 #include "shell/http/http_shell.hpp"
 #include "support/captured_output.hpp"
 #include "support/loopback_anchor.hpp"
@@ -91,8 +92,8 @@ struct OurHost {
     }
 
     dispatch::StateRegistry states;
-    // As many task threads as the program starts.
-    dispatch::TaskPool pool{std::max(2u, std::thread::hardware_concurrency())};
+    // As many task threads as the program starts: one per processor the process may run on.
+    dispatch::TaskPool pool{std::max(2u, platform::usable_processor_count())};
     std::unique_ptr<dispatch::Dispatcher> dispatcher;
     std::stop_source stop;
     testing::CapturedOutput address;

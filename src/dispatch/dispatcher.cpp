@@ -35,11 +35,12 @@ bool Dispatcher::dispatch_command(Invocation& invocation) {
         run_command(*spec, std::move(invocation), host_, states_);
         return true;
     }
-    // The task owns the whole invocation; state objects are fetched inside it.
-    auto owned = std::make_shared<Invocation>(std::move(invocation));
+    // The task owns the whole invocation, in the task's one allocation; state objects are fetched inside it.
     Host* host = &host_;
     const StateRegistry* states = &states_;
-    tasks_.post([spec, owned, host, states] { run_command(*spec, std::move(*owned), *host, *states); });
+    tasks_.post([spec, owned = std::move(invocation), host, states]() mutable {
+        run_command(*spec, std::move(owned), *host, *states);
+    });
     return true;
 }
 

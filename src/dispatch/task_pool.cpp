@@ -5,10 +5,12 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace vantarel::dispatch {
@@ -23,6 +25,10 @@ constexpr std::size_t kShortTaskThreads = 4;
 // A task running this long holds its thread for long work (a key derivation, a wait for the database),
 // and the next task gets a thread of its own.
 constexpr auto kLongTask = std::chrono::milliseconds(1);
+// How long a runner whose queue ran dry stays awake for the next task. A caller that waits for each answer
+// sends its next call within tens of microseconds; a runner still awake takes it without the wake-up of a
+// sleeping thread, which costs about as much as the whole call. Longer than that, an idle pool would spin.
+constexpr auto kLinger = std::chrono::microseconds(60);
 
 }  // namespace
 
@@ -30,6 +36,8 @@ constexpr auto kLongTask = std::chrono::milliseconds(1);
 // task is not covered by a runner already handed to it, and only while fewer than `kShortTaskThreads`
 // runners are on short tasks; a runner takes tasks until the queue is empty. When that limit holds a task
 // back, a timer looks again after `kLongTask`, by when the tasks ahead of it have ended or count as long.
+// A runner that emptied the queue lingers for `kLinger` before it gives its thread back: a task posted
+// meanwhile is its to take, and no other runner is handed to the pool for it.
 struct TaskPool::Threads {
     explicit Threads(std::size_t count) : pool(count), running_since(count), recheck(pool) {}
 
@@ -37,6 +45,7 @@ struct TaskPool::Threads {
         std::unique_lock lock(mutex);
         if (stopped) return;
         queued.push_back(std::move(task));
+        queued_count.store(queued.size(), std::memory_order_release);
         wake_runners(lock);
     }
 
@@ -44,10 +53,11 @@ struct TaskPool::Threads {
     // and releases it.
     void wake_runners(std::unique_lock<std::mutex>& lock) {
         const auto now = Clock::now();
-        std::size_t on_short_tasks = runners_not_started;
+        const std::size_t covered = runners_not_started + lingering;
+        std::size_t on_short_tasks = covered;
         for (const auto& since : running_since)
             if (since && now - *since < kLongTask) ++on_short_tasks;
-        const std::size_t uncovered = queued.size() > runners_not_started ? queued.size() - runners_not_started : 0;
+        const std::size_t uncovered = queued.size() > covered ? queued.size() - covered : 0;
         const std::size_t room = kShortTaskThreads > on_short_tasks ? kShortTaskThreads - on_short_tasks : 0;
         const std::size_t wake = std::min(uncovered, room);
         runners_not_started += wake;
@@ -70,16 +80,45 @@ struct TaskPool::Threads {
         --runners_not_started;
         // Each runner runs on a pool thread of its own, so a free slot is always there.
         const auto slot = std::find(running_since.begin(), running_since.end(), std::nullopt);
-        while (!queued.empty()) {
-            std::function<void()> task = std::move(queued.front());
-            queued.pop_front();
-            *slot = Clock::now();
-            lock.unlock();
-            task();
-            task = nullptr;  // the task's captures go before the next one is taken
-            lock.lock();
+        do {
+            while (!queued.empty()) {
+                std::function<void()> task = std::move(queued.front());
+                queued.pop_front();
+                queued_count.store(queued.size(), std::memory_order_relaxed);
+                *slot = Clock::now();
+                lock.unlock();
+                task();
+                task = nullptr;  // the task's captures go before the next one is taken
+                lock.lock();
+            }
+            *slot = std::nullopt;
+        } while (linger(lock));
+    }
+
+    // Waits up to `kLinger` for a task, awake; true with the lock held when one is queued. A task posted
+    // while this runner counts as lingering is seen here, since the count drops only under the lock after
+    // the queue was found empty.
+    bool linger(std::unique_lock<std::mutex>& lock) {
+        if (stopped || lingering != 0) return false;
+        ++lingering;
+        lock.unlock();
+        const auto until = Clock::now() + kLinger;
+        for (;;) {
+            if (queued_count.load(std::memory_order_acquire) != 0) {
+                // Tried, not waited for: the poster still holds the lock while it counts the runners, and
+                // waiting would put this thread to sleep for it.
+                if (lock.try_lock()) {
+                    if (!queued.empty()) break;
+                    lock.unlock();
+                }
+            } else if (Clock::now() >= until) {
+                lock.lock();
+                break;
+            }
+            std::this_thread::yield();
         }
-        *slot = std::nullopt;
+        --lingering;
+        return !queued.empty();
     }
 
     void join() {
@@ -94,6 +133,8 @@ struct TaskPool::Threads {
     std::mutex mutex;
     std::deque<std::function<void()>> queued;
     std::size_t runners_not_started = 0;                          // handed to the pool, not yet running
+    std::size_t lingering = 0;                                    // awake after emptying the queue
+    std::atomic<std::size_t> queued_count{0};                     // the queue's size, for lingering runners
     std::vector<std::optional<Clock::time_point>> running_since;  // per running runner: its task's start
     boost::asio::steady_timer recheck;
     bool recheck_armed = false;

@@ -23,8 +23,9 @@ std::string status_text(int status) {
 }  // namespace
 
 // What answers the call of one connection: at most once, and "unanswered" when the call is dropped.
-// The answering thread writes the answer itself; the connection's network thread then reads the next
-// request, or writes what the socket did not take at once.
+// The answering thread writes the answer itself. On a kept connection, whose network thread reads the
+// next request meanwhile, an answer the socket took whole needs nothing more of that thread; otherwise it
+// writes what the socket did not take at once, then reads the next request or ends the connection.
 struct CallSlot {
     std::weak_ptr<Connection> connection;
     std::shared_ptr<Outlet> outlet;
@@ -44,6 +45,15 @@ struct CallSlot {
         const bool frames_ahead = events->frames_on_the_way.load(std::memory_order_acquire) != 0;
         beast::error_code ec;
         if (!frames_ahead) ec = outlet->send_now(rest);
+        if (keep_alive && !frames_ahead && !ec && beast::buffer_bytes(rest) == 0) {
+            outlet->written_at.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+            if (outlet->call.exchange(Outlet::Call::Written, std::memory_order_acq_rel) == Outlet::Call::HeadWaiting) {
+                loop->post([weak = connection] {
+                    if (auto c = weak.lock()) c->resume_after_call();
+                });
+            }
+            return;
+        }
         std::function<void()> finish = [weak = connection, wire, rest, ec, keep_alive = keep_alive] {
             if (auto c = weak.lock()) c->finish_answer(wire, rest, ec, keep_alive);
         };
@@ -88,6 +98,16 @@ void Connection::on_timer(beast::error_code ec) {
     if (ec == asio::error::operation_aborted) return;
     timer_waiting_ = false;
     if (deadline_ == Clock::time_point::max()) return;
+    if (reading_ahead_) {
+        // The read started with the call: the connection is idle only from the answer on, and not at all
+        // while the client waits for it.
+        if (outlet_->call.load(std::memory_order_acquire) == Outlet::Call::Written) {
+            deadline_ =
+                Clock::time_point(Clock::duration(outlet_->written_at.load(std::memory_order_relaxed))) + kReadTimeout;
+        } else {
+            deadline_ = Clock::now() + kReadTimeout;
+        }
+    }
     // Closing ends the read or write in progress, whose handler then removes the connection.
     if (Clock::now() >= deadline_) return close();
     limit(deadline_ - Clock::now());
@@ -103,7 +123,35 @@ void Connection::read_head() {
                              [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
 }
 
+bool Connection::head_may_go_on(beast::error_code ec) {
+    if (!reading_ahead_) return true;
+    auto out = Outlet::Call::Out;
+    if (outlet_->call.compare_exchange_strong(out, Outlet::Call::HeadWaiting, std::memory_order_acq_rel)) {
+        waiting_head_ = ec;
+        return false;
+    }
+    reading_ahead_ = false;  // the answer was written
+    outlet_->call.store(Outlet::Call::None, std::memory_order_relaxed);
+    return true;
+}
+
+void Connection::end_read_ahead() {
+    reading_ahead_ = false;
+    outlet_->call.store(Outlet::Call::None, std::memory_order_relaxed);
+    if (waiting_head_) {
+        const beast::error_code ec = *waiting_head_;
+        waiting_head_.reset();
+        return on_head(ec);
+    }
+    // The read goes on; the connection's idle time runs from the answer.
+    limit(kReadTimeout);
+}
+
+void Connection::resume_after_call() { end_read_ahead(); }
+
 void Connection::on_head(beast::error_code ec) {
+    // Nothing of the next request, not even its refusal, goes out before the call's answer.
+    if (!head_may_go_on(ec)) return;
     if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
         ec == asio::error::connection_reset || server_.stopping()) {
         close();
@@ -232,7 +280,7 @@ void Connection::call(bhttp::request<bhttp::string_body>& request) {
     slot->version = version_;
     slot->keep_alive = keep_alive_;
     dispatch::Invocation invocation;
-    invocation.command = admission_.command;
+    invocation.command = std::move(admission_.command);
     auto type = request.find(bhttp::field::content_type);
     if (type != request.end() && type->value().starts_with("application/octet-stream")) {
         const std::string& bytes = request.body();
@@ -242,7 +290,14 @@ void Connection::call(bhttp::request<bhttp::string_body>& request) {
         invocation.body = request.body().empty() ? std::string("{}") : std::move(request.body());
     }
     invocation.reply = [slot](dispatch::Reply reply) { slot->answer(std::move(reply)); };
+    // A kept connection reads its next request while the call is out, so that an answer the socket takes
+    // at once needs no turn of this thread; the read then waits for the client, as between calls.
+    if (keep_alive_) outlet_->call.store(Outlet::Call::Out, std::memory_order_relaxed);
     server_.take_call(std::move(invocation));
+    if (keep_alive_) {
+        reading_ahead_ = true;
+        read_head();
+    }
 }
 
 void Connection::dialog_script(bhttp::request<bhttp::string_body>& request) {

@@ -126,11 +126,14 @@ void Connection::respond(Response response, bool keep_alive) {
 
 void Connection::end_answer(beast::error_code ec, bool keep_alive) {
     if (ec || !keep_alive || server_.stopping()) {
+        reading_ahead_ = false;
         close();
         lane_.remove(shared_from_this());
         return;
     }
     head_request_ = false;
+    // A call's answer: the next request is being read already.
+    if (reading_ahead_) return end_read_ahead();
     read_head();
 }
 

@@ -7,6 +7,7 @@
 #include <sys/uio.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -64,10 +65,19 @@ struct WireAnswer {
 // The connection's socket as the threads that answer its calls see it. An answer is written by the
 // thread that has it, at once and without waiting, under this lock and only while the socket is open;
 // the network thread closes the socket under the same lock. While a call is out, nothing else of the
-// connection touches the socket: the next request is read only after the answer.
+// connection writes to the socket: the next request may be read meanwhile, but is served only after the
+// answer.
 struct Outlet {
+    // Where a call out on a kept connection stands, for its network thread, which reads the next request
+    // while the call is out. The answering thread that writes the whole answer at once marks it written
+    // and wakes the network thread only when the next head is already waiting for it.
+    enum class Call : std::uint8_t { None, Out, HeadWaiting, Written };
+
     std::mutex mutex;
     int fd = -1;
+    std::atomic<Call> call{Call::None};
+    // When the answer was written (Clock's count), from which an idle connection's time runs.
+    std::atomic<Clock::rep> written_at{0};
 
     // Writes as much of `rest` as the socket takes now; the error that stopped it (would_block when the
     // socket is full), none when all of it went.
@@ -123,12 +133,19 @@ public:
     void finish_answer(std::shared_ptr<WireAnswer> answer, beast::buffers_suffix<WireAnswer::Pieces> rest,
                        beast::error_code ec, bool keep_alive);
     void unanswered();
+    // The call's answer is out and the next head, read meanwhile, waited for it.
+    void resume_after_call();
     void respond(Response response, bool keep_alive);
     void respond_file(std::shared_ptr<FileAnswer> answer, bool keep_alive);
 
 private:
     void send_file_pieces(const std::shared_ptr<FileAnswer>& answer, bool keep_alive);
     void end_answer(beast::error_code ec, bool keep_alive);
+    // True when the head just read may be served now: no call is out, or its answer has been written;
+    // otherwise the head waits for the answer, with `ec`.
+    bool head_may_go_on(beast::error_code ec);
+    // Ends reading ahead once the call is answered: serves the head that waited, if one did.
+    void end_read_ahead();
     void read_head();
     // The read or refusal that starts now must end within `allowed`; none while a call is out.
     void limit(Clock::duration allowed);
@@ -167,6 +184,10 @@ private:
     unsigned version_ = 11;
     bool keep_alive_ = false;
     bool head_request_ = false;
+    // Reading the next request while a call is out; the head read meanwhile, with its read's result,
+    // waits here for the answer.
+    bool reading_ahead_ = false;
+    std::optional<beast::error_code> waiting_head_;
     std::array<char, 16 * 1024> scratch_{};
     std::uint64_t drained_ = 0;
 };

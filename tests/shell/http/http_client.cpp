@@ -64,12 +64,13 @@ Answer request(std::uint16_t port, const std::string& method, const std::string&
     return answer_of(parser.get());
 }
 
-std::string raw_exchange(std::uint16_t port, const std::string& bytes) {
+std::string raw_exchange(std::uint16_t port, const std::string& bytes, bool close_sending) {
     asio::io_context io;
     beast::tcp_stream stream(io);
     stream.expires_after(std::chrono::seconds(20));
     stream.connect(loopback(port));
     asio::write(stream, asio::buffer(bytes));
+    if (close_sending) stream.socket().shutdown(tcp::socket::shutdown_send);
     std::string out;
     std::array<char, 4096> chunk{};
     beast::error_code ec;

@@ -29,8 +29,9 @@ struct Answer {
 Answer request(std::uint16_t port, const std::string& method, const std::string& target, const Headers& headers,
                const std::string& body = {});
 
-// Writes `bytes` as they are and reads the answer up to the end of the connection.
-std::string raw_exchange(std::uint16_t port, const std::string& bytes);
+// Writes `bytes` as they are and reads the answer up to the end of the connection; with `close_sending`,
+// ends the sending side after the bytes, as a client that has nothing more to ask does.
+std::string raw_exchange(std::uint16_t port, const std::string& bytes, bool close_sending = false);
 
 // Writes `bytes`, reads until the host has sent its answer and ended its side, then goes on sending a
 // little at a time without closing: the seconds from the end of the answer until the host no longer

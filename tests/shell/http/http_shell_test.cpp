@@ -263,6 +263,45 @@ TEST_F(HttpShellTest, CallAnswersCarryTheirExactHeadForEachVersionAndConnection)
     }
 }
 
+// What the client sends behind a call on the same connection is read while the call is out, but nothing of
+// it is served, nor refused, before the call's answer has gone out whole; a client that ends its sending
+// side behind its call still gets the answer.
+TEST_F(HttpShellTest, WhatFollowsACallOnItsConnectionWaitsForTheCallsAnswer) {
+    RunningShell shell(app.application());
+    const std::string fields =
+        "Host: " + shell.app_host() + "\r\nX-Vantarel-Token: " + shell.token + "\r\nContent-Type: application/json\r\n";
+    const std::string answer_fields = "Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n";
+    // Answered from a task 20 ms later, when what follows it has long arrived.
+    const std::string later = "POST /ipc/later HTTP/1.1\r\n" + fields + "Content-Length: 2\r\n\r\n{}";
+    const std::string later_answer =
+        "HTTP/1.1 200 OK\r\n" + answer_fields + "Content-Length: 20\r\n\r\n{\"ok\":\"from a task\"}";
+    struct Case {
+        const char* name;
+        std::string behind;
+        bool close_sending;
+        std::string expected_start;
+    };
+    const Case cases[] = {
+        {"two calls, the second ending the connection",
+         "POST /ipc/echo HTTP/1.1\r\n" + fields + "Content-Length: 7\r\n\r\n{\"n\":1}" +
+             "POST /ipc/echo HTTP/1.1\r\nConnection: close\r\n" + fields + "Content-Length: 7\r\n\r\n{\"n\":2}",
+         false,
+         later_answer + "HTTP/1.1 200 OK\r\n" + answer_fields + "Content-Length: 14\r\n\r\n{\"ok\":{\"n\":1}}" +
+             "HTTP/1.1 200 OK\r\n" + answer_fields +
+             "Content-Length: 14\r\nConnection: close\r\n\r\n{\"ok\":{\"n\":2}}"},
+        {"a malformed request", "NOT HTTP AT ALL\r\n\r\n", false, later_answer + "HTTP/1.1 400 Bad Request\r\n"},
+        {"a call without the token",
+         "POST /ipc/echo HTTP/1.1\r\nHost: " + shell.app_host() + "\r\nContent-Length: 2\r\n\r\n{}", false,
+         later_answer + "HTTP/1.1 403 Forbidden\r\n"},
+        {"nothing, the sending side ended", "", true, later_answer},
+    };
+    for (const Case& c : cases) {
+        const std::string answers = raw_exchange(shell.port, later + c.behind, c.close_sending);
+        EXPECT_TRUE(answers.starts_with(c.expected_start)) << c.name << ":\n" << answers;
+        if (c.behind.empty()) EXPECT_EQ(answers, later_answer) << c.name;
+    }
+}
+
 TEST_F(HttpShellTest, OctetStreamBodiesArriveAsBytes) {
     RunningShell shell(app.application());
     auto headers = shell.call_headers();
