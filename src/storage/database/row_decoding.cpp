@@ -51,10 +51,14 @@ std::optional<int> ColumnNameTable::find(std::string_view column) const {
     if (!std::exchange(taken_, true)) {
         const int count = statement_.column_count();
         names_.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) names_.push_back(statement_.column_name(i));
+        for (int i = 0; i < count; ++i) names_.emplace_back(statement_.column_name(i));
     }
+    if (next_ < names_.size() && names_[next_] == column) return static_cast<int>(next_++);
     for (std::size_t i = 0; i < names_.size(); ++i)
-        if (names_[i] == column) return static_cast<int>(i);
+        if (names_[i] == column) {
+            next_ = i + 1;
+            return static_cast<int>(i);
+        }
     return std::nullopt;
 }
 
@@ -86,6 +90,22 @@ Result<std::optional<std::string>> RowColumns::optional_text(std::string_view co
     if (row_.column_class(*index) != Statement::StorageClass::Text)
         return Unexpected(unreadable(column, "does not hold text"));
     return std::optional<std::string>(row_.column_text(*index));
+}
+
+Result<std::string_view> RowColumns::text_view(std::string_view column) const {
+    const int index = VANTAREL_TRY(required(column));
+    if (row_.column_class(index) != Statement::StorageClass::Text)
+        return Unexpected(unreadable(column, "does not hold text"));
+    return row_.column_text_view(index);
+}
+
+Result<std::optional<std::string_view>> RowColumns::optional_text_view(std::string_view column) const {
+    const auto index = find(column);
+    if (!index) return Unexpected(unreadable(column, "is not in the row"));
+    if (row_.column_is_null(*index)) return std::optional<std::string_view>();
+    if (row_.column_class(*index) != Statement::StorageClass::Text)
+        return Unexpected(unreadable(column, "does not hold text"));
+    return std::optional<std::string_view>(row_.column_text_view(*index));
 }
 
 Result<std::int64_t> RowColumns::int64(std::string_view column) const {
@@ -199,21 +219,41 @@ Result<records::PlanLightDto> decode_plan_light_row(const Statement& row) {
     return l;
 }
 
-Result<records::PlanSegmentDto> decode_plan_segment_row(const Statement& row) {
+namespace {
+
+// An optional member set from an optional column, reusing the member's memory.
+void assign_optional(std::optional<std::string>& member, std::optional<std::string_view> value) {
+    if (!value) {
+        member.reset();
+    } else if (member) {
+        member->assign(*value);
+    } else {
+        member.emplace(*value);
+    }
+}
+
+}  // namespace
+
+Result<void> decode_plan_segment_row_into(const Statement& row, records::PlanSegmentDto& s) {
+    // Read in the order of the segment queries' columns, so that each column is found at the first try
+    // of the column table; only the reads that can fail the row keep their order among themselves.
     const RowColumns c(row);
-    records::PlanSegmentDto s;
-    s.id = VANTAREL_TRY(c.text("id"));
-    s.room_id = VANTAREL_TRY(c.text("room_id"));
+    s.id.assign(VANTAREL_TRY(c.text_view("id")));
+    s.room_id.assign(VANTAREL_TRY(c.text_view("room_id")));
     s.grid_x = VANTAREL_TRY(c.int32("grid_x"));
     s.grid_z = VANTAREL_TRY(c.int32("grid_z"));
     s.orientation = VANTAREL_TRY(c.enumerated<records::PlanSegmentOrientation>("orientation"));
-    const std::string kind = VANTAREL_TRY(c.text("kind"));
+    const std::string_view kind = VANTAREL_TRY(c.text_view("kind"));
     s.span = VANTAREL_TRY(c.int32("span"));
-    s.color = VANTAREL_TRY(c.text("color"));
-    s.label = VANTAREL_TRY(c.optional_text("label"));
+    s.color.assign(VANTAREL_TRY(c.text_view("color")));
+    // The optional columns: a query that leaves one out, or a value that cannot be read, counts as absent.
+    auto negative = c.text_view("negative_color");
+    s.negative_color.assign(negative ? *negative : std::string_view(s.color));
+    auto positive = c.text_view("positive_color");
+    s.positive_color.assign(positive ? *positive : std::string_view(s.color));
+    assign_optional(s.label, VANTAREL_TRY(c.optional_text_view("label")));
     s.revision = VANTAREL_TRY(c.int64("revision"));
 
-    // The optional columns: a query that leaves one out, or a value that cannot be read, counts as absent.
     auto is_window = c.boolean("is_window");
     const bool window_flag = is_window && *is_window;
     if (kind == "window")
@@ -225,16 +265,22 @@ Result<records::PlanSegmentDto> decode_plan_segment_row(const Statement& row) {
     else
         return Unexpected(corrupt());
 
-    if (auto side = c.optional_text("boundary_side"); side && side->has_value())
+    auto target = c.optional_text_view("portal_target_room_id");
+    assign_optional(s.portal_target_room_id, target ? *target : std::nullopt);
+    auto url = c.optional_text_view("internet_target_url");
+    assign_optional(s.internet_target_url, url ? *url : std::nullopt);
+    s.boundary_side.reset();
+    if (auto side = c.optional_text_view("boundary_side"); side && side->has_value())
         s.boundary_side = VANTAREL_TRY(RowColumns::enum_from_text<records::BoundaryWallSide>(**side));
-    auto negative = c.text("negative_color");
-    s.negative_color = negative ? std::move(negative).value() : s.color;
-    auto positive = c.text("positive_color");
-    s.positive_color = positive ? std::move(positive).value() : s.color;
-    if (auto target = c.optional_text("portal_target_room_id")) s.portal_target_room_id = std::move(target).value();
-    if (auto url = c.optional_text("internet_target_url")) s.internet_target_url = std::move(url).value();
-    if (auto uri = c.optional_text("world_uri")) s.world_uri = std::move(uri).value();
-    return s;
+    auto uri = c.optional_text_view("world_uri");
+    assign_optional(s.world_uri, uri ? *uri : std::nullopt);
+    return {};
+}
+
+Result<records::PlanSegmentDto> decode_plan_segment_row(const Statement& row) {
+    records::PlanSegmentDto segment;
+    VANTAREL_TRY(decode_plan_segment_row_into(row, segment));
+    return segment;
 }
 
 }  // namespace vantarel::storage

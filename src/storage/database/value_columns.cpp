@@ -1,7 +1,9 @@
 #include "storage/database/value_columns.hpp"
 
 #include <limits>
+#include <optional>
 
+#include "storage/database/row_decoding.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {
@@ -9,13 +11,9 @@ namespace vantarel::storage {
 std::int64_t now_unix_millis() { return util::now_unix_millis(); }
 
 Result<std::int32_t> read_i32_column(const Statement& row, std::string_view column) {
-    int index = -1;
-    for (int i = 0; i < row.column_count(); ++i) {
-        if (row.column_name(i) == column) {
-            index = i;
-            break;
-        }
-    }
+    // Found through the statement's column table where one is in force.
+    const std::optional<int> found = RowColumns(row).find(column);
+    const int index = found.value_or(-1);
     if (index < 0)
         return Unexpected(
             CoreError::database(SqlFailure::layer("no column named `" + std::string(column) + "` in the row")));

@@ -41,6 +41,7 @@ Result<Statement> prepare_world_segments_in_plan_order(Connection& c, std::strin
 
 Result<std::vector<rules::PlanSegmentPlacement>> read_placements(Statement& statement) {
     std::vector<rules::PlanSegmentPlacement> held;
+    const ColumnNameTable names(statement);
     while (VANTAREL_TRY(step(statement))) {
         const RowColumns columns(statement);
         const rules::SegmentRowColumns row{VANTAREL_TRY(columns.text("orientation")),
@@ -98,10 +99,14 @@ Result<std::vector<PlanSegmentDto>> list_world_segments_in_plan_order(Connection
 }
 
 Result<void> visit_world_segments_in_plan_order(Connection& c, std::string_view room_id,
-                                                const std::function<Result<void>(PlanSegmentDto&&)>& visit) {
+                                                const std::function<Result<void>(const PlanSegmentDto&)>& visit) {
     auto read = VANTAREL_TRY(prepare_world_segments_in_plan_order(c, room_id));
     const ColumnNameTable names(read);
-    while (VANTAREL_TRY(step(read))) VANTAREL_TRY(visit(VANTAREL_TRY(decode_plan_segment_row(read))));
+    PlanSegmentDto segment;
+    while (VANTAREL_TRY(step(read))) {
+        VANTAREL_TRY(decode_plan_segment_row_into(read, segment));
+        VANTAREL_TRY(visit(segment));
+    }
     return {};
 }
 

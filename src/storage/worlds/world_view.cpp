@@ -253,19 +253,20 @@ Result<std::string> write_with_drawn_segments(DatabasePool& pool, std::string_vi
     VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) -> Result<void> {
         const std::int64_t drawn = VANTAREL_TRY(count_drawn_segments(c, room_id));
         bool sized = false;
-        return visit_world_segments_in_plan_order(c, room_id, [&](records::PlanSegmentDto&& segment) -> Result<void> {
-            if (!is_drawn(segment)) return {};
-            json::write(out, segment);
-            if (!std::exchange(sized, true)) {
-                // Room for the whole answer at once, taking the first row's text as the measure of every
-                // row: a buffer grown by doubling would hold twice the answer while it is copied over.
-                const std::size_t written = out.text().size();
-                const std::size_t row = written - at;
-                const auto rest = static_cast<std::size_t>(std::max<std::int64_t>(drawn - 1, 0));
-                out.reserve(written + rest * (row + row / 8) + whole.size() - after + 1);
-            }
-            return {};
-        });
+        return visit_world_segments_in_plan_order(
+            c, room_id, [&](const records::PlanSegmentDto& segment) -> Result<void> {
+                if (!is_drawn(segment)) return {};
+                json::write(out, segment);
+                if (!std::exchange(sized, true)) {
+                    // Room for the whole answer at once, taking the first row's text as the measure of every
+                    // row: a buffer grown by doubling would hold twice the answer while it is copied over.
+                    const std::size_t written = out.text().size();
+                    const std::size_t row = written - at;
+                    const auto rest = static_cast<std::size_t>(std::max<std::int64_t>(drawn - 1, 0));
+                    out.reserve(written + rest * (row + row / 8) + whole.size() - after + 1);
+                }
+                return {};
+            });
     }));
     out.end_array();
     out.buffer().put(whole.data() + after, whole.size() - after);
