@@ -69,11 +69,16 @@ std::optional<int> RowColumns::find(std::string_view column) const {
     return std::nullopt;
 }
 
-Result<int> RowColumns::required(std::string_view column) const {
+Result<int> RowColumns::present(std::string_view column) const {
     const auto index = find(column);
     if (!index) return Unexpected(unreadable(column, "is not in the row"));
-    if (row_.column_is_null(*index)) return Unexpected(unreadable(column, "is NULL"));
     return *index;
+}
+
+Result<int> RowColumns::required(std::string_view column) const {
+    const int index = VANTAREL_TRY(present(column));
+    if (row_.column_is_null(index)) return Unexpected(unreadable(column, "is NULL"));
+    return index;
 }
 
 Result<std::string> RowColumns::text(std::string_view column) const {
@@ -92,26 +97,32 @@ Result<std::optional<std::string>> RowColumns::optional_text(std::string_view co
     return std::optional<std::string>(row_.column_text(*index));
 }
 
+// The readers of the long lists ask the value's storage class once.
 Result<std::string_view> RowColumns::text_view(std::string_view column) const {
-    const int index = VANTAREL_TRY(required(column));
-    if (row_.column_class(index) != Statement::StorageClass::Text)
-        return Unexpected(unreadable(column, "does not hold text"));
-    return row_.column_text_view(index);
+    const int index = VANTAREL_TRY(present(column));
+    switch (row_.column_class(index)) {
+    case Statement::StorageClass::Text: return row_.column_text_view(index);
+    case Statement::StorageClass::Null: return Unexpected(unreadable(column, "is NULL"));
+    default: return Unexpected(unreadable(column, "does not hold text"));
+    }
 }
 
 Result<std::optional<std::string_view>> RowColumns::optional_text_view(std::string_view column) const {
-    const auto index = find(column);
-    if (!index) return Unexpected(unreadable(column, "is not in the row"));
-    if (row_.column_is_null(*index)) return std::optional<std::string_view>();
-    if (row_.column_class(*index) != Statement::StorageClass::Text)
-        return Unexpected(unreadable(column, "does not hold text"));
-    return std::optional<std::string_view>(row_.column_text_view(*index));
+    const int index = VANTAREL_TRY(present(column));
+    switch (row_.column_class(index)) {
+    case Statement::StorageClass::Text: return std::optional<std::string_view>(row_.column_text_view(index));
+    case Statement::StorageClass::Null: return std::optional<std::string_view>();
+    default: return Unexpected(unreadable(column, "does not hold text"));
+    }
 }
 
 Result<std::int64_t> RowColumns::int64(std::string_view column) const {
-    const int index = VANTAREL_TRY(required(column));
-    if (!row_.column_is_integer(index)) return Unexpected(unreadable(column, "does not hold an integer"));
-    return row_.column_int64(index);
+    const int index = VANTAREL_TRY(present(column));
+    switch (row_.column_class(index)) {
+    case Statement::StorageClass::Integer: return row_.column_int64(index);
+    case Statement::StorageClass::Null: return Unexpected(unreadable(column, "is NULL"));
+    default: return Unexpected(unreadable(column, "does not hold an integer"));
+    }
 }
 
 Result<std::optional<std::int64_t>> RowColumns::optional_int64(std::string_view column) const {

@@ -91,7 +91,8 @@ public:
     const Statement& statement() const { return row_; }
 
 private:
-    Result<int> required(std::string_view column) const;
+    Result<int> present(std::string_view column) const;   // the column's index, or "not in the row"
+    Result<int> required(std::string_view column) const;  // likewise, and not NULL
     const Statement& row_;
 };
 

@@ -17,9 +17,10 @@ Result<std::int32_t> read_i32_column(const Statement& row, std::string_view colu
     if (index < 0)
         return Unexpected(
             CoreError::database(SqlFailure::layer("no column named `" + std::string(column) + "` in the row")));
-    if (row.column_is_null(index))
+    const Statement::StorageClass stored = row.column_class(index);
+    if (stored == Statement::StorageClass::Null)
         return Unexpected(CoreError::database(SqlFailure::layer("column `" + std::string(column) + "` is NULL")));
-    if (!row.column_is_integer(index))
+    if (stored != Statement::StorageClass::Integer)
         return Unexpected(
             CoreError::database(SqlFailure::layer("column `" + std::string(column) + "` does not hold an integer")));
     const std::int64_t value = row.column_int64(index);
