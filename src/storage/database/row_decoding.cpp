@@ -52,8 +52,13 @@ std::optional<int> ColumnNameTable::find(std::string_view column) const {
         const int count = statement_.column_count();
         names_.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) names_.emplace_back(statement_.column_name(i));
+        // A name given twice is found at its first column, never through the guess.
+        first_.resize(names_.size(), true);
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (names_[j] == names_[i]) first_[i] = false;
     }
-    if (next_ < names_.size() && names_[next_] == column) return static_cast<int>(next_++);
+    if (next_ < names_.size() && first_[next_] && names_[next_] == column) return static_cast<int>(next_++);
     for (std::size_t i = 0; i < names_.size(); ++i)
         if (names_[i] == column) {
             next_ = i + 1;

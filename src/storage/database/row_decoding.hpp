@@ -44,7 +44,8 @@ private:
     const Statement& statement_;
     const ColumnNameTable* outer_;
     mutable std::vector<std::string> names_;
-    mutable std::size_t next_ = 0;  // the column after the one found last
+    mutable std::vector<bool> first_;  // whether names_[i] is the first column of its name
+    mutable std::size_t next_ = 0;     // the column after the one found last
     mutable bool taken_ = false;
 };
 
