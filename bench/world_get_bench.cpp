@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
         std::printf("  get_world through the dispatcher       %8.3f s   answer %.1f MB\n", ours, mb);
         std::printf("  sqlite3 .mode json of the wall rows    %8.3f s   output %.1f MB, peak RSS %.1f MB\n", anchor_s,
                     anchor_bytes / 1e6, anchor_peak);
-        std::printf("  ratio                                  %8.2f (goal: get_world <= 1 s)\n", ours / anchor_s);
+        std::printf("  ratio                                  %8.2f (goal: <= 1.2)\n", ours / anchor_s);
         std::printf(
             "  resident memory: at start %.1f MB, largest rise in a call %.1f MB = %.2fx the answer,\n"
             "  after the last answer %.1f MB (%+.1f MB against the start)\n",

@@ -34,6 +34,7 @@ std::size_t GridOccupancy::Hash::operator()(const Key2& k) const noexcept {
 GridOccupancy GridOccupancy::build(std::span<const PlanSegmentPlacement> segments,
                                    std::span<const StorageContainerDto> containers) {
     GridOccupancy index;
+    index.segment_points_.reserve(segments.size());  // most segments are one cell long
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const PlanSegmentPlacement& s = segments[i];
         for (std::int64_t k = 0; k < s.span; ++k) {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -249,6 +250,59 @@ TEST_F(WorldViewTest, SegmentsWrittenFromTheirRowsGiveTheSameBytesAsTheLoadedRec
         EXPECT_EQ(*written, expected);
         EXPECT_TRUE(view->floor_plan.segments.empty());
     }
+}
+
+// Inside one snapshot the world-address lookup is left out of the segment read while no segment has
+// an address; the bytes are those of the loaded record either way.
+TEST_F(WorldViewTest, SegmentsWrittenInsideOneSnapshotCarryTheirWorldAddressesOnlyWhereStored) {
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "a segment has a world address" : "no segment has one");
+        if (!linked) exec_ok(*pool_, "DELETE FROM world_standard_links WHERE entity_kind = 'segment'");
+        auto loaded = load("room-a");
+        ASSERT_TRUE(loaded) << loaded.error().debug_form();
+        const std::string expected = json::to_compact(*loaded);
+        EXPECT_EQ(expected.find("vantarel://world/attic") != std::string::npos, linked);
+
+        std::optional<Result<std::string>> written;
+        ASSERT_TRUE(pool_->read_in_one_snapshot([&] {
+            auto view = load_world_view(*pool_, "room-a", nullptr, DrawnSegments::LeftForTheWriter);
+            if (!view) {
+                written.emplace(Unexpected(std::move(view).error()));
+                return;
+            }
+            written.emplace(
+                write_with_drawn_segments(*pool_, "room-a", view->floor_plan, [&] { return json::to_compact(*view); }));
+        }));
+        ASSERT_TRUE(written);
+        ASSERT_TRUE(*written) << written->error().debug_form();
+        EXPECT_EQ(**written, expected);
+    }
+}
+
+// Posters, mounted sources and door locks are joined from the room's segments or from the hanging rows,
+// whichever the database holds fewer of: the lists and the count are the same either way.
+TEST_F(WorldViewTest, HangingRowsAreTheSameWhicheverSideTheirJoinStartsFrom) {
+    // room-a's 5 stored segments are fewer than the 6 hanging rows of the database.
+    auto few = load("room-a");
+    ASSERT_TRUE(few) << few.error().debug_form();
+    // 20 more walls in room-a make its segments the larger side.
+    exec_ok(*pool_,
+            "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 19) INSERT INTO plan_segments "
+            "(id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) SELECT 'more-' || i, 'room-a', "
+            "i % 10, 10 + i / 10, 'horizontal', 'wall', 1, 1 FROM k");
+    auto many = load("room-a");
+    ASSERT_TRUE(many) << many.error().debug_form();
+    EXPECT_EQ(json::to_compact(many->floor_plan.wall_posters), json::to_compact(few->floor_plan.wall_posters));
+    EXPECT_EQ(ids(many->floor_plan.wall_posters),
+              (std::vector<std::string>{"post-site", "post-app", "post-app-bare", "mount-1"}));
+    EXPECT_EQ(json::to_compact(many->floor_plan.door_locks), json::to_compact(few->floor_plan.door_locks));
+    ASSERT_EQ(many->floor_plan.door_locks.size(), 1u);
+    EXPECT_EQ(count_room_elements(*pool_, "room-a").value(), 19 + 20);
+    // room-b, with one segment, still sees only its own poster.
+    auto other = load("room-b");
+    ASSERT_TRUE(other) << other.error().debug_form();
+    EXPECT_EQ(ids(other->floor_plan.wall_posters), (std::vector<std::string>{"post-b"}));
+    EXPECT_TRUE(other->floor_plan.door_locks.empty());
 }
 
 TEST_F(WorldViewTest, ARowThatDoesNotDecodeFailsTheWrittenAnswer) {

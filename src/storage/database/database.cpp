@@ -197,14 +197,20 @@ std::string Statement::column_text(int column) const {
     const int size = sqlite3_column_bytes(stmt_, column);
     return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : std::string();
 }
+std::string_view Statement::column_text_view(int column) const {
+    const auto* text = sqlite3_column_text(stmt_, column);
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return text ? std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
+                : std::string_view();
+}
 std::vector<std::uint8_t> Statement::column_blob(int column) const {
     const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
     const int size = sqlite3_column_bytes(stmt_, column);
     return bytes ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>();
 }
-std::string Statement::column_name(int column) const {
+std::string_view Statement::column_name(int column) const {
     const char* name = sqlite3_column_name(stmt_, column);
-    return name ? name : "";
+    return name ? std::string_view(name) : std::string_view();
 }
 
 // ---- Connection -------------------------------------------------------------------------------------

@@ -141,8 +141,11 @@ public:
     std::int64_t column_int64(int column) const;
     double column_double(int column) const;
     std::string column_text(int column) const;
+    // The text without a copy, valid until the statement steps on or is reset.
+    std::string_view column_text_view(int column) const;
     std::vector<std::uint8_t> column_blob(int column) const;
-    std::string column_name(int column) const;
+    // Valid while the statement is (until it is finalised or compiled again).
+    std::string_view column_name(int column) const;
 
 private:
     friend class Connection;

@@ -51,10 +51,19 @@ std::optional<int> ColumnNameTable::find(std::string_view column) const {
     if (!std::exchange(taken_, true)) {
         const int count = statement_.column_count();
         names_.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) names_.push_back(statement_.column_name(i));
+        for (int i = 0; i < count; ++i) names_.emplace_back(statement_.column_name(i));
+        // A name given twice is found at its first column, never through the guess.
+        first_.resize(names_.size(), true);
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (names_[j] == names_[i]) first_[i] = false;
     }
+    if (next_ < names_.size() && first_[next_] && names_[next_] == column) return static_cast<int>(next_++);
     for (std::size_t i = 0; i < names_.size(); ++i)
-        if (names_[i] == column) return static_cast<int>(i);
+        if (names_[i] == column) {
+            next_ = i + 1;
+            return static_cast<int>(i);
+        }
     return std::nullopt;
 }
 
@@ -65,11 +74,16 @@ std::optional<int> RowColumns::find(std::string_view column) const {
     return std::nullopt;
 }
 
-Result<int> RowColumns::required(std::string_view column) const {
+Result<int> RowColumns::present(std::string_view column) const {
     const auto index = find(column);
     if (!index) return Unexpected(unreadable(column, "is not in the row"));
-    if (row_.column_is_null(*index)) return Unexpected(unreadable(column, "is NULL"));
     return *index;
+}
+
+Result<int> RowColumns::required(std::string_view column) const {
+    const int index = VANTAREL_TRY(present(column));
+    if (row_.column_is_null(index)) return Unexpected(unreadable(column, "is NULL"));
+    return index;
 }
 
 Result<std::string> RowColumns::text(std::string_view column) const {
@@ -88,10 +102,32 @@ Result<std::optional<std::string>> RowColumns::optional_text(std::string_view co
     return std::optional<std::string>(row_.column_text(*index));
 }
 
+// The readers of the long lists ask the value's storage class once.
+Result<std::string_view> RowColumns::text_view(std::string_view column) const {
+    const int index = VANTAREL_TRY(present(column));
+    switch (row_.column_class(index)) {
+    case Statement::StorageClass::Text: return row_.column_text_view(index);
+    case Statement::StorageClass::Null: return Unexpected(unreadable(column, "is NULL"));
+    default: return Unexpected(unreadable(column, "does not hold text"));
+    }
+}
+
+Result<std::optional<std::string_view>> RowColumns::optional_text_view(std::string_view column) const {
+    const int index = VANTAREL_TRY(present(column));
+    switch (row_.column_class(index)) {
+    case Statement::StorageClass::Text: return std::optional<std::string_view>(row_.column_text_view(index));
+    case Statement::StorageClass::Null: return std::optional<std::string_view>();
+    default: return Unexpected(unreadable(column, "does not hold text"));
+    }
+}
+
 Result<std::int64_t> RowColumns::int64(std::string_view column) const {
-    const int index = VANTAREL_TRY(required(column));
-    if (!row_.column_is_integer(index)) return Unexpected(unreadable(column, "does not hold an integer"));
-    return row_.column_int64(index);
+    const int index = VANTAREL_TRY(present(column));
+    switch (row_.column_class(index)) {
+    case Statement::StorageClass::Integer: return row_.column_int64(index);
+    case Statement::StorageClass::Null: return Unexpected(unreadable(column, "is NULL"));
+    default: return Unexpected(unreadable(column, "does not hold an integer"));
+    }
 }
 
 Result<std::optional<std::int64_t>> RowColumns::optional_int64(std::string_view column) const {
@@ -199,21 +235,41 @@ Result<records::PlanLightDto> decode_plan_light_row(const Statement& row) {
     return l;
 }
 
-Result<records::PlanSegmentDto> decode_plan_segment_row(const Statement& row) {
+namespace {
+
+// An optional member set from an optional column, reusing the member's memory.
+void assign_optional(std::optional<std::string>& member, std::optional<std::string_view> value) {
+    if (!value) {
+        member.reset();
+    } else if (member) {
+        member->assign(*value);
+    } else {
+        member.emplace(*value);
+    }
+}
+
+}  // namespace
+
+Result<void> decode_plan_segment_row_into(const Statement& row, records::PlanSegmentDto& s) {
+    // Read in the order of the segment queries' columns, so that each column is found at the first try
+    // of the column table; only the reads that can fail the row keep their order among themselves.
     const RowColumns c(row);
-    records::PlanSegmentDto s;
-    s.id = VANTAREL_TRY(c.text("id"));
-    s.room_id = VANTAREL_TRY(c.text("room_id"));
+    s.id.assign(VANTAREL_TRY(c.text_view("id")));
+    s.room_id.assign(VANTAREL_TRY(c.text_view("room_id")));
     s.grid_x = VANTAREL_TRY(c.int32("grid_x"));
     s.grid_z = VANTAREL_TRY(c.int32("grid_z"));
     s.orientation = VANTAREL_TRY(c.enumerated<records::PlanSegmentOrientation>("orientation"));
-    const std::string kind = VANTAREL_TRY(c.text("kind"));
+    const std::string_view kind = VANTAREL_TRY(c.text_view("kind"));
     s.span = VANTAREL_TRY(c.int32("span"));
-    s.color = VANTAREL_TRY(c.text("color"));
-    s.label = VANTAREL_TRY(c.optional_text("label"));
+    s.color.assign(VANTAREL_TRY(c.text_view("color")));
+    // The optional columns: a query that leaves one out, or a value that cannot be read, counts as absent.
+    auto negative = c.text_view("negative_color");
+    s.negative_color.assign(negative ? *negative : std::string_view(s.color));
+    auto positive = c.text_view("positive_color");
+    s.positive_color.assign(positive ? *positive : std::string_view(s.color));
+    assign_optional(s.label, VANTAREL_TRY(c.optional_text_view("label")));
     s.revision = VANTAREL_TRY(c.int64("revision"));
 
-    // The optional columns: a query that leaves one out, or a value that cannot be read, counts as absent.
     auto is_window = c.boolean("is_window");
     const bool window_flag = is_window && *is_window;
     if (kind == "window")
@@ -225,16 +281,22 @@ Result<records::PlanSegmentDto> decode_plan_segment_row(const Statement& row) {
     else
         return Unexpected(corrupt());
 
-    if (auto side = c.optional_text("boundary_side"); side && side->has_value())
+    auto target = c.optional_text_view("portal_target_room_id");
+    assign_optional(s.portal_target_room_id, target ? *target : std::nullopt);
+    auto url = c.optional_text_view("internet_target_url");
+    assign_optional(s.internet_target_url, url ? *url : std::nullopt);
+    s.boundary_side.reset();
+    if (auto side = c.optional_text_view("boundary_side"); side && side->has_value())
         s.boundary_side = VANTAREL_TRY(RowColumns::enum_from_text<records::BoundaryWallSide>(**side));
-    auto negative = c.text("negative_color");
-    s.negative_color = negative ? std::move(negative).value() : s.color;
-    auto positive = c.text("positive_color");
-    s.positive_color = positive ? std::move(positive).value() : s.color;
-    if (auto target = c.optional_text("portal_target_room_id")) s.portal_target_room_id = std::move(target).value();
-    if (auto url = c.optional_text("internet_target_url")) s.internet_target_url = std::move(url).value();
-    if (auto uri = c.optional_text("world_uri")) s.world_uri = std::move(uri).value();
-    return s;
+    auto uri = c.optional_text_view("world_uri");
+    assign_optional(s.world_uri, uri ? *uri : std::nullopt);
+    return {};
+}
+
+Result<records::PlanSegmentDto> decode_plan_segment_row(const Statement& row) {
+    records::PlanSegmentDto segment;
+    VANTAREL_TRY(decode_plan_segment_row_into(row, segment));
+    return segment;
 }
 
 }  // namespace vantarel::storage

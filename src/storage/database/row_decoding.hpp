@@ -27,7 +27,8 @@ namespace vantarel::storage {
 // table of the statement's column names taken once, instead of asking the statement for every name on
 // every read (a row of a large list reads a dozen columns among twenty). Another statement, or a nested
 // table for one, is looked up as before or in its own table. The names are taken at the first lookup,
-// after the first step, when the statement's columns are settled.
+// after the first step, when the statement's columns are settled. A decoder reads a row's columns in
+// much the same order every row, so each lookup first tries the column after the one found last.
 class ColumnNameTable {
 public:
     explicit ColumnNameTable(const Statement& statement);
@@ -43,6 +44,8 @@ private:
     const Statement& statement_;
     const ColumnNameTable* outer_;
     mutable std::vector<std::string> names_;
+    mutable std::vector<bool> first_;  // whether names_[i] is the first column of its name
+    mutable std::size_t next_ = 0;     // the column after the one found last
     mutable bool taken_ = false;
 };
 
@@ -60,6 +63,9 @@ public:
 
     Result<std::string> text(std::string_view column) const;
     Result<std::optional<std::string>> optional_text(std::string_view column) const;  // NULL is none
+    // The same reads without a copy: the text stays valid until the statement steps on or is reset.
+    Result<std::string_view> text_view(std::string_view column) const;
+    Result<std::optional<std::string_view>> optional_text_view(std::string_view column) const;
     Result<std::int64_t> int64(std::string_view column) const;
     Result<std::int32_t> int32(std::string_view column) const;  // outside 32 bits: CorruptData
     Result<double> real(std::string_view column) const;
@@ -72,7 +78,7 @@ public:
     // A text column that must be one of E's wire names exactly; any other text is CorruptData.
     template <class E>
     Result<E> enumerated(std::string_view column) const {
-        auto text_value = text(column);
+        auto text_value = text_view(column);
         if (!text_value) return Unexpected(std::move(text_value).error());
         return enum_from_text<E>(*text_value);
     }
@@ -86,7 +92,8 @@ public:
     const Statement& statement() const { return row_; }
 
 private:
-    Result<int> required(std::string_view column) const;
+    Result<int> present(std::string_view column) const;   // the column's index, or "not in the row"
+    Result<int> required(std::string_view column) const;  // likewise, and not NULL
     const Statement& row_;
 };
 
@@ -109,6 +116,9 @@ Result<records::PlanLightDto> decode_plan_light_row(const Statement& row);
 // may be left out of the query (a failed read of one of them counts as left out); a stored window is
 // kind 'wall' with `is_window` 1.
 Result<records::PlanSegmentDto> decode_plan_segment_row(const Statement& row);
+// The same decoder writing into `segment`, whose strings keep their memory from row to row: a long list
+// read one row at a time then allocates nothing per row. Every member is set.
+Result<void> decode_plan_segment_row_into(const Statement& row, records::PlanSegmentDto& segment);
 
 // Steps `statement` to the end and decodes every row; the first failing row fails the whole list.
 template <class Decoder>

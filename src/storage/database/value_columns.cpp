@@ -1,7 +1,9 @@
 #include "storage/database/value_columns.hpp"
 
 #include <limits>
+#include <optional>
 
+#include "storage/database/row_decoding.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {
@@ -9,19 +11,16 @@ namespace vantarel::storage {
 std::int64_t now_unix_millis() { return util::now_unix_millis(); }
 
 Result<std::int32_t> read_i32_column(const Statement& row, std::string_view column) {
-    int index = -1;
-    for (int i = 0; i < row.column_count(); ++i) {
-        if (row.column_name(i) == column) {
-            index = i;
-            break;
-        }
-    }
+    // Found through the statement's column table where one is in force.
+    const std::optional<int> found = RowColumns(row).find(column);
+    const int index = found.value_or(-1);
     if (index < 0)
         return Unexpected(
             CoreError::database(SqlFailure::layer("no column named `" + std::string(column) + "` in the row")));
-    if (row.column_is_null(index))
+    const Statement::StorageClass stored = row.column_class(index);
+    if (stored == Statement::StorageClass::Null)
         return Unexpected(CoreError::database(SqlFailure::layer("column `" + std::string(column) + "` is NULL")));
-    if (!row.column_is_integer(index))
+    if (stored != Statement::StorageClass::Integer)
         return Unexpected(
             CoreError::database(SqlFailure::layer("column `" + std::string(column) + "` does not hold an integer")));
     const std::int64_t value = row.column_int64(index);

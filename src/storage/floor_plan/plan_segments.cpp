@@ -29,18 +29,32 @@ Result<std::vector<PlanSegmentDto>> read_segments(Statement& statement) {
     return decode_all_rows(statement, decode_plan_segment_row);
 }
 
+// Whether any segment of any world links to a world address. Only read inside a transaction, so that
+// the segment read after it sees the same links.
+Result<bool> segment_links_may_exist(Connection& c) {
+    if (!c.in_transaction()) return true;
+    auto any =
+        VANTAREL_TRY(prepare(c, "SELECT EXISTS (SELECT 1 FROM world_standard_links WHERE entity_kind = 'segment')"));
+    if (!VANTAREL_TRY(step(any))) return true;
+    return any.column_int64(0) != 0;
+}
+
 Result<Statement> prepare_world_segments_in_plan_order(Connection& c, std::string_view room_id) {
+    // The world address is looked up row by row; where no segment links to one, that lookup is left out.
+    constexpr std::string_view kPlanOrder =
+        " FROM plan_segments WHERE room_id = ? ORDER BY grid_z, grid_x, orientation";
+    const bool links = VANTAREL_TRY(segment_links_may_exist(c));
     auto read = VANTAREL_TRY(
         prepare(c, std::string(kSegmentColumns) +
-                       ", " VANTAREL_WORLD_URI_COLUMN(
-                           "segment", "plan_segments.id") " FROM plan_segments "
-                                                          "WHERE room_id = ? ORDER BY grid_z, grid_x, orientation"));
+                       (links ? ", " VANTAREL_WORLD_URI_COLUMN("segment", "plan_segments.id") : ", NULL AS world_uri") +
+                       std::string(kPlanOrder)));
     read.bind(1, room_id);
     return read;
 }
 
 Result<std::vector<rules::PlanSegmentPlacement>> read_placements(Statement& statement) {
     std::vector<rules::PlanSegmentPlacement> held;
+    const ColumnNameTable names(statement);
     while (VANTAREL_TRY(step(statement))) {
         const RowColumns columns(statement);
         const rules::SegmentRowColumns row{VANTAREL_TRY(columns.text("orientation")),
@@ -98,10 +112,14 @@ Result<std::vector<PlanSegmentDto>> list_world_segments_in_plan_order(Connection
 }
 
 Result<void> visit_world_segments_in_plan_order(Connection& c, std::string_view room_id,
-                                                const std::function<Result<void>(PlanSegmentDto&&)>& visit) {
+                                                const std::function<Result<void>(const PlanSegmentDto&)>& visit) {
     auto read = VANTAREL_TRY(prepare_world_segments_in_plan_order(c, room_id));
     const ColumnNameTable names(read);
-    while (VANTAREL_TRY(step(read))) VANTAREL_TRY(visit(VANTAREL_TRY(decode_plan_segment_row(read))));
+    PlanSegmentDto segment;
+    while (VANTAREL_TRY(step(read))) {
+        VANTAREL_TRY(decode_plan_segment_row_into(read, segment));
+        VANTAREL_TRY(visit(segment));
+    }
     return {};
 }
 

@@ -64,10 +64,10 @@ Result<void> copy_world_segments(Connection& c, const WorldRowsCopy& copy);
 // Every segment of world `room_id` with the world address it links to, as the world view lists them:
 // by row, column and orientation.
 Result<std::vector<records::PlanSegmentDto>> list_world_segments_in_plan_order(Connection& c, std::string_view room_id);
-// The same rows handed to `visit` one at a time as they are read (none is kept); the first failure of a
-// row or of `visit` ends the read.
-Result<void> visit_world_segments_in_plan_order(Connection& c, std::string_view room_id,
-                                                const std::function<Result<void>(records::PlanSegmentDto&&)>& visit);
+// The same rows handed to `visit` one at a time as they are read, each decoded into the same record
+// (valid only during its call); the first failure of a row or of `visit` ends the read.
+Result<void> visit_world_segments_in_plan_order(
+    Connection& c, std::string_view room_id, const std::function<Result<void>(const records::PlanSegmentDto&)>& visit);
 
 // Where every segment of world `room_id` lies, outer-wall faces included.
 Result<std::vector<rules::PlanSegmentPlacement>> read_world_placements(Connection& c, std::string_view room_id);

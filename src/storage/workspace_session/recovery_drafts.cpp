@@ -44,8 +44,8 @@ struct StoredDraft {
 // A column of the wrong storage class is a failure of the whole read, as the engine's own would be.
 Result<void> require_class(const Statement& row, int column, Statement::StorageClass wanted) {
     if (row.column_class(column) != wanted)
-        return Unexpected(
-            CoreError::database(SqlFailure::layer("column " + row.column_name(column) + " has an unexpected type")));
+        return Unexpected(CoreError::database(
+            SqlFailure::layer("column " + std::string(row.column_name(column)) + " has an unexpected type")));
     return {};
 }
 

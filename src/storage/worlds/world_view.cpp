@@ -86,6 +86,29 @@ const std::string kCabinetsSql =
 // The poster decoders' own column lists, narrowed to the room's segments.
 constexpr std::string_view kRoomPostersTail = "WHERE seg.room_id = ? ORDER BY p.created_at, p.id";
 
+// The rows hanging on the room's segments (posters, mounted sources, door locks) are found by joins from
+// the segments. Without table statistics the planner always starts from the room's segments, one index
+// probe per segment even when nothing hangs on them; when the whole database holds fewer hanging rows than
+// the room has segments, starting from those rows (a CROSS JOIN keeps the order of its tables) does less.
+// The rows, and their order (each query's ORDER BY), are the same either way.
+enum class JoinFrom : std::uint8_t { Segments, HangingRows };
+
+constexpr std::string_view kJoinChoiceSql =
+    "SELECT (SELECT COUNT(*) FROM plan_segments WHERE room_id = ?) >\n"
+    "       (SELECT COUNT(*) FROM wall_posters) + (SELECT COUNT(*) FROM source_wall_posters) +\n"
+    "       (SELECT COUNT(*) FROM door_locks)";
+
+// `sql` with each of its joins onto plan_segments starting from the table on its left when `from` says so.
+std::string joined_from(std::string_view sql, JoinFrom from) {
+    std::string text(sql);
+    if (from == JoinFrom::HangingRows) {
+        constexpr std::string_view join = " JOIN plan_segments ";
+        for (auto at = text.find(join); at != std::string::npos; at = text.find(join, at + join.size() + 6))
+            text.insert(at + 1, "CROSS ");
+    }
+    return text;
+}
+
 constexpr std::string_view kNavigationSkippedContext = "world_load.navigation_entry_skipped";
 constexpr std::string_view kNavigationSkippedMessage =
     "A damaged world entry was omitted from loaded-world navigation without blocking the selected world.";
@@ -164,9 +187,20 @@ records::PlanSegmentDto segment_list_marker() {
 
 }  // namespace
 
-Result<std::int64_t> count_room_elements(DatabasePool& pool, std::string_view room_id) {
-    const std::int64_t count =
-        VANTAREL_TRY(query_room(pool, kCountSql, room_id, kCountParameters, [](Statement& s) -> Result<std::int64_t> {
+namespace {
+
+Result<JoinFrom> choose_joins(DatabasePool& pool, std::string_view room_id) {
+    return query_room(pool, kJoinChoiceSql, room_id, 1, [](Statement& s) -> Result<JoinFrom> {
+        auto stepped = s.step();
+        if (!stepped) return Unexpected(CoreError::database(std::move(stepped).error()));
+        if (!*stepped) return Unexpected(CoreError::database(SqlFailure::layer("the join choice gave no row")));
+        return s.column_int64(0) != 0 ? JoinFrom::HangingRows : JoinFrom::Segments;
+    });
+}
+
+Result<std::int64_t> count_elements(DatabasePool& pool, std::string_view room_id, JoinFrom joins) {
+    const std::int64_t count = VANTAREL_TRY(query_room(
+        pool, joined_from(kCountSql, joins), room_id, kCountParameters, [](Statement& s) -> Result<std::int64_t> {
             auto stepped = s.step();
             if (!stepped) return Unexpected(CoreError::database(std::move(stepped).error()));
             if (!*stepped) return Unexpected(CoreError::database(SqlFailure::layer("the element count gave no row")));
@@ -177,18 +211,32 @@ Result<std::int64_t> count_room_elements(DatabasePool& pool, std::string_view ro
     return count;
 }
 
-Result<std::vector<records::WallPosterDto>> decode_room_wall_posters(DatabasePool& pool, std::string_view room_id) {
-    auto posters = VANTAREL_TRY(read_room_list(pool, std::string(kWallPosterSelect) + std::string(kRoomPostersTail),
-                                               room_id, decode_wall_poster_row));
-    auto mounted = VANTAREL_TRY(read_room_list(
-        pool, std::string(kSourceWallPosterSelect) + std::string(kRoomPostersTail), room_id, decode_source_poster_row));
+Result<std::vector<records::WallPosterDto>> read_room_wall_posters(DatabasePool& pool, std::string_view room_id,
+                                                                   JoinFrom joins) {
+    auto posters = VANTAREL_TRY(
+        read_room_list(pool, joined_from(std::string(kWallPosterSelect) + std::string(kRoomPostersTail), joins),
+                       room_id, decode_wall_poster_row));
+    auto mounted = VANTAREL_TRY(
+        read_room_list(pool, joined_from(std::string(kSourceWallPosterSelect) + std::string(kRoomPostersTail), joins),
+                       room_id, decode_source_poster_row));
     posters.insert(posters.end(), std::make_move_iterator(mounted.begin()), std::make_move_iterator(mounted.end()));
     return posters;
 }
 
+}  // namespace
+
+Result<std::int64_t> count_room_elements(DatabasePool& pool, std::string_view room_id) {
+    return count_elements(pool, room_id, VANTAREL_TRY(choose_joins(pool, room_id)));
+}
+
+Result<std::vector<records::WallPosterDto>> decode_room_wall_posters(DatabasePool& pool, std::string_view room_id) {
+    return read_room_wall_posters(pool, room_id, VANTAREL_TRY(choose_joins(pool, room_id)));
+}
+
 Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_id,
                                      const ManagedSyncSettingsReader& managed_sync, DrawnSegments drawn) {
-    VANTAREL_TRY(count_room_elements(pool, room_id));
+    const JoinFrom joins = VANTAREL_TRY(choose_joins(pool, room_id));
+    VANTAREL_TRY(count_elements(pool, room_id, joins));
 
     WorldViewDto view;
     view.room = VANTAREL_TRY(query_room(pool, kRoomSql, room_id, 1, [](Statement& s) -> Result<records::WorldDto> {
@@ -210,8 +258,9 @@ Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_i
     if (drawn == DrawnSegments::Loaded) segments = VANTAREL_TRY(load_drawn_segments(pool, room_id));
     auto floor_lines = VANTAREL_TRY(read_room_list(pool, kFloorLinesSql, room_id, decode_floor_line_row));
     auto lights = VANTAREL_TRY(read_room_list(pool, kLightsSql, room_id, decode_plan_light_row));
-    auto door_locks = VANTAREL_TRY(read_room_list(pool, kDoorLocksSql, room_id, decode_door_lock_row));
-    auto posters = VANTAREL_TRY(decode_room_wall_posters(pool, room_id));
+    auto door_locks =
+        VANTAREL_TRY(read_room_list(pool, joined_from(kDoorLocksSql, joins), room_id, decode_door_lock_row));
+    auto posters = VANTAREL_TRY(read_room_wall_posters(pool, room_id, joins));
     auto cabinets = VANTAREL_TRY(read_room_list(pool, kCabinetsSql, room_id, decode_storage_container_row));
 
     records::FloorPlanDto& plan = view.floor_plan;
@@ -253,19 +302,20 @@ Result<std::string> write_with_drawn_segments(DatabasePool& pool, std::string_vi
     VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) -> Result<void> {
         const std::int64_t drawn = VANTAREL_TRY(count_drawn_segments(c, room_id));
         bool sized = false;
-        return visit_world_segments_in_plan_order(c, room_id, [&](records::PlanSegmentDto&& segment) -> Result<void> {
-            if (!is_drawn(segment)) return {};
-            json::write(out, segment);
-            if (!std::exchange(sized, true)) {
-                // Room for the whole answer at once, taking the first row's text as the measure of every
-                // row: a buffer grown by doubling would hold twice the answer while it is copied over.
-                const std::size_t written = out.text().size();
-                const std::size_t row = written - at;
-                const auto rest = static_cast<std::size_t>(std::max<std::int64_t>(drawn - 1, 0));
-                out.reserve(written + rest * (row + row / 8) + whole.size() - after + 1);
-            }
-            return {};
-        });
+        return visit_world_segments_in_plan_order(
+            c, room_id, [&](const records::PlanSegmentDto& segment) -> Result<void> {
+                if (!is_drawn(segment)) return {};
+                json::write(out, segment);
+                if (!std::exchange(sized, true)) {
+                    // Room for the whole answer at once, taking the first row's text as the measure of every
+                    // row: a buffer grown by doubling would hold twice the answer while it is copied over.
+                    const std::size_t written = out.text().size();
+                    const std::size_t row = written - at;
+                    const auto rest = static_cast<std::size_t>(std::max<std::int64_t>(drawn - 1, 0));
+                    out.reserve(written + rest * (row + row / 8) + whole.size() - after + 1);
+                }
+                return {};
+            });
     }));
     out.end_array();
     out.buffer().put(whole.data() + after, whole.size() - after);
