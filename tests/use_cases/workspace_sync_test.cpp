@@ -40,7 +40,7 @@ void write_manifest(const storage::WorkspaceLayout& layout, const std::string& w
 }
 
 // A device started on a workspace folder as the program starts it.
-class WorkspaceSyncTest : public ::testing::Test {
+class WorkspaceSynchronisationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         layout.local_data_dir = layout.database_path.parent_path();
@@ -88,7 +88,7 @@ protected:
     storage::LocalState state;
 };
 
-TEST_F(WorkspaceSyncTest, WithoutAWorkspaceNothingRuns) {
+TEST_F(WorkspaceSynchronisationTest, WithoutAWorkspaceNothingRuns) {
     ASSERT_TRUE(synchronize_workspace(state));
     const std::vector<std::string> before = checkpoints();
     state.workspace_layout.reset();
@@ -103,7 +103,7 @@ TEST_F(WorkspaceSyncTest, WithoutAWorkspaceNothingRuns) {
 
 // A world without a box for a top-level item of the managed root gets one between the two passes, and the
 // second pass publishes it at once: nothing is left for the next synchronisation.
-TEST_F(WorkspaceSyncTest, BoxesTheManagedStepMakesArePublishedInTheSameCall) {
+TEST_F(WorkspaceSynchronisationTest, BoxesTheManagedStepMakesArePublishedInTheSameCall) {
     fs::create_directories(layout.managed_root / "Projects");
     auto scanned = storage::scan_managed_root(state, true);
     ASSERT_TRUE(scanned) << scanned.error().log_text();
@@ -138,7 +138,7 @@ TEST_F(WorkspaceSyncTest, BoxesTheManagedStepMakesArePublishedInTheSameCall) {
 
 // The checkpoint is written although nothing changed, and only into a layout that checks out: a
 // checkpoint folder that leads elsewhere is refused and nothing is written there.
-TEST_F(WorkspaceSyncTest, ACheckpointIsForcedAndOnlyWrittenIntoAVerifiedLayout) {
+TEST_F(WorkspaceSynchronisationTest, ACheckpointIsForcedAndOnlyWrittenIntoAVerifiedLayout) {
     ASSERT_TRUE(synchronize_workspace(state));
     auto written = checkpoint_portable_workspace(state);
     ASSERT_TRUE(written) << written.error().log_text();
@@ -154,7 +154,7 @@ TEST_F(WorkspaceSyncTest, ACheckpointIsForcedAndOnlyWrittenIntoAVerifiedLayout) 
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
-TEST_F(WorkspaceSyncTest, TheMigrationMarksAnUnmarkedWorkspaceOnce) {
+TEST_F(WorkspaceSynchronisationTest, TheMigrationMarksAnUnmarkedWorkspaceOnce) {
     ASSERT_FALSE(marked());
     auto first = run_v157_workspace_migration(state);
     ASSERT_TRUE(first) << first.error().log_text();
@@ -173,7 +173,7 @@ TEST_F(WorkspaceSyncTest, TheMigrationMarksAnUnmarkedWorkspaceOnce) {
     EXPECT_TRUE(both_locks_free());
 }
 
-TEST_F(WorkspaceSyncTest, AFailedSynchronisationWritesNeitherCheckpointNorMarker) {
+TEST_F(WorkspaceSynchronisationTest, AFailedSynchronisationWritesNeitherCheckpointNorMarker) {
     // The folder now names another workspace.
     fs::remove(portable::workspace_manifest_path(layout.managed_root));
     write_manifest(layout, "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4aff");
@@ -186,7 +186,7 @@ TEST_F(WorkspaceSyncTest, AFailedSynchronisationWritesNeitherCheckpointNorMarker
 }
 
 // Every applied envelope, and the pass that applied them, makes the undo entry taken before it stale.
-TEST_F(WorkspaceSyncTest, ChangesFromAnotherDeviceAreNotedOnTheWriteGate) {
+TEST_F(WorkspaceSynchronisationTest, ChangesFromAnotherDeviceAreNotedOnTheWriteGate) {
     ASSERT_TRUE(synchronize_workspace(state));
     TempDir other_dir;
     storage::WorkspaceLayout other = layout_in(other_dir);
