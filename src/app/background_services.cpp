@@ -2,62 +2,25 @@
 
 #include <utility>
 
-#include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/logical_identity_repair.hpp"
-#include "portable/sync/sync_cycle.hpp"
 #include "storage/database/pool_work.hpp"
-#include "storage/database/write_gate.hpp"
-#include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_calls.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
-#include "storage/sync_state/workspace_sync.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
-#include "storage/worlds/world_state_record.hpp"
+#include "use_cases/workspace_sync.hpp"
 
 namespace vantarel::app {
-namespace {
-
-// The reads of the world view, the portable pass, and the managed step that gives the managed root's
-// top-level items their boxes in every world.
-storage::WorkspaceSyncServices workspace_sync_services() {
-    storage::WorkspaceSyncServices sync = storage::world_state_read_services();
-    sync.apply_incoming_changes = [](storage::DatabasePool& pool, const storage::WorkspaceLayout& layout) {
-        return portable::sync::apply_incoming_changes(pool, layout);
-    };
-    sync.write_workspace_checkpoint = &portable::sync::write_workspace_checkpoint;
-    sync.materialize_managed_sources = [](const storage::LocalState& state) {
-        return storage::materialize_managed_sources(state, std::nullopt);
-    };
-    return sync;
-}
-
-// The same for synchronising a started state: every committed envelope makes the undo entry taken
-// before it stale.
-storage::WorkspaceSyncServices started_sync_services(const storage::LocalState& state) {
-    storage::WorkspaceSyncServices sync = workspace_sync_services();
-    sync.apply_incoming_changes = [gate = state.write_gate](storage::DatabasePool& pool,
-                                                            const storage::WorkspaceLayout& layout) {
-        return portable::sync::apply_incoming_changes(pool, layout, [&gate] {
-            if (gate) gate->note_incoming_changes();
-        });
-    };
-    return sync;
-}
-
-}  // namespace
 
 Result<void> ensure_v157_workspace_migration(const storage::LocalState& state) {
-    auto ran = storage::run_v157_workspace_migration(state, started_sync_services(state));
+    auto ran = use_cases::run_v157_workspace_migration(state);
     if (!ran) return Unexpected(std::move(ran).error());
     return {};
 }
 
 background::BackgroundServices startup_background_services() {
     background::BackgroundServices services;
-    services.portable.synchronize_workspace = [](const storage::LocalState& state) {
-        return storage::synchronize_workspace(state, started_sync_services(state));
-    };
+    services.portable.synchronize_workspace = &use_cases::synchronize_workspace;
     services.portable.read_workspace_status =
         [](const storage::LocalState& state) -> Result<records::WorkspaceSyncStatusDto> {
         if (!state.workspace_layout) return fail(ErrorKind::WorkspaceUnavailable);
@@ -67,9 +30,7 @@ background::BackgroundServices startup_background_services() {
         if (!state.workspace_layout) return false;
         return storage::run_on_pool(*state.database, storage::has_unpublished_changes);
     };
-    services.portable.checkpoint_portable_workspace = [](const storage::LocalState& state) {
-        return storage::checkpoint_portable_workspace(state, workspace_sync_services());
-    };
+    services.portable.checkpoint_portable_workspace = &use_cases::checkpoint_portable_workspace;
     services.portable.ensure_v157_workspace_migration = &ensure_v157_workspace_migration;
     services.portable.repair_portable_logical_identities =
         [](storage::DatabasePool& pool, const storage::WorkspaceLayout& layout,

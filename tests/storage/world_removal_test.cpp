@@ -8,8 +8,7 @@
 #include "crypto/secrets.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/write_gate.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
-#include "storage/worlds/world_view.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage_test_support.hpp"
 #include "util/hex.hpp"
 
@@ -22,15 +21,6 @@ using namespace testing;
 constexpr const char* kA = "0190a1b2-c3d4-7e5f-8a9b-00000000000a";
 constexpr const char* kB = "0190a1b2-c3d4-7e5f-8a9b-00000000000b";
 constexpr const char* kC = "0190a1b2-c3d4-7e5f-8a9b-00000000000c";
-
-WorkspaceSyncServices world_state_services() {
-    WorkspaceSyncServices services;
-    services.load_managed_sync_config = &load_managed_sync_config;
-    services.load_world_view = [](DatabasePool& pool, std::string_view id, bool with_managed) {
-        return load_world_view(pool, id, with_managed ? ManagedSyncSettingsReader(&load_managed_sync_config) : nullptr);
-    };
-    return services;
-}
 
 std::string q(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -93,12 +83,11 @@ protected:
                     q(poster_id) + ", " + q(segment) + ", 'negative', 0)");
     }
 
-    Result<ActiveWorldState> remove(const char* id, std::int64_t revision = 1,
-                                    std::optional<std::string> password = std::nullopt) {
+    Result<void> remove(const char* id, std::int64_t revision = 1, std::optional<std::string> password = std::nullopt) {
         // As the command runs it: inside an undoable change, which holds the write gate.
         if (!state_.write_gate) state_.write_gate = WriteGate::create();
         const WriteGateHold hold = state_.write_gate->acquire().get();
-        return remove_world(state_, world_state_services(), id, password, revision);
+        return remove_world(state_, id, password, revision);
     }
 
     std::string worlds() { return std::to_string(rows(db(), "SELECT id FROM rooms").size()); }
@@ -143,11 +132,11 @@ TEST_F(WorldRemoval, AProtectedWorldNeedsItsPassword) {
 
 TEST_F(WorldRemoval, DeletingTheActiveWorldActivatesTheFirstRemaining) {
     exec_ok(db(), "UPDATE rooms SET sort_order = 5 WHERE id = " + q(kB));  // list order now A, C, B
-    auto state = remove(kA);
-    ASSERT_TRUE(state) << state.error().debug_form();
-    EXPECT_EQ(state->active_world_id, kC);
+    auto removed = remove(kA);
+    ASSERT_TRUE(removed) << removed.error().debug_form();
+    EXPECT_EQ(*resolve_active_room_id(db()), kC);
     EXPECT_EQ(one(db(), "SELECT active_room_id FROM app_preferences"), kC);
-    ASSERT_EQ(state->worlds.size(), 2u);
+    EXPECT_EQ(worlds(), "2");
 
     // Another world's deletion leaves the choice alone.
     ASSERT_TRUE(remove(kB));

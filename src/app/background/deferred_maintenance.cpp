@@ -59,8 +59,8 @@ Interruptible<void> ensure_workspace_layout_step(Clock& clock, const DeferredMai
 Interruptible<void> synchronize_and_checkpoint(Clock& clock, const DeferredMaintenanceInputs& in) {
     auto access = take_shared_access(clock, *in.local_access);
     if (!access) return std::nullopt;
-    return storage::synchronize_then_checkpoint(in.state, in.services.synchronize_workspace,
-                                                in.services.checkpoint_portable_workspace);
+    return use_cases::synchronize_then_checkpoint(in.state, in.services.synchronize_workspace,
+                                                  in.services.checkpoint_portable_workspace);
 }
 
 // The maintenance body: whether the repair completed in this run, or the first failure.

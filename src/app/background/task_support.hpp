@@ -9,7 +9,7 @@
 #include "app/background/clock.hpp"
 #include "dispatch/access_gates.hpp"
 #include "storage/startup/local_state.hpp"
-#include "storage/sync_state/sync_and_checkpoint.hpp"
+#include "use_cases/sync_and_checkpoint.hpp"
 
 namespace vantarel::app::background {
 
@@ -19,7 +19,7 @@ inline std::optional<dispatch::LocalAccessHold> take_shared_access(Clock& clock,
     return clock.park<dispatch::LocalAccessHold>([&gate] { return gate.try_shared(); });
 }
 
-using storage::PortableSyncLocks;
+using use_cases::PortableSyncLocks;
 
 // The details of a failed emission. The host says only that the event was not delivered.
 inline std::string emit_failure_details() { return "emit_error=the interface did not accept the event"; }

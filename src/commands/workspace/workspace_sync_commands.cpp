@@ -2,7 +2,7 @@
 
 #include "dispatch/command_answers.hpp"
 #include "dispatch/state_objects.hpp"
-#include "storage/sync_state/sync_and_checkpoint.hpp"
+#include "use_cases/sync_and_checkpoint.hpp"
 
 namespace vantarel::commands {
 
@@ -11,7 +11,7 @@ Outcome synchronize_portable_workspace(CommandCall& call) {
     if (!states.closing || !states.closing->synchronize_workspace)
         return dispatch::answer(Result<void>(fail(ErrorKind::CommandUnavailable)));
     const storage::LocalState& state = *call.local_access->state;
-    storage::PortableSyncLocks locks(state);
+    use_cases::PortableSyncLocks locks(state);
     return dispatch::answer(states.closing->synchronize_workspace(state));
 }
 

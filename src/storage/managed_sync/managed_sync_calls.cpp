@@ -21,7 +21,7 @@
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
-#include "storage/sync_state/workspace_sync.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/worlds/world_local_sync.hpp"
 #include "storage/worlds/world_shell.hpp"
 #include "util/path_components.hpp"

@@ -1,8 +1,10 @@
 #include "storage/preferences/preference_columns.hpp"
 
 #include <string>
+#include <utility>
 
 #include "json/describe.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 
@@ -79,6 +81,12 @@ Result<std::optional<std::string>> read_active_or_first_world_id(Connection& c) 
                 "WHERE p.id = 1), (SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1))"));
     if (!VANTAREL_TRY(step(world)) || world.column_is_null(0)) return std::optional<std::string>();
     return std::optional<std::string>(world.column_text(0));
+}
+
+Result<std::string> resolve_active_room_id(DatabasePool& pool) {
+    auto id = VANTAREL_TRY(run_on_pool(pool, read_active_or_first_world_id));
+    if (!id) return fail(ErrorKind::NotFound);
+    return std::move(*id);
 }
 
 Result<std::optional<std::string>> read_opened_world_id(Connection& c) {

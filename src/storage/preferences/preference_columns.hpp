@@ -21,6 +21,9 @@ Result<void> write_active_world_id(Connection& c, std::string_view world_id, std
 // The active world while it exists, else the first world in order; none without worlds.
 Result<std::optional<std::string>> read_active_or_first_world_id(Connection& c);
 
+// The same on the pool, taking a connection for this one read. NotFound when there is no world.
+Result<std::string> resolve_active_room_id(DatabasePool& pool);
+
 // The stored active world while it exists: the world opened last; none before a world was ever opened.
 Result<std::optional<std::string>> read_opened_world_id(Connection& c);
 

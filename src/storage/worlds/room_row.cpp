@@ -26,4 +26,15 @@ Result<records::WorldDto> load_room_row(DatabasePool& pool, std::string_view roo
     return std::move(read).value();
 }
 
+Result<std::vector<records::WorldDto>> load_room_rows(DatabasePool& pool) {
+    // The decoded rows come back as a value of their own; only the statement's failures are SQL ones.
+    auto worlds = pool.run([](Connection& c) -> SqlResult<Result<std::vector<records::WorldDto>>> {
+        auto statement = c.prepare(std::string(kRoomRowSelect) + " ORDER BY sort_order, created_at");
+        if (!statement) return Unexpected(std::move(statement).error());
+        return decode_all_rows(*statement, decode_world_row);
+    });
+    if (!worlds) return Unexpected(CoreError::database(std::move(worlds).error()));
+    return std::move(*worlds);
+}
+
 }  // namespace vantarel::storage

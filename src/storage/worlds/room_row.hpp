@@ -1,8 +1,9 @@
 #pragma once
-// Reading one world's row as the record the interface receives, for the commands that change a world
-// and answer with it.
+// Reading worlds' rows as the records the interface receives: one world for the commands that change a
+// world and answer with it, every world for the world list.
 
 #include <string_view>
+#include <vector>
 
 #include "error/result.hpp"
 #include "records/commands/floor_plan.hpp"
@@ -22,5 +23,8 @@ Result<records::WorldDto> read_room_row(Connection& connection, std::string_view
 
 // The same on the pool, taking the connection for this one read.
 Result<records::WorldDto> load_room_row(DatabasePool& pool, std::string_view room_id);
+
+// Every world, by sort order, then creation.
+Result<std::vector<records::WorldDto>> load_room_rows(DatabasePool& pool);
 
 }  // namespace vantarel::storage

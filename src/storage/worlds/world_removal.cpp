@@ -127,9 +127,8 @@ Result<void> remove_in_transaction(Connection& c, const Removal& r) {
 
 }  // namespace
 
-Result<ActiveWorldState> remove_world(const LocalState& state, const WorkspaceSyncServices& services,
-                                      std::string_view world_id, const std::optional<std::string>& password,
-                                      std::int64_t revision) {
+Result<void> remove_world(const LocalState& state, std::string_view world_id,
+                          const std::optional<std::string>& password, std::int64_t revision) {
     // Runs inside the caller's undoable change, which holds the write gate.
     assert(state.write_gate && state.write_gate->held());
     DatabasePool& pool = *state.database;
@@ -145,9 +144,7 @@ Result<ActiveWorldState> remove_world(const LocalState& state, const WorkspaceSy
     // the relocation step, after the revision, password and last-world checks.
     if (state.managed_root) removal.managed_root = resolve_source_locator(*state.managed_root, false);
 
-    VANTAREL_TRY(
-        run_in_deferred_transaction(pool, [&removal](Connection& c) { return remove_in_transaction(c, removal); }));
-    return load_active_world_state(state, services);
+    return run_in_deferred_transaction(pool, [&removal](Connection& c) { return remove_in_transaction(c, removal); });
 }
 
 }  // namespace vantarel::storage

@@ -15,18 +15,14 @@
 
 #include "error/result.hpp"
 #include "storage/startup/local_state.hpp"
-#include "storage/sync_state/workspace_sync.hpp"
 
 namespace vantarel::storage {
 
-// Deletes the world `world_id` at `revision`, after its password check, and answers the world state read
-// after the commit. NotFound, RevisionConflict (also when the row changed before the delete),
-// WorldPasswordRequired, InvalidWorldPassword, LastWorldCannotBeDeleted; with a managed root also
-// InvalidFolder or PermissionDenied for an unusable managed root folder and RoomFull when no other
-// world has a free floor cell for the managed root's box; CorruptData, Crypto, Database. A failure of
-// the final read is returned although the deletion stays committed.
-Result<ActiveWorldState> remove_world(const LocalState& state, const WorkspaceSyncServices& services,
-                                      std::string_view world_id, const std::optional<std::string>& password,
-                                      std::int64_t revision);
+// Deletes the world `world_id` at `revision`, after its password check. NotFound, RevisionConflict (also when the row
+// changed before the delete), WorldPasswordRequired, InvalidWorldPassword, LastWorldCannotBeDeleted; with a managed
+// root also InvalidFolder or PermissionDenied for an unusable managed root folder and RoomFull when no other world has
+// a free floor cell for the managed root's box; CorruptData, Crypto, Database.
+Result<void> remove_world(const LocalState& state, std::string_view world_id,
+                          const std::optional<std::string>& password, std::int64_t revision);
 
 }  // namespace vantarel::storage

@@ -2,7 +2,6 @@
 
 #include "storage/database/pool_work.hpp"
 #include "storage/preferences/preference_columns.hpp"
-#include "storage/sync_state/workspace_sync.hpp"
 
 namespace vantarel::commands::startup {
 

@@ -10,8 +10,7 @@
 #include "dispatch/command_answers.hpp"
 #include "records/commands/world_state.hpp"
 #include "storage/database/pool_work.hpp"
-#include "storage/sync_state/workspace_sync.hpp"
-#include "storage/worlds/world_state_record.hpp"
+#include "use_cases/active_world_state.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -25,9 +24,8 @@ Result<records::WorldStateDto> read_world_state(const storage::LocalState& state
     return storage::read_in_one_snapshot(*state.database, [&]() -> Result<records::WorldStateDto> {
         // Resolved first so that a database without any world reports damage, not a missing object.
         VANTAREL_TRY(startup::active_world_id(state));
-        storage::ActiveWorldState loaded =
-            VANTAREL_TRY(storage::load_active_world_state(state, storage::world_state_read_services()));
-        return storage::world_state_record(state, std::move(loaded));
+        use_cases::ActiveWorldState loaded = VANTAREL_TRY(use_cases::load_active_world_state(state));
+        return use_cases::world_state_record(state, std::move(loaded));
     });
 }
 

@@ -13,11 +13,11 @@
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "portable/device_presence.hpp"
-#include "storage/sync_state/sync_and_checkpoint.hpp"
-#include "storage/sync_state/workspace_sync.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/workspace_session/session_publication.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
+#include "use_cases/sync_and_checkpoint.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -81,9 +81,9 @@ void run_workspace_steps(const std::shared_ptr<storage::LocalState>& state,
     // The routine of the start-up maintenance; a synchronisation that outlived the deadline is not
     // followed by a checkpoint.
     if (progress->start(kSyncContext))
-        progress->log(kSyncContext, storage::synchronize_then_checkpoint(*state, services->synchronize_workspace,
-                                                                         services->checkpoint_portable_workspace,
-                                                                         [&] { return !progress->given_up(); }));
+        progress->log(kSyncContext, use_cases::synchronize_then_checkpoint(*state, services->synchronize_workspace,
+                                                                           services->checkpoint_portable_workspace,
+                                                                           [&] { return !progress->given_up(); }));
     if (state->backup_database_path && progress->start(kBackupContext))
         progress->log(kBackupContext, back_up_active_world(*state, *services));
     permit.reset();

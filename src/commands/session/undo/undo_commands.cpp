@@ -16,7 +16,7 @@
 #include "records/commands/world_state.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/database/undo.hpp"
-#include "storage/worlds/world_state_record.hpp"
+#include "use_cases/active_world_state.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -84,8 +84,8 @@ Result<records::UndoResultDto> undo(const dispatch::StateRegistry& states, const
     slot.reset();
     // Entry identifiers handed out before the undo may name what it took away.
     storage::clear_folder_entry_registry(state);
-    auto loaded = VANTAREL_TRY(storage::load_active_world_state(state, storage::world_state_read_services()));
-    out.startup = storage::world_state_record(state, std::move(loaded));
+    auto loaded = VANTAREL_TRY(use_cases::load_active_world_state(state));
+    out.startup = use_cases::world_state_record(state, std::move(loaded));
     return out;
 }
 

@@ -27,7 +27,7 @@
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/package_import/import_cleanup.hpp"
 #include "storage/package_import/world_package_database.hpp"
-#include "storage/sync_state/workspace_sync.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/worlds/new_world_discard.hpp"
 #include "util/uuid.hpp"
 

@@ -12,7 +12,7 @@
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "storage/worlds/world_removal.hpp"
-#include "storage/worlds/world_state_record.hpp"
+#include "use_cases/active_world_state.hpp"
 
 namespace vantarel::commands {
 
@@ -22,9 +22,10 @@ Outcome delete_world(CommandCall& call, std::string world_id, std::optional<std:
     auto deleted = dispatch::run_undoable_change(
         local, "Delete world",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<records::WorldStateDto>> {
-            auto loaded = VANTAREL_TRY(
-                storage::remove_world(state, storage::world_state_read_services(), world_id, password, revision));
-            return dispatch::changed(storage::world_state_record(state, std::move(loaded)));
+            VANTAREL_TRY(storage::remove_world(state, world_id, password, revision));
+            // A failure of this read is returned although the deletion stays committed.
+            auto loaded = VANTAREL_TRY(use_cases::load_active_world_state(state));
+            return dispatch::changed(use_cases::world_state_record(state, std::move(loaded)));
         });
     // Only a completed deletion ends sessions, and only after the write gate is free again.
     if (deleted) {

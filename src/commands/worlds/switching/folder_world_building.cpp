@@ -20,7 +20,7 @@
 #include "platform/dialogs.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/sync_state/workspace_sync.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/worlds/new_world_discard.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 

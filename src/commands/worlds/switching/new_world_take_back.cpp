@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "storage/sync_state/workspace_sync.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/worlds/new_world_discard.hpp"
 
 namespace vantarel::commands::worlds {

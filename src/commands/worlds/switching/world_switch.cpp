@@ -5,7 +5,7 @@
 #include "diagnostics/service.hpp"
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
-#include "storage/worlds/world_activation.hpp"
+#include "use_cases/world_opening.hpp"
 
 namespace vantarel::commands::worlds {
 
@@ -17,7 +17,7 @@ SwitchObjects SwitchObjects::of(const dispatch::CommandCall& call) {
 Result<records::WorldSwitchDto> switch_world(const storage::LocalState& state, std::string_view world_id,
                                              const SwitchObjects& objects, std::optional<storage::UndoGuard> change,
                                              const TakeBack& take_back) {
-    auto activated = storage::activate_world(state, world_id);
+    auto activated = use_cases::activate_world(state, world_id);
     if (!activated) {
         if (take_back) {
             if (auto taken_back = take_back(); !taken_back) {
@@ -37,7 +37,7 @@ Result<records::WorldSwitchDto> switch_world(const storage::LocalState& state, s
 
 Result<std::string> switch_world_as_json(const storage::LocalState& state, std::string_view world_id,
                                          const SwitchObjects& objects) {
-    std::string answer = VANTAREL_TRY(storage::activate_world_as_json(state, world_id));
+    std::string answer = VANTAREL_TRY(use_cases::activate_world_as_json(state, world_id));
     objects.terminals.stop_all_sessions();
     objects.portals.close_all_sessions();
     objects.world_load.open(std::string(world_id));

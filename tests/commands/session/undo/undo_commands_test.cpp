@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/worlds/switching/switch_test_support.hpp"
-#include "storage/sync_state/workspace_sync.hpp"
+#include "storage/database/write_gate.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -62,29 +62,20 @@ TEST_F(UndoCommandsTest, AnUndoThatCannotRestoreKeepsItsEntryAndEndsNoSession) {
     EXPECT_EQ(sessions->count(testing::kPortalsOfEveryWorld), 0);
 }
 
-// A synchronisation pass whose portable part applies `incoming` as another device's changes would.
-Result<records::PortableSyncResultDto> synchronize_applying(const storage::LocalState& state, std::string incoming) {
-    storage::WorkspaceSyncServices services;
-    services.apply_incoming_changes = [incoming](storage::DatabasePool& pool, const storage::WorkspaceLayout&) {
-        records::PortableSyncResultDto pass;
-        if (!incoming.empty()) {
-            storage::testing::exec_ok(pool, incoming);
-            pass.applied_operations = 1;
-        }
-        return Result<records::PortableSyncResultDto>(pass);
-    };
-    services.materialize_managed_sources = [](const storage::LocalState&) { return Result<bool>(false); };
-    return storage::synchronize_workspace(state, services);
+// Another device's change as the synchronisation applies it: the rows of its envelope committed, then the
+// note every applied envelope leaves on the write gate.
+void apply_from_another_device(const storage::LocalState& state, const std::string& incoming) {
+    storage::testing::exec_ok(*state.database, incoming);
+    state.write_gate->note_incoming_changes();
 }
 
 TEST_F(UndoCommandsTest, AnotherDevicesChangeToOtherRowsLeavesTheUndoAsItWas) {
     ok("add_plan_light", light_args());
     const std::string label = undo_label();
-    ASSERT_TRUE(synchronize_applying(*state, ""));
-    ASSERT_TRUE(synchronize_applying(*state,
-                                     "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, "
-                                     "updated_at) VALUES ('light-elsewhere', '" +
-                                         world_id() + "', 6, 6, 5, 5)"));
+    apply_from_another_device(*state,
+                              "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, "
+                              "updated_at) VALUES ('light-elsewhere', '" +
+                                  world_id() + "', 6, 6, 5, 5)");
     EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":true,"label":")" + label + R"("})");
 
     auto undone = ok("undo_last_action", "{}");
@@ -95,8 +86,8 @@ TEST_F(UndoCommandsTest, AnotherDevicesChangeToOtherRowsLeavesTheUndoAsItWas) {
 
 TEST_F(UndoCommandsTest, AnUndoWhoseRowAnotherDeviceChangedSinceIsRefusedAndChangesNothing) {
     ok("add_plan_light", light_args());
-    ASSERT_TRUE(synchronize_applying(
-        *state, "UPDATE plan_lights SET grid_x = 7, revision = revision + 1 WHERE grid_x = 3 AND grid_z = 4"));
+    apply_from_another_device(
+        *state, "UPDATE plan_lights SET grid_x = 7, revision = revision + 1 WHERE grid_x = 3 AND grid_z = 4");
     // The status already answers as the undo will: a menu offering it would only meet a refusal.
     EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":false,"label":null})");
     const std::string lights_before = one("SELECT group_concat(id || ':' || grid_x, ',') FROM plan_lights");
@@ -114,7 +105,7 @@ TEST_F(UndoCommandsTest, AnUndoWhoseRowAnotherDeviceChangedSinceIsRefusedAndChan
 // The undo itself finds the row changed, though the status had not looked since: the same refusal.
 TEST_F(UndoCommandsTest, AnUndoRefusedWithoutAStatusFirstGivesUpItsEntry) {
     ok("add_plan_light", light_args());
-    ASSERT_TRUE(synchronize_applying(*state, "DELETE FROM plan_lights WHERE grid_x = 3 AND grid_z = 4"));
+    apply_from_another_device(*state, "DELETE FROM plan_lights WHERE grid_x = 3 AND grid_z = 4");
     EXPECT_EQ(refusal("undo_last_action", "{}"),
               testing::error_record("validation", "There is no completed Vantarel action to undo."));
     EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":false,"label":null})");

@@ -7,7 +7,7 @@
 
 #include "commands/worlds/switching/switch_test_support.hpp"
 #include "json/codec.hpp"
-#include "storage/worlds/world_activation.hpp"
+#include "use_cases/world_opening.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -81,7 +81,7 @@ TEST_F(GetWorldTest, TheAnswerIsByteForByteTheCodecsTextOfTheActivatedWorld) {
 
     const auto reply = call("get_world", open_args(kOther));
     ASSERT_TRUE(reply.resolved) << reply.json;
-    auto activated = storage::activate_world(*state, kOther);
+    auto activated = use_cases::activate_world(*state, kOther);
     ASSERT_TRUE(activated) << activated.error().debug_form();
     EXPECT_EQ(reply.json, json::to_compact(*activated));
 

@@ -10,23 +10,23 @@
 #include "records/commands/presence.hpp"
 #include "storage/startup/local_state.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::use_cases {
 
 // The managed-root lock, then the portable synchronisation lock; members release in reverse order.
 struct PortableSyncLocks {
-    explicit PortableSyncLocks(const LocalState& state)
+    explicit PortableSyncLocks(const storage::LocalState& state)
         : managed_root(*state.managed_root_lock), portable_sync(*state.portable_sync_lock) {}
     std::unique_lock<std::mutex> managed_root;
     std::unique_lock<std::mutex> portable_sync;
 };
 
-using SynchronizePass = std::function<Result<records::PortableSyncResultDto>(const LocalState&)>;
-using CheckpointPass = std::function<Result<void>(const LocalState&)>;
+using SynchronizePass = std::function<Result<records::PortableSyncResultDto>(const storage::LocalState&)>;
+using CheckpointPass = std::function<Result<void>(const storage::LocalState&)>;
 
 // One synchronisation pass and, only once it succeeded and `go_on` (when given) still allows it, a
 // checkpoint; both under the two locks, which are released before the answer. The synchronisation's
 // result record is dropped. A pass that is not there to run is CommandUnavailable.
-inline Result<void> synchronize_then_checkpoint(const LocalState& state, const SynchronizePass& synchronize,
+inline Result<void> synchronize_then_checkpoint(const storage::LocalState& state, const SynchronizePass& synchronize,
                                                 const CheckpointPass& checkpoint,
                                                 const std::function<bool()>& go_on = {}) {
     PortableSyncLocks locks(state);
@@ -37,4 +37,4 @@ inline Result<void> synchronize_then_checkpoint(const LocalState& state, const S
     return checkpoint(state);
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::use_cases

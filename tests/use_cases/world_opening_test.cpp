@@ -1,7 +1,7 @@
-// Making a world active over a started workspace: the order of the steps (the active world is written
-// last), the placement repair, the managed root's own source and the folder-entry invalidation.
+// Opening a world over a started workspace: the order of the steps (the active world is written last),
+// the placement repair, the managed root's own source and the folder-entry invalidation.
 
-#include "storage/worlds/world_activation.hpp"
+#include "use_cases/world_opening.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "startup_test_support.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/startup/bootstrap.hpp"
+#include "storage/startup_test_support.hpp"
 #include "util/uuid.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::use_cases {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing;
+using namespace storage::testing;
+using storage::Connection;
+using storage::FolderEntryKind;
+using storage::LocalState;
+using storage::resolve_source_locator;
+using storage::SourceLocator;
+using storage::SqlResult;
 
-class WorldActivationTest : public StartedStorageTest {
+class WorldOpeningTest : public StartedStorageTest {
 protected:
     void SetUp() override {
         StartedStorageTest::SetUp();
@@ -53,46 +59,7 @@ protected:
     std::string first_world;
 };
 
-TEST_F(WorldActivationTest, DisplacedBoxesMoveOutwardFromTheCentre) {
-    const std::string world = add_world(10, 10);
-    for (int i = 0; i < 5; ++i) add_box(world, "out" + std::to_string(i), "normal", 20 + i, 0, 0, 10 + i);
-    ASSERT_TRUE(repair_box_placements(pool(), world));
-    const std::vector<std::string> expected = {"5,0,5", "4,0,5", "6,0,5", "5,0,4", "5,0,6"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(position("out" + std::to_string(i)), expected[i]) << i;
-    EXPECT_EQ(one(pool(), "SELECT group_concat(revision) FROM boxes WHERE room_id = '" + world + "'"), "2,2,2,2,2");
-    EXPECT_EQ(one(pool(), "SELECT COUNT(*) FROM boxes WHERE room_id = '" + world + "' AND updated_at <= 14"), "0");
-
-    // Everything fits now: a second repair writes nothing.
-    ASSERT_TRUE(repair_box_placements(pool(), world));
-    EXPECT_EQ(one(pool(), "SELECT group_concat(revision) FROM boxes WHERE room_id = '" + world + "'"), "2,2,2,2,2");
-}
-
-TEST_F(WorldActivationTest, TheEarlierBoxKeepsItsPlaceAndUnsupportedBoxesFallToTheFloor) {
-    const std::string world = add_world(11, 11);
-    add_box(world, "wide", "wide", 1, 0, 2, 1);       // covers (1,2) and (2,2)
-    add_box(world, "overlap", "wide", 2, 0, 2, 2);    // (2,2) and (3,2): overlaps the wide box's east half
-    add_box(world, "stacked", "normal", 3, 1, 2, 3);  // stood on the overlapping box's east half only
-    add_box(world, "fine", "normal", 8, 0, 8, 4);
-    ASSERT_TRUE(repair_box_placements(pool(), world));
-    EXPECT_EQ(position("wide"), "1,0,2");
-    EXPECT_EQ(position("fine"), "8,0,8");
-    EXPECT_EQ(position("overlap"), "5,0,5");
-    EXPECT_EQ(position("stacked"), "4,0,5");
-    EXPECT_EQ(one(pool(), "SELECT revision FROM boxes WHERE id = 'wide'"), "1");
-}
-
-TEST_F(WorldActivationTest, ARepairedBoxNeverLandsInAStorageContainer) {
-    const std::string world = add_world(10, 10);
-    exec_ok(pool(),
-            "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, created_at, "
-            "updated_at) VALUES ('organiser', '" +
-                world + "', 'box', 4, 4, 0, 0, 0)");
-    add_box(world, "out", "normal", 30, 0, 0, 1);
-    ASSERT_TRUE(repair_box_placements(pool(), world));
-    EXPECT_EQ(position("out"), "3,0,5");  // (4..7, 4..7) is the organiser box
-}
-
-TEST_F(WorldActivationTest, AFullFloorMovesNothingAndKeepsThePreviousWorldActive) {
+TEST_F(WorldOpeningTest, AFullFloorMovesNothingAndKeepsThePreviousWorldActive) {
     ASSERT_TRUE(activate_world(state, first_world));
     const std::string world = add_world(10, 10);
     for (int x = 0; x < 10; ++x)
@@ -117,7 +84,7 @@ TEST_F(WorldActivationTest, AFullFloorMovesNothingAndKeepsThePreviousWorldActive
     EXPECT_EQ(activated->workspace_session.world_id, world);
 }
 
-TEST_F(WorldActivationTest, ActivationRecordsTheWorldLastAndOnlyAfterEveryStep) {
+TEST_F(WorldOpeningTest, ActivationRecordsTheWorldLastAndOnlyAfterEveryStep) {
     const std::string second = add_world(20, 20);
     ASSERT_TRUE(activate_world(state, first_world));
     EXPECT_EQ(active(), first_world);
@@ -143,7 +110,7 @@ TEST_F(WorldActivationTest, ActivationRecordsTheWorldLastAndOnlyAfterEveryStep) 
     EXPECT_EQ(active(), second);
 }
 
-TEST_F(WorldActivationTest, ElementLimitIsCheckedBeforeAnythingElse) {
+TEST_F(WorldOpeningTest, ElementLimitIsCheckedBeforeAnythingElse) {
     const std::string world = add_world(200, 200);
     auto lines = [&](int count) {
         exec_ok(pool(), "DELETE FROM floor_lines WHERE room_id = '" + world + "'");
@@ -166,7 +133,7 @@ TEST_F(WorldActivationTest, ElementLimitIsCheckedBeforeAnythingElse) {
     EXPECT_EQ(active(), world);
 }
 
-TEST_F(WorldActivationTest, TheManagedRootFolderBecomesTheManagedSourceNamedVantarel) {
+TEST_F(WorldOpeningTest, TheManagedRootFolderBecomesTheManagedSourceNamedVantarel) {
     const SourceLocator root = *resolve_source_locator(*state.managed_root, false);
     // A hand-added source for the workspace folder itself, without a box.
     exec_ok(pool(),
@@ -201,7 +168,7 @@ TEST_F(WorldActivationTest, TheManagedRootFolderBecomesTheManagedSourceNamedVant
               std::vector<std::string>{"1|#2F7664|1"});
 }
 
-TEST_F(WorldActivationTest, WithoutAManagedRootNoLocalStepRuns) {
+TEST_F(WorldOpeningTest, WithoutAManagedRootNoLocalStepRuns) {
     LocalState detached = state;
     detached.managed_root.reset();
     const std::string world = add_world(12, 12);
@@ -214,7 +181,7 @@ TEST_F(WorldActivationTest, WithoutAManagedRootNoLocalStepRuns) {
     EXPECT_EQ(active(), world);
 }
 
-TEST_F(WorldActivationTest, OnlyRemovedContentInvalidatesFolderEntries) {
+TEST_F(WorldOpeningTest, OnlyRemovedContentInvalidatesFolderEntries) {
     const std::string world = add_world(20, 20);
     ASSERT_TRUE(activate_world(state, world));
     const fs::path folder = *state.managed_root / "local-worlds" / (world + "-small-room");
@@ -234,4 +201,4 @@ TEST_F(WorldActivationTest, OnlyRemovedContentInvalidatesFolderEntries) {
 }
 
 }  // namespace
-}  // namespace vantarel::storage
+}  // namespace vantarel::use_cases

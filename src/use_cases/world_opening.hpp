@@ -1,0 +1,30 @@
+#pragma once
+// Opening a world: its storage is reconciled with the disk (its device-local content folder, the managed
+// root's boxes, boxes that no longer fit where they stand, the managed root's own source), its views are
+// loaded, and only then is it recorded as active. Each step commits on its own; a failing step ends the
+// opening and leaves the previous world active.
+//
+// No step takes the write gate or captures an undo image: a caller that creates a world wraps the
+// creation in its own undoable change, and a caller that opens a protected world checks its password first.
+
+#include <string>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "records/commands/world_state.hpp"
+#include "storage/startup/local_state.hpp"
+
+namespace vantarel::use_cases {
+
+// The views the interface is handed for the world it switches to (`bootstrap`, `workspaceSession`).
+using ActivatedWorld = records::WorldSwitchDto;
+
+// WorldLoadTooLarge, NotFound, the local content steps' failures, CorruptData or RoomFull from the
+// placement repair, InvalidFolder or PermissionDenied for an unusable managed root folder, Database.
+Result<ActivatedWorld> activate_world(const storage::LocalState& state, std::string_view world_id);
+
+// The same opening answered as the compact JSON of its record, byte for byte, with the drawn segments
+// written straight from their rows (write_with_drawn_segments), so a large world is not held twice.
+Result<std::string> activate_world_as_json(const storage::LocalState& state, std::string_view world_id);
+
+}  // namespace vantarel::use_cases
