@@ -266,17 +266,35 @@ void same_census(const std::string& ours, const std::string& plain, const char* 
     }
 }
 
-// The plain snapshot: an empty backup file attached, the world's rows and the backup record written in one
-// transaction, detached.
-void plain_snapshot(const fs::path& file) {
+// The plain snapshot: a backup file attached, the world's rows and the backup record written in one
+// transaction, detached. With `prune`, the same transaction first deletes the oldest backup's record and
+// rows with plain DELETEs (the schema's cascades take the walls, lights, faces and artwork), as a file that
+// keeps five backups must.
+void plain_snapshot(const fs::path& file, bool prune = false) {
     const std::string backup_id = vantarel::util::Uuid::new_v7().to_string();
     const std::string room = "backup:" + backup_id;
+    std::string text = plain_copy_sql("main", "room", "plain", room);
+    if (prune) {
+        const std::string oldest =
+            "(SELECT snapshot_room_id FROM plain.vantarel_world_backups ORDER BY created_at, id "
+            "LIMIT 1)";
+        text =
+            "BEGIN IMMEDIATE; PRAGMA defer_foreign_keys = ON; CREATE TEMP TABLE IF NOT EXISTS pruned (id TEXT); "
+            "DELETE FROM temp.pruned; INSERT INTO temp.pruned SELECT " +
+            oldest +
+            "; DELETE FROM plain.vantarel_world_backups WHERE snapshot_room_id IN temp.pruned;"
+            " DELETE FROM plain.wall_posters WHERE segment_id IN (SELECT id FROM plain.plan_segments WHERE room_id "
+            "IN temp.pruned); DELETE FROM plain.boxes WHERE room_id IN temp.pruned;"
+            " DELETE FROM plain.rooms WHERE id IN temp.pruned;" +
+            text.substr(std::string_view("BEGIN IMMEDIATE;").size());
+    }
     exec(*bench_state().database,
-         "ATTACH DATABASE " + sql_text(file.string()) + " AS plain; " + plain_copy_sql("main", "room", "plain", room) +
+         "ATTACH DATABASE " + sql_text(file.string()) + " AS plain; " + text +
              " INSERT INTO plain.vantarel_world_backups (id, source_room_id, source_name, snapshot_room_id, "
              "fingerprint, created_at) VALUES (" +
              sql_text(backup_id) + ", 'room', 'Bench', " + sql_text(room) +
-             ", randomblob(32), 1); COMMIT; DETACH DATABASE plain");
+             ", randomblob(32), CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)); COMMIT; DETACH "
+             "DATABASE plain");
 }
 
 // The plain restore: the backup file attached, the snapshot room's rows written into the main database as
@@ -353,7 +371,15 @@ void run_pairs(int count) {
 
     std::vector<Pair> into_empty;
     std::vector<Pair> with_five_kept;
+    // Two files in the same state, five backups each: every later snapshot into them prunes the oldest.
+    const fs::path plain_kept_file = scratch_dir() / "plain-kept.sqlite3";
     for (std::size_t i = 0; i < kWorldBackupsKept; ++i) our_snapshot(kept_file);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const fs::path from(kept_file.string() + suffix);
+        const fs::path to(plain_kept_file.string() + suffix);
+        fs::remove(to);
+        if (fs::exists(from)) fs::copy_file(from, to);
+    }
     for (int i = 0; i < count; ++i) {
         Pair empty;
         Pair kept;
@@ -361,7 +387,7 @@ void run_pairs(int count) {
         auto plain = [&] {
             reset_to_empty(plain_file);
             empty.plain = timed([&] { plain_snapshot(plain_file); });
-            kept.plain = empty.plain;
+            kept.plain = timed([&] { plain_snapshot(plain_kept_file, true); });
         };
         auto ours = [&] {
             reset_to_empty(ours_file);
@@ -379,7 +405,9 @@ void run_pairs(int count) {
         with_five_kept.push_back(kept);
     }
     print_pairs("snapshot of a changed world into an empty backup file, against the plain copy", into_empty);
-    print_pairs("snapshot of a changed world, five backups kept (one pruned), against the plain copy", with_five_kept);
+    print_pairs(
+        "snapshot of a changed world, five backups kept (one pruned), against the plain copy with the plain delete",
+        with_five_kept);
 
     // The restore reads the one snapshot of a backup file; ours and the plain copy each write a new world.
     reset_to_empty(ours_file);
