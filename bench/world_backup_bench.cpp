@@ -266,6 +266,9 @@ void same_census(const std::string& ours, const std::string& plain, const char* 
     }
 }
 
+// The page cache and free-page handling the snapshot gives its attachment: both sides write with the same.
+constexpr const char* kPlainSnapshotSettings = "PRAGMA plain.cache_size = -65536; PRAGMA plain.secure_delete = FAST; ";
+
 // The plain snapshot: a backup file attached, the world's rows and the backup record written in one
 // transaction, detached. With `prune`, the same transaction first deletes the oldest backup's record and
 // rows with plain DELETEs (the schema's cascades take the walls, lights, faces and artwork), as a file that
@@ -289,7 +292,7 @@ void plain_snapshot(const fs::path& file, bool prune = false) {
             text.substr(std::string_view("BEGIN IMMEDIATE;").size());
     }
     exec(*bench_state().database,
-         "ATTACH DATABASE " + sql_text(file.string()) + " AS plain; " + text +
+         "ATTACH DATABASE " + sql_text(file.string()) + " AS plain; " + kPlainSnapshotSettings + text +
              " INSERT INTO plain.vantarel_world_backups (id, source_room_id, source_name, snapshot_room_id, "
              "fingerprint, created_at) VALUES (" +
              sql_text(backup_id) + ", 'room', 'Bench', " + sql_text(room) +
