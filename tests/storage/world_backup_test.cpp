@@ -361,6 +361,25 @@ TEST_F(WorldBackupTest, EqualTimesPruneTheSmallerIdFirst) {
     EXPECT_EQ(kept.size(), 5u);
 }
 
+TEST_F(WorldBackupTest, ABackupMadeAfterTheClockWentBackIsKept) {
+    furnish_world();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(written());
+        touch_world();
+    }
+    // The five were made at a time (the year 3000) the clock has since gone back from.
+    backup_exec("UPDATE vantarel_backups.vantarel_world_backups SET created_at = 32503680000000");
+    const std::vector<std::string> before = snapshot_rooms();
+    ASSERT_TRUE(written());
+    const std::vector<std::string> kept = snapshot_rooms();
+    ASSERT_EQ(kept.size(), 5u);
+    // The new one, the oldest by its time, stays with its rows; of the five, the smallest id went.
+    EXPECT_EQ(std::count(before.begin(), before.end(), kept.front()), 0);
+    EXPECT_NE(backup_one("SELECT COUNT(*) FROM vantarel_backups.plan_segments WHERE room_id = '" + kept.front() + "'"),
+              "0");
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), before.front()), 0);
+}
+
 TEST_F(WorldBackupTest, PruningRemovesSourcesAndPortalTargetsNoBackupNeedsAnyMore) {
     furnish_world();
     ASSERT_TRUE(written());

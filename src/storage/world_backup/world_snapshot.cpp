@@ -188,12 +188,14 @@ Result<void> delete_world_backup(Connection& c, std::string_view snapshot_room_i
     return remove_world_row(c, snapshot_room_id, std::nullopt, backups);
 }
 
+// Makes room for the backup about to be written: of the world's backups, the newest kWorldBackupsKept - 1
+// stay.
 Result<void> prune_world_backups(Connection& c, std::string_view room_id) {
     auto beyond = VANTAREL_TRY(prepare_in_schemas(
         c,
         "SELECT snapshot_room_id FROM {B}.vantarel_world_backups WHERE source_room_id = ?1 ORDER BY created_at "
         "DESC, id DESC LIMIT -1 OFFSET " +
-            std::to_string(kWorldBackupsKept)));
+            std::to_string(kWorldBackupsKept - 1)));
     beyond.bind(1, room_id);
     std::vector<std::string> doomed;
     while (VANTAREL_TRY(step(beyond))) doomed.push_back(beyond.column_text(0));
@@ -240,6 +242,10 @@ Result<bool> snapshot_in_transaction(Connection& c) {
 
     // The steps below write rows before the rows they name; both schemas check at the commit.
     VANTAREL_TRY(defer_foreign_keys(c));
+    // The oldest backup goes before the new one is written, while the page cache does not yet hold the
+    // copy's pages: deleting it afterwards read its pages back past a full cache, spilling the copy's pages
+    // out mid-transaction, and the copy now reuses the pages it frees.
+    VANTAREL_TRY(prune_world_backups(c, *world));
     VANTAREL_TRY(copy_snapshot_sources(c, *world));
     // The plain rows of the worlds the world's portals lead to; one already backed up stays as it is.
     VANTAREL_TRY(copy_portal_target_world_rows(c, *world, kMainSchema, kBackupSchema));
@@ -270,7 +276,6 @@ Result<bool> snapshot_in_transaction(Connection& c) {
         .bind(6, now);
     VANTAREL_TRY(run(record));
 
-    VANTAREL_TRY(prune_world_backups(c, *world));
     VANTAREL_TRY(delete_unshown_source_rows(c, kBackupSchema));
     VANTAREL_TRY(delete_orphan_backup_rooms(c));
     return true;

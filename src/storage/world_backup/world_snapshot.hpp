@@ -1,8 +1,9 @@
 #pragma once
 // The automatic backup of the active world: a content fingerprint of the world, compared with that of
-// its newest backup; when it differs, a snapshot room in the attached backup schema with the world's
-// portable sources and portal-target rooms, the backup record, the pruning to the five newest backups of
-// the world and the clean-up of what they leave behind. One "BEGIN IMMEDIATE" transaction.
+// its newest backup; when it differs, the pruning of the world's backups to the four newest, a snapshot
+// room in the attached backup schema with the world's portable sources and portal-target rooms, the backup
+// record (five kept) and the clean-up of what the pruned ones leave behind. One "BEGIN IMMEDIATE"
+// transaction.
 
 #include <array>
 #include <cstdint>
