@@ -9,7 +9,6 @@ import { join } from "node:path";
 import {
   STATE_WAIT_MS,
   artifacts,
-  createFileBoxOnFreeCell,
   enterRoom,
   leaveRoom,
   openTextItem,
@@ -110,33 +109,5 @@ describe("screens in the room", () => {
       page2d && page2d.width > 1280 && page2d.height > 800,
       `the page fills the view: ${JSON.stringify(page2d)}`,
     );
-  });
-
-  it("a document opened two metres before a wall turns the player to open floor, wholly in view", async () => {
-    const { bootstrap } = await program.ipc("get_bootstrap");
-    const box = await createFileBoxOnFreeCell(program, "near-wall.md", bootstrap.room.id, 100, 140);
-    assert.ok(box, "a file box for the document");
-    // Facing the room's north wall from two metres: too near for the screen to show whole before it.
-    const pose = { x: 0, z: -bootstrap.room.gridDepth / 2 + 2, yaw: 0 };
-    await openWorldAt(page, program, pose);
-    await openTextItem(program, bootstrap.room.id, box);
-    await openWorldAt(page, program, pose);
-    const item = await waitFor(
-      async () => (await session()).items.find((candidate) => candidate.objectId === box.id && candidate.transform),
-      STATE_WAIT_MS,
-      "the screen's place",
-    );
-    const screen = page.locator(".vt-surface-page", {
-      has: page.locator("button.vt-surface-move", { hasText: "Move near-wall.md" }),
-    });
-    // No step back: the screen stands wholly in view as it opens.
-    const shown = await screenInView(page, screen, 0);
-    writeFileSync(join(artifacts, "screen-near-wall.png"), await page.screenshot());
-    assert.ok(inWindow(shown), `the screen is wholly in view: ${JSON.stringify(shown)}`);
-    assert.ok(inWindow(await screen.locator("button.vt-surface-move").boundingBox()), "the move handle is in view");
-    // It stands on the room's floor, not before the wall the player faced.
-    const t = item.transform;
-    assert.ok(Math.abs(t.z) < bootstrap.room.gridDepth / 2 && Math.abs(t.x) < bootstrap.room.gridWidth / 2);
-    assert.notEqual(t.rotationY, 0, `turned to open floor: ${JSON.stringify(t)}`);
   });
 });

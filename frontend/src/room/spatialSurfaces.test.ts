@@ -248,29 +248,9 @@ describe("where a new screen opens", () => {
     expect(screen.square).toBe(true);
   });
 
-  it("turns aside from a wall too near for the whole view, to open floor where it shows whole", () => {
-    const screen = opened({ x: 0, z: 0, yaw: 0.1 }, wallAhead, WIDE)!;
-    // The wall runs along z = -2; looking a little to the left, the screen stands on the left.
-    expect(screen.cell.turns).toBe(1);
-    expect(screen.t.x).toBeLessThan(-2);
-    expect(screen.inView).toBe(true);
-    expect(screen.square).toBe(true);
-    expect(opened({ x: 0, z: 0, yaw: -0.1 }, wallAhead, WIDE)!.cell.turns).toBe(3);
-  });
-
-  it("stands before the wall ahead, never behind it, in a room too small to show it whole anywhere", () => {
-    // Walls 2 m off ahead and behind, 4 m off on either side: nearer than the whole view needs.
-    const small: SurfaceWorld = {
-      ...empty(),
-      segments: [
-        { gridX: 0, gridZ: 8, orientation: "horizontal", span: 20 },
-        { gridX: 0, gridZ: 12, orientation: "horizontal", span: 20 },
-        { gridX: 6, gridZ: 0, orientation: "vertical", span: 20 },
-        { gridX: 14, gridZ: 0, orientation: "vertical", span: 20 },
-      ] as never,
-    };
-    const screen = opened({ x: 0, z: 0, yaw: 0 }, small, WIDE)!;
-    expect(screen.cell.turns).toBe(0);
+  it("stands before a wall too near for the whole view, never behind it", () => {
+    const screen = opened({ x: 0, z: 0, yaw: 0 }, wallAhead, WIDE)!;
+    // The wall runs along z = -2: the screen stands on the player's side of it, facing them.
     expect(screen.t.z).toBeGreaterThan(-2);
     expect(screen.t.z).toBeLessThanOrEqual(-1.5);
     expect(screen.square).toBe(true);

@@ -240,9 +240,7 @@ function objectBetween(player: { x: number; z: number }, t: SurfaceTransform, wo
 /** Where a new screen goes: square before the player along the quarter turn nearest to the view, at the
  *  nearest distance that shows it whole in `view`, turned to face them; a box, a wall or the room's edge
  *  in the way (or a wall or box between it and the player) moves it aside or farther (while it is still
- *  seen whole), else into the view of the quarter turns beside it, then behind (the player turns onto
- *  it). With walls too near on every side it stands before the one ahead; when no place is free, the free
- *  place nearest to the one straight ahead. */
+ *  seen whole), else into the view of the next quarter turn. When no place is seen whole, the free place nearest to the one straight ahead. */
 export function newSurfaceCell(
   player: { x: number; z: number; yaw: number },
   world: SurfaceWorld,
@@ -260,8 +258,10 @@ export function newSurfaceCell(
       turns,
     };
   };
-  const candidate = (turns: number, distance: number, offset: number) => {
-    const ahead = aheadOf(turns * HALF_PI);
+  const turns = facing;
+  const yaw = turns * HALF_PI;
+  const ahead = aheadOf(yaw);
+  const candidate = (distance: number, offset: number) => {
     const centre = {
       x: player.x + ahead.x * distance - ahead.z * offset,
       z: player.z + ahead.z * distance + ahead.x * offset,
@@ -271,36 +271,28 @@ export function newSurfaceCell(
     const free = surfacePlacementReason(cell, width, world) === "none" && !wallBetween(player, t, world);
     return { cell, t, free };
   };
-  // The quarter turn nearest to the view first, then the two beside it (the nearer side first), then the
-  // one behind: the player turns onto the screen, so a place seen whole there beats one cut by the view.
-  const beside = Math.sin(player.yaw - facing * HALF_PI) >= 0 ? [1, 3] : [3, 1];
-  for (const turn of [0, ...beside, 2]) {
-    const turns = normaliseTurns(facing + turn);
-    const yaw = turns * HALF_PI;
-    for (let distance = nearest; distance <= nearest + FARTHER_REACH; distance += SEARCH_STEP) {
-      for (const offset of SIDEWAYS) {
-        const { cell, t, free } = candidate(turns, distance, offset);
-        const seen = seenAlong(player, t, yaw);
-        if (
-          free &&
-          seen.depth >= wholeViewDistance(view, width, height, seen.sideways) &&
-          !objectBetween(player, t, world)
-        )
-          return cell;
-      }
+  for (let distance = nearest; distance <= nearest + FARTHER_REACH; distance += SEARCH_STEP) {
+    for (const offset of SIDEWAYS) {
+      const { cell, t, free } = candidate(distance, offset);
+      const seen = seenAlong(player, t, yaw);
+      if (
+        free &&
+        seen.depth >= wholeViewDistance(view, width, height, seen.sideways) &&
+        !objectBetween(player, t, world)
+      )
+        return cell;
     }
   }
-  // Walls too near on every side: the screen stands before the one ahead, as far off as it leaves room for.
+  // A wall too near ahead: the screen stands before it, as far off as the wall leaves room for.
   for (let distance = nearest - SEARCH_STEP; distance >= NEAREST_BEFORE_WALL; distance -= SEARCH_STEP) {
     for (const offset of SIDEWAYS) {
-      const { cell, t, free } = candidate(facing, distance, offset);
-      if (free && seenAlong(player, t, facing * HALF_PI).depth > 0) return cell;
+      const { cell, t, free } = candidate(distance, offset);
+      if (free && seenAlong(player, t, yaw).depth > 0) return cell;
     }
   }
-  const ahead = aheadOf(facing * HALF_PI);
   return nearestFreeSurfaceCell(
-    cellAround({ x: player.x + ahead.x * nearest, z: player.z + ahead.z * nearest }, facing),
-    facing,
+    cellAround({ x: player.x + ahead.x * nearest, z: player.z + ahead.z * nearest }, turns),
+    turns,
     width,
     world,
   );
