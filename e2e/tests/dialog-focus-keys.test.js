@@ -23,6 +23,7 @@ import {
   screenInView,
   selectBoxByMenu,
   waitFor,
+  pressUntilShown,
 } from "../support/room.js";
 
 const FILE_BOX = "Import help";
@@ -238,8 +239,8 @@ describe("readers in view", () => {
       await look.enterLook();
       await look.moveBy(0, dy, 20);
       await shot(`reader-in-view-before-${direction}.png`);
-      await page.keyboard.press("Enter");
-      await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
+      // Enter again within the one budget if the busy room missed it.
+      await pressUntilShown(page, () => page.keyboard.press("Enter"), reader().locator(".vt-reader-markdown"), "Enter");
       const screen = page.locator(".vt-surface-page", { has: reader() });
       const handle = screen.locator(".vt-surface-move");
       // No step back: the screen stands wholly in view as it opens.

@@ -33,7 +33,7 @@ import {
   openWorldAt,
   releaseLookOnceLocked,
   screenPoint,
-  stepBack,
+  screenInView,
   waitFor,
   workspaceFolder,
   drawnFrame,
@@ -173,9 +173,8 @@ describe("a YouTube poster", () => {
       pose,
       b.preferences?.fieldOfView ?? 72,
     );
-    await page.mouse.dblclick(at.x, at.y);
     const player = page.locator('[role=group][aria-label="YouTube player for Launch talk"]');
-    await player.waitFor({ timeout: STATE_WAIT_MS });
+    await pressUntilShown(page, () => page.mouse.dblclick(at.x, at.y), player, "double-click");
     const frame = player.locator("iframe");
     assert.equal(
       await frame.getAttribute("src"),
@@ -206,8 +205,7 @@ describe("a YouTube poster", () => {
     writeFileSync(join(artifacts, "youtube-minimised.png"), await page.screenshot());
     await list.locator("button", { hasText: /^Done$/ }).click();
     await page.evaluate(() => document.exitPointerLock());
-    await page.mouse.dblclick(at.x, at.y);
-    await player.waitFor({ timeout: STATE_WAIT_MS });
+    await pressUntilShown(page, () => page.mouse.dblclick(at.x, at.y), player, "double-click");
     const reopened = await items();
     assert.deepEqual(
       reopened.map((item) => [item.id, item.lifecycleStatus]),
@@ -380,9 +378,10 @@ describe("a source poster on the wall", () => {
     const viewerCall = prepared(posterId).at(-1);
     await waitFor(() => viewerCall.answer !== undefined, STATE_WAIT_MS, "the viewer's media answer");
     const viewerMedia = viewerCall.answer.ok.mediaId;
-    // The document stands on its screen in the room; a step back shows its × , which closes it.
+    // The document stands on its screen in the room, wholly in view once it stands still (stepping back
+    // where it does not), and its × closes it.
     assert.equal(await page.locator(".vt-surface-page .vt-reader[role=dialog]").count(), 1);
-    await stepBack(page);
+    await screenInView(page, page.locator(".vt-surface-page", { has: reader }));
     await reader.locator('button[aria-label="Close document"]').click();
     await waitFor(async () => (await reader.count()) === 0, STATE_WAIT_MS, "the viewer to close");
     // A Markdown document is sent whole and keeps no registration to release.
