@@ -91,6 +91,12 @@ enum class ErrorKind : std::uint8_t {
     WallHasSourcePoster,
     WallFaceOccupied,
     InvalidPosterPlace,
+    PosterLimitReached,
+    PosterArtworkNeedsAltText,
+    InvalidPosterArtwork,
+    PosterArtworkBudgetReached,
+    InvalidPosterSize,
+    PosterHasNoArtwork,
     LaunchFailed,
     TerminalUnavailable,
     TerminalStartFailed,
@@ -110,6 +116,7 @@ enum class ErrorKind : std::uint8_t {
     InvalidDocumentLink,
     MasterPasswordNotConfigured,
     InvalidMasterPassword,
+    InvalidMasterPasswordSettings,
     DoorLockNotFound,
     Crypto,
     CorruptPath,
@@ -163,6 +170,6 @@ enum class ErrorKind : std::uint8_t {
     CommandUnavailable,
 };
 
-inline constexpr std::size_t kErrorKindCount = 152;
+inline constexpr std::size_t kErrorKindCount = 159;
 
 }  // namespace vantarel
