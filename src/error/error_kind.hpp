@@ -82,6 +82,7 @@ enum class ErrorKind : std::uint8_t {
     InvalidColor,
     DoorNeedsAdjacentWall,
     InvalidWindow,
+    OuterWallUnchangeable,
     InvalidPlanMove,
     InvalidDoor,
     InvalidDoorSettings,
@@ -170,6 +171,6 @@ enum class ErrorKind : std::uint8_t {
     CommandUnavailable,
 };
 
-inline constexpr std::size_t kErrorKindCount = 159;
+inline constexpr std::size_t kErrorKindCount = 160;
 
 }  // namespace vantarel

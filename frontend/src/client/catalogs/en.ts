@@ -1234,6 +1234,7 @@ export const enCatalog = {
   "runtime.error.aPosterIs08To5Metres":
     "A poster is 0.8 to 5 metres high and hangs between 0.2 and 5.2 metres above the floor.",
   "runtime.error.thisPosterHasNoArtworkToRemove": "This poster has no artwork to remove.",
+  "runtime.error.theOuterWallsCannotTakeADoor": "The outer walls cannot take a door or a window, nor be removed.",
   "runtime.error.emptyThisStorageBoxOrCabinetBeforeRemoving": "Empty this storage box or cabinet before removing it.",
   "runtime.error.enterThePasswordToOpenThisWorld": "Enter the password to open this world.",
   "runtime.error.foldersAndFilesCanOnlyBeImportedInto":

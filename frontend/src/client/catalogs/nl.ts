@@ -1258,6 +1258,7 @@ export const nlCatalog = {
   "runtime.error.aPosterIs08To5Metres":
     "Een poster is 0,8 tot 5 meter hoog en hangt tussen 0,2 en 5,2 meter boven de vloer.",
   "runtime.error.thisPosterHasNoArtworkToRemove": "Deze poster heeft geen afbeelding om te verwijderen.",
+  "runtime.error.theOuterWallsCannotTakeADoor": "De buitenmuren krijgen geen deur of raam en kunnen niet worden verwijderd.",
   "runtime.error.emptyThisStorageBoxOrCabinetBeforeRemoving":
     "Maak deze opbergdoos of kast leeg voordat je hem verwijdert.",
   "runtime.error.enterThePasswordToOpenThisWorld": "Voer het wachtwoord in om deze wereld te openen.",
