@@ -73,6 +73,8 @@ constexpr std::array<KindRow, kErrorKindCount> kKinds{{
     {"InvalidManagedName", ErrorCode::validation, false, TextForm::Fixed,
      "Use a valid Windows name without paths, reserved names, or trailing periods.",
      "the managed entry name is invalid"},
+    {"ManagedNameTooLong", ErrorCode::validation, false, TextForm::Fixed, "This name is too long. Use a shorter name.",
+     "the managed entry name is longer than 240 bytes"},
     {"UnsupportedManagedArchive", ErrorCode::unsupported, false, TextForm::Fixed,
      "Only a .zip file can be extracted to a managed box.", "the selected managed archive type is not supported"},
     {"InvalidManagedArchive", ErrorCode::validation, false, TextForm::Fixed,

@@ -26,6 +26,7 @@ enum class ErrorKind : std::uint8_t {
     EntryOutsideSource,
     ReadOnlySource,
     InvalidManagedName,
+    ManagedNameTooLong,
     UnsupportedManagedArchive,
     InvalidManagedArchive,
     ManagedArchiveCreateFailed,
@@ -171,6 +172,6 @@ enum class ErrorKind : std::uint8_t {
     CommandUnavailable,
 };
 
-inline constexpr std::size_t kErrorKindCount = 160;
+inline constexpr std::size_t kErrorKindCount = 161;
 
 }  // namespace vantarel

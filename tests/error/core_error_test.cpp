@@ -91,6 +91,8 @@ const FixedKind kFixedKinds[] = {
     {ErrorKind::InvalidManagedName, ErrorCode::validation, false,
      "Use a valid Windows name without paths, reserved names, or trailing periods.",
      "the managed entry name is invalid"},
+    {ErrorKind::ManagedNameTooLong, ErrorCode::validation, false, "This name is too long. Use a shorter name.",
+     "the managed entry name is longer than 240 bytes"},
     {ErrorKind::UnsupportedManagedArchive, ErrorCode::unsupported, false,
      "Only a .zip file can be extracted to a managed box.", "the selected managed archive type is not supported"},
     {ErrorKind::InvalidManagedArchive, ErrorCode::validation, false,

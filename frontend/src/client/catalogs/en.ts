@@ -1428,6 +1428,7 @@ export const enCatalog = {
     "Use a public HTTPS internet-world URL without credentials, a fragment, localhost, or an IP-literal host.",
   "runtime.error.useAValidWindowsNameWithoutPathsReserved":
     "Use a valid Windows name without paths, reserved names, or trailing periods.",
+  "runtime.error.thisNameIsTooLongUseAShorter": "This name is too long. Use a shorter name.",
   "runtime.error.useAWorldPasswordContainingBetween8And":
     "Use a world password containing between 8 and 128 characters.",
   "runtime.error.windowsCouldNotOpenTheFileWithIts": "The system could not open the file with its default program.",

@@ -1460,6 +1460,7 @@ export const nlCatalog = {
     "Gebruik een openbare HTTPS-URL voor de internetwereld zonder inloggegevens, fragment, localhost of IP-adres als host.",
   "runtime.error.useAValidWindowsNameWithoutPathsReserved":
     "Gebruik een geldige Windows-naam zonder paden, gereserveerde namen of punten aan het eind.",
+  "runtime.error.thisNameIsTooLongUseAShorter": "Deze naam is te lang. Gebruik een kortere naam.",
   "runtime.error.useAWorldPasswordContainingBetween8And": "Gebruik een wereldwachtwoord met tussen 8 en 128 tekens.",
   "runtime.error.windowsCouldNotOpenTheFileWithIts":
     "Het systeem kon het bestand niet openen met het standaardprogramma.",
