@@ -26,6 +26,7 @@ enum class ErrorKind : std::uint8_t {
     EntryOutsideSource,
     ReadOnlySource,
     InvalidManagedName,
+    ManagedNameTooLong,
     UnsupportedManagedArchive,
     InvalidManagedArchive,
     ManagedArchiveCreateFailed,
@@ -82,6 +83,7 @@ enum class ErrorKind : std::uint8_t {
     InvalidColor,
     DoorNeedsAdjacentWall,
     InvalidWindow,
+    OuterWallUnchangeable,
     InvalidPlanMove,
     InvalidDoor,
     InvalidDoorSettings,
@@ -91,6 +93,12 @@ enum class ErrorKind : std::uint8_t {
     WallHasSourcePoster,
     WallFaceOccupied,
     InvalidPosterPlace,
+    PosterLimitReached,
+    PosterArtworkNeedsAltText,
+    InvalidPosterArtwork,
+    PosterArtworkBudgetReached,
+    InvalidPosterSize,
+    PosterHasNoArtwork,
     LaunchFailed,
     TerminalUnavailable,
     TerminalStartFailed,
@@ -110,6 +118,7 @@ enum class ErrorKind : std::uint8_t {
     InvalidDocumentLink,
     MasterPasswordNotConfigured,
     InvalidMasterPassword,
+    InvalidMasterPasswordSettings,
     DoorLockNotFound,
     Crypto,
     CorruptPath,
@@ -163,6 +172,6 @@ enum class ErrorKind : std::uint8_t {
     CommandUnavailable,
 };
 
-inline constexpr std::size_t kErrorKindCount = 152;
+inline constexpr std::size_t kErrorKindCount = 161;
 
 }  // namespace vantarel

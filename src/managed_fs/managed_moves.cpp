@@ -111,6 +111,9 @@ Result<fs::path> rename_managed_entry_on_disk(const fs::path& managed_root, cons
     const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
     const ManagedEntry entry = VANTAREL_TRY(open_managed_entry(root, path, false));
     const ManagedChild from = VANTAREL_TRY(open_managed_parent(root, entry));
+    // A new name is judged by the rules for typed names before the destination's general rules, so that one
+    // that is only too long is told so.
+    if (entry.path.filename() != fs::path(new_name)) VANTAREL_TRY(validate_new_managed_name(new_name));
     const ManagedChild to = VANTAREL_TRY(open_managed_child(root, from.folder, new_name));
     if (util::same_path(to.path(), entry.path)) return entry.path;
     VANTAREL_TRY(validate_new_managed_name(new_name));

@@ -74,20 +74,31 @@ void leave_out_workspace_own_names(std::vector<std::string>& names, bool is_work
     if (is_workspace_root || names_show_workspace_root(names)) std::erase_if(names, is_workspace_own_name);
 }
 
-Result<void> validate_managed_name(std::string_view name) {
+namespace {
+
+constexpr std::size_t kMaxManagedNameBytes = 240;
+
+// The name rules, the length last: `too_long` is the answer for a name that breaks only that one.
+Result<void> check_managed_name(std::string_view name, ErrorKind too_long) {
     if (!util::is_valid_utf8(name) || util::trim_white_space(name) != name) return fail(ErrorKind::InvalidManagedName);
-    if (name.empty() || name.size() > 240) return fail(ErrorKind::InvalidManagedName);
-    if (name.back() == ' ' || name.back() == '.') return fail(ErrorKind::InvalidManagedName);
+    if (name.empty() || name.back() == ' ' || name.back() == '.') return fail(ErrorKind::InvalidManagedName);
     if (util::contains_control_character(name) || name.find_first_of(kForbiddenCharacters) != std::string_view::npos)
         return fail(ErrorKind::InvalidManagedName);
     // With "/" and "\" refused above, "." and ".." are the only names that are not one plain component.
     if (name == "." || name == "..") return fail(ErrorKind::InvalidManagedName);
     if (util::is_windows_device_name(name)) return fail(ErrorKind::InvalidManagedName);
+    if (name.size() > kMaxManagedNameBytes) return fail(too_long);
     return {};
 }
 
+}  // namespace
+
+Result<void> validate_managed_name(std::string_view name) {
+    return check_managed_name(name, ErrorKind::InvalidManagedName);
+}
+
 Result<void> validate_new_managed_name(std::string_view name) {
-    VANTAREL_TRY(validate_managed_name(name));
+    VANTAREL_TRY(check_managed_name(name, ErrorKind::ManagedNameTooLong));
     if (util::contains_hidden_format_character(name)) return fail(ErrorKind::InvalidManagedName);
     return {};
 }

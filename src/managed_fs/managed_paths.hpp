@@ -36,7 +36,8 @@ void leave_out_workspace_own_names(std::vector<std::string>& names, bool is_work
 Result<void> validate_managed_name(std::string_view name);
 // The rules for a name the user gives an entry it creates or renames: the rules above, and no character
 // that changes how the name shows without showing itself (util/format_characters.hpp). Names that
-// arrive from disk or from peers keep the rules above only. InvalidManagedName.
+// arrive from disk or from peers keep the rules above only. InvalidManagedName; ManagedNameTooLong for a
+// name longer than 240 bytes.
 Result<void> validate_new_managed_name(std::string_view name);
 
 // `directory`/`name` after the name rules; ManagedRootMismatch when it would lie outside the root or

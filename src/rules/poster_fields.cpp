@@ -59,10 +59,11 @@ Result<std::optional<std::string>> normalize_optional_poster_text(const std::opt
 }
 
 Result<void> validate_poster_geometry(double height_meters, double vertical_center_meters, std::int32_t cells) {
-    if (!std::isfinite(height_meters) || !std::isfinite(vertical_center_meters)) return invalid_poster();
-    if (!(height_meters >= 0.8) || height_meters > 5.0) return invalid_poster();
-    if (vertical_center_meters + height_meters / 2 > 5.2) return invalid_poster();
-    if (vertical_center_meters - height_meters / 2 < 0.2) return invalid_poster();
+    const auto invalid_size = [] { return Unexpected(CoreError(ErrorKind::InvalidPosterSize)); };
+    if (!std::isfinite(height_meters) || !std::isfinite(vertical_center_meters)) return invalid_size();
+    if (!(height_meters >= 0.8) || height_meters > 5.0) return invalid_size();
+    if (vertical_center_meters + height_meters / 2 > 5.2) return invalid_size();
+    if (vertical_center_meters - height_meters / 2 < 0.2) return invalid_size();
     if (cells < 1 || cells > kMaxPosterCells) return Unexpected(CoreError(ErrorKind::InvalidPosterPlace));
     return {};
 }

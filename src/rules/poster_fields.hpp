@@ -28,8 +28,8 @@ Result<std::string> validate_poster_title(std::string_view text);
 Result<std::optional<std::string>> normalize_optional_poster_text(const std::optional<std::string>& text,
                                                                   std::size_t max_characters, bool multi_line);
 
-// Height 0.8 to 5.0 m and the poster between 0.2 m and 5.2 m above the floor, else InvalidPoster (also for
-// a value that is not finite); 1 to 8 cells, else InvalidPosterPlace.
+// Height 0.8 to 5.0 m and the poster between 0.2 m and 5.2 m above the floor, else InvalidPosterSize (also
+// for a value that is not finite); 1 to 8 cells, else InvalidPosterPlace.
 Result<void> validate_poster_geometry(double height_meters, double vertical_center_meters, std::int32_t cells);
 
 // An http or https address with a host and without credentials, at most 2,048 characters after

@@ -26,7 +26,7 @@ describe("the catalogs", () => {
     const english: Catalog = enCatalog;
     const dutch: Catalog = nlCatalog;
     expect(Object.keys(dutch)).toEqual(Object.keys(english));
-    expect(Object.keys(english)).toHaveLength(1793);
+    expect(Object.keys(english)).toHaveLength(1801);
     const mismatched = Object.keys(english).filter(
       (key) => placeholders(english[key]!).join() !== placeholders(dutch[key]!).join(),
     );

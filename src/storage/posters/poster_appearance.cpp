@@ -49,7 +49,7 @@ Result<records::WallPosterDto> update_wall_poster_appearance(DatabasePool& pool,
         const PosterPlace place = VANTAREL_TRY(find_poster_room_and_revision(c, in.poster_id));
         if (place.revision != in.expected_revision) return fail(ErrorKind::RevisionConflict);
         if (!p.alt_text && VANTAREL_TRY(poster_has_artwork(c, place.owner, in.poster_id)))
-            return fail(ErrorKind::InvalidPoster);
+            return fail(ErrorKind::PosterArtworkNeedsAltText);
         const auto faces = VANTAREL_TRY(resolve_wall_face_run(c, in.anchor_segment_id, in.side, in.span_cells,
                                                               PosterIdentity{place.owner, in.poster_id}));
         if (faces.empty() || faces.front().room_id != place.room_id) return fail(ErrorKind::InvalidPosterPlace);

@@ -9,9 +9,9 @@
 namespace vantarel::storage {
 
 // The field rules first (InvalidPoster, InvalidColor), then one transaction: PosterNotFound,
-// RevisionConflict, InvalidPoster (artwork without alternative text, video settings on anything but a
-// mounted video file), InvalidPosterPlace (no run in the poster's room), the face-run errors. Answers the poster as
-// stored.
+// RevisionConflict, PosterArtworkNeedsAltText (artwork without alternative text), InvalidPoster (video
+// settings on anything but a mounted video file), InvalidPosterPlace (no run in the poster's room), the face-run
+// errors. Answers the poster as stored.
 Result<records::WallPosterDto> update_wall_poster_appearance(DatabasePool& pool,
                                                              const records::UpdateWallPosterAppearanceInput& input);
 

@@ -14,7 +14,7 @@ Result<records::WallPosterDto> remove_poster_artwork(DatabasePool& pool, std::st
     const PosterOwner owner = VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<PosterOwner> {
         const PosterPlace place = VANTAREL_TRY(find_poster_room_and_revision(c, poster_id));
         if (place.revision != expected_revision) return fail(ErrorKind::RevisionConflict);
-        if (!VANTAREL_TRY(remove_poster_asset(c, place.owner, poster_id))) return fail(ErrorKind::InvalidPoster);
+        if (!VANTAREL_TRY(remove_poster_asset(c, place.owner, poster_id))) return fail(ErrorKind::PosterHasNoArtwork);
         VANTAREL_TRY(bump_poster_revision(c, place.owner, poster_id, expected_revision));
         return place.owner;
     }));

@@ -15,7 +15,7 @@
 namespace vantarel::storage {
 
 // Deletes the artwork of a poster of either kind and raises the poster's revision, in one transaction,
-// then reads the poster back. PosterNotFound, RevisionConflict; InvalidPoster when it has no artwork.
+// then reads the poster back. PosterNotFound, RevisionConflict; PosterHasNoArtwork when it has none.
 Result<records::WallPosterDto> remove_poster_artwork(DatabasePool& pool, std::string_view poster_id,
                                                      std::int64_t expected_revision);
 

@@ -57,12 +57,12 @@ Result<records::WallPosterDto> store_poster_artwork(DatabasePool& pool, std::str
         const bool has_alt_text = place.owner == PosterOwner::Normal
                                       ? VANTAREL_TRY(wall_poster_has_alt_text(c, poster_id))
                                       : VANTAREL_TRY(source_wall_poster_has_alt_text(c, poster_id));
-        if (!has_alt_text) return fail(ErrorKind::InvalidPoster);
+        if (!has_alt_text) return fail(ErrorKind::PosterArtworkNeedsAltText);
 
         const std::int64_t others = VANTAREL_TRY(world_artwork_bytes_besides(c, place.room_id, place.owner, poster_id));
         const auto size = static_cast<std::int64_t>(art.bytes.size());
         if (others < 0 || size > kRoomArtworkBudgetBytes || others > kRoomArtworkBudgetBytes - size)
-            return fail(ErrorKind::InvalidPoster);
+            return fail(ErrorKind::PosterArtworkBudgetReached);
 
         VANTAREL_TRY(bump_poster_revision(c, place.owner, poster_id, expected_revision));
         std::string scope = "portable";
@@ -93,17 +93,19 @@ Result<rules::ValidatedImage> read_poster_artwork_file(const std::filesystem::pa
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(ErrorKind::InvalidFile);
     if (st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > rules::kMaxImageBytes)
-        return fail(ErrorKind::InvalidPoster);
+        return fail(ErrorKind::InvalidPosterArtwork);
     std::ifstream file(path, std::ios::binary);
     if (!file) return fail(ErrorKind::InvalidFile);
     std::vector<std::uint8_t> bytes(rules::kMaxImageBytes + 1);
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (file.bad()) return fail(ErrorKind::InvalidFile);
     const auto read = static_cast<std::size_t>(file.gcount());
-    if (read > rules::kMaxImageBytes) return fail(ErrorKind::InvalidPoster);
-    if (read == 0) return fail(ErrorKind::InvalidPoster);
+    if (read > rules::kMaxImageBytes || read == 0) return fail(ErrorKind::InvalidPosterArtwork);
     bytes.resize(read);
-    return rules::sniff_image_header(std::move(bytes));
+    // The image rule answers the generic poster refusal; a chosen file is told what an accepted image is.
+    auto image = rules::sniff_image_header(std::move(bytes));
+    if (!image) return fail(ErrorKind::InvalidPosterArtwork);
+    return image;
 }
 
 }  // namespace vantarel::storage

@@ -26,13 +26,14 @@ Result<records::WallPosterDto> load_poster_row(Connection& c, std::string_view p
 Result<records::WallPosterDto> load_poster_row(DatabasePool& pool, std::string_view poster_id, PosterOwner owner);
 
 // Stores or replaces the poster's artwork (always under a new id) in one transaction, raising the
-// poster's revision. PosterNotFound, RevisionConflict; InvalidPoster without an alternative text or when
-// the room's other artwork and this one would pass the budget.
+// poster's revision. PosterNotFound, RevisionConflict; PosterArtworkNeedsAltText without an alternative text,
+// PosterArtworkBudgetReached when the room's other artwork and this one would pass the budget.
 Result<records::WallPosterDto> store_poster_artwork(DatabasePool& pool, std::string_view poster_id,
                                                     std::int64_t expected_revision, const rules::ValidatedImage& art);
 
-// A chosen image file: InvalidFile for a missing or unreadable file, a folder or a link; InvalidPoster
-// for an empty file, one above 8 MiB (also when it grew while read) or an image that is not accepted.
+// A chosen image file: InvalidFile for a missing or unreadable file, a folder or a link;
+// InvalidPosterArtwork for an empty file, one above 8 MiB (also when it grew while read) or an image that is
+// not accepted.
 Result<rules::ValidatedImage> read_poster_artwork_file(const std::filesystem::path& path);
 
 }  // namespace vantarel::storage

@@ -55,7 +55,7 @@ Result<records::WallPosterDto> mount_source_on_wall(DatabasePool& pool, const Mo
             const auto faces = VANTAREL_TRY(choose_source_wall_faces(c, request.segment_id, request.side));
             if (faces.empty() || faces.front().room_id != box.room_id) return fail(ErrorKind::InvalidPosterPlace);
             if (VANTAREL_TRY(count_room_posters(c, box.room_id)) > kMaxPostersPerRoom - 1)
-                return fail(ErrorKind::InvalidPoster);
+                return fail(ErrorKind::PosterLimitReached);
             VANTAREL_TRY(check_nothing_on_top(c, box));
 
             std::string id = util::Uuid::new_v7().to_string();

@@ -24,7 +24,7 @@ struct MountRequest {
 // One transaction: the box is read and checked, the faces chosen around the aimed cell, the poster and
 // its faces inserted and the box deleted. InvalidPosition for a rotation outside 0 to 3 (nothing read),
 // NotFound, RevisionConflict, BoxSupportsOthers, InvalidPosterPlace (no run in the box's room),
-// InvalidPoster (128 posters already) and the face-choice errors. Answers the new poster as stored.
+// PosterLimitReached (128 posters already) and the face-choice errors. Answers the new poster as stored.
 Result<records::WallPosterDto> mount_source_on_wall(DatabasePool& pool, const MountRequest& request);
 
 struct RestoreRequest {

@@ -105,7 +105,7 @@ Result<records::WallPosterDto> store_wall_poster(DatabasePool& pool, const Poste
             if (place->revision != *in.expected_revision) return fail(ErrorKind::RevisionConflict);
             current_room = place->room_id;
             if (!values.alt_text && VANTAREL_TRY(poster_has_artwork(c, PosterOwner::Normal, *in.poster_id)))
-                return fail(ErrorKind::InvalidPoster);
+                return fail(ErrorKind::PosterArtworkNeedsAltText);
         }
         std::optional<PosterIdentity> own;
         if (update) own = PosterIdentity{PosterOwner::Normal, *in.poster_id};
@@ -114,7 +114,7 @@ Result<records::WallPosterDto> store_wall_poster(DatabasePool& pool, const Poste
         const std::string& room = faces.front().room_id;
         if (update && room != *current_room) return fail(ErrorKind::InvalidPosterPlace);
         if (!update && VANTAREL_TRY(count_room_posters(c, room)) > kMaxPostersPerRoom - 1)
-            return fail(ErrorKind::InvalidPoster);
+            return fail(ErrorKind::PosterLimitReached);
 
         std::string poster_id = update ? *in.poster_id : util::Uuid::new_v7().to_string();
         const std::int64_t now = now_unix_millis();

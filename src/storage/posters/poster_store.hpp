@@ -29,7 +29,9 @@ using PosterTarget = std::variant<WebsiteTarget, InternetWorldTarget, TerminalTa
 // Field rules (title, texts, geometry, colours, the target, the input's addresses, their agreement with
 // the target), then create (no id and no revision) or update (both) under the per-room limit and the
 // revision. InvalidPoster, InvalidColor, InvalidInternetWorldUrl, InvalidFile (a program that is no
-// plain readable file), PosterNotFound, RevisionConflict and the face-run errors.
+// plain readable file), PosterNotFound, RevisionConflict, PosterArtworkNeedsAltText (an update clearing the
+// alternative text of a poster with artwork), PosterLimitReached (a 129th poster in the room) and the
+// face-run errors.
 Result<records::WallPosterDto> store_wall_poster(DatabasePool& pool, const PosterTarget& target,
                                                  const records::UpsertWallPosterInput& input);
 

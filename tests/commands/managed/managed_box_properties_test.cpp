@@ -115,6 +115,7 @@ TEST_F(ManagedBoxPropertiesTest, RefusalsComeBeforeTheDiskChanges) {
          error_record("validation", "Use a color in the format #RRGGBB.")},
         {"existing name", properties(file, "taken.txt"), kDestinationExists},
         {"device name", properties(file, "CON"), kInvalidName},
+        {"241 bytes", properties(file, std::string(237, 'n') + ".txt"), testing::kNameTooLong},
         {"carries a box, new size", properties(file, "b.txt", "#112233", "wide"), kSupportsOthers},
         {"unmanaged", properties(unmanaged, "b", "#112233"), kReadOnly},
         {"no such box", properties("00000000-0000-4000-8000-000000000000", "b", "#112233", "normal", "1"), kNotFound},

@@ -168,6 +168,10 @@ TEST_F(ManagedCreationTest, RefusalsChangeNothingAndKeepTheEarlierUndoStep) {
         {"device name", "create_managed_folder", in(projects_id, R"("name":"CON")"), kInvalidName},
         {"empty name", "create_managed_folder", in(projects_id, R"("name":"")"), kInvalidName},
         {"trailing space", "create_managed_file", in(projects_id, R"("name":"a ","content":"")"), kInvalidName},
+        {"241 bytes", "create_managed_folder", in(projects_id, R"("name":")" + std::string(241, 'n') + "\""),
+         testing::kNameTooLong},
+        {"241 bytes and a device name's colon", "create_managed_file",
+         in(projects_id, R"("name":")" + std::string(240, 'n') + R"(:","content":"")"), kInvalidName},
         {"reserved top name", "create_managed_folder", in(top, R"("name":"local-worlds")"), kUnsafePath},
         // Names that would show as something they are not.
         {"right-to-left override", "create_managed_file",

@@ -113,6 +113,7 @@ TEST_F(ManagedEntryMovesTest, RefusalsChangeNothing) {
         {"existing name", "rename_managed_entry", rename(a, "file", "taken.txt"), kDestinationExists},
         {"device name", "rename_managed_entry", rename(a, "file", "CON"), kInvalidName},
         {"path in name", "rename_managed_entry", rename(a, "file", "x/y"), kInvalidName},
+        {"241 bytes", "rename_managed_entry", rename(a, "file", std::string(241, 'n')), testing::kNameTooLong},
         {"right-to-left override", "rename_managed_entry", rename(a, "file", "photo\\u202Egnp.exe"), kInvalidName},
         {"zero-width joiner", "rename_managed_entry", rename(inner, "directory", "In\\u200Dner"), kInvalidName},
         {"wrong kind", "rename_managed_entry", rename(a, "directory", "b"), kInvalidEntry},

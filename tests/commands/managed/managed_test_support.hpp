@@ -39,6 +39,7 @@ inline const std::string kDestinationExists =
     error_record("conflict", "An item with this name already exists at the destination.");
 inline const std::string kInvalidName =
     error_record("validation", "Use a valid Windows name without paths, reserved names, or trailing periods.");
+inline const std::string kNameTooLong = error_record("validation", "This name is too long. Use a shorter name.");
 inline const std::string kInvalidMove =
     error_record("validation", "A folder cannot be moved into itself or one of its subfolders.");
 inline const std::string kInvalidSelection = error_record(

@@ -30,6 +30,18 @@ inline constexpr std::string_view kWallFaceOccupied =
     R"({"code":"conflict","message":"This side of the wall already has a poster. Choose a free wall section or the other side.","retryable":false})";
 inline constexpr std::string_view kInvalidPosterPlace =
     R"({"code":"validation","message":"A poster needs 1 to 8 plain wall sections in a row, on a side that faces the room.","retryable":false})";
+inline constexpr std::string_view kPosterLimitReached =
+    R"({"code":"conflict","message":"This world already has the maximum of 128 wall posters.","retryable":false})";
+inline constexpr std::string_view kPosterArtworkNeedsAltText =
+    R"({"code":"validation","message":"Attached artwork always needs a meaningful description.","retryable":false})";
+inline constexpr std::string_view kInvalidPosterArtwork =
+    R"({"code":"validation","message":"Choose PNG, JPEG or WebP artwork of at most 8 MiB, 8192 pixels a side and 24 megapixels.","retryable":false})";
+inline constexpr std::string_view kPosterArtworkBudgetReached =
+    R"({"code":"conflict","message":"The artwork of this world would exceed 64 MiB. Remove artwork from another poster first.","retryable":false})";
+inline constexpr std::string_view kInvalidPosterSize =
+    R"({"code":"validation","message":"A poster is 0.8 to 5 metres high and hangs between 0.2 and 5.2 metres above the floor.","retryable":false})";
+inline constexpr std::string_view kPosterHasNoArtwork =
+    R"({"code":"not_found","message":"This poster has no artwork to remove.","retryable":false})";
 inline constexpr std::string_view kInvalidFile =
     R"({"code":"validation","message":"Choose an existing, readable file.","retryable":false})";
 inline constexpr std::string_view kUnsupportedWallMedia =

@@ -1226,6 +1226,15 @@ export const enCatalog = {
     "This side of the wall already has a poster. Choose a free wall section or the other side.",
   "runtime.error.aPosterNeeds1To8PlainWall":
     "A poster needs 1 to 8 plain wall sections in a row, on a side that faces the room.",
+  "runtime.error.thisWorldAlreadyHasTheMaximumOf128": "This world already has the maximum of 128 wall posters.",
+  "runtime.error.choosePNGJPEGOrWebPArtworkOf":
+    "Choose PNG, JPEG or WebP artwork of at most 8 MiB, 8192 pixels a side and 24 megapixels.",
+  "runtime.error.theArtworkOfThisWorldWouldExceed":
+    "The artwork of this world would exceed 64 MiB. Remove artwork from another poster first.",
+  "runtime.error.aPosterIs08To5Metres":
+    "A poster is 0.8 to 5 metres high and hangs between 0.2 and 5.2 metres above the floor.",
+  "runtime.error.thisPosterHasNoArtworkToRemove": "This poster has no artwork to remove.",
+  "runtime.error.theOuterWallsCannotTakeADoor": "The outer walls cannot take a door or a window, nor be removed.",
   "runtime.error.emptyThisStorageBoxOrCabinetBeforeRemoving": "Empty this storage box or cabinet before removing it.",
   "runtime.error.enterThePasswordToOpenThisWorld": "Enter the password to open this world.",
   "runtime.error.foldersAndFilesCanOnlyBeImportedInto":
@@ -1337,6 +1346,7 @@ export const enCatalog = {
   "runtime.error.theLocalSecurityDataCouldNotBeProcessed": "The local security data could not be processed securely.",
   "runtime.error.theLocalStorageCouldNotBeUpdated": "The local storage could not be updated.",
   "runtime.error.theMasterPasswordIsIncorrect": "The master password is incorrect.",
+  "runtime.error.useAMasterPasswordContainingBetween8And": "Use a master password containing between 8 and 128 characters.",
   "runtime.error.theNewManagedItemChangedInTheMeantime":
     "The new managed item changed in the meantime and was therefore not removed.",
   "runtime.error.theOperatingSystemCouldNotLaunchThisShortcut": "The operating system could not launch this shortcut.",
@@ -1418,6 +1428,7 @@ export const enCatalog = {
     "Use a public HTTPS internet-world URL without credentials, a fragment, localhost, or an IP-literal host.",
   "runtime.error.useAValidWindowsNameWithoutPathsReserved":
     "Use a valid Windows name without paths, reserved names, or trailing periods.",
+  "runtime.error.thisNameIsTooLongUseAShorter": "This name is too long. Use a shorter name.",
   "runtime.error.useAWorldPasswordContainingBetween8And":
     "Use a world password containing between 8 and 128 characters.",
   "runtime.error.windowsCouldNotOpenTheFileWithIts": "The system could not open the file with its default program.",

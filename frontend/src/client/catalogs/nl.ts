@@ -1250,6 +1250,15 @@ export const nlCatalog = {
     "Deze kant van de muur heeft al een poster. Kies een vrij muurdeel of de andere kant.",
   "runtime.error.aPosterNeeds1To8PlainWall":
     "Een poster heeft 1 tot 8 gewone muurdelen op een rij nodig, aan een kant die naar de kamer kijkt.",
+  "runtime.error.thisWorldAlreadyHasTheMaximumOf128": "Deze wereld heeft al het maximum van 128 muurposters.",
+  "runtime.error.choosePNGJPEGOrWebPArtworkOf":
+    "Kies een PNG-, JPEG- of WebP-afbeelding van hoogstens 8 MiB, 8192 pixels per zijde en 24 megapixels.",
+  "runtime.error.theArtworkOfThisWorldWouldExceed":
+    "De afbeeldingen van deze wereld zouden samen meer dan 64 MiB worden. Verwijder eerst een afbeelding van een andere poster.",
+  "runtime.error.aPosterIs08To5Metres":
+    "Een poster is 0,8 tot 5 meter hoog en hangt tussen 0,2 en 5,2 meter boven de vloer.",
+  "runtime.error.thisPosterHasNoArtworkToRemove": "Deze poster heeft geen afbeelding om te verwijderen.",
+  "runtime.error.theOuterWallsCannotTakeADoor": "De buitenmuren krijgen geen deur of raam en kunnen niet worden verwijderd.",
   "runtime.error.emptyThisStorageBoxOrCabinetBeforeRemoving":
     "Maak deze opbergdoos of kast leeg voordat je hem verwijdert.",
   "runtime.error.enterThePasswordToOpenThisWorld": "Voer het wachtwoord in om deze wereld te openen.",
@@ -1365,6 +1374,7 @@ export const nlCatalog = {
     "De lokale beveiligingsgegevens konden niet veilig worden verwerkt.",
   "runtime.error.theLocalStorageCouldNotBeUpdated": "De lokale opslag kon niet worden bijgewerkt.",
   "runtime.error.theMasterPasswordIsIncorrect": "Het hoofdwachtwoord is onjuist.",
+  "runtime.error.useAMasterPasswordContainingBetween8And": "Gebruik een hoofdwachtwoord met tussen 8 en 128 tekens.",
   "runtime.error.theNewManagedItemChangedInTheMeantime":
     "Het nieuwe beheerde onderdeel is intussen gewijzigd en is daarom niet verwijderd.",
   "runtime.error.theOperatingSystemCouldNotLaunchThisShortcut":
@@ -1450,6 +1460,7 @@ export const nlCatalog = {
     "Gebruik een openbare HTTPS-URL voor de internetwereld zonder inloggegevens, fragment, localhost of IP-adres als host.",
   "runtime.error.useAValidWindowsNameWithoutPathsReserved":
     "Gebruik een geldige Windows-naam zonder paden, gereserveerde namen of punten aan het eind.",
+  "runtime.error.thisNameIsTooLongUseAShorter": "Deze naam is te lang. Gebruik een kortere naam.",
   "runtime.error.useAWorldPasswordContainingBetween8And": "Gebruik een wereldwachtwoord met tussen 8 en 128 tekens.",
   "runtime.error.windowsCouldNotOpenTheFileWithIts":
     "Het systeem kon het bestand niet openen met het standaardprogramma.",

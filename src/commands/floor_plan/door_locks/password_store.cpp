@@ -63,7 +63,7 @@ bool meets_password_rules(std::string_view password) {
 Result<records::PreferencesDto> change_master_password(storage::DatabasePool& pool,
                                                        const std::optional<std::string>& current_password,
                                                        std::string_view new_password) {
-    if (!meets_password_rules(new_password)) return Unexpected(CoreError(ErrorKind::InvalidDoorSettings));
+    if (!meets_password_rules(new_password)) return Unexpected(CoreError(ErrorKind::InvalidMasterPasswordSettings));
 
     auto transaction = VANTAREL_TRY(storage::begin_deferred_transaction(pool));
     const storage::MasterColumns stored =

@@ -29,7 +29,7 @@ bool meets_password_rules(std::string_view password);
 
 // Sets the first master password (any current password is then ignored) or replaces it (the current
 // one must be right: InvalidMasterPassword), re-encrypting every door answer under the new key. A new
-// password that breaks the rules is InvalidDoorSettings.
+// password that breaks the rules is InvalidMasterPasswordSettings.
 Result<records::PreferencesDto> change_master_password(storage::DatabasePool& pool,
                                                        const std::optional<std::string>& current_password,
                                                        std::string_view new_password);

@@ -34,7 +34,7 @@ Result<PlanSegmentDto> read_plan_piece(Connection& c, const std::string& id) {
 Result<records::SegmentConversionDto> join_into_door(Connection& c, const std::string& id, std::int64_t revision) {
     PlanSegmentDto door = VANTAREL_TRY(read_plan_piece(c, id));
     // An outer wall is refused whatever revision the interface saw.
-    if (door.boundary_side) return fail(ErrorKind::DoorNeedsAdjacentWall);
+    if (door.boundary_side) return fail(ErrorKind::OuterWallUnchangeable);
     if (door.revision != revision) return fail(ErrorKind::RevisionConflict);
     if (door.kind != PlanSegmentKind::Wall || door.span != 1) return fail(ErrorKind::DoorNeedsAdjacentWall);
 
@@ -64,7 +64,7 @@ Result<records::SegmentConversionDto> join_into_door(Connection& c, const std::s
 Result<PlanSegmentDto> checked_window_piece(storage::DatabasePool& pool, const std::string& id, std::int64_t revision) {
     PlanSegmentDto piece =
         VANTAREL_TRY(storage::run_on_pool(pool, [&](Connection& c) { return read_plan_piece(c, id); }));
-    if (piece.boundary_side) return fail(ErrorKind::InvalidWindow);
+    if (piece.boundary_side) return fail(ErrorKind::OuterWallUnchangeable);
     if (piece.revision != revision) return fail(ErrorKind::RevisionConflict);
     if (piece.kind == PlanSegmentKind::Door || piece.span != 1) return fail(ErrorKind::InvalidWindow);
     return piece;

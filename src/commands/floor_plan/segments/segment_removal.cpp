@@ -40,7 +40,7 @@ Result<void> erase_segment(Connection& c, const std::string& id, std::int64_t re
     const auto stored = VANTAREL_TRY(storage::find_segment_state(c, id));
     if (!stored) return Unexpected(CoreError(ErrorKind::PlanElementNotFound));
     // The outer wall is no part of the drawing: its faces are never erased.
-    if (stored->on_boundary) return Unexpected(CoreError(ErrorKind::InvalidPlanMove));
+    if (stored->on_boundary) return Unexpected(CoreError(ErrorKind::OuterWallUnchangeable));
     if (stored->revision != revision) return Unexpected(CoreError(ErrorKind::RevisionConflict));
 
     const std::array<std::string, 1> segment{id};

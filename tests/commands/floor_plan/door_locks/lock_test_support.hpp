@@ -29,6 +29,8 @@ inline std::string error_record(std::string_view code, std::string_view message,
 
 inline const std::string kInvalidDoorSettings =
     error_record("validation", "Check the room name, question, code, and unlock time.", false);
+inline const std::string kInvalidMasterPasswordSettings =
+    error_record("validation", "Use a master password containing between 8 and 128 characters.", false);
 inline const std::string kInvalidDoor = error_record("validation", "This item is not a door.", false);
 inline const std::string kNotConfigured =
     error_record("validation", "Configure a master password in Settings first.", false);

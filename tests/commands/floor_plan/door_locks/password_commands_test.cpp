@@ -93,7 +93,7 @@ TEST_F(MasterPasswordTest, PasswordRulesForANewMasterPassword) {
         auto reply = call("set_master_password", R"({"newPassword":)" + q(c.password) + "}");
         EXPECT_EQ(reply.resolved, c.accepted) << c.password << ": " << reply.json;
         if (!c.accepted) {
-            EXPECT_EQ(reply.json, kInvalidDoorSettings);
+            EXPECT_EQ(reply.json, kInvalidMasterPasswordSettings);
             EXPECT_EQ(master_columns(), before);
         }
         // Start over unconfigured for the next case.

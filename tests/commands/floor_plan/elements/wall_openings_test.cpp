@@ -105,8 +105,8 @@ TEST_F(DoorConversionTest, RefusesInTheOrderOuterWallRevisionKind) {
         const char* error;
     };
     const Case cases[] = {
-        {"room:boundary:south:2", 1, testing::kDoorNeedsAdjacentWall},
-        {"room:boundary:south:2", 9, testing::kDoorNeedsAdjacentWall},  // the outer wall before the revision
+        {"room:boundary:south:2", 1, testing::kOuterWallUnchangeable},
+        {"room:boundary:south:2", 9, testing::kOuterWallUnchangeable},  // the outer wall before the revision
         {"door", 9, testing::kRevisionConflict},                        // the revision before the kind
         {"window", 9, testing::kRevisionConflict},
         {"door", 1, testing::kDoorNeedsAdjacentWall},
@@ -241,9 +241,9 @@ TEST_F(WallWindowTest, RefusesInTheOrderOuterWallRevisionKind) {
         const char* error;
     };
     const Case cases[] = {
-        {"room:boundary:west:4", 1, testing::kInvalidWindow},
-        {"room:boundary:west:4", 9, testing::kInvalidWindow},  // the outer wall before the revision
-        {"door", 9, testing::kRevisionConflict},               // the revision before the kind
+        {"room:boundary:west:4", 1, testing::kOuterWallUnchangeable},
+        {"room:boundary:west:4", 9, testing::kOuterWallUnchangeable},  // the outer wall before the revision
+        {"door", 9, testing::kRevisionConflict},                       // the revision before the kind
         {"door", 1, testing::kInvalidWindow},
         {"wall", 2, testing::kRevisionConflict},
         {"nothing", 1, testing::kElementNotFound},

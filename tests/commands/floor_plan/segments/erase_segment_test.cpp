@@ -75,8 +75,8 @@ TEST_F(EraseSegmentTest, RefusesOuterWallFacesUnknownIdsAndStaleRevisions) {
     poster("art", {"wall"});
     remember_earlier_change();
     // An outer-wall face is refused whatever revision is named.
-    EXPECT_EQ(refusal("remove_plan_segment", erase_args("room:boundary:south:2", 1)), testing::kInvalidPlanMove);
-    EXPECT_EQ(refusal("remove_plan_segment", erase_args("room:boundary:south:2", 9)), testing::kInvalidPlanMove);
+    EXPECT_EQ(refusal("remove_plan_segment", erase_args("room:boundary:south:2", 1)), testing::kOuterWallUnchangeable);
+    EXPECT_EQ(refusal("remove_plan_segment", erase_args("room:boundary:south:2", 9)), testing::kOuterWallUnchangeable);
     EXPECT_EQ(refusal("remove_plan_segment", erase_args("nothing", 1)), testing::kElementNotFound);
     EXPECT_EQ(refusal("remove_plan_segment", erase_args("wall", 2)), testing::kRevisionConflict);
     EXPECT_EQ(count("plan_segments", "room_id = 'room'"), "2");

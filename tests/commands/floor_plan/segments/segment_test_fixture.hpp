@@ -28,6 +28,8 @@ inline constexpr const char* kElementNotFound =
     R"({"code":"not_found","message":"This floor-plan element no longer exists.","retryable":false})";
 inline constexpr const char* kRevisionConflict =
     R"({"code":"conflict","message":"This item changed in the meantime. Try again.","retryable":true})";
+inline constexpr const char* kOuterWallUnchangeable =
+    R"({"code":"validation","message":"The outer walls cannot take a door or a window, nor be removed.","retryable":false})";
 inline constexpr const char* kInvalidPlanMove =
     R"({"code":"validation","message":"Only doors and windows can be moved on the floor plan.","retryable":false})";
 inline constexpr const char* kWallHasShortcut =

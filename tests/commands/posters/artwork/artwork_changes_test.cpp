@@ -83,13 +83,14 @@ TEST_F(ArtworkChangeTest, FileChecks) {
     const std::string_view ok;
     const std::vector<Case> cases = {
         {"text behind a .png name", [&] { return write_file("notes.png", images::text("not a picture")); },
-         kInvalidPoster},
-        {"empty file", [&] { return write_file("empty.png", {}); }, kInvalidPoster},
+         kInvalidPosterArtwork},
+        {"empty file", [&] { return write_file("empty.png", {}); }, kInvalidPosterArtwork},
         {"exactly 8 MiB", [&] { return write_file("full.png", images::png(1, 1, 8'388'608)); }, ok},
-        {"one byte over 8 MiB", [&] { return write_file("over.png", images::png(1, 1, 8'388'609)); }, kInvalidPoster},
+        {"one byte over 8 MiB", [&] { return write_file("over.png", images::png(1, 1, 8'388'609)); },
+         kInvalidPosterArtwork},
         {"8192 x 2929 pixels", [&] { return write_file("wide.png", images::png(8192, 2929)); }, ok},
-        {"8192 x 2930 pixels", [&] { return write_file("wider.png", images::png(8192, 2930)); }, kInvalidPoster},
-        {"8193 pixels wide", [&] { return write_file("long.webp", images::webp(8193, 1)); }, kInvalidPoster},
+        {"8192 x 2930 pixels", [&] { return write_file("wider.png", images::png(8192, 2930)); }, kInvalidPosterArtwork},
+        {"8193 pixels wide", [&] { return write_file("long.webp", images::webp(8193, 1)); }, kInvalidPosterArtwork},
         {"a folder",
          [&] {
              fs::create_directories(files / "album.png");
@@ -129,7 +130,7 @@ TEST_F(ArtworkChangeTest, PosterChecksComeAfterThePicker) {
     add_poster("bare", "w5", 1, false);
     const auto image = write_file("a.png", images::png(4, 4));
     seed_undo_entry();
-    EXPECT_EQ(choose(image, 1, "bare").json, kInvalidPoster);
+    EXPECT_EQ(choose(image, 1, "bare").json, kPosterArtworkNeedsAltText);
     EXPECT_EQ(choose(image, 7).json, kRevisionConflict);
     EXPECT_EQ(choose(image, 1, "nothing").json, kPosterNotFound);
     EXPECT_EQ(picker->shown().size(), 3u);
@@ -164,7 +165,7 @@ TEST_F(ArtworkChangeTest, TheRoomsArtworkStaysWithin64MiB) {
         "('far-poster', 'far', 'positive', 'display', 'Far', 'Far away', 1, 1)");
     add_artwork("far-art", "normal", "far-poster", kFull);
 
-    EXPECT_EQ(choose(write_file("too-big.png", images::png(1, 1, 101))).json, kInvalidPoster);
+    EXPECT_EQ(choose(write_file("too-big.png", images::png(1, 1, 101))).json, kPosterArtworkBudgetReached);
     EXPECT_TRUE(choose(write_file("fits.png", images::png(1, 1, 100))).resolved);
     // Its own earlier artwork is not counted against a replacement.
     EXPECT_TRUE(choose(write_file("fits-again.png", images::png(2, 2, 100)), 2).resolved);
@@ -208,7 +209,7 @@ TEST_F(ArtworkChangeTest, RemovalRefusalsKeepEverything) {
     add_poster("bare", "w5");
     add_artwork("art", "normal", "p", 10);
     seed_undo_entry();
-    EXPECT_EQ(refusal("remove_wall_poster_artwork", poster_args("bare", 1)), kInvalidPoster);
+    EXPECT_EQ(refusal("remove_wall_poster_artwork", poster_args("bare", 1)), kPosterHasNoArtwork);
     EXPECT_EQ(refusal("remove_wall_poster_artwork", poster_args("p", 2)), kRevisionConflict);
     EXPECT_EQ(refusal("remove_wall_poster_artwork", poster_args("nothing", 1)), kPosterNotFound);
     refusal("remove_wall_poster_artwork", R"({"posterId":"p","expectedRevision":1.5})");

@@ -205,13 +205,13 @@ TEST_F(PosterSaving, BadFieldsChangeNothing) {
          kInvalidPoster},
         {"a 161-character description",
          [](PosterInput& p) { p.extra = R"(,"altText":")" + std::string(161, 'c') + "\""; }, kInvalidPoster},
-        {"a height of 0.79", [](PosterInput& p) { p.height = "0.79"; }, kInvalidPoster},
+        {"a height of 0.79", [](PosterInput& p) { p.height = "0.79"; }, kInvalidPosterSize},
         {"a poster reaching 5.3 m",
          [](PosterInput& p) {
              p.height = "5.0";
              p.centre = "2.8";
          },
-         kInvalidPoster},
+         kInvalidPosterSize},
         {"a colour without its sign", [](PosterInput& p) { p.background = "abcdef"; }, kInvalidColor},
         {"a colour of five digits", [](PosterInput& p) { p.background = "#abcde"; }, kInvalidColor},
         {"a colour of seven digits", [](PosterInput& p) { p.background = "#abcdef0"; }, kInvalidColor},
@@ -278,7 +278,7 @@ TEST_F(PosterSaving, AWorldHoldsAtMost128Posters) {
     save(last);
     PosterInput one_more;
     one_more.anchor = "w1";
-    EXPECT_EQ(refused(one_more), kInvalidPoster);
+    EXPECT_EQ(refused(one_more), kPosterLimitReached);
 
     // Changing one of the 128 still works.
     PosterInput change;

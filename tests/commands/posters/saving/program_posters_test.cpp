@@ -157,7 +157,7 @@ TEST_F(ProgramPosters, AProgramPosterWithArtworkKeepsItsDescription) {
     cleared.id = member(created, "id");
     cleared.revision = 1;
     picker->answer(program);
-    EXPECT_EQ(refused(cleared), kInvalidPoster);
+    EXPECT_EQ(refused(cleared), kPosterArtworkNeedsAltText);
     cleared.extra = R"(,"altText":"A tool")";
     picker->answer(program);
     EXPECT_EQ(member(choose(cleared), "assetId"), "art");

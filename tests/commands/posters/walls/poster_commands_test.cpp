@@ -115,7 +115,7 @@ TEST_F(PosterTest, MountRefusesThe129thPosterOfARoom) {
         "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) "
         "SELECT 'p-' || id, id, 'positive', 'display', 'Poster', 1, 1 FROM plan_segments WHERE id LIKE 'many%'");
     seed_undo_entry();
-    EXPECT_EQ(refusal("mount_box_on_wall", mount("b", "w5")), kInvalidPoster);
+    EXPECT_EQ(refusal("mount_box_on_wall", mount("b", "w5")), kPosterLimitReached);
     EXPECT_EQ(undo_label(), "Earlier change");
     exec("DELETE FROM wall_posters WHERE id = 'p-many0'");
     answer("mount_box_on_wall", mount("b", "w5"));
@@ -210,7 +210,7 @@ TEST_F(PosterTest, AppearanceRefusals) {
     exec(
         "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
         "bytes, created_at, updated_at) VALUES ('art', 'normal', 'p', 'image/png', 1, randomblob(32), 1, 1, x'00', 1, 1)");
-    EXPECT_EQ(refusal("update_wall_poster_appearance", appearance("p", 1, "w2", 1)), kInvalidPoster);
+    EXPECT_EQ(refusal("update_wall_poster_appearance", appearance("p", 1, "w2", 1)), kPosterArtworkNeedsAltText);
     EXPECT_EQ(undo_label(), "Earlier change");
 }
 

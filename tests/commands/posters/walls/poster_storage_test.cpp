@@ -105,7 +105,7 @@ TEST_F(PosterStoreTest, ArtworkNeedsAltTextAndEachReplacementGetsANewId) {
     image.height = 1;
     auto refused = storage::store_poster_artwork(db(), poster->id, 1, image);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind(), ErrorKind::InvalidPoster);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::PosterArtworkNeedsAltText);
 
     exec("UPDATE wall_posters SET alt_text = 'A picture'");
     auto first = storage::store_poster_artwork(db(), poster->id, 1, image);
@@ -129,7 +129,7 @@ TEST_F(PosterStoreTest, ArtworkFileReadRefusesFoldersLinksAndEmptyFiles) {
     fs::create_symlink(empty, dir.path() / "link.png");
     EXPECT_EQ(storage::read_poster_artwork_file(dir.path()).error().kind(), ErrorKind::InvalidFile);
     EXPECT_EQ(storage::read_poster_artwork_file(dir.path() / "link.png").error().kind(), ErrorKind::InvalidFile);
-    EXPECT_EQ(storage::read_poster_artwork_file(empty).error().kind(), ErrorKind::InvalidPoster);
+    EXPECT_EQ(storage::read_poster_artwork_file(empty).error().kind(), ErrorKind::InvalidPosterArtwork);
 }
 
 }  // namespace
