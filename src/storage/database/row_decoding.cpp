@@ -61,7 +61,7 @@ std::optional<int> ColumnNameTable::find(std::string_view column) const {
 std::optional<int> RowColumns::find(std::string_view column) const {
     if (const ColumnNameTable* table = ColumnNameTable::for_statement(row_)) return table->find(column);
     for (int i = 0; i < row_.column_count(); ++i)
-        if (row_.column_name(i) == column) return i;
+        if (row_.column_named(i, column)) return i;
     return std::nullopt;
 }
 

@@ -11,7 +11,7 @@ std::int64_t now_unix_millis() { return util::now_unix_millis(); }
 Result<std::int32_t> read_i32_column(const Statement& row, std::string_view column) {
     int index = -1;
     for (int i = 0; i < row.column_count(); ++i) {
-        if (row.column_name(i) == column) {
+        if (row.column_named(i, column)) {
             index = i;
             break;
         }

@@ -41,6 +41,8 @@ Result<Statement> prepare_world_segments_in_plan_order(Connection& c, std::strin
 
 Result<std::vector<rules::PlanSegmentPlacement>> read_placements(Statement& statement) {
     std::vector<rules::PlanSegmentPlacement> held;
+    // A world's walls are read on every placement check: the names are looked up once, not per row.
+    const ColumnNameTable names(statement);
     while (VANTAREL_TRY(step(statement))) {
         const RowColumns columns(statement);
         const rules::SegmentRowColumns row{VANTAREL_TRY(columns.text("orientation")),
