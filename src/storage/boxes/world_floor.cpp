@@ -28,7 +28,7 @@ Result<WorldFloor> load_world_floor(Connection& c, std::string_view world_id, co
             floor.box_ids.push_back(std::move(box.id));
         }
     }
-    floor.segments = VANTAREL_TRY(read_world_placements(c, world_id));
+    if (query.with_segments) floor.segments = VANTAREL_TRY(read_world_placements(c, world_id));
     floor.containers = VANTAREL_TRY(list_world_containers(c, world_id, query.except_container_id));
     return floor;
 }

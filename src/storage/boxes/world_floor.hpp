@@ -23,11 +23,13 @@ struct WorldFloor {
     std::vector<records::StorageContainerDto> containers;
 };
 
-// What a caller leaves out of the floor: the box or container being changed, or every box.
+// What a caller leaves out of the floor: the box or container being changed, every box or every segment.
 struct FloorQuery {
     std::optional<std::string_view> except_box_id;
     std::optional<std::string_view> except_container_id;
     bool with_boxes = true;
+    // A check that reads the walls it needs itself (drawing walls reads only the drawn ones).
+    bool with_segments = true;
     // A world named by a stored row is kept by its foreign key, so its absence is a database failure;
     // a world the user named is simply not found.
     bool world_referenced_by_row = false;

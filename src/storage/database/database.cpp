@@ -258,6 +258,12 @@ SqlResult<Statement> Connection::prepare(std::string_view sql) {
     return Statement(db_, stmt, cache_);
 }
 
+SqlResult<void> Connection::execute_kept(std::string_view sql) {
+    auto statement = prepare(sql);
+    if (!statement) return Unexpected(std::move(statement).error());
+    return statement->run();
+}
+
 SqlResult<std::optional<std::int64_t>> Connection::query_int64(std::string_view sql) {
     auto statement = prepare(sql);
     if (!statement) return Unexpected(std::move(statement).error());
@@ -687,6 +693,36 @@ void DatabasePool::run_and_wait(PoolWork work) {
                          }));
     });
     done.wait();
+}
+
+SqlResult<Lease> DatabasePool::acquire_running(FunctionRef<SqlResult<void>(Connection&)> first) {
+    if (t_snapshot.state == state_.get())
+        return Unexpected(SqlFailure::layer("a lease was asked for inside a snapshot read"));
+    auto answer = std::make_shared<std::promise<SqlResult<Lease>>>();
+    auto answered = answer->get_future();
+    acquire_async([first, answer](SqlResult<Lease> lease) {
+        if (!lease) {
+            answer->set_value(std::move(lease));
+            return;
+        }
+        // Queued behind nothing: the lease was just handed out, so the job runs next on the worker.
+        Lease held = std::move(*lease);
+        auto state = held.state_;
+        const auto id = held.id_;
+        Lease::submit_to(state, id,
+                         Lease::make_job([first, answer, held = std::move(held)](Connection* connection,
+                                                                                 const SqlFailure* failure) mutable {
+                             SqlResult<void> done =
+                                 failure ? SqlResult<void>(Unexpected(*failure)) : first(*connection);
+                             if (!done) {
+                                 held.release();
+                                 answer->set_value(Unexpected(std::move(done).error()));
+                                 return;
+                             }
+                             answer->set_value(std::move(held));
+                         }));
+    });
+    return answered.get();
 }
 
 SqlResult<void> DatabasePool::read_in_one_snapshot(FunctionRef<void()> body) {

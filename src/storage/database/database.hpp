@@ -169,6 +169,9 @@ public:
 
     // Runs a script of one or more statements.
     SqlResult<void> execute(std::string_view sql);
+    // Runs one statement to its end, compiled once and kept like prepare()'s: for the statements run again
+    // and again (a transaction's BEGIN and COMMIT). A ROLLBACK is not one: it empties the kept statements.
+    SqlResult<void> execute_kept(std::string_view sql);
     // One statement; on the pool's connection compiled once per text and reused while it is kept.
     SqlResult<Statement> prepare(std::string_view sql);
     // The first column of the first row, or nothing when there is no row or it is NULL.
@@ -269,6 +272,11 @@ public:
     // Waits (in arrival order) for the connection; fails with the pool time-out after the profile's limit.
     // Not for a thread inside a snapshot read (`read_in_one_snapshot`), which already holds the connection.
     std::future<SqlResult<Lease>> acquire();
+
+    // As acquire(), and runs first(Connection&) on the connection in the same turn of the worker, so that a
+    // caller opening a transaction waits once instead of twice. Answers the lease, or the failure of the
+    // wait or of `first` (the lease then let go). Not for a thread inside a snapshot read.
+    SqlResult<Lease> acquire_running(FunctionRef<SqlResult<void>(Connection&)> first);
 
     // Acquires, runs one piece of work, releases and answers its result. On a thread inside a snapshot
     // read of this pool the work runs on the connection that read holds.

@@ -4,25 +4,16 @@
 
 namespace vantarel::storage {
 
-namespace {
-// Begin and commit are kept statements like any other (a rollback is not: it empties the cache).
-SqlResult<void> run_kept(Connection& c, std::string_view text) {
-    auto statement = c.prepare(text);
-    if (!statement) return Unexpected(std::move(statement).error());
-    return statement->run();
-}
-}  // namespace
-
 namespace detail {
 namespace {
 // Inside a transaction already open on the connection (a snapshot read): the body as a savepoint of it,
 // released when it succeeds, undone when it fails.
 SqlResult<Result<void>> savepoint_on(Connection& c, FunctionRef<bool(Connection&)> body) {
-    if (auto begun = run_kept(c, "SAVEPOINT nested_work"); !begun) return Unexpected(std::move(begun).error());
+    if (auto begun = c.execute_kept("SAVEPOINT nested_work"); !begun) return Unexpected(std::move(begun).error());
     Result<void> ended;
     const bool succeeded = body(c);
     if (succeeded) {
-        if (auto released = run_kept(c, "RELEASE nested_work"); !released)
+        if (auto released = c.execute_kept("RELEASE nested_work"); !released)
             ended = Unexpected(CoreError::database(std::move(released).error()));
     }
     if (!succeeded || !ended) {
@@ -36,11 +27,11 @@ SqlResult<Result<void>> savepoint_on(Connection& c, FunctionRef<bool(Connection&
 SqlResult<Result<void>> transaction_on(Connection& c, TransactionBegin begin, FunctionRef<bool(Connection&)> body) {
     if (c.in_transaction()) return savepoint_on(c, body);
     const char* begin_text = begin == TransactionBegin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN";
-    if (auto begun = run_kept(c, begin_text); !begun) return Unexpected(std::move(begun).error());
+    if (auto begun = c.execute_kept(begin_text); !begun) return Unexpected(std::move(begun).error());
     Result<void> ended;
     const bool succeeded = body(c);
     if (succeeded) {
-        if (auto committed = run_kept(c, "COMMIT"); !committed)
+        if (auto committed = c.execute_kept("COMMIT"); !committed)
             ended = Unexpected(CoreError::database(std::move(committed).error()));
     }
     if ((!succeeded || !ended) && c.in_transaction()) (void)c.execute("ROLLBACK");
@@ -77,13 +68,12 @@ Result<void> run_transaction_flushed_later(DatabasePool& pool, FunctionRef<bool(
 }  // namespace detail
 
 Result<StorageTransaction> begin_deferred_transaction(DatabasePool& pool) {
-    auto lease = VANTAREL_TRY(sql(pool.acquire().get()));
-    VANTAREL_TRY(sql(lease.execute([](Connection& c) { return c.execute("BEGIN"); })));
+    auto lease = VANTAREL_TRY(sql(pool.acquire_running([](Connection& c) { return c.execute_kept("BEGIN"); })));
     return StorageTransaction(std::move(lease));
 }
 
 Result<void> commit_deferred_transaction(StorageTransaction& transaction) {
-    auto committed = transaction.run([](Connection& c) { return c.execute("COMMIT"); });
+    auto committed = transaction.run([](Connection& c) { return c.execute_kept("COMMIT"); });
     // A transaction still open after a failed COMMIT is rolled back when the connection is let go.
     transaction.lease().release();
     return sql(std::move(committed));

@@ -141,4 +141,23 @@ auto run_in(StorageTransaction& transaction, F&& work) -> std::invoke_result_t<F
     return std::move(*ran);
 }
 
+// Runs work(Connection&) -> Result<T> inside the open transaction and commits it in the same turn of the
+// worker when the work succeeds (run_and_commit_storage_transaction): the work's answer, or the failed
+// commit's StorageDatabase error with the operation and phase given.
+template <class F>
+auto run_in_and_commit(StorageTransaction transaction, std::string_view operation, std::string_view phase,
+                       std::string_view correlation_id, F&& work) -> std::invoke_result_t<F&, Connection&> {
+    using R = std::invoke_result_t<F&, Connection&>;
+    std::optional<R> done;
+    auto committed = run_and_commit_storage_transaction(
+        std::move(transaction),
+        [&](Connection& c) {
+            done.emplace(work(c));
+            return done->has_value();
+        },
+        operation, phase, correlation_id);
+    if (!committed) return Unexpected(std::move(committed).error());
+    return std::move(*done);
+}
+
 }  // namespace vantarel::storage

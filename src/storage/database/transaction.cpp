@@ -20,13 +20,11 @@ Result<StorageTransaction> begin_storage_transaction(DatabasePool& pool, std::st
                                                      std::string_view phase, std::string_view correlation_id,
                                                      const RetryWait& wait) {
     for (std::size_t attempt = 0;; ++attempt) {
-        auto lease = pool.acquire().get();
-        if (!lease) return Unexpected(storage_database(operation, phase, std::move(lease).error(), correlation_id));
-        auto begun = lease->execute([](Connection& c) { return c.execute("BEGIN IMMEDIATE"); });
-        if (begun) return StorageTransaction(std::move(*lease));
-        SqlFailure failure = std::move(begun).error();
-        // The connection is let go before waiting, so other callers are not held up by the back-off.
-        lease->release();
+        // The BEGIN runs as the connection is handed out; a failed one has let the connection go again,
+        // so other callers are not held up by the back-off.
+        auto lease = pool.acquire_running([](Connection& c) { return c.execute_kept("BEGIN IMMEDIATE"); });
+        if (lease) return StorageTransaction(std::move(*lease));
+        SqlFailure failure = std::move(lease).error();
         const bool busy = failure.is_engine_error() && is_retryable_sqlite_code(failure.result_code());
         if (!busy || attempt >= std::size(kBeginRetryDelays))
             return Unexpected(storage_database(operation, phase, std::move(failure), correlation_id));
@@ -36,8 +34,20 @@ Result<StorageTransaction> begin_storage_transaction(DatabasePool& pool, std::st
 
 Result<void> commit_storage_transaction(StorageTransaction transaction, std::string_view operation,
                                         std::string_view phase, std::string_view correlation_id) {
-    auto committed = transaction.lease_.execute([](Connection& c) { return c.execute("COMMIT"); });
+    auto committed = transaction.lease_.execute([](Connection& c) { return c.execute_kept("COMMIT"); });
     // Released either way; a transaction still open after a failed COMMIT is rolled back on release.
+    transaction.lease_.release();
+    if (!committed) return Unexpected(storage_database(operation, phase, std::move(committed).error(), correlation_id));
+    return {};
+}
+
+Result<void> run_and_commit_storage_transaction(StorageTransaction transaction, FunctionRef<bool(Connection&)> work,
+                                                std::string_view operation, std::string_view phase,
+                                                std::string_view correlation_id) {
+    auto committed = transaction.lease_.execute([&](Connection& c) -> SqlResult<void> {
+        if (!work(c)) return {};
+        return c.execute_kept("COMMIT");
+    });
     transaction.lease_.release();
     if (!committed) return Unexpected(storage_database(operation, phase, std::move(committed).error(), correlation_id));
     return {};

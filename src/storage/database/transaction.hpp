@@ -37,6 +37,8 @@ public:
 private:
     friend Result<void> commit_storage_transaction(StorageTransaction, std::string_view, std::string_view,
                                                    std::string_view);
+    friend Result<void> run_and_commit_storage_transaction(StorageTransaction, FunctionRef<bool(Connection&)>,
+                                                           std::string_view, std::string_view, std::string_view);
     Lease lease_;
 };
 
@@ -54,6 +56,14 @@ Result<StorageTransaction> begin_storage_transaction(DatabasePool& pool, std::st
 // Commits (never retried); a failure is StorageDatabase and leaves nothing committed.
 Result<void> commit_storage_transaction(StorageTransaction transaction, std::string_view operation,
                                         std::string_view phase, std::string_view correlation_id);
+
+// Runs work(Connection&) (true when it succeeded) inside the transaction and, when it succeeded, commits in
+// the same turn of the worker, which spares the caller a wait. The transaction ends either way: one whose
+// work failed is rolled back as its connection is let go. Only a failed commit is the answer, as
+// commit_storage_transaction's; the work's own failure is the work's to report.
+Result<void> run_and_commit_storage_transaction(StorageTransaction transaction, FunctionRef<bool(Connection&)> work,
+                                                std::string_view operation, std::string_view phase,
+                                                std::string_view correlation_id);
 
 struct PlanSelectionItem {
     std::string id;

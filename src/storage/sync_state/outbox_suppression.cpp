@@ -3,25 +3,18 @@
 #include "storage/database/sql_result.hpp"
 
 namespace vantarel::storage {
-namespace {
-// Both run once per applied envelope, so they come from the connection's kept statements.
-Result<void> run_kept(Connection& connection, std::string_view text) {
-    Statement statement = VANTAREL_TRY(prepare(connection, text));
-    return run(statement);
-}
-}  // namespace
-
 Result<void> seed_outbox_suppression(Connection& connection) {
     return sql(connection.execute(
         "INSERT INTO portable_sync_runtime (id, suppress_outbox) VALUES (1, 0) ON CONFLICT (id) DO NOTHING"));
 }
 
 Result<void> raise_outbox_suppression(Connection& connection) {
-    return run_kept(connection, "UPDATE portable_sync_runtime SET suppress_outbox = 1 WHERE id = 1");
+    // Both run once per applied envelope, so they come from the connection's kept statements.
+    return sql(connection.execute_kept("UPDATE portable_sync_runtime SET suppress_outbox = 1 WHERE id = 1"));
 }
 
 Result<void> lower_outbox_suppression(Connection& connection) {
-    return run_kept(connection, "UPDATE portable_sync_runtime SET suppress_outbox = 0 WHERE id = 1");
+    return sql(connection.execute_kept("UPDATE portable_sync_runtime SET suppress_outbox = 0 WHERE id = 1"));
 }
 
 Result<void> suppress_outbox_for_good(Connection& connection) { return raise_outbox_suppression(connection); }

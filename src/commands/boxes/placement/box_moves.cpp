@@ -40,9 +40,8 @@ Result<BoxDto> in_box_transaction(const storage::LocalState& state, Phases phase
     std::scoped_lock sync(*state.managed_root_lock, *state.portable_sync_lock);
     auto transaction =
         VANTAREL_TRY(storage::begin_storage_transaction(*state.database, kOperation, phases.begin, operation_id));
-    BoxDto box = VANTAREL_TRY(storage::run_in(transaction, std::forward<F>(work)));
-    VANTAREL_TRY(storage::commit_storage_transaction(std::move(transaction), kOperation, phases.commit, operation_id));
-    return box;
+    return storage::run_in_and_commit(std::move(transaction), kOperation, phases.commit, operation_id,
+                                      std::forward<F>(work));
 }
 
 // The stored box, refused when its revision is not the one the interface saw.

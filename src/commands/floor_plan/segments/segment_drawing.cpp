@@ -34,7 +34,9 @@ constexpr std::string_view kVerticalWallColor = "#A89491";
 
 Result<std::vector<PlanSegmentDto>> draw_walls(Connection& c, const std::string& room_id,
                                                const std::vector<records::PlanSegmentInput>& sections) {
-    const storage::WorldFloor floor = VANTAREL_TRY(storage::load_world_floor(c, room_id));
+    storage::FloorQuery query;
+    query.with_segments = false;  // the edges come from the drawn walls below
+    const storage::WorldFloor floor = VANTAREL_TRY(storage::load_world_floor(c, room_id, query));
     // Outer-wall faces are stored outside the drawn plan and never hold its edges.
     rules::EdgeKeySet occupied = rules::occupied_edge_keys(VANTAREL_TRY(storage::read_drawn_placements(c, room_id)));
 
@@ -109,9 +111,9 @@ Outcome add_wall_segments(CommandCall& call, std::string room_id, std::vector<re
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<Drawn>> {
             // An empty batch writes nothing and keeps the user's last undo entry.
             if (sections.empty()) return dispatch::unchanged(Drawn{});
-            auto drawn = VANTAREL_TRY(in_plan_transaction(*state.database, [&](StorageTransaction& transaction) {
-                return on_connection(transaction, [&](Connection& c) { return draw_walls(c, room_id, sections); });
-            }));
+            // One statement batch on the connection: begin, check, write and commit in one turn of it.
+            auto drawn = VANTAREL_TRY(storage::run_in_deferred_transaction(
+                *state.database, [&](Connection& c) { return draw_walls(c, room_id, sections); }));
             return dispatch::changed(std::move(drawn));
         }));
 }

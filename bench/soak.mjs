@@ -1,0 +1,261 @@
+// A long soak of the loopback host: 8 callers, each with its own boxes, run a bounded mix of edits and reads
+// through the real commands (wall segments drawn and taken away, boxes moved, posters hung and taken down,
+// worlds created, switched to and deleted, world reads) for a fixed time. Every minute it prints the calls
+// completed in that minute, the core's resident memory (VmRSS), the database file's size (with its WAL),
+// the workspace's metadata folder (".vantarel") and the whole data folder. The mix keeps the data bounded:
+// what a caller adds it takes away again, so growth in memory or on disk is the program's own.
+//   VANTAREL_BINARY=build/release/src/vantarel taskset -c 10-13 node bench/soak.mjs
+// VANTAREL_SOAK_MINUTES (60), VANTAREL_SOAK_CALLERS (8) and VANTAREL_SOAK_SAMPLE_SECONDS (60) change the run.
+import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
+import { join } from "node:path";
+
+import { startProgram } from "../e2e/support/program.js";
+
+const MINUTES = Number(process.env.VANTAREL_SOAK_MINUTES ?? 60);
+const CALLERS = Number(process.env.VANTAREL_SOAK_CALLERS ?? 8);
+const SAMPLE_SECONDS = Number(process.env.VANTAREL_SOAK_SAMPLE_SECONDS ?? 60);
+const BOXES_PER_CALLER = 4;
+const GRID = 48;
+const MiB = 1024 * 1024;
+
+function residentMiB(pid) {
+  const line = readFileSync(`/proc/${pid}/status`, "utf8")
+    .split("\n")
+    .find((l) => l.startsWith("VmRSS:"));
+  return Number(line.split(/\s+/)[1]) / 1024;
+}
+
+// Bytes below `path` (files only; entries removed while it walks count as nothing).
+function folderBytes(path) {
+  let stat;
+  try {
+    stat = statSync(path);
+  } catch {
+    return 0;
+  }
+  if (!stat.isDirectory()) return stat.size;
+  let total = 0;
+  let entries = [];
+  try {
+    entries = readdirSync(path);
+  } catch {
+    return 0;
+  }
+  for (const entry of entries) total += folderBytes(join(path, entry));
+  return total;
+}
+
+// The SQLite database files below `dataDir` (the main file and its -wal / -shm companions).
+function databaseBytes(dataDir) {
+  let total = 0;
+  const walk = (dir) => {
+    let entries = [];
+    try {
+      entries = readdirSync(dir, { withFileTypes: true });
+    } catch {
+      return;
+    }
+    for (const entry of entries) {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) walk(path);
+      else if (/\.(db|sqlite3?)(-wal|-shm)?$/.test(entry.name)) total += folderBytes(path);
+    }
+  };
+  walk(dataDir);
+  return total;
+}
+
+// The folder holding ".vantarel" below `directory` (the workspace folder lies inside Documents).
+function metadataFolder(directory, depth = 4) {
+  if (depth === 0 || !existsSync(directory)) return null;
+  if (existsSync(join(directory, ".vantarel"))) return join(directory, ".vantarel");
+  for (const entry of readdirSync(directory)) {
+    const path = join(directory, entry);
+    if (!statSync(path).isDirectory()) continue;
+    const found = metadataFolder(path, depth - 1);
+    if (found) return found;
+  }
+  return null;
+}
+
+// A new file box for `name` on the first free cell of the caller's own band of the grid.
+async function placeBox(program, roomId, name, band) {
+  for (let cell = 0; cell < GRID * 4; cell += 1) {
+    try {
+      return await program.ipc("create_managed_file_box", {
+        name,
+        roomId,
+        gridX: cell % GRID,
+        gridY: 0,
+        gridZ: band * 6 + Math.floor(cell / GRID),
+      });
+    } catch (failure) {
+      if (!failure.record) throw failure;
+    }
+  }
+  throw new Error(`no free cell for ${name}`);
+}
+
+const posterInput = (segmentId) => ({
+  anchorSegmentId: segmentId,
+  side: "positive",
+  spanCells: 1,
+  kind: "website",
+  title: "Soak",
+  style: "classic",
+  frame: "slim",
+  imageFit: "cover",
+  textAlign: "center",
+  heightMeters: 1.0,
+  verticalCenterMeters: 1.6,
+  backgroundColor: "#172033",
+  textColor: "#f8fafc",
+  accentColor: "#E6B84A",
+  websiteUrl: "https://example.com/soak",
+});
+
+async function main() {
+  const program = await startProgram({ timeoutMs: 60000, fullGraphics: true });
+  try {
+    const main = await program.ipc("create_world", { name: "Soak", gridWidth: GRID, gridDepth: GRID });
+    const other = await program.ipc("create_world", { name: "Soak side", gridWidth: GRID, gridDepth: GRID });
+    const roomId = main.bootstrap.room.id;
+    const sideId = other.bootstrap.room.id;
+    await program.ipc("get_world", { roomId, password: null });
+    const owned = [];
+    for (let c = 0; c < CALLERS; c += 1) {
+      const boxes = [];
+      for (let b = 0; b < BOXES_PER_CALLER; b += 1) boxes.push(await placeBox(program, roomId, `soak-${c}-${b}.txt`, c));
+      owned.push(boxes);
+    }
+
+    const counts = { calls: 0, refused: 0, failed: 0 };
+    const refusals = new Map();
+    let stopping = false;
+    const call = async (command, args) => {
+      try {
+        return await program.ipc(command, args);
+      } catch (failure) {
+        if (!failure.record) {
+          counts.failed += 1;
+          if (counts.failed <= 5) console.error(`${command}: ${failure.message}`);
+          return null;
+        }
+        counts.refused += 1;
+        const key = `${command}: ${failure.record.code}`;
+        refusals.set(key, (refusals.get(key) ?? 0) + 1);
+        return null;
+      } finally {
+        counts.calls += 1;
+      }
+    };
+
+    const caller = async (index) => {
+      let seed = 17 + index * 7919;
+      const random = () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+      const boxes = owned[index];
+      // Each caller draws in its own band of rows, so callers meet only on the shared reads and worlds.
+      const row = () => index * 6 + Math.floor(random() * 6);
+      while (!stopping) {
+        const choice = random();
+        if (choice < 0.25) await call("get_world", { roomId, password: null });
+        else if (choice < 0.45) {
+          const slot = Math.floor(random() * boxes.length);
+          const moved = await call("move_box", {
+            id: boxes[slot].id,
+            gridX: Math.floor(random() * GRID),
+            gridY: 0,
+            gridZ: row(),
+            rotationQuarterTurns: Math.floor(random() * 4),
+            revision: boxes[slot].revision,
+          });
+          if (moved) boxes[slot] = moved;
+          else {
+            const seen = await call("get_world", { roomId, password: null });
+            for (const b of seen?.bootstrap.boxes ?? []) {
+              const at = boxes.findIndex((mine) => mine.id === b.id);
+              if (at >= 0) boxes[at] = b;
+            }
+          }
+        } else if (choice < 0.7) {
+          const added = await call("add_wall_segments", {
+            roomId,
+            segments: [{ gridX: Math.floor(random() * (GRID - 1)), gridZ: row(), orientation: "horizontal" }],
+          });
+          const segment = added?.[0];
+          if (segment) await call("remove_plan_segment", { id: segment.id, revision: segment.revision });
+        } else if (choice < 0.85) {
+          const added = await call("add_wall_segments", {
+            roomId,
+            segments: [{ gridX: Math.floor(random() * (GRID - 1)), gridZ: row(), orientation: "vertical" }],
+          });
+          const segment = added?.[0];
+          if (!segment) continue;
+          const poster = await call("upsert_wall_poster", { input: posterInput(segment.id) });
+          if (poster) await call("remove_wall_poster", { id: poster.id, revision: poster.revision });
+          if (await call("remove_plan_segment", { id: segment.id, revision: segment.revision })) continue;
+          const seen = await call("get_world", { roomId, password: null });
+          const current = seen?.bootstrap.floorPlan.segments.find((s) => s.id === segment.id);
+          if (current) await call("remove_plan_segment", { id: current.id, revision: current.revision });
+        } else if (choice < 0.97) {
+          // Switch to the side world and back: opening a world makes it the shown one.
+          await call("get_world", { roomId: sideId, password: null });
+          await call("get_world", { roomId, password: null });
+        } else {
+          const made = await call("create_world", {
+            name: `Soak ${index}`,
+            gridWidth: 12,
+            gridDepth: 12,
+          });
+          if (made) {
+            await call("get_world", { roomId, password: null });
+            const index2 = await call("get_startup_index", {});
+            const listed = index2?.worlds.find((w) => w.id === made.bootstrap.room.id);
+            await call("delete_world", {
+              roomId: made.bootstrap.room.id,
+              password: null,
+              revision: listed?.revision ?? made.bootstrap.room.revision,
+            });
+          }
+        }
+      }
+    };
+
+    const dataDir = program.dataDir;
+    const sample = (minute, callsInMinute) => {
+      const metadata = metadataFolder(program.documentsDir);
+      return {
+        minute,
+        calls: callsInMinute,
+        rssMiB: Number(residentMiB(program.pid).toFixed(1)),
+        databaseMiB: Number((databaseBytes(dataDir) / MiB).toFixed(2)),
+        metadataMiB: Number(((metadata ? folderBytes(metadata) : 0) / MiB).toFixed(2)),
+        dataMiB: Number((folderBytes(dataDir) / MiB).toFixed(2)),
+      };
+    };
+    console.log(JSON.stringify({ start: sample(0, 0), callers: CALLERS, minutes: MINUTES }));
+    const running = Array.from({ length: CALLERS }, (_, i) => caller(i));
+    let before = 0;
+    const rows = [];
+    for (let minute = 1; minute <= MINUTES; minute += 1) {
+      await new Promise((resolve) => setTimeout(resolve, SAMPLE_SECONDS * 1000));
+      const row = sample(minute, counts.calls - before);
+      before = counts.calls;
+      rows.push(row);
+      console.log(JSON.stringify(row));
+    }
+    stopping = true;
+    await Promise.all(running);
+    const at = (m) => rows.find((r) => r.minute === m) ?? rows.at(-1);
+    const fifth = at(Math.min(5, MINUTES));
+    const last = rows.at(-1);
+    console.log(
+      `calls ${counts.calls}, refused ${counts.refused}, failed ${counts.failed}; resident memory ${fifth.rssMiB} MiB at minute ${fifth.minute}, ${last.rssMiB} MiB at minute ${last.minute} (${(last.rssMiB / fifth.rssMiB).toFixed(2)}×)`,
+    );
+    for (const [key, n] of refusals) console.log(`refused ${key}: ${n}`);
+  } finally {
+    await program.stop();
+  }
+}
+
+await main();
