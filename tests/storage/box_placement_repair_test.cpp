@@ -15,29 +15,7 @@ namespace {
 
 using namespace testing;
 
-class BoxPlacementRepairTest : public StartedStorageTest {
-protected:
-    // A box with a source of its own; `created_at` orders boxes of the same level.
-    void add_box(const std::string& world, const std::string& id, const std::string& size, int x, int y, int z,
-                 int created_at) {
-        exec_ok(pool(),
-                "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
-                "source_kind, created_at, updated_at) VALUES ('src-" +
-                    id +
-                    "', 'linux', x'2f78', "
-                    "randomblob(32), 'x', 'directory', 0, 0)");
-        exec_ok(pool(),
-                "INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
-                "created_at, updated_at) VALUES ('" +
-                    id + "', '" + world + "', 'src-" + id + "', '#E6B84A', '" + size + "', " + std::to_string(x) +
-                    ", " + std::to_string(y) + ", " + std::to_string(z) + ", " + std::to_string(created_at) + ", " +
-                    std::to_string(created_at) + ")");
-    }
-
-    std::string position(const std::string& box) {
-        return one(pool(), "SELECT grid_x || ',' || grid_y || ',' || grid_z FROM boxes WHERE id = '" + box + "'");
-    }
-};
+using BoxPlacementRepairTest = StartedStorageTest;
 
 TEST_F(BoxPlacementRepairTest, DisplacedBoxesMoveOutwardFromTheCentre) {
     const std::string world = add_world(10, 10);
