@@ -183,12 +183,13 @@ describe("a full Documents disk", () => {
     const { program, page } = room;
     const root = workspaceFolder(program.documentsDir);
     assert.ok(root, "the workspace folder exists");
+    // The disk is full before the edit, so the edit's publication cannot go out before it is (a quick
+    // background pass could otherwise publish it first).
+    const filler = join(root, ".vantarel", "assets", "filler");
+    fillDisk(filler);
     const { bootstrap } = await program.ipc("get_bootstrap");
     const light = await program.ipc("add_plan_light", { roomId: bootstrap.room.id, gridX: 3, gridZ: 1 });
     const lightId = String(light.id ?? light.light?.id).slice(0, 36);
-    // Filling the workspace's asset store is a change there, which starts the background pass once it ends.
-    const filler = join(root, ".vantarel", "assets", "filler");
-    fillDisk(filler);
     const full = "There is not enough free disk space to finish this operation.";
     await page.locator(".vt-notices").getByText(full).waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "documents-disk-full.png"), await page.screenshot());

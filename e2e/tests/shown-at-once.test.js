@@ -191,7 +191,18 @@ describe("an undone move into the opened box", () => {
       STATE_WAIT_MS,
       "the file in the shelf's folder",
     );
-    const view = async () => program.ipc("get_folder_view", { boxId: shelf.id, directoryId: null, page: 0 });
+    // The core's view of the shelf, as a second caller beside the page: a request the page's own newer one
+    // overtakes gives up ("Refresh the folder view"), and is asked again.
+    const overtaken = "This item no longer exists. Refresh the folder view.";
+    const view = async () => {
+      for (let attempt = 1; ; attempt += 1) {
+        try {
+          return await program.ipc("get_folder_view", { boxId: shelf.id, directoryId: null, page: 0 });
+        } catch (failure) {
+          if (failure.record?.message !== overtaken || attempt === 50) throw failure;
+        }
+      }
+    };
     await waitFor(
       async () => (await view()).files.some((file) => file.name === "loose.md"),
       STATE_WAIT_MS,
