@@ -10,6 +10,7 @@ import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 
 import { startProgram } from "../e2e/support/program.js";
+import { posterFields } from "../e2e/support/room.js";
 
 const MINUTES = Number(process.env.VANTAREL_SOAK_MINUTES ?? 60);
 const CALLERS = Number(process.env.VANTAREL_SOAK_CALLERS ?? 8);
@@ -96,23 +97,17 @@ async function placeBox(program, roomId, name, band) {
   throw new Error(`no free cell for ${name}`);
 }
 
-const posterInput = (segmentId) => ({
-  anchorSegmentId: segmentId,
-  side: "positive",
-  spanCells: 1,
-  kind: "website",
-  title: "Soak",
-  style: "classic",
-  frame: "slim",
-  imageFit: "cover",
-  textAlign: "center",
-  heightMeters: 1.0,
-  verticalCenterMeters: 1.6,
-  backgroundColor: "#172033",
-  textColor: "#f8fafc",
-  accentColor: "#E6B84A",
-  websiteUrl: "https://example.com/soak",
-});
+const posterInput = (segmentId) =>
+  posterFields(segmentId, {
+    kind: "website",
+    title: "Soak",
+    heightMeters: 1.0,
+    verticalCenterMeters: 1.6,
+    backgroundColor: "#172033",
+    textColor: "#f8fafc",
+    accentColor: "#E6B84A",
+    websiteUrl: "https://example.com/soak",
+  });
 
 async function main() {
   const program = await startProgram({ timeoutMs: 60000, fullGraphics: true });

@@ -341,23 +341,26 @@ export function screenPoint(point, pose, fieldOfView) {
 
 // A poster on the positive side of `wall`, one cell wide, in a plain look unless `fields` says otherwise.
 export function hangPoster(program, wall, fields) {
-  return program.ipc("upsert_wall_poster", {
-    input: {
-      anchorSegmentId: wall.id,
-      side: "positive",
-      spanCells: 1,
-      style: "classic",
-      frame: "slim",
-      imageFit: "cover",
-      textAlign: "center",
-      heightMeters: 2.2,
-      verticalCenterMeters: 2.7,
-      backgroundColor: "#F8FAFC",
-      textColor: "#0F172A",
-      accentColor: "#2563EB",
-      ...fields,
-    },
-  });
+  return program.ipc("upsert_wall_poster", { input: posterFields(wall.id, fields) });
+}
+
+// A poster's whole input on the wall section `segmentId`: a plain one-cell poster with `fields` over it.
+export function posterFields(segmentId, fields) {
+  return {
+    anchorSegmentId: segmentId,
+    side: "positive",
+    spanCells: 1,
+    style: "classic",
+    frame: "slim",
+    imageFit: "cover",
+    textAlign: "center",
+    heightMeters: 2.2,
+    verticalCenterMeters: 2.7,
+    backgroundColor: "#F8FAFC",
+    textColor: "#0F172A",
+    accentColor: "#2563EB",
+    ...fields,
+  };
 }
 
 // The look turns this much per pixel of mouse movement.

@@ -28,6 +28,7 @@ import {
   verifyDisk,
 } from "../support/killDiskSteps.js";
 import { startProgram } from "../support/program.js";
+import { posterFields } from "../support/room.js";
 import { writeGardenPackage } from "../support/worldPackage.js";
 
 const seeds = [1, 2, 3, ...(process.env.VANTAREL_KILL_SEEDS ?? "").split(",").filter(Boolean).map(Number)];
@@ -207,23 +208,17 @@ async function contentChange(program, model, random, worldId) {
       const wall = pick([...known.walls.values()]);
       model.inFlight = { command: "upsert_wall_poster", worldId };
       const poster = await program.ipc("upsert_wall_poster", {
-        input: {
-          anchorSegmentId: wall.id,
+        input: posterFields(wall.id, {
           side: random() < 0.5 ? "positive" : "negative",
-          spanCells: 1,
           kind: "website",
           title: "Kill test",
-          style: "classic",
-          frame: "slim",
-          imageFit: "cover",
-          textAlign: "center",
           heightMeters: 1.0,
           verticalCenterMeters: 1.6,
           backgroundColor: "#172033",
           textColor: "#f8fafc",
           accentColor: "#E6B84A",
           websiteUrl: "https://example.com/kill-test",
-        },
+        }),
       });
       known.posters.set(poster.id, { covered: poster.coveredSegmentIds });
     }
