@@ -380,7 +380,11 @@ describe("a source poster on the wall", () => {
     const viewerMedia = viewerCall.answer.ok.mediaId;
     // The document stands on its screen in the room, wholly in view once it stands still (stepping back
     // where it does not), and its × closes it.
-    assert.equal(await page.locator(".vt-surface-page .vt-reader[role=dialog]").count(), 1);
+    await waitFor(
+      async () => (await page.locator(".vt-surface-page .vt-reader[role=dialog]").count()) === 1,
+      STATE_WAIT_MS,
+      "the document on its screen",
+    );
     await screenInView(page, page.locator(".vt-surface-page", { has: reader }));
     await reader.locator('button[aria-label="Close document"]').click();
     await waitFor(async () => (await reader.count()) === 0, STATE_WAIT_MS, "the viewer to close");
