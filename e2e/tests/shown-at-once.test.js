@@ -1,6 +1,7 @@
 // What changed shows at once, tried as a user would: the world picker of a first start marks no world
 // "Last opened" until one was opened; a poster saved in the Poster Studio appears on its wall while the
-// player stands still; after Ctrl+Z undid putting a file into the opened box, the box's view drops it.
+// player stands still, and so does its new look when it is changed there; after Ctrl+Z undid putting a
+// file into the opened box, the box's view drops it.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -90,6 +91,8 @@ describe("the world picker", () => {
 });
 
 describe("a poster saved in the Poster Studio", () => {
+  // Where the player stands and where the poster's middle shows, for the change that follows.
+  let seen = null;
   it("appears on its wall while the player stands still", async () => {
     const b = await bootstrap();
     const anchor = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-8"));
@@ -101,6 +104,7 @@ describe("a poster saved in the Poster Studio", () => {
     const fieldOfView = b.preferences?.fieldOfView ?? 72;
     // Where the poster's middle shows: the middle of the three faces a Hero covers.
     const middle = screenPoint({ x: pose.x, y: 2.7, z: line }, pose, fieldOfView);
+    seen = { pose, middle };
     await drawnFrame(page);
     const wall = brightnessAround(await page.screenshot(), middle);
 
@@ -134,6 +138,47 @@ describe("a poster saved in the Poster Studio", () => {
     ).catch(() => false);
     writeFileSync(join(artifacts, "poster-shown-at-once.png"), png);
     assert.ok(appeared, `the poster shows where the wall was (brightness ${wall.toFixed(0)} → ${shown.toFixed(0)})`);
+    const stood = (await bootstrap()).room;
+    assert.ok(
+      Math.abs(stood.playerX - pose.x) < 1e-6 && Math.abs(stood.playerZ - pose.z) < 1e-6,
+      "the player stood still",
+    );
+    await releaseLookOnceLocked(page);
+  });
+
+  it("changed in the studio, shows its new look on its wall while the player stands still", async () => {
+    assert.ok(seen, "the poster of the test before hangs on the wall");
+    const { pose, middle } = seen;
+    await drawnFrame(page);
+    const dark = brightnessAround(await page.screenshot(), middle);
+    // A right click on the poster opens it in the studio; a light classic look, saved with Enter from the
+    // title field as the studio's own line says.
+    const studio = page.locator('[role=dialog][aria-label="Poster Studio"]');
+    await rightClickUntilShown(page, middle, studio);
+    const title = studio.locator("input[name=title]");
+    assert.equal(await title.inputValue(), "Shown at once", "the studio holds the poster on the wall");
+    await studio.locator("select[name=style]").selectOption("classic");
+    await studio.getByLabel("Background color", { exact: true }).fill("#F8FAFC");
+    await title.press("Enter");
+    await notices().getByText("“Shown at once” is now displayed on the wall.").waitFor({ timeout: STATE_WAIT_MS });
+    await waitFor(async () => (await studio.count()) === 0, STATE_WAIT_MS, "the studio to close");
+    const [poster] = (await bootstrap()).floorPlan.wallPosters;
+    assert.deepEqual([poster.style, poster.backgroundColor], ["classic", "#F8FAFC"]);
+
+    let shown = dark;
+    let png;
+    const changed = await waitFor(
+      async () => {
+        await drawnFrame(page);
+        png = await page.screenshot();
+        shown = brightnessAround(png, middle);
+        return shown > dark + 80;
+      },
+      STATE_WAIT_MS,
+      "the new look on the wall",
+    ).catch(() => false);
+    writeFileSync(join(artifacts, "poster-changed-at-once.png"), png);
+    assert.ok(changed, `the wall shows the light poster (brightness ${dark.toFixed(0)} → ${shown.toFixed(0)})`);
     const stood = (await bootstrap()).room;
     assert.ok(
       Math.abs(stood.playerX - pose.x) < 1e-6 && Math.abs(stood.playerZ - pose.z) < 1e-6,
