@@ -433,8 +433,8 @@ int main(int argc, char** argv) {
     const double ours_write = collector.median("Ours_CompactWrite");
     const double ours_events = collector.median("Ours_CompactEvents");
     const double nl_dump = collector.median("Nlohmann_Dump");
-    std::printf("\nparse:         ours/nlohmann %.2fx (goal >= 5x), ours/simdjson %.2fx\n", ratio(ours_parse, nl_parse),
-                ratio(ours_parse, simd_parse));
+    std::printf("\nparse:         ours/nlohmann %.2fx (goal >= 10x), ours/simdjson %.2fx (goal >= 0.6x)\n",
+                ratio(ours_parse, nl_parse), ratio(ours_parse, simd_parse));
     std::printf("compact write: ours/nlohmann %.2fx (goal >= 2x); event path ours/nlohmann %.2fx\n",
                 ratio(ours_write, nl_dump), ratio(ours_events, nl_dump));
     return 0;

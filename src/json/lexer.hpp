@@ -15,6 +15,10 @@
 #include <string_view>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "json/number.hpp"
 #include "json/parse.hpp"
 #include "json/value.hpp"
@@ -71,8 +75,13 @@ struct Scan {
         return false;
     }
 
-    // Skips space, tab, LF, CR; returns false at the end of input.
+    // Skips space, tab, LF, CR; returns false at the end of input. Compact text has no space between
+    // tokens, so that case is tested inline first.
     bool skip_ws() {
+        if (p != end && static_cast<unsigned char>(*p) > ' ') return true;
+        return skip_ws_loop();
+    }
+    bool skip_ws_loop() {
         while (p != end) {
             const unsigned char c = static_cast<unsigned char>(*p);
             if (c > ' ' || (c != ' ' && c != '\n' && c != '\t' && c != '\r')) return true;
@@ -220,6 +229,22 @@ inline bool scan_string(Scan& s, std::string& scratch, std::string_view& result,
     bool escaped = false;
     bool bad_utf8 = false;
     for (;;) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: a signed "below 0x20" also marks every byte from 0x80 up.
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (s.end - s.p >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.p));
+            const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                               _mm_cmplt_epi8(x, space));
+            if (const auto bits = static_cast<unsigned>(_mm_movemask_epi8(marks))) {
+                s.p += std::countr_zero(bits);
+                goto look;
+            }
+            s.p += 16;
+        }
+#endif
         while (s.end - s.p >= 8) {
             std::uint64_t w;
             std::memcpy(&w, s.p, 8);
@@ -230,6 +255,9 @@ inline bool scan_string(Scan& s, std::string& scratch, std::string_view& result,
             }
             s.p += 8;
         }
+#if defined(__SSE2__)
+    look:
+#endif
         if (s.p == s.end) return s.fail(f, kEofString);
         const unsigned char c = static_cast<unsigned char>(*s.p);
         if (c == '"') {
@@ -289,6 +317,43 @@ constexpr double kPowersOfTen[kExactPowerOfTen + 1] = {1e0,  1e1,  1e2,  1e3,  1
                                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+constexpr std::uint64_t kPowersOfTenInteger[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Reads at most `room` digits at p into `acc` (acc * 10 + digit for each) and returns how many it read;
+// eight at a time where the text allows. The caller keeps acc * 10^room below 2^64.
+inline int read_digits(const char*& p, const char* end, std::uint64_t& acc, int room) {
+    int count = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (room - count >= 8 && end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            // Zero in each byte that is a digit: high nibble 3 and low nibble below 10.
+            const std::uint64_t t = ((w & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL) |
+                                    (((w & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL);
+            const std::uint64_t other =
+                (((t & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | t) & 0x8080808080808080ULL;
+            const int n = other == 0 ? 8 : std::countr_zero(other) / 8;
+            if (n == 0) return count;
+            // The run's digits to the top of the word (zeros below stand for leading zeros), then pairs,
+            // quads and the eight combined by three multiplications.
+            std::uint64_t v = (w << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0FULL;
+            v = (v * 2561) >> 8;
+            v = ((v & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+            v = ((v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
+            acc = acc * kPowersOfTenInteger[n] + (v & 0xFFFFFFFFULL);
+            p += n;
+            count += n;
+            if (n < 8) return count;
+        }
+    }
+    while (count < room && p != end && is_digit(*p)) {
+        acc = acc * 10 + static_cast<std::uint64_t>(*p - '0');
+        ++p;
+        ++count;
+    }
+    return count;
+}
+
 inline bool scan_number(Scan& s, Value& out, Failure& f) {
     const char* start = s.p;
     const bool negative = *s.p == '-';
@@ -296,20 +361,25 @@ inline bool scan_number(Scan& s, Value& out, Failure& f) {
     if (s.p == s.end) return s.fail(f, kEofValue);
     const char first = *s.p++;
     std::uint64_t significand = 0;
+    int integer_digits = 1;
     bool long_integer = false;  // more integer digits than a u64 holds
     if (first == '0') {
         if (s.p != s.end && is_digit(*s.p)) return s.peek_fail(f, kInvalidNumber);
     } else if (first >= '1' && first <= '9') {
         significand = static_cast<std::uint64_t>(first - '0');
-        while (s.p != s.end && is_digit(*s.p)) {
-            const std::uint64_t digit = static_cast<std::uint64_t>(*s.p - '0');
-            if (significand >= UINT64_MAX / 10 && (significand > UINT64_MAX / 10 || digit > UINT64_MAX % 10)) {
+        integer_digits += read_digits(s.p, s.end, significand, 18);  // 19 digits always fit a u64
+        if (s.p != s.end && is_digit(*s.p)) {
+            // A twentieth digit fits up to 2^64 - 1; any further one does not.
+            const auto digit = static_cast<std::uint64_t>(*s.p - '0');
+            if (significand < UINT64_MAX / 10 || (significand == UINT64_MAX / 10 && digit <= UINT64_MAX % 10)) {
+                significand = significand * 10 + digit;
+                ++s.p;
+                ++integer_digits;
+            }
+            if (s.p != s.end && is_digit(*s.p)) {
                 long_integer = true;
                 while (s.p != s.end && is_digit(*s.p)) ++s.p;
-                break;
             }
-            significand = significand * 10 + digit;
-            ++s.p;
         }
     } else {
         return s.fail(f, kInvalidNumber);
@@ -325,23 +395,22 @@ inline bool scan_number(Scan& s, Value& out, Failure& f) {
     if (s.p != s.end && *s.p == '.') {
         ++s.p;
         const char* digits = s.p;
+        if (exact) {
+            fraction_digits = read_digits(s.p, s.end, digits_value, 19 - integer_digits);
+            if (digits_value != 0) nonzero = true;
+        }
+        // Digits beyond those the integer holds
+        const char* rest = s.p;
         while (s.p != s.end && is_digit(*s.p)) {
-            const auto digit = static_cast<std::uint64_t>(*s.p - '0');
-            if (digit != 0) nonzero = true;
-            if (exact) {
-                if (digits_value > (kExactDoubleInteger - digit) / 10) {
-                    exact = false;
-                } else {
-                    digits_value = digits_value * 10 + digit;
-                    ++fraction_digits;
-                }
-            }
+            if (*s.p != '0') nonzero = true;
             ++s.p;
         }
+        if (s.p != rest) exact = false;
         if (s.p == digits) {
             if (s.p != s.end) return s.peek_fail(f, kInvalidNumber);
             return s.peek_fail(f, kEofValue);
         }
+        exact = exact && digits_value <= kExactDoubleInteger;
         is_float = true;
     }
     std::int64_t exponent = 0;  // saturated, for telling overflow from underflow

@@ -201,11 +201,31 @@ private:
     std::size_t cap_ = 0;
 };
 
+// The member names of an object in the order they came. Objects of one document mostly repeat the names
+// of earlier objects in the same place (every box of a world has the same members), so the parser keeps
+// the last names seen under each context and checks a new object against them as it reads: an object
+// that repeats them is placed without looking its names up, checking them for duplicates or sorting them.
+struct Shape {
+    std::uint32_t count;
+    const std::string_view* names;  // interned, distinct; none holds '"', '\\' or a byte below 0x20
+    const std::uint8_t* order;      // order[i]: where names[i] stands among the names sorted
+};
+
+constexpr std::size_t kShapeLimit = 32;           // members of the largest object whose names are kept
+constexpr std::size_t kShapeSlots = 64;           // contexts told apart
+constexpr std::size_t kShapeBudget = 256u << 10;  // bytes of kept names per parse
+
 struct Frame {
     bool object;
     bool hashed;
+    bool shaped;           // every member so far is the next of shape's names
+    bool learnable;        // every name so far is interned (an object may become a shape)
     std::uint32_t start;   // first element (values_) or member (members_) of this container
     std::string_view key;  // the member whose value is being parsed
+    const char* context;   // the interned name of the member this container is the value of, or the
+                           // context of the array it stands in
+    const Shape* shape;
+    std::uint32_t matched;  // members that matched shape's names
 };
 
 class Parser {
@@ -233,8 +253,87 @@ private:
         fr.object = object;
         fr.hashed = false;
         fr.start = static_cast<std::uint32_t>(object ? members_.size() : values_.size());
+        fr.context = nullptr;
+        if (!frames_.empty()) {
+            const Frame& parent = frames_.back();
+            fr.context = parent.object ? parent.key.data() : parent.context;
+        }
+        fr.shape = object ? shapes_[shape_slot(fr.context)] : nullptr;
+        fr.shaped = fr.shape != nullptr;
+        fr.learnable = true;
+        fr.matched = 0;
         frames_.push_back(fr);
         return true;
+    }
+
+    static std::size_t shape_slot(const char* context) {
+        const auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(context)) * 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::size_t>(h >> 58) & (kShapeSlots - 1);
+    }
+
+    // The member name at s_.p (its opening quote). A name the frame's shape predicts is matched in place;
+    // any other is read, interned and compared with the prediction.
+    bool read_key(Frame& fr) {
+        if (fr.shaped && fr.matched < fr.shape->count) {
+            const std::string_view expected = fr.shape->names[fr.matched];
+            const std::size_t n = expected.size();
+            const char* body = s_.p + 1;
+            if (static_cast<std::size_t>(s_.end - body) > n && body[n] == '"' &&
+                bytes_equal(body, expected.data(), n)) {
+                s_.p = body + n + 1;
+                fr.key = expected;
+                ++fr.matched;
+                return true;
+            }
+        }
+        ++s_.p;
+        std::string_view raw;
+        if (!detail::scan_string(s_, scratch_, raw, failure_)) return false;
+        bool shared = false;
+        fr.key = intern(raw, shared);
+        fr.learnable = fr.learnable && shared;
+        if (fr.shaped) {
+            if (fr.matched < fr.shape->count && fr.key.data() == fr.shape->names[fr.matched].data()) {
+                ++fr.matched;
+            } else {
+                fr.shaped = false;
+            }
+        }
+        return true;
+    }
+
+    // Keeps the names of an object just read (in their order, before sorting) as its context's shape, from
+    // the second object met in that context on (a small document keeps none).
+    void learn(const Frame& fr, const Member* first, std::size_t n) {
+        if (n == 0 || n > kShapeLimit || !fr.learnable) return;
+        const std::size_t slot = shape_slot(fr.context);
+        if (!slot_used_[slot] || slot_context_[slot] != fr.context) {
+            slot_used_[slot] = true;
+            slot_context_[slot] = fr.context;
+            return;
+        }
+        const std::size_t bytes = n * (sizeof(std::string_view) + 1);
+        if (shape_bytes_ + bytes > kShapeBudget) return;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (const char c : first[i].name) {
+                const auto u = static_cast<unsigned char>(c);
+                if (u < 0x20 || c == '"' || c == '\\') return;
+            }
+        }
+        shape_bytes_ += bytes;
+        auto* names = shape_arena_.allocate_array<std::string_view>(n);
+        auto* order = shape_arena_.allocate_array<std::uint8_t>(n);
+        for (std::size_t i = 0; i < n; ++i) names[i] = first[i].name;
+        auto* shape = shape_arena_.allocate_array<Shape>(1);
+        *shape = Shape{static_cast<std::uint32_t>(n), names, order};
+        // Ranks by the sorted order the caller is about to produce (names are distinct).
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t rank = 0;
+            for (std::size_t j = 0; j < n; ++j)
+                if (name_less(names[j], names[i])) ++rank;
+            order[i] = static_cast<std::uint8_t>(rank);
+        }
+        shapes_[slot] = shape;
     }
 
     Value close_array() {
@@ -260,9 +359,18 @@ private:
         Value v;
         if (n == 0) {
             v = Value::object({});
+        } else if (fr.shaped && fr.matched == fr.shape->count) {
+            // The names of the shape in the order they came: each member goes straight to its sorted place.
+            const Member* first = members_.data() + fr.start;
+            const std::uint8_t* order = fr.shape->order;
+            Member* out = arena_.allocate_array<Member>(n);
+            for (std::size_t i = 0; i < n; ++i)
+                std::memcpy(static_cast<void*>(&out[order[i]]), &first[i], sizeof(Member));
+            v = Value::object(std::span<const Member>(out, n));
         } else {
             Member* first = members_.data() + fr.start;
             Member* last = first + n;
+            learn(fr, first, n);
             if (n <= kLinearLimit) {
                 for (Member* i = first + 1; i < last; ++i) {
                     if (!name_less(i->name, (i - 1)->name)) continue;
@@ -304,6 +412,8 @@ private:
         if (frames_.empty()) return true;
         Frame& fr = frames_.back();
         if (!fr.object) return true;
+        // The members so far are the shape's first names, which are distinct.
+        if (fr.shaped) return true;
         const std::size_t count = members_.size() - 1 - fr.start;  // members before the new one
         Member& added = members_[members_.size() - 1];
         const std::string_view key = added.name;
@@ -361,7 +471,9 @@ private:
 
     // Member names repeat across the objects of a document: each distinct short name is copied into the
     // arena once and shared (the tree is immutable). A small open-addressing table, per parse.
-    std::string_view intern(std::string_view key) {
+    // `shared` tells whether the name returned is the table's (the same view for every equal name).
+    std::string_view intern(std::string_view key, bool& shared) {
+        shared = false;
         if (key.size() > 48) return arena_.copy(key);
         const std::uint64_t h = name_hash(key);
         if (names_.empty()) {
@@ -377,9 +489,13 @@ private:
                 if (interned_ >= names_.size() / 2) return arena_.copy(key);  // table full enough: stop sharing
                 entry = key.empty() ? std::string_view("", 0) : arena_.copy(key);
                 ++interned_;
+                shared = true;
                 return entry;
             }
-            if (entry.size() == key.size() && bytes_equal(entry.data(), key.data(), key.size())) return entry;
+            if (entry.size() == key.size() && bytes_equal(entry.data(), key.data(), key.size())) {
+                shared = true;
+                return entry;
+            }
             slot = (slot + 1) & mask;
         }
         return arena_.copy(key);
@@ -400,6 +516,11 @@ private:
     std::string scratch_;
     std::vector<std::string_view> names_;
     std::size_t interned_ = 0;
+    Arena shape_arena_;
+    std::size_t shape_bytes_ = 0;
+    const Shape* shapes_[kShapeSlots] = {};
+    const char* slot_context_[kShapeSlots] = {};  // the context last met in each slot
+    bool slot_used_[kShapeSlots] = {};
 };
 
 bool Parser::run(Value& root) {
@@ -525,10 +646,7 @@ object_next:
     return s.peek_fail(f, detail::kExpectedObjectCommaOrEnd);
 
 object_key : {
-    ++s.p;
-    std::string_view key;
-    if (!detail::scan_string(s, scratch_, key, f)) return false;
-    frames_.back().key = intern(key);
+    if (!read_key(frames_.back())) return false;
     if (!s.skip_ws()) return s.peek_fail(f, detail::kEofObject);
     if (*s.p != ':') return s.peek_fail(f, detail::kExpectedColon);
     ++s.p;

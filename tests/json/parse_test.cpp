@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -350,6 +351,198 @@ TEST(Parse, LargeObjectsSortAndFindDuplicates) {
     ASSERT_TRUE(last);
     EXPECT_EQ(last->root().find("k17")->as_uint(), 0u);
     EXPECT_EQ(last->root().size(), static_cast<std::size_t>(n));
+}
+
+// An object that repeats the names of an earlier object in the same place is placed without looking its
+// names up: any way of differing from those names must still be read, sorted and checked for duplicates.
+TEST(Parse, ObjectsRepeatingEarlierNames) {
+    const std::vector<Golden> cases = {
+        {R"([{"b":1,"a":2},{"b":3,"a":4}])", R"(OK [{"a":2,"b":1},{"a":4,"b":3}])"},
+        {R"([{"b":1,"a":2},{"b":3}])", R"(OK [{"a":2,"b":1},{"b":3}])"},
+        {R"([{"b":1,"a":2},{"b":3,"a":4,"c":5}])", R"(OK [{"a":2,"b":1},{"a":4,"b":3,"c":5}])"},
+        {R"([{"b":1,"a":2},{"a":3,"b":4}])", R"(OK [{"a":2,"b":1},{"a":3,"b":4}])"},
+        {R"([{"b":1,"a":2},{"\u0062":3,"a":4},{"b":5,"a":6}])", R"(OK [{"a":2,"b":1},{"a":4,"b":3},{"a":6,"b":5}])"},
+        {R"([{"b":1,"a":2},{"bb":3,"a":4},{"b":5,"a":6}])", R"(OK [{"a":2,"b":1},{"a":4,"bb":3},{"a":6,"b":5}])"},
+        {R"([{"b":1,"a":2},{"b ":3,"a":4}])", R"(OK [{"a":2,"b":1},{"a":4,"b ":3}])"},
+        {R"([{"":1,"a":2},{"":3,"a":4}])", R"(OK [{"":1,"a":2},{"":3,"a":4}])"},
+        {R"({"k":{"k":{"x":1,"y":2},"y":3},"y":{"k":{"y":4,"x":5}}})",
+         R"(OK {"k":{"k":{"x":1,"y":2},"y":3},"y":{"k":{"x":5,"y":4}}})"},
+        {R"([{"a":[{"a":1,"b":2}],"b":3},{"a":[{"b":4,"a":5}],"b":6}])",
+         R"(OK [{"a":[{"a":1,"b":2}],"b":3},{"a":[{"a":5,"b":4}],"b":6}])"},
+        {R"([{"q\"":1,"a":2},{"q\"":3,"a":4}])", R"(OK [{"a":2,"q\"":1},{"a":4,"q\"":3}])"},
+        // a repeated name after, inside and beyond the earlier object's names
+        {R"([{"b":1,"a":2},{"b":3,"b":4}])", "duplicate JSON object member \"b\" at line 1 column 27"},
+        {R"([{"b":1,"a":2},{"b":3,"a":4,"b":5}])", "duplicate JSON object member \"b\" at line 1 column 33"},
+        {R"([{"b":1,"a":2},{"b":3,"a":4,"\u0061":5}])", "duplicate JSON object member \"a\" at line 1 column 38"},
+        {R"([{"b":1,"a":2},{"b":3,"a":4},{"b":5,"a":6,"a":7,"x"])",
+         "duplicate JSON object member \"a\" at line 1 column 47"},
+    };
+    for (const Golden& g : cases) EXPECT_EQ(failure(g.text), g.error) << "input: " << g.text;
+    auto last = parse_arguments(R"([{"b":1,"a":2},{"b":3,"a":4,"b":5},{"b":6,"a":7}])");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(to_compact(last->root()), R"([{"a":2,"b":1},{"a":4,"b":5},{"a":7,"b":6}])");
+}
+
+// Many objects drawn from a few names, in varying order and number, some spelt with escapes, some too
+// long to share: each object holds exactly its names and last values, sorted.
+TEST(Parse, ObjectsOfVaryingNamesReadAsWritten) {
+    struct Name {
+        std::string text;      // decoded
+        std::string spelling;  // as written
+    };
+    const std::vector<Name> pool = {{"id", "id"},
+                                    {"id", "\\u0069d"},
+                                    {"name", "name"},
+                                    {"x", "x"},
+                                    {"y", "y"},
+                                    {"kind", "kind"},
+                                    {"q\"", "q\\\""},
+                                    {std::string(60, 'n'), std::string(60, 'n')},
+                                    {"caf\xC3\xA9", "caf\xC3\xA9"},
+                                    {"", ""}};
+    std::mt19937_64 random(73);
+    for (const auto duplicates : {DuplicateNames::LastWins, DuplicateNames::Refuse}) {
+        std::string text = "[";
+        std::vector<std::vector<std::pair<std::string, int>>> expected;
+        std::string first_duplicate;
+        std::size_t first_duplicate_end = 0;
+        for (int o = 0; o < 2000; ++o) {
+            if (o) text += ',';
+            text += '{';
+            std::vector<std::pair<std::string, int>> members;  // last value of each name, in order met
+            // Mostly the same three names in the same order, as records are; sometimes others.
+            std::vector<std::size_t> picks = {0, 2, 3};
+            if (random() % 4 == 0) {
+                picks.clear();
+                for (std::size_t n = random() % 6; n > 0; --n) picks.push_back(random() % pool.size());
+            }
+            for (std::size_t i = 0; i < picks.size(); ++i) {
+                const Name& name = pool[picks[i]];
+                const int value = static_cast<int>(random() % 100);
+                if (i) text += ',';
+                text += '"' + name.spelling + "\":" + std::to_string(value);
+                auto it =
+                    std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == name.text; });
+                if (it == members.end()) {
+                    members.emplace_back(name.text, value);
+                } else {
+                    it->second = value;
+                    if (first_duplicate_end == 0) {
+                        first_duplicate = name.text;
+                        first_duplicate_end = text.size();
+                    }
+                }
+            }
+            text += '}';
+            std::sort(members.begin(), members.end());
+            expected.push_back(members);
+        }
+        text += ']';
+        auto r = parse(text, ParseOptions{duplicates, 128});
+        if (duplicates == DuplicateNames::Refuse) {
+            ASSERT_NE(first_duplicate_end, 0u);
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().message, "duplicate JSON object member \"" +
+                                             (first_duplicate == "q\"" ? std::string("q\\\"") : first_duplicate) +
+                                             "\"");
+            EXPECT_EQ(r.error().position.column, first_duplicate_end);
+            continue;
+        }
+        ASSERT_TRUE(r);
+        const auto objects = r->root().as_array();
+        ASSERT_EQ(objects.size(), expected.size());
+        for (std::size_t o = 0; o < objects.size(); ++o) {
+            const auto members = objects[o].as_object();
+            ASSERT_EQ(members.size(), expected[o].size()) << "object " << o;
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                EXPECT_EQ(members[i].name, expected[o][i].first) << "object " << o;
+                EXPECT_EQ(members[i].value.as_uint(), static_cast<std::uint64_t>(expected[o][i].second))
+                    << "object " << o;
+            }
+        }
+    }
+}
+
+// Integer and fraction digits are read several at a time: every length on either side of those steps
+// and of the integer limits, ending at the text's end or before more text.
+TEST(Parse, DigitRunsOfEveryLength) {
+    const std::string digits = "98765432109876543210987";
+    for (std::size_t n = 1; n <= digits.size(); ++n) {
+        const std::string integer = digits.substr(0, n);
+        for (const std::string& text : {integer, "[" + integer + ",1]", "-" + integer, "[-" + integer + "]"}) {
+            auto r = parse(text);
+            ASSERT_TRUE(r) << text;
+            const Value& v = r->root().is_array() ? r->root().as_array()[0] : r->root();
+            const bool negative = text.find('-') != std::string::npos;
+            std::uint64_t u = 0;
+            const auto fits = std::from_chars(integer.data(), integer.data() + n, u);
+            if (fits.ec == std::errc() && (!negative || u <= (std::uint64_t{1} << 63))) {
+                ASSERT_EQ(v.kind(), negative ? Kind::NegInt : Kind::UInt) << text;
+                if (negative) {
+                    EXPECT_EQ(v.as_neg_int(), static_cast<std::int64_t>(0 - u)) << text;
+                } else {
+                    EXPECT_EQ(v.as_uint(), u) << text;
+                }
+            } else {
+                double d = 0;
+                std::from_chars(integer.data(), integer.data() + n, d);
+                ASSERT_EQ(v.kind(), Kind::Float) << text;
+                EXPECT_EQ(v.as_float(), negative ? -d : d) << text;
+            }
+        }
+        for (std::size_t whole = 1; whole <= 17; whole += 4) {
+            const std::string decimal = digits.substr(0, whole) + "." + digits.substr(whole, n);
+            for (const std::string& text : {decimal, "[" + decimal + "]", "0." + digits.substr(0, n) + "e3"}) {
+                const std::string_view number =
+                    text[0] == '[' ? std::string_view(text).substr(1, text.size() - 2) : text;
+                double expected = 0;
+                ASSERT_EQ(std::from_chars(number.data(), number.data() + number.size(), expected).ec, std::errc());
+                auto r = parse(text);
+                ASSERT_TRUE(r) << text;
+                const Value& v = r->root().is_array() ? r->root().as_array()[0] : r->root();
+                ASSERT_EQ(v.kind(), Kind::Float) << text;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(v.as_float()), std::bit_cast<std::uint64_t>(expected)) << text;
+            }
+        }
+    }
+    // A digit run broken by each kind of byte that may follow a number.
+    for (const char* text : {"[1234567,8]", "[12345678]", "{\"a\":123456789}", "[1234567.5e1]", "[12345678 ]"}) {
+        auto r = parse(text);
+        ASSERT_TRUE(r) << text;
+    }
+    EXPECT_EQ(failure("[123456789a]"), "expected `,` or `]` at line 1 column 11");
+    EXPECT_EQ(failure("[1.2345678:]"), "expected `,` or `]` at line 1 column 11");
+}
+
+// Strings are scanned several bytes at a time: a byte that needs a look at every offset of those steps,
+// in a string that ends at the text's end or before more text.
+TEST(Parse, StringBytesAtEveryOffset) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        for (std::size_t k : {std::size_t{0}, std::size_t{5}, std::size_t{23}}) {
+            const std::string before(n, 'a'), after(k, 'b');
+            const std::string at = std::to_string(n) + "/" + std::to_string(k);
+            EXPECT_EQ(failure("\"" + before + "\t" + after + "\""),
+                      "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                          std::to_string(n + 2))
+                << at;
+            EXPECT_EQ(failure("[\"" + before + "\xff" + after + "\"]"),
+                      "invalid unicode code point at line 1 column " + std::to_string(n + k + 4))
+                << at;
+            EXPECT_EQ(failure("\"" + before + after),
+                      "EOF while parsing a string at line 1 column " + std::to_string(n + k + 1))
+                << at;
+            for (const auto& [written, read] :
+                 std::vector<std::pair<std::string, std::string>>{{"\\n", "\n"},
+                                                                  {"\\\"", "\""},
+                                                                  {"\xC3\xA9", "\xC3\xA9"},
+                                                                  {"\xE5\x9B\xBE", "\xE5\x9B\xBE"},
+                                                                  {"", ""}}) {
+                auto r = parse("[\"" + before + written + after + "\",1]");
+                ASSERT_TRUE(r) << at;
+                EXPECT_EQ(r->root().as_array()[0].as_string(), before + read + after) << at;
+            }
+        }
+    }
 }
 
 TEST(Parse, DocumentOwnsItsStrings) {
