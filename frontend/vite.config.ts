@@ -16,9 +16,21 @@ const libraries: { name: string; test: RegExp }[] = [
   { name: "client", test: /src[\\/]client[\\/](?!catalogs[\\/]nl)/ },
 ];
 
+// The scene binding's canvas registers every export of three.js as an element, which keeps all of three.js
+// in the bundle; its import resolves to the classes the room names instead (src/room/scene/threeElements.ts).
+const sceneElements = decodeURIComponent(new URL("./src/room/scene/threeElements.ts", import.meta.url).pathname);
+const canvasModule = /@react-three[\\/]fiber[\\/]dist[\\/]react-three-fiber\.esm\.js$/;
+const roomElementsOnly = {
+  name: "room-elements-only",
+  enforce: "pre" as const,
+  resolveId(source: string, importer: string | undefined) {
+    return source === "three" && importer && canvasModule.test(importer) ? sceneElements : null;
+  },
+};
+
 export default defineConfig({
   base: "/",
-  plugins: [react()],
+  plugins: [roomElementsOnly, react()],
   server: { port: 1420, strictPort: true },
   build: {
     outDir: "dist",
