@@ -20,11 +20,24 @@ const libraries: { name: string; test: RegExp }[] = [
 // in the bundle; its import resolves to the classes the room names instead (src/room/scene/threeElements.ts).
 const sceneElements = decodeURIComponent(new URL("./src/room/scene/threeElements.ts", import.meta.url).pathname);
 const canvasModule = /@react-three[\\/]fiber[\\/]dist[\\/]react-three-fiber\.esm\.js$/;
+let canvasRedirected = false;
 const roomElementsOnly = {
   name: "room-elements-only",
+  apply: "build" as const,
   enforce: "pre" as const,
+  buildStart() {
+    canvasRedirected = false;
+  },
   resolveId(source: string, importer: string | undefined) {
-    return source === "three" && importer && canvasModule.test(importer) ? sceneElements : null;
+    if (source !== "three" || !importer || !canvasModule.test(importer)) return null;
+    canvasRedirected = true;
+    return sceneElements;
+  },
+  // A renamed canvas module would silently bring all of three.js back.
+  buildEnd(this: { getModuleIds(): IterableIterator<string>; error(message: string): never }) {
+    const bindingBuilt = [...this.getModuleIds()].some((id) => /@react-three[\\/]fiber[\\/]/.test(id));
+    if (bindingBuilt && !canvasRedirected)
+      this.error("the scene binding's canvas module was not found: update canvasModule in vite.config.ts");
   },
 };
 
