@@ -16,9 +16,34 @@ const libraries: { name: string; test: RegExp }[] = [
   { name: "client", test: /src[\\/]client[\\/](?!catalogs[\\/]nl)/ },
 ];
 
+// The scene binding's canvas registers every export of three.js as an element, which keeps all of three.js
+// in the bundle; its import resolves to the classes the room names instead (src/room/scene/threeElements.ts).
+const sceneElements = decodeURIComponent(new URL("./src/room/scene/threeElements.ts", import.meta.url).pathname);
+const canvasModule = /@react-three[\\/]fiber[\\/]dist[\\/]react-three-fiber\.esm\.js$/;
+let canvasRedirected = false;
+const roomElementsOnly = {
+  name: "room-elements-only",
+  apply: "build" as const,
+  enforce: "pre" as const,
+  buildStart() {
+    canvasRedirected = false;
+  },
+  resolveId(source: string, importer: string | undefined) {
+    if (source !== "three" || !importer || !canvasModule.test(importer)) return null;
+    canvasRedirected = true;
+    return sceneElements;
+  },
+  // A renamed canvas module would silently bring all of three.js back.
+  buildEnd(this: { getModuleIds(): IterableIterator<string>; error(message: string): never }) {
+    const bindingBuilt = [...this.getModuleIds()].some((id) => /@react-three[\\/]fiber[\\/]/.test(id));
+    if (bindingBuilt && !canvasRedirected)
+      this.error("the scene binding's canvas module was not found: update canvasModule in vite.config.ts");
+  },
+};
+
 export default defineConfig({
   base: "/",
-  plugins: [react()],
+  plugins: [roomElementsOnly, react()],
   server: { port: 1420, strictPort: true },
   build: {
     outDir: "dist",

@@ -23,7 +23,7 @@ import type { useTeleports } from "../useTeleports";
 
 const RoomDialogSlot = lazy(() => import("../../dialogs/RoomDialogSlot"));
 const OpenItemsSwitcher = lazy(() => import("../../workspace/OpenItemsSwitcher"));
-// The cards over the room load with the room, not with the picker.
+// The cards over the room load when the first one opens: the room's first frame shows none.
 const InteractionOverlay = lazy(() => import("../InteractionOverlay"));
 const ManagedEntryOverlay = lazy(() => import("../ManagedEntryOverlay"));
 
@@ -73,22 +73,23 @@ export function RoomHud({
   return (
     <>
       <Suspense fallback={null}>
-        {interactionOverlayShown({
-          quickSearch: view.panel === "quickSearch",
-          floorPlanEditor: view.panel === "floorPlan",
-          managedEntry: managed.target !== null,
-          posterOverlay,
-        }) && (
-          <InteractionOverlay
-            overlay={view.overlay}
-            boxes={boxes}
-            containers={containers}
-            cleanupIds={view.cleanupIds}
-            openedBoxId={shownFolder?.boxId ?? null}
-            busy={busy}
-            actions={overlayActions}
-          />
-        )}
+        {(view.overlay !== null || view.cleanupIds.length > 0) &&
+          interactionOverlayShown({
+            quickSearch: view.panel === "quickSearch",
+            floorPlanEditor: view.panel === "floorPlan",
+            managedEntry: managed.target !== null,
+            posterOverlay,
+          }) && (
+            <InteractionOverlay
+              overlay={view.overlay}
+              boxes={boxes}
+              containers={containers}
+              cleanupIds={view.cleanupIds}
+              openedBoxId={shownFolder?.boxId ?? null}
+              busy={busy}
+              actions={overlayActions}
+            />
+          )}
       </Suspense>
       {managed.target && shownFolder && !cardsStepAside && (
         <Suspense fallback={null}>
