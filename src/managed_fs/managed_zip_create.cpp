@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "managed_fs/managed_entries.hpp"
@@ -79,94 +82,68 @@ struct ArchiveRun {
 };
 
 // One file's data, opened when the writer starts reading it and checked against the size and time seen
-// during the walk when it is closed.
-struct FileSource {
-    ArchiveRun* run;
-    std::string relative;
-    std::uint64_t size;
-    struct timespec modified;
-    int fd = -1;
-    std::uint64_t read = 0;
-    zip_error_t error{};
+// during the walk once it is read.
+class FileReader final : public zip::ZipFileReader {
+public:
+    FileReader(ArchiveRun& run, std::string relative, std::uint64_t size, const struct timespec& modified)
+        : run_(run), relative_(std::move(relative)), size_(size), modified_(modified) {}
 
-    zip_int64_t fail_with(int zip_code) {
-        zip_error_set(&error, zip_code, 0);
-        return -1;
+    std::uint64_t size() const override { return size_; }
+
+    int open() override {
+        const int fd = open_below(run_.top, relative_, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ELOOP || errno == EXDEV)
+                run_.record(ErrorKind::ManagedLinkBlocked);
+            else
+                run_.record_errno(errno);
+            return -1;
+        }
+        read_ = 0;
+        return fd;
     }
 
-    zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
-        switch (command) {
-        case ZIP_SOURCE_OPEN:
-            fd = open_below(run->top, relative, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) {
-                if (errno == ELOOP || errno == EXDEV)
-                    run->record(ErrorKind::ManagedLinkBlocked);
-                else
-                    run->record_errno(errno);
-                return fail_with(ZIP_ER_OPEN);
-            }
-            read = 0;
-            return 0;
-        case ZIP_SOURCE_READ: {
-            const std::uint64_t budget = kMaxManagedTreeBytes - std::min(run->bytes, kMaxManagedTreeBytes);
-            // At most one byte past the size seen and past the budget: enough to tell either.
-            const std::uint64_t limit = std::min(size, budget) + 1;
-            const std::uint64_t want = std::min<std::uint64_t>(length, limit - std::min(read, limit));
-            if (want == 0) return 0;
-            ssize_t n;
-            do n = ::read(fd, data, want);
-            while (n < 0 && errno == EINTR);
-            if (n < 0) {
-                run->record_errno(errno);
-                return fail_with(ZIP_ER_READ);
-            }
-            read += static_cast<std::uint64_t>(n);
-            if (read > budget) {
-                run->record(ErrorKind::ManagedOperationTooLarge);
-                return fail_with(ZIP_ER_READ);
-            }
-            if (read > size) {
-                run->record(ErrorKind::SourceChanged);
-                return fail_with(ZIP_ER_READ);
-            }
-            return n;
+    std::int64_t read(int fd, void* data, std::uint64_t length) override {
+        const std::uint64_t budget = kMaxManagedTreeBytes - std::min(run_.bytes, kMaxManagedTreeBytes);
+        // At most one byte past the size seen and past the budget: enough to tell either.
+        const std::uint64_t limit = std::min(size_, budget) + 1;
+        const std::uint64_t want = std::min<std::uint64_t>(length, limit - std::min(read_, limit));
+        if (want == 0) return 0;
+        const std::int64_t n = zip::read_some(fd, data, want);
+        if (n < 0) {
+            run_.record_errno(errno);
+            return -1;
         }
-        case ZIP_SOURCE_CLOSE: {
-            struct stat now {};
-            const bool unchanged = ::fstat(fd, &now) == 0 && read == size &&
-                                   static_cast<std::uint64_t>(now.st_size) == size && same_time(now.st_mtim, modified);
-            ::close(fd);
-            fd = -1;
-            if (!unchanged) {
-                run->record(ErrorKind::SourceChanged);
-                return fail_with(ZIP_ER_READ);
-            }
-            run->bytes += read;
-            return 0;
+        read_ += static_cast<std::uint64_t>(n);
+        if (read_ > budget) {
+            run_.record(ErrorKind::ManagedOperationTooLarge);
+            return -1;
         }
-        case ZIP_SOURCE_STAT: {
-            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
-            if (!st) return -1;
-            zip_stat_init(st);
-            st->valid = ZIP_STAT_SIZE;
-            st->size = size;
-            return sizeof(zip_stat_t);
+        if (read_ > size_) {
+            run_.record(ErrorKind::SourceChanged);
+            return -1;
         }
-        case ZIP_SOURCE_ERROR: return zip_error_to_data(&error, data, length);
-        case ZIP_SOURCE_FREE:
-            if (fd >= 0) ::close(fd);
-            delete this;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default: return fail_with(ZIP_ER_OPNOTSUPP);
-        }
+        return n;
     }
 
-    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-        return static_cast<FileSource*>(state)->handle(data, length, command);
+    bool finish(int fd) override {
+        struct stat now {};
+        const bool unchanged = ::fstat(fd, &now) == 0 && read_ == size_ &&
+                               static_cast<std::uint64_t>(now.st_size) == size_ && same_time(now.st_mtim, modified_);
+        if (!unchanged) {
+            run_.record(ErrorKind::SourceChanged);
+            return false;
+        }
+        run_.bytes += read_;
+        return true;
     }
+
+private:
+    ArchiveRun& run_;
+    std::string relative_;
+    std::uint64_t size_;
+    struct timespec modified_;
+    std::uint64_t read_ = 0;
 };
 
 struct FolderSeen {
@@ -206,14 +183,8 @@ public:
             }
             const auto size = static_cast<std::uint64_t>(child_st.st_size);
             if (size > kMaxEntryBytes) return fail(ErrorKind::ManagedArchiveCreateFailed);
-            auto* state = new FileSource{&run_, join(path), size, child_st.st_mtim};
-            zip_error_init(&state->error);
-            zip_source_t* source = zip_source_function(archive_, &FileSource::callback, state);
-            if (!source) {
-                delete state;
-                return fail(ErrorKind::ManagedArchiveCreateFailed);
-            }
-            if (!zip::add_zip_file(archive_, name, source, kEntryStamp))
+            if (!zip::add_zip_file(archive_, name, std::make_unique<FileReader>(run_, join(path), size, child_st.st_mtim),
+                                   kEntryStamp))
                 return fail(ErrorKind::ManagedArchiveCreateFailed);
         }
         return {};

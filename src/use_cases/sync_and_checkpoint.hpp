@@ -3,21 +3,30 @@
 // close) holds the state's synchronisation locks, and the one synchronisation-then-checkpoint routine
 // the start-up maintenance and the close share.
 
+#include <cassert>
 #include <functional>
 #include <mutex>
 
 #include "error/result.hpp"
 #include "records/commands/presence.hpp"
 #include "storage/startup/local_state.hpp"
+#include "util/owned_mutex.hpp"
 
 namespace vantarel::use_cases {
 
 // The managed-root lock, then the portable synchronisation lock; members release in reverse order.
 struct PortableSyncLocks {
     explicit PortableSyncLocks(const storage::LocalState& state)
-        : managed_root(*state.managed_root_lock), portable_sync(*state.portable_sync_lock) {}
-    std::unique_lock<std::mutex> managed_root;
-    std::unique_lock<std::mutex> portable_sync;
+        : managed_root(taken_first(state)), portable_sync(*state.portable_sync_lock) {}
+    std::unique_lock<util::OwnedMutex> managed_root;
+    std::unique_lock<util::OwnedMutex> portable_sync;
+
+private:
+    // The lock order: the managed-root lock is never taken while this thread holds the portable one.
+    static util::OwnedMutex& taken_first(const storage::LocalState& state) {
+        assert(!state.portable_sync_lock->held_by_this_thread());
+        return *state.managed_root_lock;
+    }
 };
 
 using SynchronizePass = std::function<Result<records::PortableSyncResultDto>(const storage::LocalState&)>;

@@ -1,5 +1,6 @@
 #include "use_cases/workspace_sync.hpp"
 
+#include <cassert>
 #include <mutex>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "portable/workspace_registry.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
+#include "use_cases/sync_and_checkpoint.hpp"
 #include "util/saturating.hpp"
 
 namespace vantarel::use_cases {
@@ -28,9 +30,15 @@ Result<records::PortableSyncResultDto> apply_pass(const LocalState& state) {
     return pass;
 }
 
+// Both synchronisation locks, as synchronize_workspace and checkpoint_portable_workspace expect.
+[[maybe_unused]] bool holds_both_locks(const LocalState& state) {
+    return state.managed_root_lock->held_by_this_thread() && state.portable_sync_lock->held_by_this_thread();
+}
+
 }  // namespace
 
 Result<records::PortableSyncResultDto> synchronize_workspace(const LocalState& state) {
+    assert(holds_both_locks(state));
     if (!state.workspace_layout) return fail(ErrorKind::WorkspaceUnavailable);
     records::PortableSyncResultDto first = VANTAREL_TRY(apply_pass(state));
     const bool changed = VANTAREL_TRY(storage::materialize_managed_sources(state, std::nullopt));
@@ -44,6 +52,7 @@ Result<records::PortableSyncResultDto> synchronize_workspace(const LocalState& s
 }
 
 Result<void> checkpoint_portable_workspace(const LocalState& state) {
+    assert(holds_both_locks(state));
     if (!state.workspace_layout) return fail(ErrorKind::WorkspaceUnavailable);
     const storage::WorkspaceLayout& layout = *state.workspace_layout;
     VANTAREL_TRY(portable::ensure_workspace_metadata_layout(layout.managed_root, layout.device_id));
@@ -51,9 +60,7 @@ Result<void> checkpoint_portable_workspace(const LocalState& state) {
 }
 
 Result<records::PortableSyncResultDto> run_v157_workspace_migration(const LocalState& state) {
-    // Released in reverse order when the locks go out of scope.
-    std::unique_lock managed(*state.managed_root_lock);
-    std::unique_lock portable(*state.portable_sync_lock);
+    PortableSyncLocks locks(state);
     if (!state.workspace_layout) return fail(ErrorKind::WorkspaceUnavailable);
     const bool marked = VANTAREL_TRY(portable::read_v157_migration_marker(*state.workspace_layout));
     if (marked) return synchronize_workspace(state);

@@ -1,5 +1,11 @@
 #include "use_cases/world_opening.hpp"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "json/codec.hpp"
 #include "json/describe.hpp"
 #include "storage/boxes/box_placement_repair.hpp"
@@ -49,6 +55,58 @@ Result<ActivatedWorld> load_views(const LocalState& state, std::string_view worl
     return activated;
 }
 
+// The stand-in element: its id holds control characters, which no id the program makes contains.
+records::PlanSegmentDto segment_list_marker() {
+    records::PlanSegmentDto marker;
+    marker.id =
+        "\x01"
+        "drawn segments"
+        "\x02";
+    return marker;
+}
+
+// The compact JSON of `activated` (its view loaded with DrawnSegments::LeftForTheWriter), byte for byte,
+// with the world's drawn segments written as their rows are read: a large world's list is never held as
+// records and as text at once. The record is written with the segment list standing in by one marker
+// element, whose list text is then replaced by the rows (that text holds bare quotes, so no stored string
+// can spell it; should it not be found exactly once, the list is loaded and written whole).
+Result<std::string> write_with_drawn_segments(storage::DatabasePool& pool, std::string_view world_id,
+                                              ActivatedWorld& activated) {
+    std::vector<records::PlanSegmentDto>& segments = activated.bootstrap.floor_plan.segments;
+    const std::vector<records::PlanSegmentDto> stand_in{segment_list_marker()};
+    segments = stand_in;
+    const std::string whole = json::to_compact(activated);
+    segments.clear();
+    const std::string slot = json::to_compact(stand_in);
+    const std::size_t at = whole.find(slot);
+    if (at == std::string::npos || whole.find(slot, at + 1) != std::string::npos) {
+        segments = VANTAREL_TRY(storage::load_drawn_segments(pool, world_id));
+        return json::to_compact(activated);
+    }
+
+    const std::size_t after = at + slot.size();
+    const std::int64_t drawn = VANTAREL_TRY(storage::count_drawn_segments(pool, world_id));
+    json::CompactWriter out;
+    out.buffer().put(whole.data(), at);
+    out.begin_array();
+    bool sized = false;
+    VANTAREL_TRY(storage::visit_drawn_segments(pool, world_id, [&](const records::PlanSegmentDto& segment) {
+        json::write(out, segment);
+        if (!std::exchange(sized, true)) {
+            // Room for the whole answer at once, taking the first row's text as the measure of every row:
+            // a buffer grown by doubling would hold twice the answer while it is copied over.
+            const std::size_t written = out.text().size();
+            const std::size_t row = written - at;
+            const auto rest = static_cast<std::size_t>(std::max<std::int64_t>(drawn - 1, 0));
+            out.reserve(written + rest * (row + row / 8) + whole.size() - after + 1);
+        }
+        return Result<void>{};
+    }));
+    out.end_array();
+    out.buffer().put(whole.data() + after, whole.size() - after);
+    return out.take();
+}
+
 Result<void> record_active(storage::DatabasePool& pool, std::string_view world_id) {
     return storage::run_on_pool(pool, [world_id, now = storage::now_unix_millis()](storage::Connection& c) {
         return storage::write_active_world_id(c, world_id, now);
@@ -70,8 +128,7 @@ Result<std::string> activate_world_as_json(const LocalState& state, std::string_
     // The views and the segments written from their rows come from one state of the database.
     std::string answer = VANTAREL_TRY(storage::read_in_one_snapshot(*state.database, [&]() -> Result<std::string> {
         ActivatedWorld activated = VANTAREL_TRY(load_views(state, world_id, storage::DrawnSegments::LeftForTheWriter));
-        return storage::write_with_drawn_segments(*state.database, world_id, activated.bootstrap.floor_plan,
-                                                  [&] { return json::to_compact(activated); });
+        return write_with_drawn_segments(*state.database, world_id, activated);
     }));
     VANTAREL_TRY(record_active(*state.database, world_id));
     return answer;

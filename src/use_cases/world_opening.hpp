@@ -24,7 +24,7 @@ using ActivatedWorld = records::WorldSwitchDto;
 Result<ActivatedWorld> activate_world(const storage::LocalState& state, std::string_view world_id);
 
 // The same opening answered as the compact JSON of its record, byte for byte, with the drawn segments
-// written straight from their rows (write_with_drawn_segments), so a large world is not held twice.
+// written straight from their rows, so a large world is not held as records and as text at once.
 Result<std::string> activate_world_as_json(const storage::LocalState& state, std::string_view world_id);
 
 }  // namespace vantarel::use_cases

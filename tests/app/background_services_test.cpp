@@ -15,6 +15,7 @@
 #include "storage/startup_test_support.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
+#include "use_cases/sync_and_checkpoint.hpp"
 
 namespace vantarel::app {
 namespace {
@@ -85,11 +86,16 @@ TEST(BackgroundServices, TheSynchronisationTaskRunsRealPassesBetweenTwoStartedDe
                                                    portable::workspace_manifest_path(a.managed_root), manifest,
                                                    portable::kSmallDocumentCap));
     const auto services = startup_background_services();
+    // The synchronisation task runs its pass under both synchronisation locks.
+    const auto synchronize = [&](const storage::LocalState& on) {
+        use_cases::PortableSyncLocks locks(on);
+        return services.portable.synchronize_workspace(on);
+    };
 
     place_migrated_databases(a);
     auto on_a = storage::run_storage_startup(a, false, &portable::sync::open_portable_workspace);
     ASSERT_TRUE(on_a) << on_a.error().log_text();
-    auto first = services.portable.synchronize_workspace(*on_a);
+    auto first = synchronize(*on_a);
     ASSERT_TRUE(first) << first.error().log_text();
     EXPECT_GE(first->published_operations, 1u);
     const std::string rooms = "SELECT id, name FROM rooms ORDER BY id";
@@ -100,14 +106,14 @@ TEST(BackgroundServices, TheSynchronisationTaskRunsRealPassesBetweenTwoStartedDe
     EXPECT_EQ(rows(*on_b->database, rooms), rows(*on_a->database, rooms));
 
     exec_ok(*on_b->database, "UPDATE rooms SET name = 'Shared room', revision = revision + 1");
-    auto from_b = services.portable.synchronize_workspace(*on_b);
+    auto from_b = synchronize(*on_b);
     ASSERT_TRUE(from_b) << from_b.error().log_text();
     EXPECT_EQ(from_b->published_operations, 1u);
     // Two edits on B, two envelopes: the undo of an edit on A must not reach over either of them.
     exec_ok(*on_b->database, "UPDATE rooms SET grid_width = grid_width + 1, revision = revision + 1");
-    ASSERT_TRUE(services.portable.synchronize_workspace(*on_b));
+    ASSERT_TRUE(synchronize(*on_b));
     const std::uint64_t before = on_a->write_gate->incoming_changes();
-    auto to_a = services.portable.synchronize_workspace(*on_a);
+    auto to_a = synchronize(*on_a);
     ASSERT_TRUE(to_a) << to_a.error().log_text();
     EXPECT_EQ(to_a->applied_operations, 2u);
     // One for each envelope, one for the pass.

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diagnostics/service.hpp"
@@ -220,11 +223,10 @@ TEST_F(WorldViewTest, DamagedNavigationEntryIsLeftOutAndLogged) {
     EXPECT_EQ(damaged.error().kind(), ErrorKind::CorruptData);
 }
 
-// The answer written with the drawn segments straight from their rows must be the codec's text of the
-// loaded record, byte for byte: a world of every element, one whose later rows are far longer than its
-// first (the answer outgrows the room taken from the first row), one with only an outer-wall face and
-// one without any segment.
-TEST_F(WorldViewTest, SegmentsWrittenFromTheirRowsGiveTheSameBytesAsTheLoadedRecord) {
+// The segments handed over one by one, and their count, are the loaded view's segments, and a view
+// loaded without them differs from the loaded one in that list alone: a world of every element, one of
+// many long labels, one with only an outer-wall face and one without any segment.
+TEST_F(WorldViewTest, VisitedSegmentsAreTheLoadedViewsSegments) {
     exec_ok(*pool_,
             "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 199) INSERT INTO plan_segments "
             "(id, room_id, grid_x, grid_z, orientation, kind, label, created_at, updated_at) SELECT 'long-' || i, "
@@ -235,47 +237,53 @@ TEST_F(WorldViewTest, SegmentsWrittenFromTheirRowsGiveTheSameBytesAsTheLoadedRec
             "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, color, negative_color, "
             "positive_color, boundary_side, created_at, updated_at) VALUES ('room-d:boundary:south:0', 'room-d', 0, "
             "10, 'horizontal', 'wall', '#111111', '#111111', '#111111', 'south', 1, 1)");
-    for (const char* room : {"room-a", "room-b", "room-d", "room-e"}) {
+    const std::pair<const char*, std::size_t> rooms[] = {{"room-a", 4}, {"room-b", 201}, {"room-d", 0}, {"room-e", 0}};
+    for (const auto& [room, drawn] : rooms) {
         SCOPED_TRACE(room);
         auto loaded = load(room);
         ASSERT_TRUE(loaded) << loaded.error().debug_form();
-        const std::string expected = json::to_compact(*loaded);
+        EXPECT_EQ(loaded->floor_plan.segments.size(), drawn);
 
-        auto view = load_world_view(*pool_, room, nullptr, DrawnSegments::LeftForTheWriter);
-        ASSERT_TRUE(view) << view.error().debug_form();
-        EXPECT_TRUE(view->floor_plan.segments.empty());
-        auto written =
-            write_with_drawn_segments(*pool_, room, view->floor_plan, [&] { return json::to_compact(*view); });
-        ASSERT_TRUE(written) << written.error().debug_form();
-        EXPECT_EQ(*written, expected);
-        EXPECT_TRUE(view->floor_plan.segments.empty());
+        std::vector<std::string> visited;
+        ASSERT_TRUE(visit_drawn_segments(*pool_, room, [&](const records::PlanSegmentDto& segment) -> Result<void> {
+            visited.push_back(json::to_compact(segment));
+            return {};
+        }));
+        std::vector<std::string> expected;
+        for (const auto& segment : loaded->floor_plan.segments) expected.push_back(json::to_compact(segment));
+        EXPECT_EQ(visited, expected);
+        EXPECT_EQ(count_drawn_segments(*pool_, room).value(), static_cast<std::int64_t>(drawn));
+
+        auto left_out = load_world_view(*pool_, room, nullptr, DrawnSegments::LeftForTheWriter);
+        ASSERT_TRUE(left_out) << left_out.error().debug_form();
+        EXPECT_TRUE(left_out->floor_plan.segments.empty());
+        loaded->floor_plan.segments.clear();
+        EXPECT_EQ(json::to_compact(*left_out), json::to_compact(*loaded));
     }
 }
 
 // Inside one snapshot the world-address lookup is left out of the segment read while no segment has
-// an address; the bytes are those of the loaded record either way.
-TEST_F(WorldViewTest, SegmentsWrittenInsideOneSnapshotCarryTheirWorldAddressesOnlyWhereStored) {
+// an address; the visited segments are the loaded ones either way.
+TEST_F(WorldViewTest, SegmentsVisitedInsideOneSnapshotCarryTheirWorldAddressesOnlyWhereStored) {
     for (const bool linked : {true, false}) {
         SCOPED_TRACE(linked ? "a segment has a world address" : "no segment has one");
         if (!linked) exec_ok(*pool_, "DELETE FROM world_standard_links WHERE entity_kind = 'segment'");
         auto loaded = load("room-a");
         ASSERT_TRUE(loaded) << loaded.error().debug_form();
-        const std::string expected = json::to_compact(*loaded);
+        const std::string expected = json::to_compact(loaded->floor_plan.segments);
         EXPECT_EQ(expected.find("vantarel://world/attic") != std::string::npos, linked);
 
-        std::optional<Result<std::string>> written;
+        std::vector<records::PlanSegmentDto> visited;
+        std::optional<Result<void>> read;
         ASSERT_TRUE(pool_->read_in_one_snapshot([&] {
-            auto view = load_world_view(*pool_, "room-a", nullptr, DrawnSegments::LeftForTheWriter);
-            if (!view) {
-                written.emplace(Unexpected(std::move(view).error()));
-                return;
-            }
-            written.emplace(
-                write_with_drawn_segments(*pool_, "room-a", view->floor_plan, [&] { return json::to_compact(*view); }));
+            read.emplace(visit_drawn_segments(*pool_, "room-a", [&](const records::PlanSegmentDto& segment) {
+                visited.push_back(segment);
+                return Result<void>{};
+            }));
         }));
-        ASSERT_TRUE(written);
-        ASSERT_TRUE(*written) << written->error().debug_form();
-        EXPECT_EQ(**written, expected);
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(*read) << read->error().debug_form();
+        EXPECT_EQ(json::to_compact(visited), expected);
     }
 }
 
@@ -305,14 +313,11 @@ TEST_F(WorldViewTest, HangingRowsAreTheSameWhicheverSideTheirJoinStartsFrom) {
     EXPECT_TRUE(other->floor_plan.door_locks.empty());
 }
 
-TEST_F(WorldViewTest, ARowThatDoesNotDecodeFailsTheWrittenAnswer) {
+TEST_F(WorldViewTest, ARowThatDoesNotDecodeEndsTheVisit) {
     store_unchecked("UPDATE plan_segments SET orientation = 'diagonal' WHERE id = 'wall-2'");
-    auto view = load_world_view(*pool_, "room-a", nullptr, DrawnSegments::LeftForTheWriter);
-    ASSERT_TRUE(view) << view.error().debug_form();
-    auto written =
-        write_with_drawn_segments(*pool_, "room-a", view->floor_plan, [&] { return json::to_compact(*view); });
-    ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().kind(), ErrorKind::CorruptData);
+    auto visited = visit_drawn_segments(*pool_, "room-a", [](const records::PlanSegmentDto&) { return Result<void>{}; });
+    ASSERT_FALSE(visited);
+    EXPECT_EQ(visited.error().kind(), ErrorKind::CorruptData);
 }
 
 TEST_F(WorldViewTest, ListsComeInTheirFixedOrders) {

@@ -22,6 +22,7 @@
 #include "storage/startup_test_support.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "use_cases/active_world_state.hpp"
+#include "use_cases/sync_and_checkpoint.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::use_cases {
@@ -52,6 +53,16 @@ protected:
     }
 
     storage::DatabasePool& pool() { return *state.database; }
+
+    // Every caller of the program runs these under both synchronisation locks; so do the tests.
+    static Result<records::PortableSyncResultDto> synchronize_workspace(const storage::LocalState& on) {
+        PortableSyncLocks locks(on);
+        return use_cases::synchronize_workspace(on);
+    }
+    static Result<void> checkpoint_portable_workspace(const storage::LocalState& on) {
+        PortableSyncLocks locks(on);
+        return use_cases::checkpoint_portable_workspace(on);
+    }
 
     bool unpublished() {
         auto pending = storage::run_on_pool(pool(), storage::has_unpublished_changes);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "json/codec.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/startup/bootstrap.hpp"
@@ -178,6 +179,53 @@ TEST_F(WorldOpeningTest, OnlyRemovedContentInvalidatesFolderEntries) {
     ASSERT_TRUE(activate_world(state, world));
     EXPECT_EQ(state.folder_entries_cleared->load(), generation + 1);
     EXPECT_FALSE(resolve_folder_entry(*state.folder_entries, "box", entry, FolderEntryKind::File));
+}
+
+// The answer written with the drawn segments straight from their rows is the codec's text of the opened
+// world's record, byte for byte: the template world, one whose later rows are far longer than its first
+// (the answer outgrows the room taken from the first row), one with only an outer-wall face and one
+// without any segment. A row that does not decode fails the answer and leaves the previous world active.
+TEST_F(WorldOpeningTest, TheWrittenAnswerIsTheCodecsTextOfTheOpenedWorld) {
+    const std::string long_rows = add_world(20, 20);
+    exec_ok(pool(),
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) "
+            "VALUES ('short', '" +
+                long_rows +
+                "', 1, 1, 'horizontal', 'wall', 1, 1);"
+                "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 199) INSERT INTO "
+                "plan_segments (id, room_id, grid_x, grid_z, orientation, kind, label, created_at, updated_at) "
+                "SELECT 'long-' || i, '" +
+                long_rows +
+                "', i % 20, 2 + i / 20, 'horizontal', 'wall', printf('%.*c \"quoted\" \\ label', 300, 'x'), 1, 1 "
+                "FROM k");
+    const std::string faced = add_world(10, 10);
+    exec_ok(pool(),
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, color, negative_color, "
+            "positive_color, boundary_side, created_at, updated_at) VALUES ('" +
+                faced + ":boundary:south:0', '" + faced +
+                "', 0, 10, 'horizontal', 'wall', '#111111', '#111111', '#111111', 'south', 1, 1)");
+    const std::string bare = add_world(10, 10);
+
+    for (const std::string& world : {first_world, long_rows, faced, bare}) {
+        SCOPED_TRACE(world);
+        // A world's first opening may still bring its rows into shape; the answers compared are of one state.
+        ASSERT_TRUE(activate_world(state, world));
+        auto written = activate_world_as_json(state, world);
+        ASSERT_TRUE(written) << written.error().log_text();
+        EXPECT_EQ(active(), world);
+        auto activated = activate_world(state, world);
+        ASSERT_TRUE(activated) << activated.error().log_text();
+        EXPECT_EQ(*written, json::to_compact(*activated));
+        if (world == long_rows) EXPECT_NE(written->find("\\\"quoted\\\" \\\\ label"), std::string::npos);
+    }
+
+    exec_ok(pool(),
+            "PRAGMA ignore_check_constraints = ON; UPDATE plan_segments SET orientation = 'diagonal' WHERE id = "
+            "'long-7'; PRAGMA ignore_check_constraints = OFF;");
+    auto refused = activate_world_as_json(state, long_rows);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::CorruptData);
+    EXPECT_EQ(active(), bare);
 }
 
 }  // namespace

@@ -110,99 +110,78 @@ struct DescriptorTarget {
 // One included file as libzip reads it while it writes the archive: opened without following a link,
 // it must be the walked file with the collected length before the copy, and the copied bytes must have
 // the collected length and digest, with the file unchanged, after it.
-struct IncludedFileSource {
-    IncludedFileSource(const IncludedSourceEntry* e, ArchiveRun* r) : entry(e), run(r) {}
-    const IncludedSourceEntry* entry;
-    ArchiveRun* run;
-    int fd = -1;
-    std::uint64_t copied = 0;
-    bool finished = false;
-    util::Sha256Hasher hasher;
-    zip_error_t error{};
+class IncludedFileReader final : public zip::ZipFileReader {
+public:
+    IncludedFileReader(const IncludedSourceEntry& entry, ArchiveRun& run) : entry_(entry), run_(run) {}
 
-    zip_int64_t fail(CoreError failure) {
-        run->record(std::move(failure));
-        zip_error_set(&error, ZIP_ER_READ, 0);
+    std::uint64_t size() const override { return entry_.size_bytes; }
+
+    int open() override {
+        const int fd =
+            platform::open_entry(entry_.native_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ELOOP) return fail(changed());
+            return fail(run_.io("open_source", "included source", entry_.native_path, IoError::from_errno(errno)));
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return fail(run_.io("recheck_source_before_copy", "included source", entry_.native_path,
+                                IoError::from_errno(error)));
+        }
+        if (!same_file(st)) {
+            ::close(fd);
+            return fail(changed());
+        }
+        copied_ = 0;
+        hasher_ = util::Sha256Hasher();
+        return fd;
+    }
+
+    std::int64_t read(int fd, void* data, std::uint64_t length) override {
+        const std::int64_t n = zip::read_some(fd, data, std::min<std::uint64_t>(length, kCopyBlock));
+        if (n < 0)
+            return fail(run_.io("copy_source", "included source", entry_.native_path, IoError::from_errno(errno)));
+        copied_ += static_cast<std::uint64_t>(n);
+        if (copied_ > entry_.size_bytes) return fail(changed());
+        hasher_.update(util::ByteView(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(n)));
+        return n;
+    }
+
+    // At the end of the data: the copy is exactly the collected file.
+    bool finish(int fd) override {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            fail(run_.io("recheck_source_after_copy", "included source", entry_.native_path,
+                         IoError::from_errno(errno)));
+            return false;
+        }
+        const auto digest = hasher_.finish();
+        if (!same_file(st) || copied_ != entry_.size_bytes || !entry_.sha256 ||
+            util::hex_lower(util::ByteView(digest.data(), digest.size())) != *entry_.sha256) {
+            fail(changed());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // Records the failure (the run keeps the first); -1 for open and read to answer.
+    int fail(CoreError failure) {
+        run_.record(std::move(failure));
         return -1;
     }
     CoreError changed() const { return CoreError(ErrorKind::WorldPackageSourceChanged); }
     bool same_file(const struct stat& st) const {
-        return S_ISREG(st.st_mode) && st.st_dev == entry->identity.device && st.st_ino == entry->identity.inode &&
-               static_cast<std::uint64_t>(st.st_size) == entry->size_bytes;
+        return S_ISREG(st.st_mode) && st.st_dev == entry_.identity.device && st.st_ino == entry_.identity.inode &&
+               static_cast<std::uint64_t>(st.st_size) == entry_.size_bytes;
     }
 
-    // At the end of the data: the copy is exactly the collected file.
-    zip_int64_t finish() {
-        finished = true;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            return fail(run->io("recheck_source_after_copy", "included source", entry->native_path,
-                                IoError::from_errno(errno)));
-        const auto digest = hasher.finish();
-        if (!same_file(st) || copied != entry->size_bytes || !entry->sha256 ||
-            util::hex_lower(util::ByteView(digest.data(), digest.size())) != *entry->sha256)
-            return fail(changed());
-        return 0;
-    }
-
-    zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
-        switch (command) {
-        case ZIP_SOURCE_OPEN: {
-            fd = platform::open_entry(entry->native_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) {
-                if (errno == ELOOP) return fail(changed());
-                return fail(run->io("open_source", "included source", entry->native_path, IoError::from_errno(errno)));
-            }
-            struct stat st {};
-            if (::fstat(fd, &st) != 0)
-                return fail(run->io("recheck_source_before_copy", "included source", entry->native_path,
-                                    IoError::from_errno(errno)));
-            if (!same_file(st)) return fail(changed());
-            copied = 0;
-            finished = false;
-            hasher = util::Sha256Hasher();
-            return 0;
-        }
-        case ZIP_SOURCE_READ: {
-            if (finished) return 0;
-            const std::size_t want = static_cast<std::size_t>(std::min<zip_uint64_t>(length, kCopyBlock));
-            ssize_t n;
-            do n = ::read(fd, data, want);
-            while (n < 0 && errno == EINTR);
-            if (n < 0)
-                return fail(run->io("copy_source", "included source", entry->native_path, IoError::from_errno(errno)));
-            if (n == 0) return finish();
-            copied += static_cast<std::uint64_t>(n);
-            if (copied > entry->size_bytes) return fail(changed());
-            hasher.update(util::ByteView(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(n)));
-            return n;
-        }
-        case ZIP_SOURCE_CLOSE:
-            if (fd >= 0) ::close(fd);
-            fd = -1;
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
-            if (!st) return -1;
-            zip_stat_init(st);
-            st->valid = ZIP_STAT_SIZE;
-            st->size = entry->size_bytes;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR: return zip_error_to_data(&error, data, length);
-        case ZIP_SOURCE_FREE:
-            if (fd >= 0) ::close(fd);
-            delete this;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default: zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0); return -1;
-        }
-    }
-    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-        return static_cast<IncludedFileSource*>(state)->handle(data, length, command);
-    }
+    const IncludedSourceEntry& entry_;
+    ArchiveRun& run_;
+    std::uint64_t copied_ = 0;
+    util::Sha256Hasher hasher_;
 };
 
 class ArchiveWriter {
@@ -218,14 +197,10 @@ public:
     }
 
     Result<void> add_included_file(const IncludedSourceEntry& entry) {
-        auto* state = new IncludedFileSource(&entry, &run_);
-        zip_error_init(&state->error);
-        zip_source_t* source = zip_source_function(archive_, &IncludedFileSource::callback, state);
-        if (!source) {
-            delete state;
+        if (!zip::add_zip_file(archive_, entry.archive_path, std::make_unique<IncludedFileReader>(entry, run_),
+                               kEntryStamp))
             return Unexpected(run_.io("start_source_entry", "source ZIP entry", run_.temporary, zip_failure(archive_)));
-        }
-        return add_source(entry.archive_path, source, "start_source_entry", "source ZIP entry");
+        return {};
     }
 
     Result<void> add_folder(const std::string& name, std::string_view phase, std::string_view role,

@@ -52,15 +52,16 @@ bool only_own_disk_changes(const LocalState& state, const ManagedSyncChanges& ch
 // The locks of one call, in their order; released in reverse.
 struct CallLocks {
     WriteGateHold gate;
-    std::unique_lock<std::mutex> managed_root;
+    std::unique_lock<util::OwnedMutex> managed_root;
     std::unique_lock<util::OwnedMutex> runtime;
 };
 
 Result<CallLocks> take_locks(const LocalState& state) {
     CallLocks locks;
     locks.gate = state.write_gate->acquire().get();
-    // The lock order: no call takes the gate or the managed-root lock while it holds the runtime's.
-    assert(!state.managed_sync->mutex.held_by_this_thread());
+    // The lock order: no call takes the gate or the managed-root lock while it holds the runtime's or the
+    // portable synchronisation's.
+    assert(!state.managed_sync->mutex.held_by_this_thread() && !state.portable_sync_lock->held_by_this_thread());
     locks.managed_root = std::unique_lock(*state.managed_root_lock);
     if (!state.managed_root) return fail(ErrorKind::ManagedRootRequired);
     VANTAREL_TRY(ensure_managed_sync_config(*state.database));

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/startup/workspace_layout.hpp"
 #include "storage/workspace_session/text_edit_sessions.hpp"
+#include "util/owned_mutex.hpp"
 
 namespace vantarel::storage {
 
@@ -42,9 +42,10 @@ struct LocalState {
     std::shared_ptr<TextEditSessions> text_sessions = std::make_shared<TextEditSessions>();
     std::shared_ptr<DatabasePool> database;
     // Guard no data: they order the workspace synchronisation and the managed-root work (in that order
-    // after the write gate: managed_root_lock, then portable_sync_lock, then the pooled connection).
-    std::shared_ptr<std::mutex> portable_sync_lock = std::make_shared<std::mutex>();
-    std::shared_ptr<std::mutex> managed_root_lock = std::make_shared<std::mutex>();
+    // after the write gate: managed_root_lock, then portable_sync_lock, then the pooled connection). They
+    // know their holder, so that debug builds assert the order and the callers that must hold them.
+    std::shared_ptr<util::OwnedMutex> portable_sync_lock = std::make_shared<util::OwnedMutex>();
+    std::shared_ptr<util::OwnedMutex> managed_root_lock = std::make_shared<util::OwnedMutex>();
     std::shared_ptr<WriteGate> write_gate;
     // Taken after managed_root_lock (and after portable_sync_lock where both are held).
     std::shared_ptr<ManagedSyncRuntime> managed_sync = make_managed_sync_runtime();

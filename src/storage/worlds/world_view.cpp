@@ -1,14 +1,13 @@
 #include "storage/worlds/world_view.hpp"
 
-#include <algorithm>
-#include <cstddef>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "diagnostics/service.hpp"
-#include "json/codec.hpp"
 #include "records/commands/floor_plan.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/containers/container_rows.hpp"
@@ -160,35 +159,6 @@ Result<NavigationRead> read_navigation(DatabasePool& pool) {
 // Stored outer-wall faces exist only to anchor posters; the outer wall itself is generated.
 bool is_drawn(const records::PlanSegmentDto& segment) { return !segment.boundary_side; }
 
-Result<std::vector<records::PlanSegmentDto>> load_drawn_segments(DatabasePool& pool, std::string_view room_id) {
-    auto segments =
-        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return list_world_segments_in_plan_order(c, room_id); }));
-    std::erase_if(segments, [](const records::PlanSegmentDto& segment) { return !is_drawn(segment); });
-    return segments;
-}
-
-Result<std::int64_t> count_drawn_segments(Connection& c, std::string_view room_id) {
-    auto count =
-        VANTAREL_TRY(prepare(c, "SELECT COUNT(*) FROM plan_segments WHERE room_id = ? AND boundary_side IS NULL"));
-    count.bind(1, room_id);
-    if (!VANTAREL_TRY(step(count))) return 0;
-    return count.column_int64(0);
-}
-
-// The stand-in element: its id holds control characters, which no id the program makes contains.
-records::PlanSegmentDto segment_list_marker() {
-    records::PlanSegmentDto marker;
-    marker.id =
-        "\x01"
-        "drawn segments"
-        "\x02";
-    return marker;
-}
-
-}  // namespace
-
-namespace {
-
 Result<JoinFrom> choose_joins(DatabasePool& pool, std::string_view room_id) {
     return query_room(pool, kJoinChoiceSql, room_id, 1, [](Statement& s) -> Result<JoinFrom> {
         auto stepped = s.step();
@@ -280,46 +250,32 @@ Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_i
     return view;
 }
 
-Result<std::string> write_with_drawn_segments(DatabasePool& pool, std::string_view room_id, records::FloorPlanDto& plan,
-                                              const std::function<std::string()>& write_record) {
-    const std::vector<records::PlanSegmentDto> stand_in{segment_list_marker()};
-    plan.segments = stand_in;
-    const std::string whole = write_record();
-    plan.segments.clear();
-    const std::string slot = json::to_compact(stand_in);
-    const std::size_t at = whole.find(slot);
-    if (at == std::string::npos || whole.find(slot, at + 1) != std::string::npos) {
-        plan.segments = VANTAREL_TRY(load_drawn_segments(pool, room_id));
-        std::string written = write_record();
-        plan.segments.clear();
-        return written;
-    }
+Result<std::vector<records::PlanSegmentDto>> load_drawn_segments(DatabasePool& pool, std::string_view room_id) {
+    auto segments =
+        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return list_world_segments_in_plan_order(c, room_id); }));
+    std::erase_if(segments, [](const records::PlanSegmentDto& segment) { return !is_drawn(segment); });
+    return segments;
+}
 
-    const std::size_t after = at + slot.size();
-    json::CompactWriter out;
-    out.buffer().put(whole.data(), at);
-    out.begin_array();
-    VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) -> Result<void> {
-        const std::int64_t drawn = VANTAREL_TRY(count_drawn_segments(c, room_id));
-        bool sized = false;
-        return visit_world_segments_in_plan_order(
-            c, room_id, [&](const records::PlanSegmentDto& segment) -> Result<void> {
-                if (!is_drawn(segment)) return {};
-                json::write(out, segment);
-                if (!std::exchange(sized, true)) {
-                    // Room for the whole answer at once, taking the first row's text as the measure of every
-                    // row: a buffer grown by doubling would hold twice the answer while it is copied over.
-                    const std::size_t written = out.text().size();
-                    const std::size_t row = written - at;
-                    const auto rest = static_cast<std::size_t>(std::max<std::int64_t>(drawn - 1, 0));
-                    out.reserve(written + rest * (row + row / 8) + whole.size() - after + 1);
-                }
-                return {};
-            });
-    }));
-    out.end_array();
-    out.buffer().put(whole.data() + after, whole.size() - after);
-    return out.take();
+Result<std::int64_t> count_drawn_segments(DatabasePool& pool, std::string_view room_id) {
+    return run_on_pool(pool, [&](Connection& c) -> Result<std::int64_t> {
+        auto count =
+            VANTAREL_TRY(prepare(c, "SELECT COUNT(*) FROM plan_segments WHERE room_id = ? AND boundary_side IS NULL"));
+        count.bind(1, room_id);
+        if (!VANTAREL_TRY(step(count))) return 0;
+        return count.column_int64(0);
+    });
+}
+
+Result<void> visit_drawn_segments(DatabasePool& pool, std::string_view room_id,
+                                  const std::function<Result<void>(const records::PlanSegmentDto&)>& visit) {
+    return run_on_pool(pool, [&](Connection& c) {
+        return visit_world_segments_in_plan_order(c, room_id,
+                                                  [&](const records::PlanSegmentDto& segment) -> Result<void> {
+                                                      if (!is_drawn(segment)) return {};
+                                                      return visit(segment);
+                                                  });
+    });
 }
 
 }  // namespace vantarel::storage

@@ -36,8 +36,8 @@ using ManagedSyncSettingsReader = std::function<Result<records::ManagedSyncConfi
 // row that does not decode fails the list.
 Result<std::vector<records::WallPosterDto>> decode_room_wall_posters(DatabasePool& pool, std::string_view room_id);
 
-// Whether the view's drawn segments are read into its floor plan, or left out for
-// write_with_drawn_segments to write straight from their rows.
+// Whether the view's drawn segments are read into its floor plan, or left out for a writer that takes
+// them straight from their rows (visit_drawn_segments).
 enum class DrawnSegments : std::uint8_t { Loaded, LeftForTheWriter };
 
 // NotFound when there is no such room; WorldLoadTooLarge, Database, or the failure of the first row
@@ -46,13 +46,16 @@ Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_i
                                      const ManagedSyncSettingsReader& managed_sync = nullptr,
                                      DrawnSegments segments = DrawnSegments::Loaded);
 
-// The compact JSON `write_record` gives for a record holding `plan` (a floor plan loaded with
-// LeftForTheWriter), byte for byte, but with the room's drawn segments written as their rows are read:
-// a large world's list is never held as records and as text at once. `write_record` is called with the
-// plan's segment list standing in by one marker element, whose list text is then replaced by the rows
-// (that text holds bare quotes, so no stored string can spell it; should it not be found exactly once,
-// the list is loaded and written whole).
-Result<std::string> write_with_drawn_segments(DatabasePool& pool, std::string_view room_id, records::FloorPlanDto& plan,
-                                              const std::function<std::string()>& write_record);
+// The room's drawn segments (its outer-wall faces left out) in the order the view's floor plan lists them.
+Result<std::vector<records::PlanSegmentDto>> load_drawn_segments(DatabasePool& pool, std::string_view room_id);
+
+// How many drawn segments the room holds, so that a caller handed them one by one can make room for them.
+Result<std::int64_t> count_drawn_segments(DatabasePool& pool, std::string_view room_id);
+
+// The same segments as load_drawn_segments, handed to `visit` one at a time as their rows are read, each
+// record valid only during its call: a large world's list is never held whole. The first row that does
+// not decode, or the first failure of `visit`, ends the read.
+Result<void> visit_drawn_segments(DatabasePool& pool, std::string_view room_id,
+                                  const std::function<Result<void>(const records::PlanSegmentDto&)>& visit);
 
 }  // namespace vantarel::storage

@@ -18,6 +18,7 @@
 #include "records/commands/presence.hpp"
 #include "storage/startup_test_support.hpp"
 #include "support/workspace_session_support.hpp"
+#include "util/owned_mutex.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -37,11 +38,7 @@ public:
     dispatch::InternetSessionSlot slot = dispatch::InternetSessionSlot::Empty;
 };
 
-bool held(std::mutex& lock) {
-    if (!lock.try_lock()) return true;
-    lock.unlock();
-    return false;
-}
+bool held(const util::OwnedMutex& lock) { return lock.held_by_this_thread(); }
 
 class WindowClosingTest : public SessionTest {
 protected:
