@@ -139,14 +139,20 @@ TEST_F(WorldOpeningTest, TheManagedRootFolderBecomesTheManagedSourceNamedVantare
               "1|Vantarel|available|2");
     EXPECT_EQ(one(pool(), "SELECT COUNT(*) FROM boxes"), boxes_before);
 
-    // Without any source for it, the folder is registered with a box of its own.
+    // Without any source for it, the folder (here named "workspace") is registered with a box of its own,
+    // named "Vantarel" from the start: the next opening answers the same world.
     exec_ok(pool(), "DELETE FROM folder_sources WHERE id = 'by-hand'");
-    ASSERT_TRUE(activate_world(state, first_world));
-    EXPECT_EQ(rows(pool(), "SELECT s.managed, b.color, b.room_id = '" + first_world +
-                               "' FROM folder_sources s JOIN "
-                               "boxes b ON b.folder_source_id = s.id WHERE s.locator_native = CAST('" +
-                               state.managed_root->string() + "' AS BLOB)"),
-              std::vector<std::string>{"1|#2F7664|1"});
+    auto registered = activate_world(state, first_world);
+    ASSERT_TRUE(registered);
+    const std::string root_box = "SELECT s.managed, s.display_name, b.color, b.room_id = '" + first_world +
+                                 "' FROM folder_sources s JOIN "
+                                 "boxes b ON b.folder_source_id = s.id WHERE s.locator_native = CAST('" +
+                                 state.managed_root->string() + "' AS BLOB)";
+    EXPECT_EQ(rows(pool(), root_box), std::vector<std::string>{"1|Vantarel|#2F7664|1"});
+    auto again = activate_world(state, first_world);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(rows(pool(), root_box), std::vector<std::string>{"1|Vantarel|#2F7664|1"});
+    EXPECT_EQ(json::to_compact(*registered), json::to_compact(*again));
 }
 
 TEST_F(WorldOpeningTest, WithoutAManagedRootNoLocalStepRuns) {

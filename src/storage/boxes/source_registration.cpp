@@ -78,7 +78,8 @@ Result<void> refresh_known_source(Connection& c, const KnownSource& known, const
     return set_managed_entries_suppressed(c, known.id, false, now);
 }
 
-Result<std::string> insert_new_source(Connection& c, const Plan& plan, const SourceRegistration& r, std::int64_t now) {
+Result<std::string> insert_new_source(Connection& c, const Plan& plan, const SourceRegistration& r,
+                                      std::string_view display_name, std::int64_t now) {
     std::string id = util::Uuid::new_v7().to_string();
     if (plan.portable_id) {
         if (!VANTAREL_TRY(source_row_exists(c, *plan.portable_id))) id = *plan.portable_id;
@@ -87,7 +88,7 @@ Result<std::string> insert_new_source(Connection& c, const Plan& plan, const Sou
     const std::optional<std::string_view> local_world =
         plan.local_world ? std::optional<std::string_view>(*plan.local_world) : std::nullopt;
     auto inserted = insert_source_row(
-        c, NewSourceRow{id, locator.platform, locator.native_locator, locator.locator_hash, locator.display_name,
+        c, NewSourceRow{id, locator.platform, locator.native_locator, locator.locator_hash, display_name,
                         identity_of(locator), r.kind, r.managed, local_world, now});
     if (!inserted) {
         if (is_key_clash(inserted.error()))
@@ -103,9 +104,9 @@ Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, c
     const std::int64_t now = now_unix_millis();
     const auto known = VANTAREL_TRY(find_source_at_locator(c, plan.locator.locator_hash));
     bool source_managed = r.managed;
+    const bool is_managed_root = managed_root && fs::path(plan.locator.native_locator) == *managed_root;
     if (known) {
         if (known->kind != r.kind) return fail(ErrorKind::CorruptData);
-        const bool is_managed_root = managed_root && fs::path(plan.locator.native_locator) == *managed_root;
         if (r.managed && is_managed_root) return reregister_managed(c, *known, now);
         // The workspace folder itself is never an ordinary source.
         if (is_managed_root) return fail(ErrorKind::ManagedRootProtected);
@@ -140,7 +141,11 @@ Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, c
         source_id = known->id;
         VANTAREL_TRY(refresh_known_source(c, *known, plan.locator, now));
     } else {
-        source_id = VANTAREL_TRY(insert_new_source(c, plan, r, now));
+        // The workspace folder's own source carries the workspace's name from its first registration on,
+        // as every later activation names it.
+        const std::string_view name =
+            r.managed && is_managed_root ? std::string_view(kWorkspaceDisplayName) : plan.locator.display_name;
+        source_id = VANTAREL_TRY(insert_new_source(c, plan, r, name, now));
     }
 
     RegisteredBox box{util::Uuid::new_v7().to_string(), source_id};
