@@ -1,10 +1,33 @@
 #include "portable/sync/alias_versions.hpp"
 
+#include <limits>
+
 #include "portable/sync/entity_payload_reader.hpp"
 
 namespace vantarel::portable::sync {
 
 namespace ws = records::workspace;
+
+namespace {
+
+// The envelope judged under the winner's version.
+ws::ChangeEnvelope alias_winner_version(const ws::ChangeEnvelope& envelope, const AliasVersion& winner) {
+    ws::ChangeEnvelope judged;
+    judged.format = envelope.format;
+    judged.schema_version = envelope.schema_version;
+    judged.protocol_version = envelope.protocol_version;
+    judged.workspace_id = envelope.workspace_id;
+    judged.sequence = envelope.sequence;
+    judged.created_at = envelope.created_at;
+    judged.integrity_sha256 = envelope.integrity_sha256;
+    judged.device_id = winner.version.key.device_id;
+    judged.operation_id = winner.version.key.operation_id;
+    judged.lamport_clock = winner.version.key.lamport_clock;
+    judged.vector_clock = winner.version.clock;
+    return judged;
+}
+
+}  // namespace
 
 Result<AliasVersion> decode_alias_version(const storage::StoredAliasVersion& row) {
     if (row.lamport_clock < 0) return fail(ErrorKind::CorruptData);
@@ -30,22 +53,6 @@ std::optional<AliasVersion> choose_winning_alias_version(std::vector<AliasVersio
     return std::move(versions[best]);
 }
 
-ws::ChangeEnvelope alias_winner_version(const ws::ChangeEnvelope& envelope, const AliasVersion& winner) {
-    ws::ChangeEnvelope judged;
-    judged.format = envelope.format;
-    judged.schema_version = envelope.schema_version;
-    judged.protocol_version = envelope.protocol_version;
-    judged.workspace_id = envelope.workspace_id;
-    judged.sequence = envelope.sequence;
-    judged.created_at = envelope.created_at;
-    judged.integrity_sha256 = envelope.integrity_sha256;
-    judged.device_id = winner.version.key.device_id;
-    judged.operation_id = winner.version.key.operation_id;
-    judged.lamport_clock = winner.version.key.lamport_clock;
-    judged.vector_clock = winner.version.clock;
-    return judged;
-}
-
 storage::AliasVersionWrite envelope_alias_version(const ws::ChangeEnvelope& envelope, std::string_view vector_clock,
                                                   const std::optional<std::string>& payload) {
     std::optional<std::string_view> payload_text;
@@ -56,6 +63,30 @@ storage::AliasVersionWrite envelope_alias_version(const ws::ChangeEnvelope& enve
             .operation_id = envelope.operation_id,
             .vector_clock_json = vector_clock,
             .payload_json = payload_text};
+}
+
+Result<std::string> alias_clock_text(const ws::ChangeEnvelope& envelope) {
+    auto clock = ws::vector_clock_to_canonical(envelope.vector_clock);
+    if (!clock) return fail(ErrorKind::CorruptData);
+    if (envelope.lamport_clock > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return fail(ErrorKind::CorruptData);
+    return std::move(*clock);
+}
+
+Result<std::optional<CanonicalAliasWinner>> canonical_alias_winner(storage::Connection& connection, AliasTable table,
+                                                                   std::string_view entity_kind,
+                                                                   std::string_view canonical_id,
+                                                                   const ws::ChangeEnvelope& envelope) {
+    std::vector<AliasVersion> versions = VANTAREL_TRY(canonical_alias_versions(connection, table, canonical_id));
+    std::vector<AliasVersion> live = live_alias_versions(versions);
+    std::optional<AliasVersion> winner =
+        choose_winning_alias_version(live.empty() ? std::move(versions) : std::move(live));
+    if (!winner || (!winner->tombstone && !winner->payload)) return std::optional<CanonicalAliasWinner>();
+    ws::EntityMutation mutation{winner->tombstone ? ws::MutationKind::Tombstone : ws::MutationKind::Upsert,
+                                std::string(entity_kind), std::string(canonical_id),
+                                winner->tombstone ? std::nullopt : winner->payload};
+    return std::optional<CanonicalAliasWinner>(
+        CanonicalAliasWinner{std::move(mutation), alias_winner_version(envelope, *winner)});
 }
 
 Result<std::string> resolve_canonical_source_id(storage::Connection& connection, std::string_view source_id) {

@@ -36,16 +36,30 @@ std::vector<AliasVersion> live_alias_versions(const std::vector<AliasVersion>& v
 // The first version is the best so far; each later one replaces it only when it wins strictly.
 std::optional<AliasVersion> choose_winning_alias_version(std::vector<AliasVersion> versions);
 
-// The envelope judged under the winner's version: its device, operation, Lamport clock and vector clock
-// replace the incoming ones. The mutations are left out: the merge reads the version, never the list.
-records::workspace::ChangeEnvelope alias_winner_version(const records::workspace::ChangeEnvelope& envelope,
-                                                        const AliasVersion& winner);
-
 // The version the envelope gives an alias: `vector_clock` is the envelope's canonical clock text, and a
 // deletion carries no payload.
 storage::AliasVersionWrite envelope_alias_version(const records::workspace::ChangeEnvelope& envelope,
                                                   std::string_view vector_clock,
                                                   const std::optional<std::string>& payload);
+
+// The envelope's vector clock as the canonical text an alias row keeps. CorruptData for a clock that
+// does not serialise or a Lamport clock beyond what a row holds.
+Result<std::string> alias_clock_text(const records::workspace::ChangeEnvelope& envelope);
+
+// The canonical entity as the versions of all its aliases decide it, for sources and placements alike:
+// the winner among the live ones, or among all of them when none is live, as a mutation of the
+// `entity_kind` entity `canonical_id`, and the envelope judged under the winner's version (its device,
+// operation and clocks replace the incoming ones; the mutations are left out, as the merge reads the
+// version, never the list). None when no alias is recorded, or when the winner is a row written without a
+// version (a registration's, a repair's): there is nothing to apply.
+struct CanonicalAliasWinner {
+    records::workspace::EntityMutation mutation;
+    records::workspace::ChangeEnvelope judged;
+};
+Result<std::optional<CanonicalAliasWinner>> canonical_alias_winner(storage::Connection& connection, AliasTable table,
+                                                                   std::string_view entity_kind,
+                                                                   std::string_view canonical_id,
+                                                                   const records::workspace::ChangeEnvelope& envelope);
 
 // The recorded canonical id of a source id, or the id itself; one step, never followed further.
 Result<std::string> resolve_canonical_source_id(storage::Connection& connection, std::string_view source_id);

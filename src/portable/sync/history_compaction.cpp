@@ -192,7 +192,8 @@ Result<CompactionOutcome> compact_history(storage::DatabasePool& pool, const Act
         std::vector<storage::HistoryDeletion> deletions = VANTAREL_TRY(storage::read_oldest_history_deletions(
             c, util::utc_now_millis() - kUnseenDeviceGraceMillis, kHistoryDeletionsPerCycle));
         std::erase_if(deletions, [&](const storage::HistoryDeletion& deletion) {
-            return !passed(stored_clock(deletion.vector_clock_json), horizon);
+            if (!passed(stored_clock(deletion.vector_clock_json), horizon)) return true;
+            return deletion.own_alias_clock_json && !passed(stored_clock(*deletion.own_alias_clock_json), horizon);
         });
         VANTAREL_TRY(storage::remove_history_deletions(c, deletions));
         outcome.history_rows_removed = deletions.size();

@@ -7,11 +7,15 @@
 //
 // Below the horizon, a deleted entity's version and tombstone, and a deleted placement alias, decide
 // nothing any more: every change still to come from a counted device was made after the deletion and
-// dominates it, so it wins with or without them. A device whose folder has not reached this one yet is
-// not counted, so a deletion is also kept for a grace period after it was recorded here: a device that
-// has not been seen by then is treated like one past the window. This device's own change files that every counted
-// device has applied and every checkpoint covers are removed (the newest always stays: checkpoints and a database made
-// afresh under this device's id read its sequence from it).
+// dominates it, so it wins with or without them. The same holds for the alias row a deleted box or source
+// keeps under its own id (the one its creation recorded, or the last version a change gave that id): a
+// later change naming the id lands on the same id and kind without it. It goes with the deletion once its
+// own clock is passed too, and only while no other alias still folds onto the entity. A device whose folder
+// has not reached this one yet is not counted, so a deletion is also kept for a grace period after it was
+// recorded here: a device that has not been seen by then is treated like one past the window. This device's
+// own change files that every counted device has applied and every checkpoint covers are removed (the
+// newest always stays: checkpoints and a database made afresh under this device's id read its sequence from
+// it).
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,5 @@
 #include "portable/sync/placement_aliases.hpp"
 
-#include <limits>
 #include <map>
 #include <optional>
 
@@ -91,14 +90,11 @@ Result<void> reconcile_placement_aliases(storage::Connection& connection, const 
         if (!text) return fail(ErrorKind::CorruptData);
         stored_payload = std::move(*text);
     }
-    auto clock = ws::vector_clock_to_canonical(scope.envelope.vector_clock);
-    if (!clock) return fail(ErrorKind::CorruptData);
-    if (scope.envelope.lamport_clock > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return fail(ErrorKind::CorruptData);
+    const std::string clock = VANTAREL_TRY(alias_clock_text(scope.envelope));
     const bool wins = incoming_version_wins(stored, incoming);
 
     VANTAREL_TRY(storage::upsert_placement_alias_version(connection, alias_id, placement, source, kind,
-                                                         envelope_alias_version(scope.envelope, *clock, stored_payload),
+                                                         envelope_alias_version(scope.envelope, clock, stored_payload),
                                                          wins));
 
     // A deletion of a placement no canonical box is recorded for waits in its alias row for a change that
@@ -109,21 +105,14 @@ Result<void> reconcile_placement_aliases(storage::Connection& connection, const 
     // Deleting the canonical automatic placement itself deletes every alias version it has seen or beats.
     if (tombstone && *placement == alias_id && kind == "automatic") {
         VANTAREL_TRY(
-            tombstone_beaten_aliases(connection, AliasTable::Placements, *placement, incoming, scope.envelope, *clock));
+            tombstone_beaten_aliases(connection, AliasTable::Placements, *placement, incoming, scope.envelope, clock));
     }
 
     // The canonical box, from the winner among its aliases' versions.
-    std::vector<AliasVersion> versions =
-        VANTAREL_TRY(canonical_alias_versions(connection, AliasTable::Placements, *placement));
-    std::vector<AliasVersion> live = live_alias_versions(versions);
-    std::optional<AliasVersion> winner =
-        choose_winning_alias_version(live.empty() ? std::move(versions) : std::move(live));
-    if (!winner) return {};
-    ws::EntityMutation canonical{winner->tombstone ? ws::MutationKind::Tombstone : ws::MutationKind::Upsert, "box",
-                                 *placement, winner->tombstone ? std::nullopt : winner->payload};
-    if (canonical.kind == ws::MutationKind::Upsert && !canonical.payload) return {};
-    return merge_incoming_mutation(connection, scope.workspace, alias_winner_version(scope.envelope, *winner),
-                                   canonical, scope.rooms);
+    const std::optional<CanonicalAliasWinner> canonical =
+        VANTAREL_TRY(canonical_alias_winner(connection, AliasTable::Placements, "box", *placement, scope.envelope));
+    if (!canonical) return {};
+    return merge_incoming_mutation(connection, scope.workspace, canonical->judged, canonical->mutation, scope.rooms);
 }
 
 }  // namespace vantarel::portable::sync

@@ -1,6 +1,5 @@
 #include "portable/sync/source_aliases.hpp"
 
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,15 +77,12 @@ Result<void> fold_source(storage::Connection& connection, const IncomingMutation
         if (!text) return fail(ErrorKind::CorruptData);
         stored_payload = std::move(*text);
     }
-    auto clock = ws::vector_clock_to_canonical(scope.envelope.vector_clock);
-    if (!clock) return fail(ErrorKind::CorruptData);
-    if (scope.envelope.lamport_clock > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return fail(ErrorKind::CorruptData);
+    const std::string clock = VANTAREL_TRY(alias_clock_text(scope.envelope));
     const bool wins = incoming_version_wins(stored, incoming);
 
     // A recorded canonical id or key is never changed by a change file; the version only when it wins.
     VANTAREL_TRY(storage::upsert_source_alias_version(
-        connection, alias_id, canonical, key, envelope_alias_version(scope.envelope, *clock, stored_payload), wins));
+        connection, alias_id, canonical, key, envelope_alias_version(scope.envelope, clock, stored_payload), wins));
 
     // A deletion of an id no canonical source is recorded for waits in its alias row for an upsert that
     // names one, and deletes the source under its own id in the meantime, as the sender did.
@@ -95,23 +91,15 @@ Result<void> fold_source(storage::Connection& connection, const IncomingMutation
     // Deleting the canonical source itself deletes every alias version it beats.
     if (tombstone && *canonical == alias_id) {
         VANTAREL_TRY(
-            tombstone_beaten_aliases(connection, AliasTable::Sources, *canonical, incoming, scope.envelope, *clock));
+            tombstone_beaten_aliases(connection, AliasTable::Sources, *canonical, incoming, scope.envelope, clock));
     }
 
     // The canonical source, from the winner among its aliases' versions: a live alias keeps it alive.
-    std::vector<AliasVersion> versions =
-        VANTAREL_TRY(canonical_alias_versions(connection, AliasTable::Sources, *canonical));
-    std::vector<AliasVersion> live = live_alias_versions(versions);
-    std::optional<AliasVersion> winner =
-        choose_winning_alias_version(live.empty() ? std::move(versions) : std::move(live));
+    const std::optional<CanonicalAliasWinner> winner =
+        VANTAREL_TRY(canonical_alias_winner(connection, AliasTable::Sources, "source", *canonical, scope.envelope));
     if (!winner) return {};
-    ws::EntityMutation merged{winner->tombstone ? ws::MutationKind::Tombstone : ws::MutationKind::Upsert, "source",
-                              *canonical, winner->tombstone ? std::nullopt : winner->payload};
-    // A row recorded without any version (a repair's, a binding's) has nothing to apply.
-    if (merged.kind == ws::MutationKind::Upsert && !merged.payload) return {};
-    merged = VANTAREL_TRY(merge_alias_source_placements(connection, merged));
-    return merge_incoming_mutation(connection, scope.workspace, alias_winner_version(scope.envelope, *winner), merged,
-                                   nullptr);
+    const ws::EntityMutation merged = VANTAREL_TRY(merge_alias_source_placements(connection, winner->mutation));
+    return merge_incoming_mutation(connection, scope.workspace, winner->judged, merged, nullptr);
 }
 
 }  // namespace

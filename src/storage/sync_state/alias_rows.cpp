@@ -28,13 +28,13 @@ StoredAliasVersion alias_version(const Statement& row, std::string alias_id, int
 }
 
 struct AliasTableNames {
-    std::string_view table, alias_id, canonical_id;
+    std::string_view table, alias_id, canonical_id, entity_table;
 };
 
 AliasTableNames names_of(AliasTable table) {
     return table == AliasTable::Sources
-               ? AliasTableNames{"portable_source_aliases", "alias_source_id", "canonical_source_id"}
-               : AliasTableNames{"portable_placement_aliases", "alias_placement_id", "canonical_placement_id"};
+               ? AliasTableNames{"portable_source_aliases", "alias_source_id", "canonical_source_id", "folder_sources"}
+               : AliasTableNames{"portable_placement_aliases", "alias_placement_id", "canonical_placement_id", "boxes"};
 }
 
 // Binds the version from parameter `first` on: tombstone, Lamport clock, device, operation, vector clock
@@ -285,6 +285,28 @@ Result<void> remove_source_aliases(Connection& c, std::string_view source_id) {
         prepare(c, "DELETE FROM portable_source_aliases WHERE alias_source_id = ? OR canonical_source_id = ?"));
     aliases.bind(1, source_id).bind(2, source_id);
     return run(aliases);
+}
+
+Result<std::optional<std::string>> find_own_alias_of_removed(Connection& c, AliasTable table,
+                                                             std::string_view entity_id) {
+    const AliasTableNames n = names_of(table);
+    const std::string alias(n.alias_id), canonical(n.canonical_id), aliases(n.table);
+    Statement select =
+        VANTAREL_TRY(prepare(c, "SELECT vector_clock_json FROM " + aliases + " WHERE " + alias + " = ?1 AND " +
+                                    canonical + " = ?1 AND NOT EXISTS (SELECT 1 FROM " + std::string(n.entity_table) +
+                                    " WHERE id = ?1) AND NOT EXISTS (SELECT 1 FROM " + aliases + " other WHERE other." +
+                                    canonical + " = ?1 AND other." + alias + " <> ?1 AND other.tombstone = 0)"));
+    select.bind(1, entity_id);
+    if (!VANTAREL_TRY(step(select))) return std::optional<std::string>();
+    return std::optional<std::string>(select.column_text(0));
+}
+
+Result<void> remove_alias_row(Connection& c, AliasTable table, std::string_view alias_id) {
+    const AliasTableNames n = names_of(table);
+    Statement remove =
+        VANTAREL_TRY(prepare(c, "DELETE FROM " + std::string(n.table) + " WHERE " + std::string(n.alias_id) + " = ?"));
+    remove.bind(1, alias_id);
+    return run(remove);
 }
 
 Result<std::vector<PlacementAliasPayload>> placement_alias_payloads_of_source(Connection& c,

@@ -118,6 +118,15 @@ Result<void> move_remaining_placement_aliases(Connection& c, std::string_view ol
 // The aliases of the source and those that stand for it.
 Result<void> remove_source_aliases(Connection& c, std::string_view source_id);
 
+// The alias row of a deleted entity that nothing else still folds onto it: its own row (alias and
+// canonical id both `entity_id`) while no box or source row of that id exists and no other alias not
+// deleted names it as canonical. Its vector clock, none when there is no such row.
+Result<std::optional<std::string>> find_own_alias_of_removed(Connection& c, AliasTable table,
+                                                             std::string_view entity_id);
+
+// Deletes the alias row of `alias_id`.
+Result<void> remove_alias_row(Connection& c, AliasTable table, std::string_view alias_id);
+
 // The placement aliases of the source that carry a payload, not deleted: alias id and payload.
 struct PlacementAliasPayload {
     std::string alias_id;

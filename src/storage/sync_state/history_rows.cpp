@@ -1,9 +1,20 @@
 #include "storage/sync_state/history_rows.hpp"
 
 #include "storage/database/sql_result.hpp"
+#include "storage/sync_state/alias_rows.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {
+namespace {
+
+// The alias table whose rows name entities of the kind; none for the kinds without aliases.
+std::optional<AliasTable> alias_table_of(std::string_view entity_kind) {
+    if (entity_kind == "box") return AliasTable::Placements;
+    if (entity_kind == "source") return AliasTable::Sources;
+    return std::nullopt;
+}
+
+}  // namespace
 
 Result<std::vector<PeerPassedClock>> read_peer_passed_clocks(Connection& c, std::string_view local_device_id) {
     Statement read =
@@ -46,13 +57,17 @@ Result<std::vector<HistoryDeletion>> read_oldest_history_deletions(Connection& c
                              "WHERE tombstone = 1 AND updated_at <= ? ORDER BY updated_at LIMIT ?"));
     versions.bind(1, recorded_by).bind(2, limit);
     while (VANTAREL_TRY(step(versions)))
-        out.push_back({versions.column_text(0), versions.column_text(1), versions.column_text(2)});
+        out.push_back({versions.column_text(0), versions.column_text(1), versions.column_text(2), std::nullopt});
+    for (HistoryDeletion& deletion : out)
+        if (const auto table = alias_table_of(deletion.entity_kind))
+            deletion.own_alias_clock_json = VANTAREL_TRY(find_own_alias_of_removed(c, *table, deletion.entity_id));
     Statement aliases =
         VANTAREL_TRY(prepare(c,
                              "SELECT alias_placement_id, vector_clock_json FROM portable_placement_aliases "
                              "WHERE tombstone = 1 AND updated_at <= ? ORDER BY updated_at LIMIT ?"));
     aliases.bind(1, recorded_by).bind(2, limit);
-    while (VANTAREL_TRY(step(aliases))) out.push_back({std::string(), aliases.column_text(0), aliases.column_text(1)});
+    while (VANTAREL_TRY(step(aliases)))
+        out.push_back({std::string(), aliases.column_text(0), aliases.column_text(1), std::nullopt});
     return out;
 }
 
@@ -76,6 +91,8 @@ Result<void> remove_history_deletions(Connection& c, const std::vector<HistoryDe
         tombstone.bind(1, deletion.entity_kind).bind(2, deletion.entity_id);
         VANTAREL_TRY(run(tombstone));
         (void)tombstone.reset();
+        if (deletion.own_alias_clock_json)
+            VANTAREL_TRY(remove_alias_row(c, *alias_table_of(deletion.entity_kind), deletion.entity_id));
     }
     return {};
 }

@@ -35,11 +35,14 @@ Result<void> record_peer_passed_clock(Connection& c, std::string_view device_id,
 Result<void> note_peer_device(Connection& c, std::string_view device_id);
 
 // A deletion kept in history: the entity (kind and id) or the placement alias (kind empty, id the alias
-// id) and the vector clock of the change that deleted it.
+// id) and the vector clock of the change that deleted it. A deleted box or source also takes its own
+// alias row when nothing else folds onto it any more (find_own_alias_of_removed): that row's clock, as
+// the deletion may go only once every device has passed that too.
 struct HistoryDeletion {
     std::string entity_kind;
     std::string entity_id;
     std::string vector_clock_json;
+    std::optional<std::string> own_alias_clock_json;
 };
 
 // The oldest `limit` tombstoned versions and the oldest `limit` tombstoned placement aliases, of those
@@ -47,7 +50,7 @@ struct HistoryDeletion {
 Result<std::vector<HistoryDeletion>> read_oldest_history_deletions(Connection& c, std::int64_t recorded_by,
                                                                    std::int64_t limit);
 
-// Removes each deletion's version and tombstone rows, or its alias row.
+// Removes each deletion's version and tombstone rows and its own alias row, or its alias row.
 Result<void> remove_history_deletions(Connection& c, const std::vector<HistoryDeletion>& deletions);
 
 // When this database last recorded a change of the device (its clock row's time); none before its first.

@@ -10,8 +10,9 @@
 // intents, which the next publication settles. The source and placement aliases of a deleted world stay
 // too: they fold a replayed change that still names an old id onto its canonical entity, which the
 // deletion's tombstone then keeps deleted; without them such a change would bring the entity back under
-// the old id. Only a world that was never shown takes its aliases with it, as nothing but its own
-// creation ever named them.
+// the old id. They go with the deletion's history once every device has passed it (the compaction of
+// portable/sync/history_compaction.hpp). Only a world that was never shown takes its aliases with it at
+// once, as nothing but its own creation ever named them.
 
 #include <cstdint>
 #include <optional>

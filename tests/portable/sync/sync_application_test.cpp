@@ -1116,6 +1116,58 @@ TEST_F(Compaction, ADeviceUnseenPastTheWindowNoLongerHoldsHistoryBackAndStartsAg
     }
 }
 
+// A box one device made and another deleted: the devices that took it in keep its alias row (with the
+// version its maker gave it) until every device has passed the deletion; then it goes everywhere, and the
+// box's id can be used again.
+TEST_F(Compaction, TheAliasOfADeletedBoxGoesOnceEveryDevicePassedTheDeletion) {
+    const std::string gone_aliases =
+        "SELECT count(*) FROM portable_placement_aliases WHERE canonical_placement_id IS NULL OR "
+        "canonical_placement_id NOT IN (SELECT id FROM boxes)";
+    const std::string own_alias =
+        std::string("SELECT count(*) FROM portable_placement_aliases WHERE alias_placement_id = '") + kBox + "'";
+    settle({&a(), &b(), &c()});
+    EXPECT_EQ(one(*b().pool, own_alias), "1");
+    // C goes offline; B deletes the box A made.
+    exec_ok(*b().pool, std::string("DELETE FROM source_wall_posters WHERE box_id = '") + kBox + "'");
+    exec_ok(*b().pool, std::string("DELETE FROM boxes WHERE id = '") + kBox + "'");
+    exec_ok(*a().pool, std::string("UPDATE rooms SET name = 'Seen' WHERE id = '") + kRoom + "'");
+    settle({&a(), &b()});
+    for (Device* d : {&a(), &b()}) {
+        close(*d);
+        age_deletions(*d);
+    }
+    settle({&a(), &b()});
+    // C has not passed the deletion: the box's alias stays where it was kept.
+    EXPECT_EQ(one(*b().pool, own_alias), "1");
+    EXPECT_EQ(one(*a().pool, own_alias), "1");
+
+    // C comes back and publishes after taking the deletion in; then the history goes everywhere.
+    settle({&c(), &a(), &b()});
+    exec_ok(*c().pool, std::string("UPDATE rooms SET name = 'Back' WHERE id = '") + kRoom + "'");
+    settle({&c(), &a(), &b()});
+    for (auto& d : devices) {
+        close(*d);
+        age_deletions(*d);
+    }
+    settle({&a(), &b(), &c()});
+    for (auto& d : devices) {
+        EXPECT_EQ(history(*d), "0/0/0") << d->workspace.device_id;
+        EXPECT_EQ(one(*d->pool, gone_aliases), "0") << d->workspace.device_id;
+        EXPECT_EQ(one(*d->pool, std::string("SELECT count(*) FROM boxes WHERE id = '") + kBox + "'"), "0");
+    }
+    expect_one_world();
+
+    // A box made again under the same id reaches every device with its alias.
+    exec_ok(*c().pool,
+            std::string("INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
+                        "created_at, updated_at, rotation_quarter_turns) VALUES ('") +
+                kBox + "', '" + kRoom + "', '" + kSource + "', '#102030', 'normal', 8, 0, 2, 700, 700, 0)");
+    settle({&c(), &a(), &b()});
+    expect_one_world();
+    for (auto& d : devices) EXPECT_EQ(one(*d->pool, gone_aliases), "0") << d->workspace.device_id;
+    EXPECT_EQ(one(*a().pool, own_alias), "1");
+}
+
 // ---- change files that cannot be applied --------------------------------------------------------------
 
 class HostileFiles : public TwoDevices {
