@@ -12,6 +12,7 @@
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
+#include "use_cases/sync_and_checkpoint.hpp"
 #include "use_cases/workspace_sync.hpp"
 
 namespace vantarel::commands {
@@ -31,8 +32,9 @@ protected:
                                                        portable::kSmallDocumentCap));
     }
 
-    // One pass of the synchronisation the program runs in the background.
+    // One pass of the synchronisation the program runs in the background, under its locks.
     void synchronize() {
+        use_cases::PortableSyncLocks locks(*state);
         auto done = use_cases::synchronize_workspace(*state);
         ASSERT_TRUE(done) << done.error().log_text();
     }
