@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,22 @@ std::uintmax_t newest_file_bytes(const fs::path& folder) {
     return newest.empty() ? 0 : fs::file_size(newest);
 }
 
+std::set<fs::path> file_names(const fs::path& folder) {
+    std::set<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+// The size of the one file in `folder` that `before` does not name. A forced checkpoint may take the
+// sequence of the device's newest one (nothing published since), and then the two names differ only in
+// their random ids, so the newest name need not be the file just written.
+std::uintmax_t new_file_bytes(const fs::path& folder, const std::set<fs::path>& before) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (!before.contains(entry.path().filename())) return fs::file_size(entry.path());
+    must(false, "a new checkpoint file");
+    return 0;
+}
+
 struct FolderFigures {
     std::uintmax_t metadata = 0;
     std::uintmax_t checkpoint = 0;
@@ -212,7 +229,8 @@ void measure_database(Device& d, int index, const fs::path& scratch) {
     figures.history[index] = d.text(
         "SELECT (SELECT count(*) FROM portable_entity_versions) || ' versions (' || (SELECT count(*) FROM "
         "portable_entity_versions WHERE tombstone = 1) || ' deleted), ' || (SELECT count(*) FROM portable_tombstones) "
-        "|| ' tombstones, ' || (SELECT count(*) FROM portable_applied_operations) || ' applied operations, ' || "
+        "|| ' tombstones, ' || (SELECT count(*) FROM portable_placement_aliases) || ' placement aliases, ' || "
+        "(SELECT count(*) FROM portable_applied_operations) || ' applied operations, ' || "
         "(SELECT count(*) FROM plan_lights) || ' lights'");
 }
 
@@ -246,11 +264,13 @@ void BM_HundredThousandChangesOnTwoDevices(benchmark::State& state) {
             for (auto& d : devices) d->cycle();
         // One checkpoint of the live state, written for the anchor after the folder is measured.
         const FolderFigures before = measure_folder(devices, root.path(), 0);
+        const fs::path own_checkpoints = root.path() / ".vantarel" / "checkpoints" / kDevices[0];
+        const std::set<fs::path> kept = file_names(own_checkpoints);
         must(static_cast<bool>(
                  portable::sync::write_workspace_checkpoint(*devices[0]->pool, devices[0]->workspace, true)),
              "checkpoint");
         figures.end = before;
-        figures.end.checkpoint = newest_file_bytes(root.path() / ".vantarel" / "checkpoints" / kDevices[0]);
+        figures.end.checkpoint = new_file_bytes(own_checkpoints, kept);
         figures.end.changes = kChanges;
         for (int i = 0; i < 2; ++i) measure_database(*devices[static_cast<std::size_t>(i)], i, root.path());
     }
