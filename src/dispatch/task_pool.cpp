@@ -52,8 +52,11 @@ struct TaskPool::Threads {
     // Hands the pool as many runners as the queue needs and the limit allows; called with `lock` held,
     // and releases it.
     void wake_runners(std::unique_lock<std::mutex>& lock) {
-        const auto now = Clock::now();
         const std::size_t covered = runners_not_started + lingering;
+        // A caller that waits for each answer finds a runner lingering: the lock goes back at once, to the
+        // runner that waits to take the task under it.
+        if (queued.size() <= covered) return lock.unlock();
+        const auto now = Clock::now();
         std::size_t on_short_tasks = covered;
         for (const auto& since : running_since)
             if (since && now - *since < kLongTask) ++on_short_tasks;
@@ -105,8 +108,8 @@ struct TaskPool::Threads {
         const auto until = Clock::now() + kLinger;
         for (;;) {
             if (queued_count.load(std::memory_order_acquire) != 0) {
-                // Tried, not waited for: the poster still holds the lock while it counts the runners, and
-                // waiting would put this thread to sleep for it.
+                // Tried, not waited for: the poster may still hold the lock, and waiting would put this
+                // thread to sleep for it.
                 if (lock.try_lock()) {
                     if (!queued.empty()) break;
                     lock.unlock();

@@ -126,7 +126,14 @@ public:
         outlet_->fd = socket_.native_handle();
     }
     ~Connection() { outlet_->close(); }
-    void start() { read_head(); }
+    // Answers and event frames go out as they are written, as nginx sends them: with Nagle's rule a short
+    // write behind one not yet acknowledged (the rest of a long answer, a second frame) would wait for the
+    // client's delayed acknowledgement. File answers cork their pieces themselves.
+    void start() {
+        beast::error_code ignored;
+        socket_.set_option(tcp::no_delay(true), ignored);
+        read_head();
+    }
     void close();
     // The rest of a call's answer, on the network thread: `rest` is what is still to be written, after
     // the answering thread wrote what the socket took (or stopped with `ec`).
