@@ -13,8 +13,8 @@
 
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/folder_entry_registry.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::native {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "storage/startup_test_support.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::use_cases {

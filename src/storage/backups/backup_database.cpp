@@ -4,7 +4,7 @@
 #include "storage/backups/world_backup_files.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
-#include "storage/startup/bootstrap.hpp"
+#include "storage/state/local_state.hpp"
 #include "storage/sync_state/outbox_suppression.hpp"
 
 namespace vantarel::storage {

@@ -16,7 +16,7 @@
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/database.hpp"
 #include "storage/managed_sync/landing_cells.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "storage/worlds/world_local_sync.hpp"
 
 namespace vantarel::storage {

@@ -13,7 +13,7 @@
 
 #include "error/result.hpp"
 #include "storage/managed_sync/managed_walk.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "storage/worlds/world_local_sync.hpp"
 
 namespace vantarel::storage {

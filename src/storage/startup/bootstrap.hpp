@@ -6,14 +6,10 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
-#include "storage/startup/local_state.hpp"
-#include "storage/startup/workspace_layout.hpp"
+#include "storage/state/local_state.hpp"
+#include "storage/state/workspace_layout.hpp"
 
 namespace vantarel::storage {
-
-// The notice keys a start-up can leave for the interface (at most one per run).
-inline constexpr const char* kNoticeAutomaticBackupsUnavailable = "startup.automaticBackupsUnavailable";
-inline constexpr const char* kNoticeLegacyBackupCleanupRequired = "startup.legacyWorkspaceBackupCleanupRequired";
 
 // The last step: binding the database to the workspace and opening its synchronisation state. The
 // synchronisation module sits above storage, so the program hands it in; without it only the

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
-#include "storage/startup/workspace_layout.hpp"
-#include "storage/workspace_session/text_edit_sessions.hpp"
+#include "storage/state/folder_entry_registry.hpp"
+#include "storage/state/text_edit_sessions.hpp"
+#include "storage/state/workspace_layout.hpp"
 
 namespace vantarel::storage {
 
@@ -26,6 +26,10 @@ class WriteGate;
 // (storage/managed_sync/managed_sync_runtime.hpp).
 struct ManagedSyncRuntime;
 std::shared_ptr<ManagedSyncRuntime> make_managed_sync_runtime();
+
+// The notice keys a start-up can leave for the interface in LocalState::startup_notice (at most one per run).
+inline constexpr const char* kNoticeAutomaticBackupsUnavailable = "startup.automaticBackupsUnavailable";
+inline constexpr const char* kNoticeLegacyBackupCleanupRequired = "startup.legacyWorkspaceBackupCleanupRequired";
 
 struct LocalState {
     std::string run_id;                                         // a fresh random UUID (version 4) for every start-up

@@ -1,8 +1,8 @@
-#include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 
 #include <cstdlib>
 
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
