@@ -7,12 +7,12 @@
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_root_source.hpp"
 #include "storage/managed/managed_sources.hpp"
+#include "storage/managed/world_local_sync.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/state/folder_entry_registry.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
-#include "storage/worlds/world_content_folder.hpp"
-#include "storage/worlds/world_local_sync.hpp"
+#include "storage/world_rows/world_content_folder.hpp"
 #include "storage/worlds/world_view.hpp"
 
 namespace vantarel::use_cases {

@@ -1,4 +1,4 @@
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "storage/worlds/template_world.hpp"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "records/workspace/manifest.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/write_gate.hpp"
-#include "storage/managed_sync/managed_sync_calls.hpp"
+#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/startup_test_support.hpp"
 #include "storage/sync_state/publication_rows.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "storage/startup_test_support.hpp"
 #include "storage/state/folder_entry_registry.hpp"

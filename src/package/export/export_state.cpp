@@ -17,7 +17,7 @@
 #include "storage/boxes/box_sources.hpp"
 #include "storage/package_export/export_rows.hpp"
 #include "storage/state/folder_entry_registry.hpp"
-#include "storage/worlds/world_standard_rows.hpp"
+#include "storage/world_rows/world_standard_rows.hpp"
 #include "storage/worlds/world_view.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"

@@ -21,9 +21,9 @@
 #include "storage/package_import/import_recovery.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
+#include "storage/world_rows/world_content_folder.hpp"
 #include "storage/worlds/default_template.hpp"
 #include "storage/worlds/template_world.hpp"
-#include "storage/worlds/world_content_folder.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 

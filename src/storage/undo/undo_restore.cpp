@@ -24,7 +24,7 @@
 #include "storage/database/foreign_keys.hpp"
 #include "storage/database/undo_record.hpp"
 #include "storage/preferences/preference_columns.hpp"
-#include "storage/worlds/world_poses.hpp"
+#include "storage/world_rows/world_poses.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -19,7 +19,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/workspace_session/workspace_item_rules.hpp"
-#include "storage/worlds/world_shell.hpp"
+#include "storage/world_rows/world_shell.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
 

@@ -1,4 +1,4 @@
-#include "storage/managed_sync/managed_sync_calls.hpp"
+#include "storage/managed/managed_sync_calls.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -14,6 +14,7 @@
 #include "storage/database/value_columns.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
+#include "storage/managed/world_local_sync.hpp"
 #include "storage/managed_sync/managed_path_rules.hpp"
 #include "storage/managed_sync/managed_recording.hpp"
 #include "storage/managed_sync/managed_source_boxes.hpp"
@@ -22,8 +23,7 @@
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/state/folder_entry_registry.hpp"
-#include "storage/worlds/world_local_sync.hpp"
-#include "storage/worlds/world_shell.hpp"
+#include "storage/world_rows/world_shell.hpp"
 #include "util/path_components.hpp"
 #include "util/saturating.hpp"
 

@@ -1,4 +1,4 @@
-#include "storage/worlds/room_row.hpp"
+#include "storage/world_rows/room_row.hpp"
 
 #include <string>
 #include <utility>

@@ -10,19 +10,10 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
+#include "storage/managed_sync/managed_recording.hpp"
 #include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
-
-// What one run of a content synchronisation changed, collected across the steps that share it.
-struct LocalContentChanges {
-    std::set<std::string> created_box_ids;
-    std::set<std::string> removed_box_ids;
-    std::set<std::string> removed_poster_ids;  // source wall posters
-    std::uint64_t created_box_count = 0;       // saturates instead of wrapping
-
-    void record_created_box(std::string id);
-};
 
 // Labels of the derived ids: a source and a box made for an item of a world's folder are named by
 // these, then the item's 32-byte key, in the world's namespace. Each carries its terminating zero byte.

@@ -1,4 +1,4 @@
-#include "storage/floor_plan/plan_drawing.hpp"
+#include "storage/worlds/plan_drawing.hpp"
 
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/floor_lines.hpp"

@@ -1,4 +1,4 @@
-#include "storage/sync_state/outbox_suppression.hpp"
+#include "storage/sync_base/outbox_suppression.hpp"
 
 #include "storage/database/sql_result.hpp"
 

@@ -1,4 +1,4 @@
-#include "storage/worlds/world_index_rows.hpp"
+#include "storage/world_rows/world_index_rows.hpp"
 
 #include <string>
 #include <utility>

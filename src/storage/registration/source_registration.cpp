@@ -1,4 +1,4 @@
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 
 #include "platform/file_calls.hpp"
 #include "platform/file_identity.hpp"
@@ -20,9 +20,9 @@
 #include "storage/database/transaction.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_sync_entries.hpp"
-#include "storage/sync_state/alias_rows.hpp"
-#include "storage/worlds/world_content_folder.hpp"
-#include "storage/worlds/world_rows.hpp"
+#include "storage/sync_base/alias_rows.hpp"
+#include "storage/world_rows/world_content_folder.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "util/bytes.hpp"
 #include "util/uuid.hpp"
 

@@ -1,4 +1,4 @@
-#include "storage/worlds/world_local_scan.hpp"
+#include "storage/managed/world_local_scan.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -10,24 +10,16 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "portable/source_locators.hpp"
 #include "records/commands/box_records.hpp"
 #include "records/enums.hpp"
 #include "rules/footprint.hpp"
 #include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/source_locator.hpp"
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/database.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {
-
-inline constexpr std::string_view kManagedBoxColor = "#2F7664";
-inline constexpr std::string_view kReferencedBoxColor = "#E6B84A";
-
-// Where a source lives on this device, and how a chosen path becomes one: the portable path codec.
-using SourceLocator = portable::ResolvedSourceLocator;
-using portable::is_transient_editor_file_name;
-using portable::resolve_source_locator;
 
 // resolve_source_locator for an item the user chose or dropped: a path that is itself a symbolic link is
 // refused (InvalidFolder / InvalidFile) rather than registered as what it points at.

@@ -1,11 +1,10 @@
-#include "storage/worlds/world_standard_rows.hpp"
+#include "storage/world_rows/world_standard_rows.hpp"
 
 #include <string>
 
 #include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
 
 namespace vantarel::storage {
 namespace {

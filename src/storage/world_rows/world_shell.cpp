@@ -1,4 +1,4 @@
-#include "storage/worlds/world_shell.hpp"
+#include "storage/world_rows/world_shell.hpp"
 
 #include <utility>
 #include <vector>
@@ -8,8 +8,8 @@
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/worlds/room_row.hpp"
-#include "storage/worlds/world_password_check.hpp"
+#include "storage/world_rows/room_row.hpp"
+#include "storage/world_rows/world_password_check.hpp"
 
 namespace vantarel::storage {
 namespace {

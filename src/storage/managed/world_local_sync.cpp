@@ -1,4 +1,4 @@
-#include "storage/worlds/world_local_sync.hpp"
+#include "storage/managed/world_local_sync.hpp"
 #include "storage/database/sql_result.hpp"
 
 #include <algorithm>
@@ -14,9 +14,9 @@
 #include "storage/database/transaction.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_sources.hpp"
-#include "storage/worlds/world_content_folder.hpp"
-#include "storage/worlds/world_local_scan.hpp"
-#include "storage/worlds/world_shell.hpp"
+#include "storage/managed/world_local_scan.hpp"
+#include "storage/world_rows/world_content_folder.hpp"
+#include "storage/world_rows/world_shell.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {
@@ -247,11 +247,6 @@ Result<void> apply_scan(Connection& c, std::string_view world_id, const LocalWor
 }
 
 }  // namespace
-
-void LocalContentChanges::record_created_box(std::string id) {
-    created_box_ids.insert(std::move(id));
-    if (created_box_count < std::numeric_limits<std::uint64_t>::max()) ++created_box_count;
-}
 
 Result<std::uint64_t> sync_world_local_content(const LocalState& state, std::string_view world_id,
                                                LocalContentChanges& changes) {

@@ -1,4 +1,4 @@
-#include "storage/boxes/source_relink.hpp"
+#include "storage/registration/source_relink.hpp"
 
 #include <optional>
 #include <string>
@@ -6,12 +6,12 @@
 #include "managed_fs/managed_paths.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {

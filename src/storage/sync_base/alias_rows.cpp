@@ -1,4 +1,4 @@
-#include "storage/sync_state/alias_rows.hpp"
+#include "storage/sync_base/alias_rows.hpp"
 
 #include "storage/database/sql_result.hpp"
 #include "util/time.hpp"
