@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/describe.hpp"
+#include "managed_fs/world_local_scan.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
@@ -14,7 +15,6 @@
 #include "storage/database/transaction.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_sources.hpp"
-#include "storage/managed/world_local_scan.hpp"
 #include "storage/world_rows/world_content_folder.hpp"
 #include "storage/world_rows/world_shell.hpp"
 #include "util/bytes.hpp"
@@ -23,6 +23,13 @@ namespace vantarel::storage {
 namespace {
 
 constexpr std::string_view kOperation = "sync_world_local_content";
+
+// The scan of the folder on disk (managed_fs); this file records what it found.
+using managed_fs::EntryKey;
+using managed_fs::KnownEntryKeys;
+using managed_fs::LocalWorldScan;
+using managed_fs::LocalWorldScanItem;
+using managed_fs::scan_world_local_folder;
 
 Statement& bind_optional_text(Statement& s, int index, const std::optional<std::string>& value) {
     return value ? s.bind(index, *value) : s.bind_null(index);

@@ -14,7 +14,7 @@
 #include "records/enums.hpp"
 #include "util/sha.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::managed_fs {
 
 using EntryKey = std::array<std::uint8_t, 32>;
 
@@ -49,4 +49,4 @@ using KnownEntryKeys = std::map<util::Sha256Digest, EntryKey>;
 // Io when the folder itself cannot be read; ManagedOperationTooLarge beyond kMaxLocalWorldScanItems.
 Result<LocalWorldScan> scan_world_local_folder(const std::filesystem::path& folder, const KnownEntryKeys& known);
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

@@ -1,4 +1,4 @@
-#include "storage/managed/world_local_scan.hpp"
+#include "managed_fs/world_local_scan.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include "platform/file_identity.hpp"
 #include "util/unicode.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::managed_fs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,4 +151,4 @@ Result<LocalWorldScan> scan_world_local_folder(const fs::path& folder, const Kno
     return scan;
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

@@ -14,7 +14,7 @@
 #include "records/commands/workspace_session.hpp"
 #include "rules/footprint.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::rules {
 
 using records::WorkspaceItemKind;
 using records::workspace::WorkspaceTransformDto;
@@ -58,10 +58,10 @@ WorkspaceTransformDto screen_transform_for_cell(const ScreenCell& cell, std::int
 
 // What stands in a world that a screen must keep clear of.
 struct ScreenObstacles {
-    std::span<const rules::BoxPlacement> boxes;
+    std::span<const BoxPlacement> boxes;
     std::span<const records::StorageContainerDto> containers;
     std::span<const ScreenCell> screens;
-    std::span<const rules::PlanSegmentPlacement> segments;
+    std::span<const PlanSegmentPlacement> segments;
 };
 
 // Room bounds (InvalidPosition), then boxes, storage containers and other screens (PositionOccupied),
@@ -72,4 +72,4 @@ Result<void> check_workspace_screen_footprint(const ScreenCell& cell, std::int32
 // How many items of a kind one world may hold; image and svg share their limit.
 std::int64_t workspace_kind_limit(WorkspaceItemKind kind);
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::rules

@@ -1,4 +1,4 @@
-#include "storage/workspace_session/workspace_item_rules.hpp"
+#include "rules/workspace_item_rules.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +12,12 @@
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::rules {
 namespace {
 
 using namespace records::workspace;
 
-constexpr double kTolerance = 1e-6;
+constexpr double kWholeTolerance = 1e-6;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr std::uint32_t kMaxSelection = 1'048'576;
 constexpr double kMaxVideoSeconds = 604'800;
@@ -70,13 +70,13 @@ bool members_in_range(const ExpandedFolderViewerState& s) {
 // The nearest integer to v when v lies within the tolerance of one and fits 32 bits.
 std::optional<std::int32_t> whole(double v) {
     const double r = std::round(v);
-    if (!std::isfinite(v) || std::fabs(v - r) > kTolerance) return std::nullopt;
+    if (!std::isfinite(v) || std::fabs(v - r) > kWholeTolerance) return std::nullopt;
     const double clamped = std::clamp(r, double(std::numeric_limits<std::int32_t>::min()),
                                       double(std::numeric_limits<std::int32_t>::max()));
     return static_cast<std::int32_t>(clamped);
 }
 
-rules::FloorRect screen_rect(const ScreenCell& c) {
+FloorRect screen_rect(const ScreenCell& c) {
     const bool odd = c.quarter_turns % 2 != 0;
     return {c.grid_x, c.grid_z, odd ? 1 : 5, odd ? 5 : 1};
 }
@@ -136,7 +136,7 @@ Result<void> validate_viewer_state_for_kind(WorkspaceItemKind kind, const Worksp
 }
 
 Result<std::optional<std::string>> checked_workspace_transform(const std::optional<WorkspaceTransformDto>& transform) {
-    VANTAREL_TRY(rules::validate_workspace_transform(transform));
+    VANTAREL_TRY(validate_workspace_transform(transform));
     if (!transform) return std::optional<std::string>();
     auto text = transform_to_text(*transform);
     if (!text) return Unexpected(CoreError(ErrorKind::InvalidWorkspaceItem));
@@ -149,12 +149,12 @@ Result<void> validate_workspace_item_input(const records::WorkspaceItemCreateInp
     VANTAREL_TRY(validate_display_text(input.title, kMaxTitleScalars));
     VANTAREL_TRY(validate_display_text(input.content_type, kMaxContentTypeScalars));
     VANTAREL_TRY(validate_reference_text(input.source_ref));
-    VANTAREL_TRY(rules::validate_workspace_transform(input.transform));
+    VANTAREL_TRY(validate_workspace_transform(input.transform));
     return validate_viewer_state_for_kind(input.item_kind, input.viewer_state);
 }
 
 Result<ScreenCell> workspace_screen_cell(const WorkspaceTransformDto& t, std::int32_t width, std::int32_t depth) {
-    VANTAREL_TRY(rules::validate_workspace_transform(t));
+    VANTAREL_TRY(validate_workspace_transform(t));
     const double quotient = t.rotation_y / kHalfPi;
     const auto k = whole(quotient);
     if (!k || *k < 0 || *k > 3) return Unexpected(CoreError(ErrorKind::InvalidWorkspaceItem));
@@ -179,16 +179,16 @@ WorkspaceTransformDto screen_transform_for_cell(const ScreenCell& cell, std::int
 
 Result<void> check_workspace_screen_footprint(const ScreenCell& cell, std::int32_t width, std::int32_t depth,
                                               const ScreenObstacles& obstacles) {
-    const rules::FloorRect r = screen_rect(cell);
+    const FloorRect r = screen_rect(cell);
     if (r.x < 0 || r.z < 0 || r.x + r.width > width || r.z + r.depth > depth) return fail(ErrorKind::InvalidPosition);
     for (const auto& box : obstacles.boxes)
-        if (rules::box_rect(box).overlaps(r)) return fail(ErrorKind::PositionOccupied);
+        if (box_rect(box).overlaps(r)) return fail(ErrorKind::PositionOccupied);
     for (const auto& container : obstacles.containers)
-        if (rules::container_rect(container).overlaps(r)) return fail(ErrorKind::PositionOccupied);
+        if (container_rect(container).overlaps(r)) return fail(ErrorKind::PositionOccupied);
     for (const auto& screen : obstacles.screens)
         if (screen_rect(screen).overlaps(r)) return fail(ErrorKind::PositionOccupied);
     for (const auto& segment : obstacles.segments)
-        if (rules::segment_crosses(segment, r)) return fail(ErrorKind::PlanIntersectsBox);
+        if (segment_crosses(segment, r)) return fail(ErrorKind::PlanIntersectsBox);
     return {};
 }
 
@@ -202,4 +202,4 @@ std::int64_t workspace_kind_limit(WorkspaceItemKind kind) {
     }
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::rules
