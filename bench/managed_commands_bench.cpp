@@ -24,8 +24,8 @@
 #include "dispatch/workspace_selections.hpp"
 #include "managed_fs/managed_reverts.hpp"
 #include "managed_fs/managed_trees.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/database/undo.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "support/command_program.hpp"
 
 namespace {

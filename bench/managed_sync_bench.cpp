@@ -23,7 +23,7 @@
 #include "platform/watcher.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/managed_sync/managed_sync_calls.hpp"
+#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/managed_sync/managed_walk.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "support/storage_bench_support.hpp"

@@ -23,7 +23,7 @@
 #include "storage/backups/backup_database.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/backup_restore.hpp"
 #include "storage/world_backup/world_snapshot.hpp"

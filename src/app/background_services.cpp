@@ -4,7 +4,7 @@
 
 #include "portable/sync/logical_identity_repair.hpp"
 #include "storage/database/pool_work.hpp"
-#include "storage/managed_sync/managed_sync_calls.hpp"
+#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/world_backup/world_snapshot.hpp"

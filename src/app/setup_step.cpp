@@ -10,9 +10,9 @@
 #include "error/fatal.hpp"
 #include "platform/known_folders_linux.hpp"
 #include "platform/temporary_notes.hpp"
-#include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/startup/bootstrap.hpp"
+#include "use_cases/storage_startup.hpp"
 
 namespace vantarel::app {
 namespace {
@@ -70,7 +70,7 @@ SetupSteps default_setup_steps(std::shared_ptr<platform::KnownFolders> folders) 
     };
     steps.database_exists = path_exists;
     steps.start_storage = [](const storage::WorkspaceLayout& layout, bool database_existed) {
-        return storage::run_storage_startup(layout, database_existed, &portable::sync::open_portable_workspace);
+        return use_cases::start_storage(layout, database_existed);
     };
     steps.migrate_new_workspace = &ensure_v157_workspace_migration;
     return steps;

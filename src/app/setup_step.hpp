@@ -25,8 +25,8 @@
 #include "error/result.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/known_folders.hpp"
-#include "storage/startup/local_state.hpp"
-#include "storage/startup/workspace_layout.hpp"
+#include "storage/state/local_state.hpp"
+#include "storage/state/workspace_layout.hpp"
 
 namespace vantarel::app {
 

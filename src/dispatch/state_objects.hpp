@@ -16,7 +16,7 @@
 #include "dispatch/access_gates.hpp"
 #include "dispatch/host.hpp"
 #include "error/result.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 // The services are held by pointer and named here only: a command body includes the header of each
 // service it calls, so that the others' headers stay out of every command.

@@ -11,7 +11,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/undo.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::dispatch {
 

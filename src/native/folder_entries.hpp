@@ -1,7 +1,7 @@
 #pragma once
 // Folder pages: one page of a directory inside a box, with breadcrumbs and small previews, and the
 // checks that turn a folder-view identifier back into a real path inside the box's folder. The
-// identifiers themselves are kept by the registry in storage/boxes/folder_entry_registry.hpp.
+// identifiers themselves are kept by the registry in storage/state/folder_entry_registry.hpp.
 
 #include <atomic>
 #include <cstdint>
@@ -13,8 +13,8 @@
 
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/folder_entry_registry.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::native {
 

@@ -11,8 +11,8 @@
 
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
-#include "storage/startup/local_state.hpp"
-#include "storage/workspace_session/text_edit_sessions.hpp"
+#include "storage/state/local_state.hpp"
+#include "storage/state/text_edit_sessions.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::native {

@@ -19,9 +19,9 @@
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/sync_state/alias_rows.hpp"
-#include "storage/worlds/world_content_folder.hpp"
-#include "storage/worlds/world_rows.hpp"
+#include "storage/sync_base/alias_rows.hpp"
+#include "storage/world_rows/world_content_folder.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "util/text_case.hpp"
 #include "util/uuid.hpp"
 

@@ -17,7 +17,7 @@
 #include "planning/folder_scan.hpp"
 #include "planning/folder_world.hpp"
 #include "storage/database/database.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::planning {
 

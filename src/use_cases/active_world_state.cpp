@@ -7,7 +7,7 @@
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
-#include "storage/worlds/room_row.hpp"
+#include "storage/world_rows/room_row.hpp"
 #include "storage/worlds/world_view.hpp"
 
 namespace vantarel::use_cases {

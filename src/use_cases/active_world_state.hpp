@@ -13,7 +13,7 @@
 #include "records/commands/presence.hpp"
 #include "records/commands/world_state.hpp"
 #include "records/defaults/preferences.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::use_cases {
 

@@ -9,7 +9,7 @@
 
 #include "error/result.hpp"
 #include "records/commands/presence.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "util/owned_mutex.hpp"
 
 namespace vantarel::use_cases {

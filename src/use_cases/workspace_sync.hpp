@@ -10,7 +10,7 @@
 
 #include "error/result.hpp"
 #include "records/commands/presence.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::use_cases {
 

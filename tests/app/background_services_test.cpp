@@ -7,7 +7,6 @@
 
 #include "app/background_services.hpp"
 #include "portable/source_locators.hpp"
-#include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
@@ -15,6 +14,7 @@
 #include "storage/startup_test_support.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
+#include "use_cases/storage_startup.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"
 
 namespace vantarel::app {
@@ -93,7 +93,7 @@ TEST(BackgroundServices, TheSynchronisationTaskRunsRealPassesBetweenTwoStartedDe
     };
 
     place_migrated_databases(a);
-    auto on_a = storage::run_storage_startup(a, false, &portable::sync::open_portable_workspace);
+    auto on_a = use_cases::start_storage(a, false);
     ASSERT_TRUE(on_a) << on_a.error().log_text();
     auto first = synchronize(*on_a);
     ASSERT_TRUE(first) << first.error().log_text();
@@ -101,7 +101,7 @@ TEST(BackgroundServices, TheSynchronisationTaskRunsRealPassesBetweenTwoStartedDe
     const std::string rooms = "SELECT id, name FROM rooms ORDER BY id";
 
     place_migrated_databases(b);
-    auto on_b = storage::run_storage_startup(b, false, &portable::sync::open_portable_workspace);
+    auto on_b = use_cases::start_storage(b, false);
     ASSERT_TRUE(on_b) << on_b.error().log_text();
     EXPECT_EQ(rows(*on_b->database, rooms), rows(*on_a->database, rooms));
 
@@ -135,7 +135,7 @@ TEST(BackgroundServices, TheDeferredMaintenanceRepairsIdentitiesOfAnExistingData
                                                    portable::workspace_manifest_path(layout.managed_root), manifest,
                                                    portable::kSmallDocumentCap));
     place_migrated_databases(layout);
-    auto started = storage::run_storage_startup(layout, true, &portable::sync::open_portable_workspace);
+    auto started = use_cases::start_storage(layout, true);
     ASSERT_TRUE(started) << started.error().log_text();
     storage::DatabasePool& pool = *started->database;
     const std::filesystem::path folder = layout.managed_root / "Notes";

@@ -13,11 +13,11 @@
 #include "app/background_services.hpp"
 #include "app/startup_wiring.hpp"
 #include "portable/device_presence.hpp"
-#include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
 #include "support/workspace_session_support.hpp"
+#include "use_cases/storage_startup.hpp"
 
 namespace vantarel::app {
 namespace {
@@ -46,7 +46,7 @@ protected:
         // Started again as the program starts: with the portable workspace opened.
         states.local_state.reset();
         state.reset();
-        auto started = storage::run_storage_startup(layout, false, &portable::sync::open_portable_workspace);
+        auto started = use_cases::start_storage(layout, false);
         if (!started) throw std::runtime_error("storage start-up failed: " + started.error().log_text());
         state = std::make_shared<storage::LocalState>(std::move(*started));
         if (state->workspace_layout) state->workspace_layout->local_data_dir = layout.local_data_dir;

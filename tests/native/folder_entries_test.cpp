@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "support/temp_dir.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "storage/storage_test_support.hpp"
 #include "util/hex.hpp"
 

@@ -8,9 +8,9 @@
 
 #include "managed_fs/managed_tree_support.hpp"
 #include "startup_test_support.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/managed/managed_boxes.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {

@@ -6,8 +6,8 @@
 
 #include "managed_fs/managed_tree_support.hpp"
 #include "startup_test_support.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/managed/managed_relocation.hpp"
+#include "storage/registration/source_registration.hpp"
 
 namespace vantarel::storage {
 namespace {

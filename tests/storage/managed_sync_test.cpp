@@ -22,8 +22,8 @@
 #include "startup_test_support.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
+#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/managed_sync/managed_path_rules.hpp"
-#include "storage/managed_sync/managed_sync_calls.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/managed_sync/managed_walk.hpp"
 

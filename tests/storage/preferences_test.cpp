@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "storage/undo/undo_restore.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {

@@ -8,8 +8,8 @@
 
 #include "platform/file_faults.hpp"
 #include "startup_test_support.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/source_relocation.hpp"
+#include "storage/registration/source_registration.hpp"
 
 namespace vantarel::storage {
 namespace {

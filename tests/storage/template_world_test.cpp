@@ -1,5 +1,5 @@
+#include "storage/registration/source_registration.hpp"
 #include "storage/worlds/template_world.hpp"
-#include "storage/boxes/source_registration.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "storage/database/transaction.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "storage/storage_test_support.hpp"
 #include "util/uuid.hpp"
 

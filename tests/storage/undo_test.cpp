@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "storage/database/transaction.hpp"
+#include "storage/undo/undo_restore.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {

@@ -1,4 +1,4 @@
-#include "storage/worlds/world_content_folder.hpp"
+#include "storage/world_rows/world_content_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // direct and deeper items get, stable identity across runs and renames, removal only after a
 // complete scan, and a failing run that leaves no row behind.
 
-#include "storage/worlds/world_local_sync.hpp"
+#include "storage/managed/world_local_sync.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include "platform/file_faults.hpp"
 #include "startup_test_support.hpp"
 #include "storage/startup/bootstrap.hpp"
-#include "storage/worlds/world_content_folder.hpp"
+#include "storage/world_rows/world_content_folder.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "crypto/secrets.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/preferences/preference_columns.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "storage_test_support.hpp"
 #include "util/hex.hpp"
 

@@ -21,6 +21,7 @@
 #include "storage/database/undo.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "storage/startup_test_support.hpp"
+#include "storage/undo/undo_restore.hpp"
 #include "support/fake_host.hpp"
 #include "support/program_states.hpp"
 

@@ -11,9 +11,9 @@
 
 #include "json/codec.hpp"
 #include "platform/dialogs.hpp"
-#include "support/recording_opener.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 #include "support/command_test_support.hpp"
+#include "support/recording_opener.hpp"
 #include "support/session_registries.hpp"
 #include "util/uuid.hpp"
 

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/write_gate.hpp"
-#include "storage/managed_sync/managed_sync_calls.hpp"
+#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/startup_test_support.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "use_cases/active_world_state.hpp"
+#include "use_cases/storage_startup.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"
 #include "util/uuid.hpp"
 
@@ -47,7 +47,7 @@ protected:
         layout.local_data_dir = layout.database_path.parent_path();
         write_manifest(layout, layout.workspace_id);
         place_migrated_databases(layout);
-        auto started = storage::run_storage_startup(layout, false, &portable::sync::open_portable_workspace);
+        auto started = use_cases::start_storage(layout, false);
         ASSERT_TRUE(started) << started.error().log_text();
         state = std::move(*started);
     }
@@ -206,7 +206,7 @@ TEST_F(WorkspaceSynchronisationTest, ChangesFromAnotherDeviceAreNotedOnTheWriteG
     other.device_id = "bbbbbbbb-0000-4000-8000-00000000000b";
     other.local_data_dir = other.database_path.parent_path();
     place_migrated_databases(other);
-    auto on_other = storage::run_storage_startup(other, false, &portable::sync::open_portable_workspace);
+    auto on_other = use_cases::start_storage(other, false);
     ASSERT_TRUE(on_other) << on_other.error().log_text();
     exec_ok(*on_other->database, "UPDATE rooms SET name = 'From the other device', revision = revision + 1");
     ASSERT_TRUE(synchronize_workspace(*on_other));

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "json/codec.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "storage/startup_test_support.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::use_cases {

@@ -14,8 +14,8 @@
 #include "records/commands/box_records.hpp"
 #include "records/commands/presence.hpp"
 #include "storage/database/database.hpp"
-#include "storage/startup/local_state.hpp"
-#include "storage/startup/workspace_layout.hpp"
+#include "storage/state/local_state.hpp"
+#include "storage/state/workspace_layout.hpp"
 
 namespace vantarel::app::background {
 

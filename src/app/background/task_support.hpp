@@ -8,7 +8,7 @@
 
 #include "app/background/clock.hpp"
 #include "dispatch/access_gates.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"
 
 namespace vantarel::app::background {

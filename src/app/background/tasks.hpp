@@ -28,7 +28,7 @@
 #include "dispatch/host.hpp"
 #include "platform/watcher.hpp"
 #include "records/commands/presence.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::app::background {
 

@@ -11,9 +11,9 @@
 #include "records/commands/box_records.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/registration/source_registration.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -18,11 +18,11 @@
 #include "records/commands/selection_inputs.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_relocation.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::commands {

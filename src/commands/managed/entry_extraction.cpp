@@ -13,8 +13,6 @@
 #include "commands/managed/managed_selection.hpp"
 #include "records/commands/box_records.hpp"
 #include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/pool_work.hpp"
@@ -23,6 +21,8 @@
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_relocation.hpp"
+#include "storage/registration/source_registration.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
 

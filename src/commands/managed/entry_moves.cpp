@@ -11,9 +11,9 @@
 #include "commands/managed/managed_selection.hpp"
 #include "managed_fs/managed_moves.hpp"
 #include "managed_fs/managed_paths.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_relocation.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::commands {

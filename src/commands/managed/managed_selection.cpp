@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::commands {

@@ -9,8 +9,8 @@
 
 #include "error/result.hpp"
 #include "records/commands/selection_inputs.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/folder_entry_registry.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::commands {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dispatch/command_answers.hpp"
-#include "storage/managed_sync/managed_sync_calls.hpp"
+#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/managed_sync/managed_sync_settings.hpp"
 
 namespace vantarel::commands {

@@ -11,7 +11,7 @@
 #include "package/export/included_content.hpp"
 #include "package/export/package_documents.hpp"
 #include "records/world/manifest.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::package {
 

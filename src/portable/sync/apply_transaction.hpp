@@ -12,7 +12,7 @@
 #include "storage/database/database.hpp"
 #include "storage/database/foreign_keys.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/sync_state/outbox_suppression.hpp"
+#include "storage/sync_base/outbox_suppression.hpp"
 
 namespace vantarel::portable::sync {
 

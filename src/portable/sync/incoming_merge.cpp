@@ -18,7 +18,7 @@
 #include "portable/sync/poster_assets.hpp"
 #include "portable/sync/source_bindings.hpp"
 #include "storage/boxes/synchronised_box_rows.hpp"
-#include "storage/sync_state/alias_rows.hpp"
+#include "storage/sync_base/alias_rows.hpp"
 #include "storage/sync_state/entity_rows.hpp"
 #include "storage/sync_state/entity_version_reads.hpp"
 #include "storage/sync_state/sync_conflict_rows.hpp"

@@ -7,7 +7,7 @@
 #include "portable/source_locators.hpp"
 #include "portable/sync/alias_versions.hpp"
 #include "portable/sync/payload_members.hpp"
-#include "storage/sync_state/alias_rows.hpp"
+#include "storage/sync_base/alias_rows.hpp"
 
 namespace vantarel::portable::sync {
 namespace {

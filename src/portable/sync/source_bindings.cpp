@@ -16,8 +16,9 @@
 #include "records/workspace/relative_path.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/foreign_keys.hpp"
-#include "storage/sync_state/alias_rows.hpp"
-#include "storage/sync_state/portable_source_bindings.hpp"
+#include "storage/sync_base/alias_rows.hpp"
+#include "storage/sync_base/portable_source_bindings.hpp"
+#include "storage/sync_state/source_repair_rows.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
 

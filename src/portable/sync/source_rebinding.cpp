@@ -6,7 +6,7 @@
 #include "json/writer.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/payload_members.hpp"
-#include "storage/sync_state/alias_rows.hpp"
+#include "storage/sync_base/alias_rows.hpp"
 #include "storage/sync_state/source_payload_references.hpp"
 #include "util/sha.hpp"
 

@@ -4,8 +4,8 @@
 #include "storage/backups/world_backup_files.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
-#include "storage/startup/bootstrap.hpp"
-#include "storage/sync_state/outbox_suppression.hpp"
+#include "storage/state/local_state.hpp"
+#include "storage/sync_base/outbox_suppression.hpp"
 
 namespace vantarel::storage {
 namespace fs = std::filesystem;

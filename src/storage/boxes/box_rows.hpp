@@ -18,6 +18,10 @@
 
 namespace vantarel::storage {
 
+// The colours of a new box: one standing for a managed item, one for a referenced folder or file.
+inline constexpr std::string_view kManagedBoxColor = "#2F7664";
+inline constexpr std::string_view kReferencedBoxColor = "#E6B84A";
+
 // The columns of a box as the interface shows it, for `decode_box_row`, and the join they read from.
 inline constexpr std::string_view kBoxColumns =
     "b.id, b.room_id, COALESCE(b.label_override, f.display_name) AS name, b.color, b.size_preset, b.grid_x, "

@@ -16,7 +16,7 @@
 #include "records/enums.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/source_locator.hpp"
 
 namespace vantarel::storage {
 

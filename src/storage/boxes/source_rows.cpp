@@ -10,8 +10,6 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/managed_sync/managed_sync_entries.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {
@@ -197,12 +195,6 @@ Result<void> visit_managed_source_places(Connection& c,
                                              std::string(locator.begin(), locator.end()), select.column_text(3)}));
     }
     return {};
-}
-
-Result<void> move_source_references(Connection& c, std::string_view from, std::string_view to) {
-    VANTAREL_TRY(change_boxes_source(c, from, to));
-    VANTAREL_TRY(change_source_wall_posters_source(c, from, to));
-    return change_managed_entries_source(c, from, to);
 }
 
 Result<std::optional<std::string>> find_other_portable_source_at_locator(Connection& c,

@@ -120,9 +120,6 @@ Result<std::optional<std::string>> find_portable_source_by_identity(Connection& 
 Result<std::optional<std::string>> find_portable_source_id_at_locator(Connection& c,
                                                                       const util::Sha256Digest& locator_hash);
 
-// Every box, source poster and managed-sync entry of source `from` shows source `to` instead.
-Result<void> move_source_references(Connection& c, std::string_view from, std::string_view to);
-
 // The smallest id of a portable source other than `except` registered at the locator.
 Result<std::optional<std::string>> find_other_portable_source_at_locator(Connection& c,
                                                                          const util::Sha256Digest& locator_hash,

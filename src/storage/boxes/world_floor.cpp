@@ -4,7 +4,7 @@
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
-#include "storage/worlds/world_shell.hpp"
+#include "storage/world_rows/world_shell.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/managed/managed_disk_change.hpp"
+#include "storage/database/managed_disk_change.hpp"
 
 namespace vantarel::storage {
 

@@ -9,7 +9,7 @@
 #include "storage/database/transaction.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
-#include "storage/worlds/room_row.hpp"
+#include "storage/world_rows/room_row.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -8,7 +8,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/element_erase.hpp"
-#include "storage/worlds/world_standard_rows.hpp"
+#include "storage/world_rows/world_standard_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

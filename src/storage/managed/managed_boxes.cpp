@@ -6,8 +6,8 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
+#include "storage/managed/world_local_sync.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
-#include "storage/worlds/world_local_sync.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {

@@ -11,7 +11,7 @@
 #include "error/result.hpp"
 #include "records/managed_disk_change.hpp"
 #include "storage/database/database.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::storage {

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/value_columns.hpp"
+#include "storage/registration/source_registration.hpp"
 
 namespace vantarel::storage {
 

@@ -13,7 +13,7 @@
 #include "storage/managed_sync/managed_source_boxes.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/worlds/world_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

@@ -13,11 +13,11 @@
 #include "records/commands/box_records.hpp"
 #include "records/enums.hpp"
 #include "rules/footprint.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/database/database.hpp"
+#include "storage/managed/world_local_sync.hpp"
 #include "storage/managed_sync/landing_cells.hpp"
-#include "storage/startup/local_state.hpp"
-#include "storage/worlds/world_local_sync.hpp"
+#include "storage/registration/source_registration.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "error/result.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/source_locator.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "managed_fs/managed_paths.hpp"
-#include "storage/worlds/world_content_folder.hpp"
+#include "storage/world_rows/world_content_folder.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::storage {

@@ -12,7 +12,7 @@
 #include "storage/managed_sync/managed_source_boxes.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/managed_sync/managed_sync_entries.hpp"
-#include "storage/sync_state/alias_rows.hpp"
+#include "storage/sync_base/alias_rows.hpp"
 #include "util/bytes.hpp"
 #include "util/saturating.hpp"
 #include "util/uuid.hpp"
@@ -192,6 +192,11 @@ void ManagedSyncChanges::add(ManagedSyncChanges other) {
     new_nested_items = util::saturating_add(new_nested_items, other.new_nested_items);
     changed_paths.insert(changed_paths.end(), other.changed_paths.begin(), other.changed_paths.end());
     unattributed_changes = unattributed_changes || other.unattributed_changes;
+}
+
+void LocalContentChanges::record_created_box(std::string id) {
+    created_box_ids.insert(std::move(id));
+    if (created_box_count < std::numeric_limits<std::uint64_t>::max()) ++created_box_count;
 }
 
 void ManagedSyncChanges::add(LocalContentChanges content) {

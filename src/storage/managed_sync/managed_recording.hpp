@@ -13,10 +13,20 @@
 
 #include "error/result.hpp"
 #include "storage/managed_sync/managed_walk.hpp"
-#include "storage/startup/local_state.hpp"
-#include "storage/worlds/world_local_sync.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
+
+// What one run of a world's local-content synchronisation changed (managed/world_local_sync.hpp),
+// collected across the steps that share it.
+struct LocalContentChanges {
+    std::set<std::string> created_box_ids;
+    std::set<std::string> removed_box_ids;
+    std::set<std::string> removed_poster_ids;  // source wall posters
+    std::uint64_t created_box_count = 0;       // saturates instead of wrapping
+
+    void record_created_box(std::string id);
+};
 
 // What one synchronisation call changed. Counters saturate.
 struct ManagedSyncChanges {

@@ -6,14 +6,15 @@
 #include "portable/source_locators.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/source_locator.hpp"
+#include "storage/boxes/world_floor.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/landing_cells.hpp"
 #include "storage/managed_sync/managed_entry_keys.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/sync_state/alias_rows.hpp"
+#include "storage/sync_base/alias_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -16,9 +16,9 @@
 #include <set>
 #include <vector>
 
-#include "storage/managed/managed_disk_change.hpp"
+#include "storage/database/managed_disk_change.hpp"
 #include "storage/managed_sync/managed_walk.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "util/owned_mutex.hpp"
 
 namespace vantarel::storage {

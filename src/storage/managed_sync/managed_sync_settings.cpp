@@ -8,7 +8,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/worlds/world_shell.hpp"
+#include "storage/world_rows/world_shell.hpp"
 
 namespace vantarel::storage {
 

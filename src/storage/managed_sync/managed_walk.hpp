@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/source_locator.hpp"
 #include "storage/managed_sync/managed_entry_keys.hpp"
 
 namespace vantarel::storage {

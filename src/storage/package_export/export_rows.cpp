@@ -3,7 +3,7 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/worlds/world_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

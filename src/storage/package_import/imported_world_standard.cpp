@@ -7,7 +7,7 @@
 #include "rules/image_header.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/posters/poster_asset_rows.hpp"
-#include "storage/worlds/world_standard_rows.hpp"
+#include "storage/world_rows/world_standard_rows.hpp"
 #include "util/hex.hpp"
 #include "util/uuid.hpp"
 

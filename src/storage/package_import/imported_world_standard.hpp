@@ -3,7 +3,7 @@
 // world came from, the logical world target of its portals and internet-world posters, and the poster
 // artwork the package carried. Written by the import inside its one transaction, on its connection;
 // each entity's package key and its world links are written straight into their home
-// (storage/worlds/world_standard_rows) with ExistingStandardRow::Refuse.
+// (storage/world_rows/world_standard_rows) with ExistingStandardRow::Refuse.
 
 #include <cstdint>
 #include <map>

@@ -16,8 +16,8 @@
 #include "storage/package_import/imported_world_standard.hpp"
 #include "storage/package_import/world_package_rows.hpp"
 #include "storage/posters/poster_faces.hpp"
-#include "storage/worlds/world_rows.hpp"
-#include "storage/worlds/world_standard_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
+#include "storage/world_rows/world_standard_rows.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 

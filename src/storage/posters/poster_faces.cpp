@@ -12,7 +12,7 @@
 #include "storage/posters/poster_face_rows.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
-#include "storage/worlds/world_shell.hpp"
+#include "storage/world_rows/world_shell.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "error/result.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
 

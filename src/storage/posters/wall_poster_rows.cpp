@@ -7,7 +7,7 @@
 #include "storage/posters/poster_rows.hpp"
 #include "storage/posters/poster_table_rows.hpp"
 #include "storage/posters/segment_id_list.hpp"
-#include "storage/worlds/world_standard_rows.hpp"
+#include "storage/world_rows/world_standard_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -21,9 +21,9 @@
 #include "storage/package_import/import_recovery.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
+#include "storage/world_rows/world_content_folder.hpp"
 #include "storage/worlds/default_template.hpp"
 #include "storage/worlds/template_world.hpp"
-#include "storage/worlds/world_content_folder.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 
@@ -93,8 +93,7 @@ Result<void> ensure_every_world_folder(const fs::path& managed_root, DatabasePoo
 
 }  // namespace
 
-Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool database_existed,
-                                       const OpenPortableWorkspace& open_workspace) {
+Result<LocalState> begin_storage_startup(const WorkspaceLayout& layout) {
     const fs::path managed_root = VANTAREL_TRY(managed_fs::ensure_plain_directory(layout.managed_root));
     PoolHandle pool = VANTAREL_TRY(open_database_pool(layout.database_path, ConnectionProfile::local()));
     VANTAREL_TRY(check_schema_version(*pool));
@@ -128,11 +127,17 @@ Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool datab
     if (auto cleaned = managed_fs::remove_leftover_staging_folders(managed_root); !cleaned)
         diagnostics::record_error_event("storage.managed_staging_cleanup", cleaned.error());
     VANTAREL_TRY(ensure_managed_sync_config(*pool));
-    if (open_workspace)
-        VANTAREL_TRY(open_workspace(*pool, layout, database_existed));
-    else
-        VANTAREL_TRY(open_portable_workspace(layout, *pool, database_existed));
-    VANTAREL_TRY(ensure_every_world_folder(managed_root, *pool));
+    return state;
+}
+
+Result<void> finish_storage_startup(const LocalState& state) {
+    return ensure_every_world_folder(*state.managed_root, *state.database);
+}
+
+Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool database_existed) {
+    LocalState state = VANTAREL_TRY(begin_storage_startup(layout));
+    VANTAREL_TRY(open_portable_workspace(layout, *state.database, database_existed));
+    VANTAREL_TRY(finish_storage_startup(state));
     return state;
 }
 

@@ -2,26 +2,25 @@
 // The ordered storage start-up: turns the active workspace layout into a ready local storage and returns
 // the local state, or the first fatal error. Runs once per process, before any command.
 
-#include <functional>
-
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
-#include "storage/startup/local_state.hpp"
-#include "storage/startup/workspace_layout.hpp"
+#include "storage/state/local_state.hpp"
+#include "storage/state/workspace_layout.hpp"
 
 namespace vantarel::storage {
 
-// The notice keys a start-up can leave for the interface (at most one per run).
-inline constexpr const char* kNoticeAutomaticBackupsUnavailable = "startup.automaticBackupsUnavailable";
-inline constexpr const char* kNoticeLegacyBackupCleanupRequired = "startup.legacyWorkspaceBackupCleanupRequired";
+// The start-up in two halves around the step that binds the database to the workspace and opens its
+// synchronisation state: that step belongs to the synchronisation module above storage, which the program's
+// start-up (use_cases/storage_startup.hpp) runs between them.
+// First: the database opened, checked and migrated, the first world seeded, the backup database, staging
+// left by an earlier run recovered or removed, the managed-root settings row.
+Result<LocalState> begin_storage_startup(const WorkspaceLayout& layout);
+// Last: every world's folder below the managed root.
+Result<void> finish_storage_startup(const LocalState& state);
 
-// The last step: binding the database to the workspace and opening its synchronisation state. The
-// synchronisation module sits above storage, so the program hands it in; without it only the
-// bookkeeping rows are made ready.
-using OpenPortableWorkspace = std::function<Result<void>(DatabasePool&, const WorkspaceLayout&, bool database_existed)>;
-
-// `database_existed`: whether the database file existed as a regular file before this start-up.
-Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool database_existed,
-                                       const OpenPortableWorkspace& open_workspace = nullptr);
+// Both halves with only the bookkeeping rows of the workspace made ready in between, for a start-up
+// without the synchronisation. `database_existed`: whether the database file existed as a regular file
+// before this start-up.
+Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool database_existed);
 
 }  // namespace vantarel::storage

@@ -2,7 +2,7 @@
 
 #include "storage/database/sql_result.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
-#include "storage/sync_state/portable_source_bindings.hpp"
+#include "storage/sync_base/portable_source_bindings.hpp"
 #include "storage/workspace_session/workspace_rows_aside.hpp"
 
 namespace vantarel::storage {

@@ -1,8 +1,8 @@
 #pragma once
 // The rows of other tables that travel with a synchronised entity, as the synchronisation reads and
-// writes them: a poster's face rows (their home: storage/posters/poster_face_rows) and the room of a segment (the
-// world-standard rows that travel too have their own home, storage/worlds/world_standard_rows). Inside the caller's
-// transaction; Database for a failing statement.
+// writes them: a poster's face rows (their home: storage/posters/poster_face_rows) and the room of a
+// segment (the world-standard rows that travel too have their own home,
+// storage/world_rows/world_standard_rows). Inside the caller's transaction; Database for a failing statement.
 
 #include <cstdint>
 #include <optional>

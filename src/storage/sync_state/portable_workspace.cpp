@@ -2,8 +2,8 @@
 
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/sync_base/outbox_suppression.hpp"
 #include "storage/sync_state/logical_identity_rows.hpp"
-#include "storage/sync_state/outbox_suppression.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/sync_state/workspace_identity.hpp"
 #include "util/time.hpp"

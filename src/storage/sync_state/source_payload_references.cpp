@@ -1,7 +1,7 @@
 #include "storage/sync_state/source_payload_references.hpp"
 
 #include "storage/database/sql_result.hpp"
-#include "storage/sync_state/alias_rows.hpp"
+#include "storage/sync_base/alias_rows.hpp"
 #include "storage/sync_state/box_placement_intent_rows.hpp"
 #include "storage/sync_state/entity_version_rows.hpp"
 #include "util/time.hpp"

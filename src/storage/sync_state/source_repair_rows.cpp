@@ -5,12 +5,13 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/managed/world_local_sync.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
+#include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/sync_base/portable_source_bindings.hpp"
 #include "storage/sync_state/entity_version_rows.hpp"
-#include "storage/sync_state/portable_source_bindings.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
-#include "storage/worlds/world_local_sync.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -23,6 +24,12 @@ Result<std::optional<std::string>> first_text(Connection& c, std::string_view te
 }
 
 }  // namespace
+
+Result<void> move_source_references(Connection& c, std::string_view from, std::string_view to) {
+    VANTAREL_TRY(change_boxes_source(c, from, to));
+    VANTAREL_TRY(change_source_wall_posters_source(c, from, to));
+    return change_managed_entries_source(c, from, to);
+}
 
 Result<bool> move_rows_to_canonical_source(Connection& c, std::string_view old_id, std::string_view canonical) {
     const bool canonical_existed = VANTAREL_TRY(source_row_exists(c, canonical));

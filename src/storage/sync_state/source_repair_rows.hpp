@@ -15,6 +15,9 @@
 
 namespace vantarel::storage {
 
+// Every box, source poster and managed-sync entry of source `from` shows source `to` instead.
+Result<void> move_source_references(Connection& c, std::string_view from, std::string_view to);
+
 // First step of a re-key: every row of this device that shows `old_id` (boxes, source posters, managed
 // entries, local-world entries, the managed root's references; a reference `canonical` already has
 // stays) names `canonical`. When no row `canonical` exists yet, the old row is staged to come back under

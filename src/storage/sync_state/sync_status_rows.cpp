@@ -7,7 +7,7 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/sync_state/portable_source_bindings.hpp"
+#include "storage/sync_base/portable_source_bindings.hpp"
 #include "storage/sync_state/sync_conflict_rows.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"

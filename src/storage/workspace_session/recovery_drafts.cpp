@@ -8,10 +8,10 @@
 
 #include "diagnostics/service.hpp"
 #include "platform/readable_files.hpp"
+#include "rules/workspace_item_rules.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/workspace_session/workspace_item_rules.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "util/hex.hpp"
 
@@ -134,7 +134,7 @@ Result<records::RecoveryDraftDto> store_workspace_recovery_draft(DatabasePool& p
 
 Result<std::vector<records::RecoveryDraftDto>> load_workspace_recovery_drafts(const LocalState& state,
                                                                               std::string_view world_id) {
-    if (!parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
+    if (!rules::parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
     auto stored =
         VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return read_world_drafts(c, world_id); }));
     std::vector<records::RecoveryDraftDto> drafts;

@@ -12,7 +12,7 @@
 #include "managed_fs/managed_text_files.hpp"
 #include "records/commands/workspace_session.hpp"
 #include "storage/database/database.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {

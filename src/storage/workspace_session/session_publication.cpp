@@ -10,11 +10,11 @@
 #include "diagnostics/service.hpp"
 #include "json/describe.hpp"
 #include "portable/session_snapshots.hpp"
+#include "rules/workspace_item_rules.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/workspace_session/workspace_item_changes.hpp"
-#include "storage/workspace_session/workspace_item_rules.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "util/uuid.hpp"
 
@@ -115,8 +115,8 @@ Result<std::vector<PreparedItem>> prepare_items(const LocalState& state, std::st
         item.transform = from.transform;
         item.viewer_state = from.viewer_state;
         item.revision = 1;
-        if (!validate_workspace_item_input(as_creation_input(item))) continue;
-        auto transform = checked_workspace_transform(item.transform);
+        if (!rules::validate_workspace_item_input(as_creation_input(item))) continue;
+        auto transform = rules::checked_workspace_transform(item.transform);
         if (!transform) continue;
         p.transform = std::move(*transform);
         auto viewer = ws::viewer_state_to_text(item.viewer_state);
@@ -192,7 +192,7 @@ void publish_workspace_session_or_log(const LocalState& state, std::string_view 
 Result<records::WorkspaceSessionDto> resume_workspace_session_from_snapshot(const LocalState& state,
                                                                             std::string_view world_id,
                                                                             std::string_view session_ref) {
-    if (!parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
+    if (!rules::parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
     VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return require_world_exists(c, world_id); }));
     if (!state.workspace_layout) return fail(ErrorKind::WorkspaceUnavailable);
     const ws::PortableSessionSnapshot snapshot =

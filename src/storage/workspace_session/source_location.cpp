@@ -8,7 +8,7 @@
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/sync_state/portable_source_bindings.hpp"
+#include "storage/sync_base/portable_source_bindings.hpp"
 #include "util/bytes.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"

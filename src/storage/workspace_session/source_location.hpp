@@ -8,7 +8,7 @@
 
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
 

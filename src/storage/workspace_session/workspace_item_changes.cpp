@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "json/describe.hpp"
+#include "rules/workspace_item_rules.hpp"
 #include "rules/workspace_transform.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/containers/container_rows.hpp"
@@ -14,7 +15,6 @@
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/workspace_session/workspace_item_rules.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "util/uuid.hpp"
 
@@ -93,16 +93,16 @@ Result<ItemInWorld> read_item_with_grid(Connection& c, std::string_view item_id)
     return found;
 }
 
-Result<std::vector<ScreenCell>> other_screens(Connection& c, const ItemInWorld& moving) {
+Result<std::vector<rules::ScreenCell>> other_screens(Connection& c, const ItemInWorld& moving) {
     auto select = VANTAREL_TRY(prepare(c,
                                        "SELECT transform_json FROM workspace_items WHERE room_id = ? AND id <> ? "
                                        "AND presentation_mode = 'spatial' AND transform_json IS NOT NULL"));
     select.bind(1, moving.item.world_id).bind(2, moving.item.id);
-    std::vector<ScreenCell> screens;
+    std::vector<rules::ScreenCell> screens;
     while (VANTAREL_TRY(step(select))) {
         auto transform = records::workspace::read_transform_text(select.column_text(0));
         if (!transform) return fail(ErrorKind::InvalidWorkspaceItem);
-        screens.push_back(VANTAREL_TRY(workspace_screen_cell(*transform, moving.width, moving.depth)));
+        screens.push_back(VANTAREL_TRY(rules::workspace_screen_cell(*transform, moving.width, moving.depth)));
     }
     return screens;
 }
@@ -121,18 +121,18 @@ Result<void> move_in(Connection& c, const records::WorkspaceTransformUpdateInput
     const auto containers = VANTAREL_TRY(list_world_containers(c, found.item.world_id));
     const auto screens = VANTAREL_TRY(other_screens(c, found));
 
-    const ScreenCell cell{input.grid_x, input.grid_z, input.rotation_quarter_turns};
-    VANTAREL_TRY(check_workspace_screen_footprint(cell, found.width, found.depth,
-                                                  ScreenObstacles{boxes, containers, screens, segments}));
+    const rules::ScreenCell cell{input.grid_x, input.grid_z, input.rotation_quarter_turns};
+    VANTAREL_TRY(rules::check_workspace_screen_footprint(cell, found.width, found.depth,
+                                                  rules::ScreenObstacles{boxes, containers, screens, segments}));
     const auto transform =
-        VANTAREL_TRY(checked_workspace_transform(screen_transform_for_cell(cell, found.width, found.depth)));
+        VANTAREL_TRY(rules::checked_workspace_transform(rules::screen_transform_for_cell(cell, found.width, found.depth)));
     return place_workspace_item(c, input.workspace_item_id, input.expected_revision, *transform, now_unix_millis());
 }
 
 }  // namespace
 
 Result<void> check_new_workspace_item(const LocalState& state, const records::WorkspaceItemCreateInput& input) {
-    VANTAREL_TRY(validate_workspace_item_input(input));
+    VANTAREL_TRY(rules::validate_workspace_item_input(input));
     VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return require_world_exists(c, input.world_id); }));
     if (input.source_ref && input.item_kind != records::WorkspaceItemKind::Text &&
         input.item_kind != records::WorkspaceItemKind::Pdf)
@@ -160,7 +160,7 @@ Result<WorkspaceItemDto> create_workspace_item(const LocalState& state, const re
     record.revision = 1;
 
     if (!VANTAREL_TRY(check_workspace_item_available(state, record))) return fail(ErrorKind::NotFound);
-    const auto transform = VANTAREL_TRY(checked_workspace_transform(input.transform));
+    const auto transform = VANTAREL_TRY(rules::checked_workspace_transform(input.transform));
     const std::string viewer = VANTAREL_TRY(viewer_text(input.viewer_state));
     return run_in_deferred_transaction(*state.database,
                                        [&](Connection& c) { return open_in(c, input, record, transform, viewer); });
@@ -168,7 +168,7 @@ Result<WorkspaceItemDto> create_workspace_item(const LocalState& state, const re
 
 Result<WorkspaceItemDto> update_workspace_item(const LocalState& state,
                                                const records::WorkspaceItemUpdateInput& input) {
-    if (!parses_as_uuid(input.id) || !parses_as_uuid(input.world_id) || input.expected_revision < 1)
+    if (!rules::parses_as_uuid(input.id) || !rules::parses_as_uuid(input.world_id) || input.expected_revision < 1)
         return fail(ErrorKind::InvalidWorkspaceItem);
     VANTAREL_TRY(rules::validate_workspace_transform(input.transform));
     DatabasePool& pool = *state.database;
@@ -178,10 +178,10 @@ Result<WorkspaceItemDto> update_workspace_item(const LocalState& state,
         if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::NotFound);
         return decode_workspace_item(select);
     }));
-    VANTAREL_TRY(validate_viewer_state_for_kind(stored.item_kind, input.viewer_state));
+    VANTAREL_TRY(rules::validate_viewer_state_for_kind(stored.item_kind, input.viewer_state));
     if (stored.transform != input.transform) return fail(ErrorKind::InvalidWorkspaceItem);
     const std::int64_t now = now_unix_millis();
-    const auto transform = VANTAREL_TRY(checked_workspace_transform(input.transform));
+    const auto transform = VANTAREL_TRY(rules::checked_workspace_transform(input.transform));
     const std::string viewer = VANTAREL_TRY(viewer_text(input.viewer_state));
     const WorkspaceItemChange change{input.id,
                                      input.world_id,
@@ -198,7 +198,7 @@ Result<WorkspaceItemDto> update_workspace_item(const LocalState& state,
 
 Result<WorkspaceItemDto> update_workspace_transform(const LocalState& state,
                                                     const records::WorkspaceTransformUpdateInput& input) {
-    if (!parses_as_uuid(input.workspace_item_id) || input.expected_revision < 1 || input.rotation_quarter_turns < 0 ||
+    if (!rules::parses_as_uuid(input.workspace_item_id) || input.expected_revision < 1 || input.rotation_quarter_turns < 0 ||
         input.rotation_quarter_turns > 3)
         return fail(ErrorKind::InvalidWorkspaceItem);
     VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) { return move_in(c, input); }));
@@ -207,12 +207,12 @@ Result<WorkspaceItemDto> update_workspace_transform(const LocalState& state,
 
 Result<void> focus_workspace_item(const LocalState& state, std::string_view world_id,
                                   const std::optional<std::string>& item_id) {
-    if (!parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
+    if (!rules::parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
     return run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<void> {
         const std::int64_t now = now_unix_millis();
         VANTAREL_TRY(ensure_workspace_session_row(c, world_id, now));
         if (item_id) {
-            if (!parses_as_uuid(*item_id)) return fail(ErrorKind::InvalidWorkspaceItem);
+            if (!rules::parses_as_uuid(*item_id)) return fail(ErrorKind::InvalidWorkspaceItem);
             return mark_workspace_item_focused(c, world_id, *item_id, now);
         }
         return set_workspace_session_active_item(c, world_id, std::nullopt, now);

@@ -12,7 +12,7 @@
 #include "records/commands/workspace_session.hpp"
 #include "records/defaults/preferences.hpp"
 #include "storage/database/database.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 
 namespace vantarel::storage {

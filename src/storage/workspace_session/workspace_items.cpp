@@ -12,14 +12,14 @@
 
 #include "diagnostics/service.hpp"
 #include "json/describe.hpp"
+#include "rules/workspace_item_rules.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/workspace_session/workspace_item_rules.hpp"
-#include "storage/worlds/world_shell.hpp"
+#include "storage/world_rows/world_shell.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
 
@@ -128,13 +128,13 @@ Result<WorkspaceItemDto> decode_workspace_item(const Statement& row) {
 
     auto viewer = records::workspace::read_viewer_state_text(VANTAREL_TRY(columns.text("viewer_state_json")));
     if (!viewer) return Unexpected(invalid_item());
-    VANTAREL_TRY(validate_viewer_state_for_kind(item.item_kind, *viewer));
+    VANTAREL_TRY(rules::validate_viewer_state_for_kind(item.item_kind, *viewer));
     item.viewer_state = std::move(*viewer);
 
     if (auto text = VANTAREL_TRY(columns.optional_text("transform_json"))) {
         auto transform = records::workspace::read_transform_text(*text);
         if (!transform) return Unexpected(invalid_item());
-        VANTAREL_TRY(checked_workspace_transform(*transform));
+        VANTAREL_TRY(rules::checked_workspace_transform(*transform));
         item.transform = *transform;
     }
 
@@ -149,10 +149,10 @@ Result<WorkspaceItemDto> decode_workspace_item(const Statement& row) {
     item.last_used_at = VANTAREL_TRY(columns.int64("last_used_at"));
     item.revision = VANTAREL_TRY(columns.int64("revision"));
 
-    for (const std::string* id : {&item.id, &item.world_id, &item.object_id}) VANTAREL_TRY(require_uuid_text(*id));
-    VANTAREL_TRY(validate_display_text(item.title, kMaxTitleScalars));
-    VANTAREL_TRY(validate_display_text(item.content_type, kMaxContentTypeScalars));
-    VANTAREL_TRY(validate_reference_text(item.source_ref));
+    for (const std::string* id : {&item.id, &item.world_id, &item.object_id}) VANTAREL_TRY(rules::require_uuid_text(*id));
+    VANTAREL_TRY(rules::validate_display_text(item.title, rules::kMaxTitleScalars));
+    VANTAREL_TRY(rules::validate_display_text(item.content_type, rules::kMaxContentTypeScalars));
+    VANTAREL_TRY(rules::validate_reference_text(item.source_ref));
     return item;
 }
 
@@ -302,7 +302,7 @@ Result<void> check_workspace_item_limits(Connection& c, std::string_view world_i
     auto total = VANTAREL_TRY(prepare(c, "SELECT COUNT(*) FROM workspace_items WHERE room_id = ?"));
     total.bind(1, world_id);
     VANTAREL_TRY(step(total));
-    if (total.column_int64(0) >= std::min(cap.value_or(32), kMaxOpenItemsCeiling))
+    if (total.column_int64(0) >= std::min(cap.value_or(32), rules::kMaxOpenItemsCeiling))
         return fail(ErrorKind::WorkspaceItemLimitReached);
 
     const bool picture = kind == WorkspaceItemKind::Image || kind == WorkspaceItemKind::Svg;
@@ -312,7 +312,7 @@ Result<void> check_workspace_item_limits(Connection& c, std::string_view world_i
     of_kind.bind(1, world_id);
     if (!picture) of_kind.bind(2, json::wire_name(kind));
     VANTAREL_TRY(step(of_kind));
-    if (of_kind.column_int64(0) >= workspace_kind_limit(kind)) return fail(ErrorKind::WorkspaceItemLimitReached);
+    if (of_kind.column_int64(0) >= rules::workspace_kind_limit(kind)) return fail(ErrorKind::WorkspaceItemLimitReached);
     return {};
 }
 
@@ -345,7 +345,7 @@ Result<std::string> reference_path(Connection& c, const WorkspaceItemDto& item) 
     const auto bytes = statement.column_blob(1);
     const auto decoded =
         VANTAREL_TRY(decode_native_locator(statement.column_text(0), std::string(bytes.begin(), bytes.end())));
-    return validate_relative_path(decoded.string());
+    return rules::validate_relative_path(decoded.string());
 }
 
 Result<SourceLookup> look_up_item_source(Connection& c, const WorkspaceItemDto& item) {
@@ -552,7 +552,7 @@ Result<bool> check_workspace_item_available(const LocalState& state, const Works
 
 Result<records::WorkspaceSessionDto> load_workspace_session_view(const LocalState& state, std::string_view world_id,
                                                                  FunctionRef<Result<void>(Connection&)> also) {
-    if (!parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
+    if (!rules::parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
     const std::string id(world_id);
     const std::int64_t now = now_unix_millis();
     records::WorkspaceSessionDto session;
@@ -611,7 +611,7 @@ Result<std::string> workspace_source_ref_for_file(DatabasePool& pool, std::strin
     if (!below || below->empty()) return fail(ErrorKind::EntryOutsideSource);
     std::string joined;
     for (const auto& component : *below) joined += (joined.empty() ? "" : "/") + component;
-    const std::string relative = VANTAREL_TRY(validate_relative_path(joined));
+    const std::string relative = VANTAREL_TRY(rules::validate_relative_path(joined));
     const std::vector<std::uint8_t> locator(relative.begin(), relative.end());
     return run_on_pool(pool, [&](Connection& c) -> Result<std::string> {
         auto found = VANTAREL_TRY(prepare(c,

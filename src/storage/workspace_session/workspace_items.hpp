@@ -14,7 +14,7 @@
 #include "error/result.hpp"
 #include "records/commands/workspace_session.hpp"
 #include "storage/database/database.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
 

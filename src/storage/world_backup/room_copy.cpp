@@ -11,7 +11,7 @@
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
-#include "storage/worlds/world_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

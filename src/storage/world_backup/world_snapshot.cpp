@@ -16,7 +16,7 @@
 #include "storage/posters/wall_poster_rows.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/room_copy.hpp"
-#include "storage/worlds/world_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

@@ -14,7 +14,6 @@
 #include "records/defaults/template_acceptance.hpp"
 #include "records/defaults/template_mapping.hpp"
 #include "rules/user_text.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/pool_work.hpp"
@@ -24,7 +23,8 @@
 #include "storage/floor_plan/plan_lights.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
-#include "storage/worlds/world_rows.hpp"
+#include "storage/registration/source_registration.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -18,7 +18,7 @@
 #include "records/defaults/template_records.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/transaction.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "storage/worlds/default_template.hpp"
 
 namespace vantarel::storage {

@@ -7,8 +7,8 @@
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
-#include "storage/sync_state/alias_rows.hpp"
-#include "storage/worlds/world_rows.hpp"
+#include "storage/sync_base/alias_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

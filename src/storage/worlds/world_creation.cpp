@@ -1,8 +1,8 @@
 #include "storage/worlds/world_creation.hpp"
 
 #include "storage/database/sql_result.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "storage/worlds/template_world.hpp"
-#include "storage/worlds/world_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

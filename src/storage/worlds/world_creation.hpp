@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "error/result.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 #include "storage/worlds/default_template.hpp"
 
 namespace vantarel::storage {

@@ -8,7 +8,6 @@
 #include "rules/footprint.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
@@ -16,9 +15,10 @@
 #include "storage/database/write_gate.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/preferences/preference_columns.hpp"
+#include "storage/registration/source_registration.hpp"
+#include "storage/world_rows/world_password_check.hpp"
+#include "storage/world_rows/world_shell.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
-#include "storage/worlds/world_password_check.hpp"
-#include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -20,7 +20,7 @@
 #include "commands/managed/managed_test_support.hpp"
 #include "commands/worlds/switching/switch_test_support.hpp"
 #include "platform/file_faults.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "support/raw_zip_writer.hpp"
 
 namespace vantarel::commands {

@@ -16,7 +16,7 @@
 #include "commands/worlds/switching/switch_test_support.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "platform/file_faults.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 
 namespace vantarel::commands {
 namespace {

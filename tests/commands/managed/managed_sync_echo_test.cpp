@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands/managed/managed_test_support.hpp"
-#include "storage/managed_sync/managed_sync_calls.hpp"
+#include "storage/managed/managed_sync_calls.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "commands/worlds/switching/switch_test_support.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 
 namespace vantarel::commands::testing {
 

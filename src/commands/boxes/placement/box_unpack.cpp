@@ -17,13 +17,13 @@
 #include "managed_fs/managed_paths.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/unpacked_sources.hpp"
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_relocation.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 
 namespace vantarel::commands::placement {
 

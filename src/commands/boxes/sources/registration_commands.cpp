@@ -13,8 +13,8 @@
 #include "dispatch/undoable_change.hpp"
 #include "error/io_error.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/registration/source_registration.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -10,7 +10,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "platform/dialogs.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/source_relink.hpp"
+#include "storage/registration/source_relink.hpp"
 
 namespace vantarel::commands {
 namespace {

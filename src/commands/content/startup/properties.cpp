@@ -13,8 +13,8 @@
 #include "records/enums.hpp"
 #include "storage/boxes/box_source_reads.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/managed/managed_boxes.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -15,7 +15,7 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
-#include "storage/worlds/world_index_rows.hpp"
+#include "storage/world_rows/world_index_rows.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "error/result.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::commands::startup {
 

@@ -7,8 +7,8 @@
 #include "storage/floor_plan/door_locks.hpp"
 #include "storage/preferences/master_password.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/worlds/room_row.hpp"
-#include "storage/worlds/world_shell.hpp"
+#include "storage/world_rows/room_row.hpp"
+#include "storage/world_rows/world_shell.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::commands::door_locks {

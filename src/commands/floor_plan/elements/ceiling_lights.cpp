@@ -13,7 +13,7 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_lights.hpp"
-#include "storage/worlds/world_shell.hpp"
+#include "storage/world_rows/world_shell.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

@@ -13,7 +13,7 @@
 #include "rules/user_text.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
-#include "storage/worlds/world_shell.hpp"
+#include "storage/world_rows/world_shell.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

@@ -12,9 +12,9 @@
 #include "dispatch/undoable_change.hpp"
 #include "records/commands/selection_inputs.hpp"
 #include "rules/plan_geometry.hpp"
-#include "storage/boxes/source_registration.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

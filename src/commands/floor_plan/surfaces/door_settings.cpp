@@ -12,7 +12,7 @@
 #include "rules/user_text.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
-#include "storage/worlds/world_shell.hpp"
+#include "storage/world_rows/world_shell.hpp"
 #include "url/internet_world_url.hpp"
 
 namespace vantarel::commands {

@@ -12,7 +12,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "rules/user_text.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/worlds/world_shell.hpp"
+#include "storage/world_rows/world_shell.hpp"
 
 namespace vantarel::commands {
 namespace {

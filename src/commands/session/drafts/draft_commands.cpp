@@ -14,9 +14,9 @@
 #include "managed_fs/managed_text_files.hpp"
 #include "native/text_documents.hpp"
 #include "platform/dialogs.hpp"
+#include "rules/workspace_item_rules.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/workspace_session/recovery_drafts.hpp"
-#include "storage/workspace_session/workspace_item_rules.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 
 namespace vantarel::commands {
@@ -48,7 +48,7 @@ Result<fs::path> canonical_or_io(const fs::path& path) {
 
 Result<records::RecoveryDraftDto> save_draft(const storage::LocalState& state, const std::string& item_id,
                                              const std::string& session_id, const std::string& content) {
-    VANTAREL_TRY(storage::require_uuid_text(item_id));
+    VANTAREL_TRY(rules::require_uuid_text(item_id));
     VANTAREL_TRY(storage::check_recovery_draft_content(content));
     const auto item = VANTAREL_TRY(storage::load_workspace_item(*state.database, item_id));
     if (item.item_kind != WorkspaceItemKind::Text) return fail(ErrorKind::InvalidWorkspaceItem);
@@ -73,7 +73,7 @@ Result<bool> save_draft_as(const CommandCall& call, const std::string& item_id) 
     if (!answer) return false;
     const auto chosen = platform::chosen_local_path(*answer);
     if (!chosen) return fail(ErrorKind::InvalidFile);
-    VANTAREL_TRY(storage::require_uuid_text(item_id));
+    VANTAREL_TRY(rules::require_uuid_text(item_id));
     const std::string content = VANTAREL_TRY(storage::read_workspace_recovery_draft_content(*state.database, item_id));
     if (!state.managed_root) return fail(ErrorKind::ReadOnlySource);
     const fs::path written =
@@ -108,7 +108,7 @@ Outcome save_workspace_recovery_draft_as(CommandCall& call, std::string item_id)
 }
 
 Outcome discard_workspace_recovery_draft(CommandCall& call, std::string item_id) {
-    auto checked = storage::require_uuid_text(item_id);
+    auto checked = rules::require_uuid_text(item_id);
     if (!checked) return dispatch::answer(std::move(checked));
     return dispatch::answer(storage::discard_workspace_recovery_draft(*local_state(call).database, item_id));
 }

@@ -13,7 +13,7 @@
 #include "native/terminals/terminal_registry.hpp"
 #include "records/commands/workspace_session.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 #include "storage/workspace_session/session_publication.hpp"
 #include "storage/workspace_session/workspace_item_changes.hpp"
 #include "storage/workspace_session/workspace_items.hpp"

@@ -14,8 +14,9 @@
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "records/commands/world_state.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/database/undo.hpp"
+#include "storage/state/folder_entry_registry.hpp"
+#include "storage/undo/undo_restore.hpp"
 #include "use_cases/active_world_state.hpp"
 
 namespace vantarel::commands {

@@ -21,8 +21,8 @@
 #include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/preferences/preference_columns.hpp"
+#include "storage/world_rows/world_content_folder.hpp"
 #include "storage/worlds/new_world_discard.hpp"
-#include "storage/worlds/world_content_folder.hpp"
 
 namespace vantarel::commands {
 namespace {

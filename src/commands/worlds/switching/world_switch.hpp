@@ -13,7 +13,7 @@
 #include "error/result.hpp"
 #include "records/commands/world_state.hpp"
 #include "storage/database/undo.hpp"
-#include "storage/startup/local_state.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::commands::worlds {
 

@@ -10,7 +10,7 @@
 
 #include "box_test_support.hpp"
 #include "commands/boxes/placement/box_unpack_disk.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 
 namespace vantarel::testing {
 namespace {

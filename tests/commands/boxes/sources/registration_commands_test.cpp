@@ -6,7 +6,7 @@
 
 #include "platform/dialogs.hpp"
 #include "source_test_support.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 
 namespace vantarel::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "storage/startup_test_support.hpp"
 #include "support/command_test_support.hpp"
 

@@ -7,8 +7,8 @@
 
 #include "native/local_media.hpp"
 #include "native/media_fixtures.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 #include "support/command_test_support.hpp"
 #include "util/uuid.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "commands/content/opening/open_commands.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 #include "support/command_test_support.hpp"
 #include "support/recording_opener.hpp"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "startup_test_fixture.hpp"
-#include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/state/folder_entry_registry.hpp"
 
 namespace vantarel::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "storage/boxes/source_registration.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "support/command_test_support.hpp"
 
 namespace vantarel::testing {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/database/undo.hpp"
+#include "storage/undo/undo_restore.hpp"
 #include "support/command_test_support.hpp"
 
 namespace vantarel::commands::testing {

@@ -11,7 +11,7 @@
 #include "package/export/export_entities.hpp"
 #include "records/world/chunk.hpp"
 #include "records/world/manifest.hpp"
-#include "storage/worlds/world_standard_rows.hpp"
+#include "storage/world_rows/world_standard_rows.hpp"
 #include "storage/worlds/world_view.hpp"
 #include "support/text_patterns.hpp"
 

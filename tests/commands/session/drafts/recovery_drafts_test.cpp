@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/managed_sync/managed_sync_calls.hpp"
+#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/startup_test_support.hpp"
 #include "support/workspace_session_support.hpp"
 #include "util/sha.hpp"

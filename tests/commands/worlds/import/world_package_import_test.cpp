@@ -10,7 +10,7 @@
 
 #include "commands/worlds/import/import_test_support.hpp"
 #include "package/package_reader.hpp"
-#include "storage/managed_sync/managed_sync_calls.hpp"
+#include "storage/managed/managed_sync_calls.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/unicode.hpp"

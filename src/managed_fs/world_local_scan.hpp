@@ -1,0 +1,52 @@
+#pragma once
+// Reading a world's device-local content folder: every folder and file below it, breadth first, links
+// never followed, each with a 32-byte key that stays the same for the item across runs.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error/result.hpp"
+#include "records/enums.hpp"
+#include "util/sha.hpp"
+
+namespace vantarel::managed_fs {
+
+using EntryKey = std::array<std::uint8_t, 32>;
+
+// A scan lists at most this many items.
+inline constexpr std::uint64_t kMaxLocalWorldScanItems = 100'000;
+
+struct LocalWorldScanItem {
+    EntryKey entry_key{};
+    EntryKey top_level_key{};                  // the key of the item directly in the folder that holds this one
+    std::optional<EntryKey> parent_entry_key;  // none directly in the folder
+    std::string platform;
+    std::string native_locator;  // the path's bytes
+    util::Sha256Digest locator_hash{};
+    std::string display_name;
+    std::optional<std::string> identity_kind;
+    std::optional<std::string> identity_value;  // bytes
+    records::SourceKind source_kind = records::SourceKind::Directory;
+    std::uint64_t relative_depth = 1;
+};
+
+struct LocalWorldScan {
+    std::vector<LocalWorldScanItem> items;  // by depth, then display name bytes, then locator hash
+    std::uint64_t unreadable_items = 0;     // entries or folders that could not be read
+};
+
+// The keys recorded by earlier runs, by locator hash.
+using KnownEntryKeys = std::map<util::Sha256Digest, EntryKey>;
+
+// An item keeps the key recorded for its path; otherwise it takes the key of its file identity, so that
+// an item moved or renamed inside the folder is recognised, and only when that key is already taken in
+// this scan one made from its path below the folder. Links, sockets, FIFOs and devices are left out.
+// Io when the folder itself cannot be read; ManagedOperationTooLarge beyond kMaxLocalWorldScanItems.
+Result<LocalWorldScan> scan_world_local_folder(const std::filesystem::path& folder, const KnownEntryKeys& known);
+
+}  // namespace vantarel::managed_fs

@@ -1,0 +1,84 @@
+#include "storage/registration/source_relink.hpp"
+
+#include <optional>
+#include <string>
+
+#include "managed_fs/managed_paths.hpp"
+#include "storage/boxes/box_source_rows.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/source_rows.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/transaction.hpp"
+#include "storage/database/value_columns.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/registration/source_registration.hpp"
+#include "util/bytes.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view box_id, records::SourceKind kind,
+                                              const SourceLocator& locator,
+                                              const std::optional<std::filesystem::path>& managed_root) {
+    const auto current_row = VANTAREL_TRY(read_box_source(c, box_id));
+    if (!current_row) return fail(ErrorKind::NotFound);
+    const BoxSourceRow& current = *current_row;
+
+    // A relink can take a source out of the workspace's management, never bring one into it.
+    const bool managed =
+        current.managed && managed_root && managed_fs::check_managed_path(*managed_root, locator.native_locator);
+
+    const auto registered = VANTAREL_TRY(find_source_at_locator(c, locator.locator_hash));
+    const std::int64_t now = now_unix_millis();
+    SourceRowChange seen_now;
+    seen_now.identity = SourceIdentity{locator.identity_kind, util::as_bytes(locator.identity_value)};
+    seen_now.status = "available";
+    seen_now.last_seen_at = now;
+    seen_now.updated_at = now;
+    seen_now.raise_revision = true;
+
+    if (!registered) {
+        SourceRowChange moved = seen_now;
+        moved.id = current.source_id;
+        moved.place = SourcePlace{locator.platform, locator.native_locator, locator.locator_hash};
+        moved.managed = managed;
+        VANTAREL_TRY(change_source_row(c, moved));
+        return read_box(c, box_id);
+    }
+
+    const std::string& target_id = registered->id;
+    if (registered->kind != kind || registered->managed != managed) return fail(ErrorKind::InvalidSourceRelink);
+
+    if (target_id != current.source_id) {
+        // Boxes and posters leave the row before it goes (both refer to it with ON DELETE RESTRICT); an
+        // unlabelled one keeps showing the name it had.
+        VANTAREL_TRY(move_boxes_to_source(c, current.source_id, target_id, current.display_name));
+        VANTAREL_TRY(move_source_wall_posters_to_source(c, current.source_id, target_id, current.display_name));
+        VANTAREL_TRY(delete_source_row(c, current.source_id));
+    }
+
+    seen_now.id = target_id;
+    VANTAREL_TRY(change_source_row(c, seen_now));
+    return read_box(c, box_id);
+}
+
+}  // namespace
+
+Result<records::BoxDto> relink_box_source(const LocalState& state, std::string_view box_id,
+                                          const std::filesystem::path& new_path) {
+    DatabasePool& pool = *state.database;
+    const records::SourceKind kind = VANTAREL_TRY(load_box_source_kind(pool, box_id));
+    const SourceLocator locator =
+        VANTAREL_TRY(locate_chosen_source(new_path, kind == records::SourceKind::File, /*open_test=*/true));
+
+    auto transaction = VANTAREL_TRY(begin_storage_transaction(pool, "relink_box_source", "begin", ""));
+    auto outcome = transaction.run([&](Connection& c) -> SqlResult<Result<records::BoxDto>> {
+        return relink_in_transaction(c, box_id, kind, locator, state.managed_root);
+    });
+    if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
+    records::BoxDto box = VANTAREL_TRY(std::move(*outcome));
+    VANTAREL_TRY(commit_storage_transaction(std::move(transaction), "relink_box_source", "commit", ""));
+    return box;
+}
+
+}  // namespace vantarel::storage

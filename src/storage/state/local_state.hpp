@@ -1,0 +1,61 @@
+#pragma once
+// The local storage state that the storage start-up returns and the set-up step registers as the state
+// object "state". A copy copies the texts and paths and shares every handle below them.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error/result.hpp"
+#include "storage/state/folder_entry_registry.hpp"
+#include "storage/state/text_edit_sessions.hpp"
+#include "storage/state/workspace_layout.hpp"
+#include "util/owned_mutex.hpp"
+
+namespace vantarel::storage {
+
+class DatabasePool;
+class WriteGate;
+
+// The managed-root synchronisation's queues and progress, kept in memory between calls
+// (storage/managed_sync/managed_sync_runtime.hpp).
+struct ManagedSyncRuntime;
+std::shared_ptr<ManagedSyncRuntime> make_managed_sync_runtime();
+
+// The notice keys a start-up can leave for the interface in LocalState::startup_notice (at most one per run).
+inline constexpr const char* kNoticeAutomaticBackupsUnavailable = "startup.automaticBackupsUnavailable";
+inline constexpr const char* kNoticeLegacyBackupCleanupRequired = "startup.legacyWorkspaceBackupCleanupRequired";
+
+struct LocalState {
+    std::string run_id;                                         // a fresh random UUID (version 4) for every start-up
+    std::optional<std::filesystem::path> backup_database_path;  // absent while automatic backups are unavailable
+    std::optional<std::string> startup_notice;                  // at most one notice key per run
+    std::optional<std::filesystem::path> managed_root;          // canonical
+    std::optional<WorkspaceLayout> workspace_layout;
+
+    std::shared_ptr<FolderEntryRegistry> folder_entries = std::make_shared<FolderEntryRegistry>();
+    // The folder-view sequence number: raised by every folder view request and before every other
+    // clearing of the registry, so that an older folder view still being built gives up.
+    std::shared_ptr<std::atomic<std::uint64_t>> folder_entries_cleared =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<TextEditSessions> text_sessions = std::make_shared<TextEditSessions>();
+    std::shared_ptr<DatabasePool> database;
+    // Guard no data: they order the workspace synchronisation and the managed-root work (in that order
+    // after the write gate: managed_root_lock, then portable_sync_lock, then the pooled connection). They
+    // know their holder, so that debug builds assert the order and the callers that must hold them.
+    std::shared_ptr<util::OwnedMutex> portable_sync_lock = std::make_shared<util::OwnedMutex>();
+    std::shared_ptr<util::OwnedMutex> managed_root_lock = std::make_shared<util::OwnedMutex>();
+    std::shared_ptr<WriteGate> write_gate;
+    // Taken after managed_root_lock (and after portable_sync_lock where both are held).
+    std::shared_ptr<ManagedSyncRuntime> managed_sync = make_managed_sync_runtime();
+    // Refreshes the managed-root mirror for files the program itself changed (a saved document); unset
+    // where nothing mirrors the managed root.
+    std::function<Result<void>(const LocalState&, std::vector<std::filesystem::path>)> apply_managed_path_changes;
+};
+
+}  // namespace vantarel::storage
