@@ -76,7 +76,9 @@ inline Bytes webp(std::uint32_t width, std::uint32_t height) {
 }
 
 inline Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
-inline std::string as_string(const Bytes& b) { return std::string(b.begin(), b.end()); }
+// One copy of the whole buffer: built from the vector's iterators, the unoptimised test code copied it a
+// byte at a time (a third of a 64 MiB pictures test under the sanitizers).
+inline std::string as_string(const Bytes& b) { return std::string(reinterpret_cast<const char*>(b.data()), b.size()); }
 
 }  // namespace images
 

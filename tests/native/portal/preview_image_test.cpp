@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "native/portal/preview_image.hpp"
 #include "support/fake_window_system.hpp"
@@ -39,8 +42,16 @@ TEST(PreviewSize, FitsIntoTheBoxWithoutEnlarging) {
 
 CapturedImage filled(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                      std::uint8_t a = 255) {
-    CapturedImage image{width, height, {}};
-    for (std::uint32_t i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, a});
+    // The first pixel, then the filled part doubled until the image is full: a 4000 × 4000 image in a few
+    // copies instead of sixteen million inserts (14 s in the sanitized build).
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+    CapturedImage image{width, height, std::vector<std::uint8_t>(bytes)};
+    if (bytes == 0) return image;
+    const std::uint8_t pixel[4] = {r, g, b, a};
+    std::copy(pixel, pixel + 4, image.rgba.begin());
+    for (std::size_t done = 4; done < bytes; done *= 2)
+        std::copy_n(image.rgba.begin(), std::min(done, bytes - done),
+                    image.rgba.begin() + static_cast<std::ptrdiff_t>(done));
     return image;
 }
 
