@@ -1,8 +1,9 @@
 #pragma once
 // Change envelopes and checkpoints carry the SHA-256 of their own canonical form, taken with
 // integritySha256 empty. Their writer seals a record once and keeps those canonical bytes, so that the
-// self-check and the payload texts of the version rows serialise the megabytes of payloads no second
-// time; the published file is checked against the bytes written.
+// self-check serialises the megabytes of payloads no second time; an envelope whose payloads' canonical
+// texts are already written (for its version rows) is sealed with those texts in place. The published
+// file is checked against the bytes written.
 
 #include <filesystem>
 #include <span>
