@@ -451,6 +451,13 @@ void CanonicalWriter::string(std::string_view s) {
     value_written();
 }
 
+void CanonicalWriter::value_text(std::string_view text) {
+    if (error_) return;
+    separate();
+    current().append(text);
+    value_written();
+}
+
 void CanonicalWriter::begin_array() {
     if (error_) return;
     separate();

@@ -162,6 +162,9 @@ public:
     void begin_object();
     void key(std::string_view name);
     void end_object();
+    // A whole value given as its canonical text (another CanonicalWriter's output or to_canonical's),
+    // taken as it is.
+    void value_text(std::string_view text);
 
     // The canonical bytes, or the failure text ("invalid float value", "end_object called before
     // begin_object", ...).

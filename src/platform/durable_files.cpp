@@ -171,6 +171,37 @@ IoResult write_new_file_flushed(const fs::path& path, std::string_view bytes, mo
     return written;
 }
 
+StartedFile::StartedFile(StartedFile&& other) noexcept
+    : path_(std::move(other.path_)), file_(std::move(other.file_)), finished_(std::exchange(other.finished_, true)) {}
+
+StartedFile::~StartedFile() {
+    if (finished_) return;
+    file_.reset();
+    ::unlink(path_.c_str());
+}
+
+IoResult StartedFile::finish() {
+    if (finished_) return os_error(EINVAL);
+    IoResult done = flush(file_, path_.native());
+    if (done) done = close_written(file_, path_.native());
+    if (!done) return done;  // removed as it goes
+    finished_ = true;
+    return {};
+}
+
+Expected<StartedFile, IoError> start_new_file(const fs::path& path, std::string_view bytes, mode_t mode) {
+    FileHandle fd(guarded(FileStep::CreateFile, path.native(), [&] {
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    }));
+    if (!fd.valid()) return os_error(errno);
+    StartedFile started(path, std::move(fd));
+    if (auto written = write_all(started.file_.get(), path.native(), bytes); !written)
+        return Unexpected(std::move(written).error());
+    // Only a start: where the system cannot begin the write-back here, the flush in finish() does it all.
+    (void)::sync_file_range(started.file_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    return started;
+}
+
 IoResult rename_no_replace(const fs::path& from, const fs::path& to) { return rename_with(from, to, RENAME_NOREPLACE); }
 
 IoResult rename_replacing(const fs::path& from, const fs::path& to) { return rename_with(from, to, 0); }

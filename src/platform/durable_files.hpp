@@ -78,6 +78,34 @@ Expected<void, IoError> create_file_durably(const std::filesystem::path& path, s
 // written file is removed.
 Expected<void, IoError> write_new_file_flushed(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
 
+// A new file whose bytes are written and handed to the disk (sync_file_range), not yet known to be there:
+// finish() waits for them, flushes the file and closes it (on any thread, while no other touches it).
+// Removed when it goes without having been finished, or when finishing fails. A writer of several files
+// creates and writes them one after the other and lets their flushes run side by side.
+class StartedFile {
+public:
+    StartedFile(StartedFile&& other) noexcept;
+    StartedFile& operator=(StartedFile&&) = delete;
+    StartedFile(const StartedFile&) = delete;
+    StartedFile& operator=(const StartedFile&) = delete;
+    ~StartedFile();
+
+    Expected<void, IoError> finish();
+    bool finished() const { return finished_; }
+
+private:
+    friend Expected<StartedFile, IoError> start_new_file(const std::filesystem::path&, std::string_view, mode_t);
+    StartedFile(std::filesystem::path path, FileHandle file) : path_(std::move(path)), file_(std::move(file)) {}
+
+    std::filesystem::path path_;
+    FileHandle file_;
+    bool finished_ = false;
+};
+
+// write_new_file_flushed in two steps: creates `path` (AlreadyExists when anything is there) and writes
+// `bytes`, its flush begun; StartedFile::finish completes it.
+Expected<StartedFile, IoError> start_new_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
+
 // Renames `from` to `to` unless something is at `to`: then AlreadyExists (EEXIST) and both stay.
 // The folders are not flushed; a caller moving several entries flushes once at the end.
 Expected<void, IoError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

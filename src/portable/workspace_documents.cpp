@@ -285,11 +285,28 @@ Result<void> publish_document_text_in_checked_layout(const fs::path& root, std::
                                                      const fs::path& target, std::string_view text,
                                                      const std::function<Result<void>(const fs::path&)>& read_back,
                                                      FolderFlush flush, std::string_view temporary_prefix) {
+    StartedDocument started =
+        VANTAREL_TRY(start_document_text_in_checked_layout(root, device_id, target, text, temporary_prefix));
+    return finish_document_text(started, read_back, flush);
+}
+
+Result<StartedDocument> start_document_text_in_checked_layout(const fs::path& root, std::string_view device_id,
+                                                              const fs::path& target, std::string_view text,
+                                                              std::string_view temporary_prefix) {
     const fs::path temporary_dir = device_temporary_dir(root, device_id);
     VANTAREL_TRY(make_folders(temporary_dir));
-    const fs::path temporary =
+    fs::path temporary =
         temporary_dir / (std::string(temporary_prefix) + VANTAREL_TRY(new_v4_text()) + std::string(kPartialExtension));
-    VANTAREL_TRY(platform::as_core_result(platform::write_new_file_flushed(temporary, text, kDocumentMode)));
+    auto file = platform::start_new_file(temporary, text, kDocumentMode);
+    if (!file) return Unexpected(CoreError::io(std::move(file).error()));
+    return StartedDocument{target, std::move(temporary), std::move(file).value()};
+}
+
+Result<void> finish_document_text(StartedDocument& started,
+                                  const std::function<Result<void>(const fs::path&)>& read_back, FolderFlush flush) {
+    const fs::path& target = started.target;
+    const fs::path& temporary = started.temporary;
+    if (!started.file.finished()) VANTAREL_TRY(platform::as_core_result(started.file.finish()));
     VANTAREL_TRY(read_back(temporary));
 
     struct stat existing {};

@@ -24,6 +24,7 @@
 
 #include "error/result.hpp"
 #include "json/value.hpp"
+#include "platform/durable_files.hpp"
 #include "records/workspace/document.hpp"
 
 namespace vantarel::portable {
@@ -141,6 +142,24 @@ Result<void> publish_document_text_in_checked_layout(
     const std::filesystem::path& root, std::string_view device_id, const std::filesystem::path& target,
     std::string_view text, const std::function<Result<void>(const std::filesystem::path&)>& read_back,
     FolderFlush flush = FolderFlush::Now, std::string_view temporary_prefix = {});
+
+// The same in two steps, for a writer of several documents that starts each one's write before it waits
+// for the first: the temporary file written and its flush begun; then its flush awaited (unless the
+// writer finished the file itself), the read-back and the move. A started document that is never
+// finished leaves no temporary file.
+struct StartedDocument {
+    std::filesystem::path target;
+    std::filesystem::path temporary;
+    platform::StartedFile file;
+};
+Result<StartedDocument> start_document_text_in_checked_layout(const std::filesystem::path& root,
+                                                              std::string_view device_id,
+                                                              const std::filesystem::path& target,
+                                                              std::string_view text,
+                                                              std::string_view temporary_prefix = {});
+Result<void> finish_document_text(StartedDocument& started,
+                                  const std::function<Result<void>(const std::filesystem::path&)>& read_back,
+                                  FolderFlush flush = FolderFlush::Now);
 Result<void> replace_document_text(const std::filesystem::path& target, std::string_view text);
 
 // The indented file form of a published document, within its cap.

@@ -108,8 +108,8 @@ Result<std::optional<PendingPublication>> stored_pending(storage::DatabasePool& 
             if (!generations) return fail(ErrorKind::InvalidWorkspaceMetadata);
             RecordSeal seal = VANTAREL_TRY(seal_of(*envelope));
             VANTAREL_TRY(validate_change_envelope(*envelope, workspace.workspace_id, seal.digest));
-            return std::optional<PendingPublication>(
-                PendingPublication{std::move(*envelope), std::move(*generations), std::move(seal), std::nullopt});
+            return std::optional<PendingPublication>(PendingPublication{
+                std::move(*envelope), std::move(*generations), std::move(seal), std::nullopt, {}, {}});
         });
 }
 
@@ -120,6 +120,7 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     PendingPublication pending;
     pending.envelope.mutations.reserve(entries.size());
     pending.generations.reserve(entries.size());
+    pending.payload_texts.reserve(entries.size());
     EntityPayloadReader reader(connection);
     PosterAssetPublisher assets(connection, workspace);
     for (const OutboxEntry& entry : entries) {
@@ -131,6 +132,14 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
                 mutation.payload = json::Tree(std::move(*payload));
             }
         }
+        // Written once: the seal, the version row and a box's intent all take this text.
+        std::string payload_text;
+        if (mutation.payload) {
+            auto text = json::to_canonical(mutation.payload->value());
+            if (!text) return fail(ErrorKind::InvalidWorkspaceMetadata);
+            payload_text = std::move(text).value();
+        }
+        pending.payload_texts.push_back(std::move(payload_text));
         pending.envelope.mutations.push_back(std::move(mutation));
         pending.generations.push_back({entry.entity_kind, entry.entity_id, entry.generation});
     }
@@ -166,15 +175,17 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     envelope.vector_clock[workspace.device_id] = envelope.sequence;
     const std::int64_t now = util::utc_now_millis();
     envelope.created_at = util::format_rfc3339_millis(now);
-    pending.seal = VANTAREL_TRY(seal_record(envelope));
+    pending.seal = VANTAREL_TRY(seal_envelope(envelope, pending.payload_texts));
     const util::Sha256Digest& digest = pending.seal.digest;
     VANTAREL_TRY(validate_change_envelope(envelope, workspace.workspace_id, digest));
 
-    auto envelope_json = ws::to_compact_finite(envelope);
-    if (!envelope_json) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    // The stored form and the file's, from one walk of the envelope.
+    auto forms = ws::to_compact_and_indented_finite(envelope);
+    if (!forms) return fail(ErrorKind::InvalidWorkspaceMetadata);
     const std::string generations_json = ws::outbox_generations_to_canonical_bytes(pending.generations);
     VANTAREL_TRY(storage::insert_pending_publication(
-        connection, {sequence, envelope.operation_id, *envelope_json, digest, generations_json, now}));
+        connection, {sequence, envelope.operation_id, forms->compact, digest, generations_json, now}));
+    pending.file_text = std::move(forms->indented);
     VANTAREL_TRY(storage::reserve_publication_counters(connection, sequence, lamport));
     return std::optional<PendingPublication>(std::move(pending));
 }
@@ -251,6 +262,9 @@ Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, const
     std::error_code error;
     const auto status = fs::symlink_status(file, error);
     if (error || status.type() == fs::file_type::not_found) {
+        if (!pending.file_text.empty())
+            return write_sealed_document_text(workspace.managed_root, workspace.device_id, file, pending.file_text,
+                                              kChangeFileCap);
         return write_sealed_workspace_document(workspace.managed_root, workspace.device_id, file, envelope,
                                                kChangeFileCap);
     }
@@ -284,9 +298,14 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
         EntityVersionWriter versions(connection, EntityVersionWriter::TombstoneKeys::Read);
         BoxPlacementIntentWriter intents(connection);
         std::optional<std::string> clock_json;
-        // Each payload's canonical text serves its version row and, for a box, its intent; the seal
-        // holds them all, and they are written afresh only where it cannot be read as the envelope.
-        auto sealed_texts = payload_texts_in_seal(pending.seal.unsealed_canonical);
+        // Each payload's canonical text serves its version row and, for a box, its intent: the texts the
+        // publication wrote while it built the envelope, else (a resumed one) cut from the seal, which
+        // holds them all; they are written afresh only where it cannot be read as the envelope.
+        std::optional<std::vector<std::string_view>> sealed_texts;
+        if (pending.payload_texts.size() == envelope.mutations.size())
+            sealed_texts.emplace(pending.payload_texts.begin(), pending.payload_texts.end());
+        else
+            sealed_texts = payload_texts_in_seal(pending.seal.unsealed_canonical);
         if (sealed_texts && sealed_texts->size() != envelope.mutations.size()) sealed_texts.reset();
         std::string written;
         for (std::size_t i = 0; i < envelope.mutations.size(); ++i) {

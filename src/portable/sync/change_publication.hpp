@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "error/result.hpp"
@@ -29,6 +30,10 @@ struct PendingPublication {
     // The highest outbox queue position packed, known to the publication that built the envelope (not
     // stored with it): lets the finalisation retire the packed rows with one range delete.
     std::optional<std::int64_t> last_queue_position;
+    // Also known only to that publication, written once while it was built: each mutation's payload as
+    // its canonical text (empty for a tombstone), and the change file's text.
+    std::vector<std::string> payload_texts;
+    std::string file_text;
 };
 
 // The stored pending publication, else a new one built from at most 512 outbox rows and stored (with

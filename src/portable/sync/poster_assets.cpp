@@ -1,6 +1,7 @@
 #include "portable/sync/poster_assets.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -57,6 +58,19 @@ Result<void> verify_stored_poster_asset(const fs::path& workspace_root, std::str
 
 namespace {
 
+// The read-back of a stored asset: the digest names these very bytes, so the same bytes read back have
+// the same digest.
+Result<void> read_back_same_bytes(const fs::path& written, std::string_view text) {
+    const std::string back = VANTAREL_TRY(read_document_bytes_bounded(written, rules::kMaxImageBytes));
+    if (back != text) return fail(ErrorKind::CorruptData);
+    return {};
+}
+
+std::string_view bytes_text(const rules::ValidatedImage& image) {
+    const std::span<const std::uint8_t> bytes = image.bytes;
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 // store_poster_asset_file once the workspace's layout is known to be sound.
 Result<void> store_in_checked_layout(const ActiveWorkspaceLayout& workspace, const rules::ValidatedImage& image,
                                      FolderFlush flush) {
@@ -66,17 +80,10 @@ Result<void> store_in_checked_layout(const ActiveWorkspaceLayout& workspace, con
     struct stat existing {};
     if (::lstat(target.c_str(), &existing) == 0) return check_existing();
 
-    const std::span<const std::uint8_t> bytes = image.bytes;
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string_view text = bytes_text(image);
     auto stored = detail::publish_document_text_in_checked_layout(
         workspace.managed_root, workspace.device_id, target, text,
-        [&](const fs::path& written) -> Result<void> {
-            // The digest names these very bytes, so the same bytes read back have the same digest.
-            const std::string back = VANTAREL_TRY(read_document_bytes_bounded(written, rules::kMaxImageBytes));
-            if (back != text) return fail(ErrorKind::CorruptData);
-            return {};
-        },
-        flush, "asset-");
+        [&](const fs::path& written) { return read_back_same_bytes(written, text); }, flush, "asset-");
     // Another device stored the same content meanwhile: the move never replaces, and the file is checked.
     if (!stored && stored.error().kind() == ErrorKind::WorkspaceIdentityMismatch) return check_existing();
     return stored;
@@ -94,8 +101,8 @@ Result<rules::ValidatedImage> checked_row_image(storage::PosterAssetColumns row)
     return std::move(image).value();
 }
 
-// How many assets of one envelope are checked and written at once: enough to keep the disk's queue
-// busy with their flushes.
+// How many assets of one envelope are on their way to the disk at once: enough to keep the disk's queue
+// busy with their writes, few enough to hold their bytes in memory.
 constexpr std::size_t kAssetsInFlight = 8;
 
 }  // namespace
@@ -106,19 +113,40 @@ Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, con
     return store_in_checked_layout(workspace, image, flush);
 }
 
-PosterAssetPublisher::~PosterAssetPublisher() { (void)settle(0); }
+PosterAssetPublisher::~PosterAssetPublisher() { give_up(); }
 
-// Waits until at most `keep` assets are under way; after a failure, for all of them, so that none is
-// still writing once the envelope is given up.
-Result<void> PosterAssetPublisher::settle(std::size_t keep) {
-    std::optional<CoreError> failure;
-    std::size_t done = 0;
-    while (done < pending_.size() && (failure || pending_.size() - done > keep)) {
-        Result<void> stored = pending_[done++].get();
-        if (!stored && !failure) failure = std::move(stored).error();
+// Assets still under way leave no temporary file behind, flushed or not, and no flush still running.
+void PosterAssetPublisher::give_up() {
+    for (PendingAsset& asset : pending_) {
+        if (asset.flushed.valid()) asset.flushed.wait();
+        ::unlink(asset.started.temporary.c_str());
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
-    if (failure) return Unexpected(std::move(*failure));
+    pending_.clear();
+}
+
+Result<void> PosterAssetPublisher::finish(PendingAsset& asset) {
+    VANTAREL_TRY(platform::as_core_result(asset.flushed.get()));
+    const std::string_view text = bytes_text(asset.image);
+    auto stored = detail::finish_document_text(
+        asset.started, [&](const fs::path& written) { return read_back_same_bytes(written, text); },
+        FolderFlush::Later);
+    // Another device stored the same content meanwhile: the move never replaces, and the file is checked.
+    if (!stored && stored.error().kind() == ErrorKind::WorkspaceIdentityMismatch)
+        return verify_stored_poster_asset(workspace_.managed_root, asset.digest_hex);
+    return stored;
+}
+
+// Finishes the oldest assets under way until at most `keep` are; after a failure the others are given
+// up (their temporary files removed), so that none is left writing once the envelope is.
+Result<void> PosterAssetPublisher::settle(std::size_t keep) {
+    while (pending_.size() > keep) {
+        Result<void> finished = finish(pending_.front());
+        pending_.pop_front();
+        if (!finished) {
+            give_up();
+            return finished;
+        }
+    }
     return {};
 }
 
@@ -131,9 +159,9 @@ Result<std::optional<json::Document>> PosterAssetPublisher::publish(std::string_
         VANTAREL_TRY(ensure_workspace_metadata_layout(workspace_.managed_root, workspace_.device_id));
         layout_checked_ = true;
     }
-    // The payload names the row's own digest; the envelope is stored only once make_durable found the
-    // bytes to have that digest.
-    const std::string digest_hex = util::hex_lower(util::ByteView(row->digest));
+    // The payload names the row's own digest; the envelope is stored only once the bytes were found to
+    // have that digest and their file is durable.
+    std::string digest_hex = util::hex_lower(util::ByteView(row->digest));
     json::Document doc;
     doc.set_root(object_of(doc, {
                                     {"id", string_in(doc, asset_id)},
@@ -151,12 +179,21 @@ Result<std::optional<json::Document>> PosterAssetPublisher::publish(std::string_
     stored_ = true;
     const bool store = digests_.insert(digest_hex).second;
     VANTAREL_TRY(settle(kAssetsInFlight - 1));
-    pending_.push_back(std::async(
-        std::launch::async | std::launch::deferred, [this, store, columns = std::move(*row)]() mutable -> Result<void> {
-            const rules::ValidatedImage image = VANTAREL_TRY(checked_row_image(std::move(columns)));
-            if (!store) return {};
-            return store_in_checked_layout(workspace_, image, FolderFlush::Later);
-        }));
+    rules::ValidatedImage image = VANTAREL_TRY(checked_row_image(std::move(*row)));
+    if (!store) return std::optional<json::Document>(std::move(doc));
+    const fs::path target = portable_asset_store_dir(workspace_.managed_root) / digest_hex;
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) == 0) {
+        VANTAREL_TRY(verify_stored_poster_asset(workspace_.managed_root, digest_hex));
+        return std::optional<json::Document>(std::move(doc));
+    }
+    detail::StartedDocument started = VANTAREL_TRY(detail::start_document_text_in_checked_layout(
+        workspace_.managed_root, workspace_.device_id, target, bytes_text(image), "asset-"));
+    pending_.push_back({std::move(image), std::move(digest_hex), std::move(started), {}});
+    // The element stays where it is until it is finished or given up, both of which wait for the flush.
+    PendingAsset& asset = pending_.back();
+    asset.flushed =
+        std::async(std::launch::async | std::launch::deferred, [file = &asset.started.file] { return file->finish(); });
     return std::optional<json::Document>(std::move(doc));
 }
 

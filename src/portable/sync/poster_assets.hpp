@@ -4,6 +4,7 @@
 // receiving device checks the stored file whole before it writes the row.
 
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -40,8 +41,9 @@ Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, con
                                      FolderFlush flush = FolderFlush::Now);
 
 // The assets of one envelope: each row read, its bytes checked and stored, and the store folder flushed
-// once for all of them. The checks and writes of several assets run side by side, each file flushed
-// before its move; make_durable waits for them all before it flushes the folder.
+// once for all of them. Their files are created, written and moved into the store one after the other
+// (no two at once in the same folder), while the flushes of several run side by side; each file is
+// flushed before its move, and make_durable finishes them all before it flushes the folder.
 class PosterAssetPublisher {
 public:
     PosterAssetPublisher(storage::Connection& connection, const ActiveWorkspaceLayout& workspace)
@@ -51,23 +53,32 @@ public:
     ~PosterAssetPublisher();
 
     // The payload of a portable asset row; none when there is no such row. PortableWorkspaceLimitExceeded
-    // past 8 MiB. The row's bytes are checked and stored in the background: make_durable answers for them.
+    // past 8 MiB, CorruptData when the row does not describe its bytes. Their file is started here and
+    // finished by a later call: make_durable answers for the last ones.
     Result<std::optional<json::Document>> publish(std::string_view asset_id);
-    // Waits for every asset published so far, then makes their files durable in the store folder: before
-    // the envelope that names them is. CorruptData when a row does not describe its bytes; the first
-    // failure of any asset otherwise.
+    // Finishes every asset published so far, then makes their files durable in the store folder: before
+    // the envelope that names them is. The first failure of any of them.
     Result<void> make_durable();
 
 private:
+    // An asset whose file is under way, its flush running on a thread of its own; its bytes are kept for
+    // the read-back. The flush goes (waited for) before the file it flushes.
+    struct PendingAsset {
+        rules::ValidatedImage image;
+        std::string digest_hex;
+        detail::StartedDocument started;
+        std::future<Expected<void, IoError>> flushed;
+    };
+    Result<void> finish(PendingAsset& asset);
     Result<void> settle(std::size_t keep);
+    void give_up();
 
     storage::Connection& connection_;
     const ActiveWorkspaceLayout& workspace_;
     bool stored_ = false;
     bool layout_checked_ = false;
-    std::unordered_set<std::string> digests_;         // the digests whose files this envelope stores
-    std::vector<std::future<Result<void>>> pending_;  // in the order the assets were published
-    std::optional<CoreError> failure_;                // the first failure among those already waited for
+    std::unordered_set<std::string> digests_;  // the digests whose files this envelope stores
+    std::deque<PendingAsset> pending_;         // in the order the assets were published
 };
 
 // Writes the row of an incoming asset from the store's file. PortableWorkspaceDependencyPending while

@@ -1,10 +1,12 @@
 #pragma once
 // Change envelopes and checkpoints carry the SHA-256 of their own canonical form, taken with
 // integritySha256 empty. Their writer seals a record once and keeps those canonical bytes, so that the
-// self-check and the payload texts of the version rows serialise the megabytes of payloads no second
-// time; the published file is checked against the bytes written.
+// self-check serialises the megabytes of payloads no second time; an envelope whose payloads' canonical
+// texts are already written (for its version rows) is sealed with those texts in place. The published
+// file is checked against the bytes written.
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,13 +42,25 @@ Result<RecordSeal> seal_record(R& record) {
     return seal;
 }
 
-// `write_workspace_document` for a sealed record. The file read back must hold the very bytes written,
-// which are the record's own rendering, and pass the checks every reader applies to a document (nesting,
-// sizes, exact integers); it is not decoded into a record again.
-template <records::workspace::SealedRecord R>
-Result<void> write_sealed_workspace_document(const std::filesystem::path& root, std::string_view device_id,
-                                             const std::filesystem::path& target, const R& record, std::size_t cap) {
-    const std::string text = VANTAREL_TRY(detail::published_document_text(record, cap));
+// seal_record for an envelope whose payloads' canonical texts are at hand, one per mutation (empty where it
+// has none): they go into the sealed bytes as they are.
+inline Result<RecordSeal> seal_envelope(records::workspace::ChangeEnvelope& envelope,
+                                        std::span<const std::string> payload_texts) {
+    auto canonical = records::workspace::unsealed_canonical_bytes(envelope, payload_texts);
+    if (!canonical) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    RecordSeal seal{std::move(canonical).value(), {}};
+    seal.digest = util::sha256(std::string_view(seal.unsealed_canonical));
+    envelope.integrity_sha256 = util::hex_lower(util::ByteView(seal.digest));
+    return seal;
+}
+
+// The published write of a sealed record's file text (its indented form, within `cap`). The file read
+// back must hold the very bytes written and pass the checks every reader applies to a document
+// (nesting, sizes, exact integers); it is not decoded into a record again.
+inline Result<void> write_sealed_document_text(const std::filesystem::path& root, std::string_view device_id,
+                                               const std::filesystem::path& target, std::string_view text,
+                                               std::size_t cap) {
+    if (text.size() > cap) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     return detail::publish_document_text(
         root, device_id, target, text, [&](const std::filesystem::path& written) -> Result<void> {
             const std::string back = VANTAREL_TRY(read_document_bytes_bounded(written, cap));
@@ -54,6 +68,14 @@ Result<void> write_sealed_workspace_document(const std::filesystem::path& root, 
             VANTAREL_TRY(detail::parse_checked_document(back));
             return {};
         });
+}
+
+// `write_workspace_document` for a sealed record: write_sealed_document_text of its own rendering.
+template <records::workspace::SealedRecord R>
+Result<void> write_sealed_workspace_document(const std::filesystem::path& root, std::string_view device_id,
+                                             const std::filesystem::path& target, const R& record, std::size_t cap) {
+    const std::string text = VANTAREL_TRY(detail::published_document_text(record, cap));
+    return write_sealed_document_text(root, device_id, target, text, cap);
 }
 
 }  // namespace vantarel::portable::sync

@@ -1,8 +1,114 @@
 #include "records/workspace/change_envelope.hpp"
 
+#include <cmath>
+#include <vector>
+
 #include "util/sha.hpp"
 
 namespace vantarel::records::workspace {
+namespace {
+
+// Forwards every event to another writer, except that the value of a mutation's "payload" member is
+// given as its canonical text when there is one; the events of the tree it replaces are only looked at
+// for a float that is not finite, which the canonical form refuses.
+template <class W>
+class PayloadsFromTexts {
+public:
+    PayloadsFromTexts(W& inner, std::span<const std::string> texts) : inner_(inner), texts_(texts) {}
+    void null() {
+        if (!replaced()) inner_.null();
+    }
+    void boolean(bool b) {
+        if (!replaced()) inner_.boolean(b);
+    }
+    void integer(std::int64_t i) {
+        if (!replaced()) inner_.integer(i);
+    }
+    void uinteger(std::uint64_t u) {
+        if (!replaced()) inner_.uinteger(u);
+    }
+    void floating(double f) {
+        if (!replaced())
+            inner_.floating(f);
+        else if (!std::isfinite(f))
+            non_finite_ = true;
+    }
+    void string(std::string_view s) {
+        if (!replaced()) inner_.string(s);
+    }
+    void begin_array() { begin('a'); }
+    void end_array() { end(); }
+    void begin_object() {
+        // Each element of the envelope's "mutations" is the next mutation.
+        if (skip_depth_ == 0 && in_mutations_ && open_ == std::string_view("oa")) ++mutation_;
+        begin('o');
+    }
+    void end_object() { end(); }
+    void key(std::string_view name) {
+        if (skip_depth_ > 0) return;
+        if (open_.size() == 1) in_mutations_ = name == "mutations";
+        payload_next_ = in_mutations_ && open_ == std::string_view("oao") && name == "payload";
+        inner_.key(name);
+    }
+
+    bool saw_non_finite() const { return non_finite_; }
+
+private:
+    // True when the value now beginning is swallowed: a part of a replaced payload, or the payload itself,
+    // whose text then goes to the writer in its place.
+    bool replaced() {
+        if (skip_depth_ > 0) return true;
+        if (!std::exchange(payload_next_, false)) return false;
+        const std::size_t index = mutation_ - 1;
+        if (mutation_ == 0 || index >= texts_.size() || texts_[index].empty()) return false;
+        inner_.value_text(texts_[index]);
+        return true;
+    }
+    void begin(char kind) {
+        if (replaced()) {
+            ++skip_depth_;
+            return;
+        }
+        open_.push_back(kind);
+        if (kind == 'a')
+            inner_.begin_array();
+        else
+            inner_.begin_object();
+    }
+    void end() {
+        if (skip_depth_ > 0) {
+            --skip_depth_;
+            return;
+        }
+        const char kind = open_.empty() ? 'o' : open_.back();
+        if (!open_.empty()) open_.pop_back();
+        if (kind == 'a')
+            inner_.end_array();
+        else
+            inner_.end_object();
+    }
+
+    W& inner_;
+    std::span<const std::string> texts_;
+    std::string open_;  // the containers open outside replaced payloads: 'o' objects, 'a' arrays
+    std::size_t skip_depth_ = 0;
+    std::size_t mutation_ = 0;  // mutations begun so far
+    bool in_mutations_ = false;
+    bool payload_next_ = false;
+    bool non_finite_ = false;
+};
+
+}  // namespace
+
+Expected<std::string, std::string> unsealed_canonical_bytes(const ChangeEnvelope& envelope,
+                                                            std::span<const std::string> payload_texts) {
+    json::CanonicalWriter w(json::NonFinite::Fail);
+    detail::UnsealedForm form(w);
+    PayloadsFromTexts texts(form, payload_texts);
+    json::write(texts, envelope);
+    if (texts.saw_non_finite()) return Unexpected(std::string(kInvalidFloatText));
+    return w.finish();
+}
 
 namespace detail {
 std::string sha256_hex_text(std::string_view bytes) { return util::sha256_hex(bytes); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -73,6 +74,12 @@ concept SealedRecord = json::Codable<R> && requires(R r) {
 template <SealedRecord R>
 Expected<std::string, std::string> unsealed_canonical_bytes(const R& record);
 
+// The same bytes for an envelope whose payloads' canonical texts are at hand (`payload_texts`, one per
+// mutation, empty where there is none): each is taken as it is instead of being written again from its
+// tree. A payload without its text is written from the tree.
+Expected<std::string, std::string> unsealed_canonical_bytes(const ChangeEnvelope& envelope,
+                                                            std::span<const std::string> payload_texts);
+
 // SHA-256 (64 lower-case hexadecimal digits) of those bytes. Shared by envelopes and checkpoints.
 template <SealedRecord R>
 Expected<std::string, std::string> integrity_sha256(const R& record);
@@ -115,6 +122,10 @@ public:
         inner_.floating(f);
     }
     void string(std::string_view s) { inner_.string(value() ? std::string_view() : s); }
+    void value_text(std::string_view text) {
+        value();
+        inner_.value_text(text);
+    }
     void begin_array() {
         value();
         inner_.begin_array();

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "json/codec.hpp"
 #include "json/parse.hpp"
@@ -71,6 +72,79 @@ Expected<std::string, std::string> to_indented_finite(const T& record) {
     json::write(guard, record);
     if (guard.saw_non_finite()) return Unexpected(std::string(kInvalidFloatText));
     return w.take();
+}
+
+// Forwards every event to two writers.
+template <class A, class B>
+class BothWriters {
+public:
+    BothWriters(A& a, B& b) : a_(a), b_(b) {}
+    void null() {
+        a_.null();
+        b_.null();
+    }
+    void boolean(bool v) {
+        a_.boolean(v);
+        b_.boolean(v);
+    }
+    void integer(std::int64_t i) {
+        a_.integer(i);
+        b_.integer(i);
+    }
+    void uinteger(std::uint64_t u) {
+        a_.uinteger(u);
+        b_.uinteger(u);
+    }
+    void floating(double f) {
+        a_.floating(f);
+        b_.floating(f);
+    }
+    void string(std::string_view s) {
+        a_.string(s);
+        b_.string(s);
+    }
+    void begin_array() {
+        a_.begin_array();
+        b_.begin_array();
+    }
+    void end_array() {
+        a_.end_array();
+        b_.end_array();
+    }
+    void begin_object() {
+        a_.begin_object();
+        b_.begin_object();
+    }
+    void key(std::string_view name) {
+        a_.key(name);
+        b_.key(name);
+    }
+    void end_object() {
+        a_.end_object();
+        b_.end_object();
+    }
+
+private:
+    A& a_;
+    B& b_;
+};
+
+struct CompactAndIndented {
+    std::string compact;
+    std::string indented;
+};
+
+// The compact and the indented file forms from one walk of the record, the same bytes as
+// to_compact_finite and to_indented_finite give; refused when any float is not finite.
+template <json::Codable T>
+Expected<CompactAndIndented, std::string> to_compact_and_indented_finite(const T& record) {
+    json::CompactWriter compact;
+    json::IndentedWriter indented(json::ExponentForm::Plain);
+    BothWriters both(compact, indented);
+    FiniteFloatGuard guard(both);
+    json::write(guard, record);
+    if (guard.saw_non_finite()) return Unexpected(std::string(kInvalidFloatText));
+    return CompactAndIndented{compact.take(), indented.take()};
 }
 
 // The canonical form: digests, stored canonical texts and read-back comparisons.

@@ -28,7 +28,7 @@ Result<void> insert_pending_publication(Connection& c, const NewPendingPublicati
 }
 
 Result<void> drop_pending_publication(Connection& c) {
-    return sql(c.execute("DELETE FROM portable_pending_publication"));
+    return sql(c.execute_kept("DELETE FROM portable_pending_publication"));
 }
 
 Result<bool> has_unpublished_changes(Connection& c) {

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -434,6 +436,46 @@ TEST(EnvelopeDigest, TheSealBlanksOnlyTheEnvelopesOwnDigestMember) {
     EXPECT_TRUE(validate_change_envelope(sealed, "a1b2c3d4-e5f6-4789-8abc-def012345678"));
 }
 
+// Payloads whose canonical texts are at hand go into the seal as they are: the same bytes as the
+// envelope's own canonical form, whichever payloads have a text; a payload float that is not finite is
+// refused as the canonical form refuses it.
+TEST(EnvelopeDigest, PayloadTextsGiveTheSameSeal) {
+    const std::string text =
+        R"({"createdAt":"2026-12-16T15:10:24.125Z","deviceId":"0f0e0d0c-0b0a-4908-8706-050403020100","format":"vantarel.workspace-change","integritySha256":"","lamportClock":9,"mutations":[{"entityId":"L-1","entityKind":"light","kind":"upsert","payload":{"id":"L-1","integritySha256":"kept","large":1e+21,"list":[{"payload":1},2.5],"tenth":0.1,"text":"Grüße \"quoted\"\n","whole":5.0}},{"entityId":"B-1","entityKind":"box","kind":"tombstone"},{"entityId":"S-1","entityKind":"segment","kind":"upsert","payload":"plain"}],"operationId":"00112233-4455-4677-8899-aabbccddeeff","protocolVersion":1,"schemaVersion":1,"sequence":7,"vectorClock":{"0f0e0d0c-0b0a-4908-8706-050403020100":7},"workspaceId":"a1b2c3d4-e5f6-4789-8abc-def012345678"})";
+    ws::ChangeEnvelope envelope = ws::read_strict_text<ws::ChangeEnvelope>(text).value();
+    const std::string expected = ws::unsealed_canonical_bytes(envelope).value();
+    std::vector<std::string> texts;
+    for (const ws::EntityMutation& mutation : envelope.mutations)
+        texts.push_back(mutation.payload ? json::to_canonical(mutation.payload->value()).value() : std::string());
+    EXPECT_EQ(ws::unsealed_canonical_bytes(envelope, texts).value(), expected);
+    // A text that is missing is written from the tree.
+    std::vector<std::string> some = texts;
+    some[0].clear();
+    EXPECT_EQ(ws::unsealed_canonical_bytes(envelope, some).value(), expected);
+    EXPECT_EQ(ws::unsealed_canonical_bytes(envelope, std::vector<std::string>{}).value(), expected);
+    // The text stands in the payload's place, taken as it is.
+    some = texts;
+    some[2] = R"("given")";
+    const std::string given = ws::unsealed_canonical_bytes(envelope, some).value();
+    EXPECT_NE(given.find(R"("kind":"upsert","payload":"given"})"), std::string::npos);
+    EXPECT_EQ(given.find("plain"), std::string::npos);
+    ws::ChangeEnvelope sealed = envelope;
+    const auto seal = seal_envelope(sealed, texts);
+    ASSERT_TRUE(seal);
+    EXPECT_EQ(seal->unsealed_canonical, expected);
+    EXPECT_EQ(sealed.integrity_sha256, util::hex_lower(util::ByteView(util::sha256(std::string_view(expected)))));
+    EXPECT_TRUE(validate_change_envelope(sealed, "a1b2c3d4-e5f6-4789-8abc-def012345678"));
+
+    json::Document doc;
+    doc.set_root(with_member(doc, doc.import(envelope.mutations[0].payload->value()), "nan",
+                             json::Value::floating(std::numeric_limits<double>::quiet_NaN())));
+    envelope.mutations[0].payload = json::Tree(std::move(doc));
+    texts[0] = json::to_canonical(envelope.mutations[0].payload->value()).value();
+    ASSERT_NE(texts[0].find("null"), std::string::npos);
+    EXPECT_EQ(ws::unsealed_canonical_bytes(envelope, texts).error(), ws::kInvalidFloatText);
+    EXPECT_EQ(seal_envelope(envelope, texts).error().kind(), ErrorKind::InvalidWorkspaceMetadata);
+}
+
 // The stored pending envelope, the file written from it and the digest bytes beside it agree.
 TEST_F(Publication, FileAndStoredEnvelopeGiveOneDigest) {
     auto pending = build_change_publication(*pool, workspace);
@@ -447,6 +489,13 @@ TEST_F(Publication, FileAndStoredEnvelopeGiveOneDigest) {
     EXPECT_EQ(file_digest, util::hex_lower(util::ByteView(*envelope_integrity_digest(from_row))));
     EXPECT_EQ(file_digest, stored_hash);
     EXPECT_EQ(file_digest, from_file.integrity_sha256);
+    // The seal, the stored text and the file's bytes, all written while the envelope was built, are the
+    // envelope's own forms byte for byte.
+    const ws::ChangeEnvelope& built = (*pending)->envelope;
+    EXPECT_EQ((*pending)->seal.unsealed_canonical, ws::unsealed_canonical_bytes(built).value());
+    EXPECT_EQ(stored, ws::to_compact_finite(built).value());
+    std::ifstream file(own_folder() / own_files()[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), ws::to_indented_finite(built).value());
 }
 
 // A forked child runs the publication and is killed at one step; the parent then restarts it.

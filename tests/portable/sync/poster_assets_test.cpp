@@ -143,7 +143,28 @@ TEST_F(PosterAssets, ManyAssetsOfOneEnvelopeAreAllStoredBeforeItIsPending) {
     for (const auto& entry : fs::directory_iterator(device_temporary_dir(root.path(), kDevice)))
         EXPECT_FALSE(entry.is_regular_file()) << entry.path();
 
+    // A flush that fails while several files are under way: the publication fails as the disk said, and
+    // none of the files still under way is left behind or enters the store.
     exec_ok(*pool, "UPDATE poster_assets SET width = 23 WHERE id = 'asset-13'");
+    {
+        platform::ScopedFileFault flush(platform::FileFault{platform::FileStep::FlushFile, EIO, "", 2, true});
+        auto failed = publish_local_changes(*pool, workspace);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().kind(), ErrorKind::Io);
+        EXPECT_EQ(flush.failures(), 1u);
+    }
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
+    for (const auto& entry : fs::directory_iterator(device_temporary_dir(root.path(), kDevice)))
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+    std::size_t in_store = 0;
+    for (const auto& entry : fs::directory_iterator(workspace.metadata_root / "assets" / "sha256")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(entry.path().filename().string(), util::sha256_hex(bytes));
+        ++in_store;
+    }
+    EXPECT_LT(in_store, images_stored.size());
+
     platform::ScopedFileFault counted(
         platform::FileFault{platform::FileStep::FlushFolder, 0, "sha256", 0, false, [] {}});
     ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(PublicationOutcome{}).published, 1u);
