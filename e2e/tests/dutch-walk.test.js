@@ -2,7 +2,8 @@
 // room, Settings (I), the floor plan (M), the world selector (Q), the help page (F1) and a document reader
 // are shown in turn. A visible text that is an English catalog text fails the walk, unless it is a name or
 // proper noun on the reviewed list below: Dutch shows it as it is. Key caps keep the key's own name (Enter
-// stays Enter) and decimals take the Dutch comma, in Settings and in the Poster Studio.
+// stays Enter), decimals take the Dutch comma, in Settings and in the Poster Studio, and the Poster Studio's
+// sentences read as Dutch.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -213,6 +214,16 @@ describe("the interface in Dutch", () => {
     writeFileSync(join(artifacts, "dutch-poster-studio.png"), await page.screenshot());
     assert.match(await height.innerText(), /· 3,2 meter hoog/);
     assert.deepEqual(await studio.locator("kbd").allInnerTexts(), ["Enter"]);
+    // The size presets' heights, the sentence on the free faces and the colour fields' names.
+    assert.deepEqual(await studio.locator("button[data-preset] small").allInnerTexts(), [
+      "1 × 2,2 m",
+      "3 × 3,2 m",
+      "6 × 2,8 m",
+      "8 × 5 m",
+    ]);
+    assert.match(await studio.innerText(), /Vanaf dit ankerpunt geldt: \d+ vlak(ken zijn| is) beschikbaar\./);
+    for (const colour of ["Achtergrondkleur", "Tekstkleur", "Accentkleur"])
+      assert.equal(await studio.getByText(colour, { exact: true }).count(), 1, colour);
   });
 
   it("the dialogs that make a new file or folder read as Dutch", async () => {

@@ -897,7 +897,7 @@ export const nlCatalog = {
   "roomDialogs.anyFileExtensionIsAllowedUnknownExtensionsOpen":
     "Elke bestandsextensie is toegestaan. Onbekende extensies worden als tekst getoond als dat veilig is; bestanden die niet veilig kunnen worden weergegeven, openen met hun standaardprogramma.",
   "roomDialogs.aPosterMayCoverUpToEightContiguous":
-    "Een poster kan tot acht aaneengesloten muurvlakken bedekken. Vanaf dit ankerpunt ",
+    "Een poster kan tot acht aaneengesloten muurvlakken bedekken. Vanaf dit ankerpunt geldt: ",
   "roomDialogs.artworkDescription": "Beschrijving van de afbeelding",
   "roomDialogs.artworkFit": "Passing van de afbeelding",
   "roomDialogs.aspectRatio": "Beeldverhouding",
@@ -1150,7 +1150,7 @@ export const nlCatalog = {
     "Gebruik dit om vergeten deurcodes te tonen. Er is geen herstelmogelijkheid als je dit wachtwoord vergeet.",
   "roomDialogs.useWASAndDToMove":
     "Gebruik W, A, S en D om te bewegen, houd Shift ingedrukt voor extra snelheid en druk op Spatie om te springen terwijl je door de 3D-wereld loopt.",
-  "roomDialogs.valueColor": "Kleur van {{value0}}",
+  "roomDialogs.valueColor": "{{value0}}kleur",
   "roomDialogs.valueInsideColor": "Binnenkleur van {{value0}}",
   "roomDialogs.valueIsProtectedItsContentsAreLoadedOnly":
     "{{value0}} is beveiligd. De inhoud wordt pas geladen nadat hij is ontgrendeld.",
