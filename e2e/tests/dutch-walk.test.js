@@ -254,12 +254,12 @@ describe("the interface in Dutch", () => {
       file: {
         label: "Een Vantarel-bestand maken",
         title: "Een bestand maken",
-        create: "Maken",
+        create: "Een bestand maken",
       },
       folder: {
         label: "Een Vantarel-map maken",
         title: "Een map maken",
-        create: "Maken",
+        create: "Een map maken",
       },
     });
   });

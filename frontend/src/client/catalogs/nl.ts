@@ -943,7 +943,7 @@ export const nlCatalog = {
   "roomDialogs.cover": "Vullend",
   "roomDialogs.createANewVantarelValue": "Een Vantarel-{{value0}} maken",
   "roomDialogs.createANewValue": "Een {{value0}} maken",
-  "roomDialogs.createValue": "Maken",
+  "roomDialogs.createValue": "Een {{value0}} maken",
   "roomDialogs.creating": "Maken…",
   "roomDialogs.currentLocalTime": "Huidige plaatselijke tijd:",
   "roomDialogs.currentMasterPassword": "Huidig hoofdwachtwoord",
