@@ -1,7 +1,9 @@
 // Every screen in Dutch, walked as a Dutch user would: the language is set to Dutch, then the picker, the
 // room, Settings (I), the floor plan (M), the world selector (Q), the help page (F1) and a document reader
 // are shown in turn. A visible text that is an English catalog text fails the walk, unless it is a name or
-// proper noun on the reviewed list below: Dutch shows it as it is.
+// proper noun on the reviewed list below: Dutch shows it as it is. Key caps keep the key's own name (Enter
+// stays Enter), decimals take the Dutch comma, in Settings and in the Poster Studio, and the Poster Studio's
+// sentences read as Dutch.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -10,7 +12,17 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { loadInterfaceModule } from "../support/interfaceModules.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openTextItem, openWorld, waitFor, drawnFrame } from "../support/room.js";
+import {
+  STATE_WAIT_MS,
+  artifacts,
+  drawnFrame,
+  openTextItem,
+  openWorld,
+  openWorldAt,
+  rightClickUntilShown,
+  screenPoint,
+  waitFor,
+} from "../support/room.js";
 
 // Names, proper nouns, key names and words Dutch writes as English does. Reviewed: each is the same text in
 // both catalogs and reads as Dutch.
@@ -52,10 +64,11 @@ let program;
 let browser;
 let page;
 let english;
+let dutch;
 
 // The English catalog's texts, less the reviewed names and the key names the key caps show (single letters,
-// Ctrl+…, PageUp, Esc, F1…): a Dutch screen shows none of them.
-const KEY_NAME = /^(.|Ctrl.*|Shift.*|Page\w+|PgUp.*|Tab.*|Esc|Escape|Delete|F\d+.*|[-+,./= ]+)$/;
+// Ctrl+…, PageUp, Esc, Enter, F1…): a Dutch screen shows none of them.
+const KEY_NAME = /^(.|Ctrl.*|Shift.*|Page\w+|PgUp.*|Tab.*|Esc|Escape|Enter|Delete|F\d+.*|[-+,./= ]+)$/;
 function englishOnly() {
   const texts = new Set(Object.values(english).map((text) => text.trim()));
   for (const text of texts) if (KEY_NAME.test(text) || SAME_IN_DUTCH.has(text)) texts.delete(text);
@@ -105,6 +118,7 @@ async function freshRoom() {
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   english = (await loadInterfaceModule("src/client/catalogs/en.ts")).enCatalog;
+  dutch = (await loadInterfaceModule("src/client/catalogs/nl.ts")).nlCatalog;
   program = await startProgram();
   await program.ipc("set_language", { language: "nl" });
   browser = await openBrowser();
@@ -155,5 +169,98 @@ describe("the interface in Dutch", () => {
       "Dutch to stay chosen",
     );
     await expectDutch("reader");
+  });
+
+  it("key caps keep the key's name and decimals take the Dutch comma", async () => {
+    // The help page: the row that opens the selected object names the Enter key.
+    await freshRoom();
+    await page.keyboard.press("F1");
+    const openRow = page.locator(".vt-help-row", {
+      hasText: dutch["help.description.openOrCloseTheSelectedFolderFileOr"],
+    });
+    await openRow.waitFor({ timeout: STATE_WAIT_MS });
+    writeFileSync(join(artifacts, "dutch-help-keys.png"), await page.screenshot());
+    assert.equal((await openRow.locator("kbd").innerText()).trim(), "Enter");
+
+    // Settings: the default walking speed, 8.5 metres a second.
+    await freshRoom();
+    await page.keyboard.press("KeyI");
+    const settings = page.locator('.vt-settings[data-panel="settings"]');
+    await settings.waitFor({ timeout: STATE_WAIT_MS });
+    const walking = settings.getByText(`${dutch["onlineGlobalSettings.walkingSpeed"]} · `);
+    await walking.waitFor({ timeout: STATE_WAIT_MS });
+    await walking.scrollIntoViewIfNeeded();
+    writeFileSync(join(artifacts, "dutch-walking-speed.png"), await page.screenshot());
+    assert.equal((await walking.innerText()).trim(), `${dutch["onlineGlobalSettings.walkingSpeed"]} · 8,5`);
+
+    // The Poster Studio, opened by a right click on an inner wall: its Enter key cap and the height of the
+    // new poster (3.2 metres).
+    const { bootstrap } = await program.ipc("get_bootstrap");
+    const anchor = bootstrap.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-8"));
+    assert.ok(anchor, "the room has an inner north wall");
+    const { gridWidth: w, gridDepth: d } = bootstrap.room;
+    const line = anchor.gridZ - d / 2;
+    const pose = { x: anchor.gridX + 1.5 - w / 2, z: line + 4, yaw: 0 };
+    await openWorldAt(page, program, pose);
+    const studio = page.locator(`[role=dialog][aria-label="${dutch["roomDialogs.posterStudio"]}"]`);
+    const wall = screenPoint(
+      { x: anchor.gridX + 0.5 - w / 2, y: 2.7, z: line },
+      pose,
+      bootstrap.preferences?.fieldOfView ?? 72,
+    );
+    await rightClickUntilShown(page, wall, studio);
+    const height = studio.getByText(dutch["roomDialogs.metresHighNumber024PxMaximumTextureSide"], { exact: false });
+    await height.waitFor({ timeout: STATE_WAIT_MS });
+    writeFileSync(join(artifacts, "dutch-poster-studio.png"), await page.screenshot());
+    assert.match(await height.innerText(), /· 3,2 meter hoog/);
+    assert.deepEqual(await studio.locator("kbd").allInnerTexts(), ["Enter"]);
+    // The size presets' heights, the sentence on the free faces and the colour fields' names.
+    assert.deepEqual(await studio.locator("button[data-preset] small").allInnerTexts(), [
+      "1 × 2,2 m",
+      "3 × 3,2 m",
+      "6 × 2,8 m",
+      "8 × 5 m",
+    ]);
+    assert.match(await studio.innerText(), /Vanaf dit ankerpunt geldt: \d+ vlak(ken zijn| is) beschikbaar\./);
+    for (const colour of ["Achtergrondkleur", "Tekstkleur", "Accentkleur"])
+      assert.equal(await studio.getByText(colour, { exact: true }).count(), 1, colour);
+  });
+
+  it("the dialogs that make a new file or folder read as Dutch", async () => {
+    const made = {};
+    for (const [kind, item, noun] of [
+      ["file", "interactionOverlay.addNewFileInAVantarelBox", "common.fileLower"],
+      ["folder", "interactionOverlay.addNewFolderInAVantarelBox", "common.folderLower"],
+    ]) {
+      await freshRoom();
+      await page.mouse.click(640, 700, { button: "right" });
+      const add = page.locator(".vt-card button", { hasText: dutch[item] });
+      await add.waitFor({ timeout: STATE_WAIT_MS });
+      await add.click();
+      const label = dutch["roomDialogs.createANewVantarelValue"].replace("{{value0}}", dutch[noun]);
+      const dialog = page.locator(`[role=dialog][aria-label="${label}"]`);
+      await dialog.waitFor({ timeout: STATE_WAIT_MS });
+      await dialog.locator("input").fill(kind === "file" ? "notities.md" : "Projecten");
+      writeFileSync(join(artifacts, `dutch-new-${kind}.png`), await page.screenshot());
+      made[kind] = {
+        label,
+        title: (await dialog.locator("h2, h1").first().innerText()).trim(),
+        create: (await dialog.locator("button[type=submit]").innerText()).trim(),
+      };
+      await page.keyboard.press("Escape");
+      await waitFor(async () => (await dialog.count()) === 0, STATE_WAIT_MS, "the dialog to close");
+    }
+    assert.deepEqual(made, {
+      file: {
+        label: "Een Vantarel-bestand maken",
+        title: "Een bestand maken",
+        create: "Een bestand maken",
+      },
+      folder: {
+        label: "Een Vantarel-map maken",
+        title: "Een map maken",
+        create: "Een map maken",
+      },
+    });
   });
 });

@@ -37,7 +37,7 @@ export {
   type PlaceholderValues,
   type CatalogKey,
 } from "./catalog";
-export { formatNumber, formatDateTime, formatLongDate, formatClockTime } from "./localeFormat";
+export { formatNumber, formatDecimal, formatDateTime, formatLongDate, formatClockTime } from "./localeFormat";
 export { playCue, enableSoundCues, SOUND_CUES, type SoundCue } from "./soundCues";
 export { confirmAction } from "./confirm";
 export { HexColorInput, type HexColorInputProps } from "./HexColorInput";

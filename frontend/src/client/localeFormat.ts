@@ -6,6 +6,14 @@ export function formatNumber(value: number): string {
   return new Intl.NumberFormat(currentLocaleTag()).format(value);
 }
 
+/** A value with exactly `digits` decimals and the language's decimal sign ("8.5", in Dutch "8,5"). */
+export function formatDecimal(value: number, digits: number): string {
+  return new Intl.NumberFormat(currentLocaleTag(), {
+    minimumFractionDigits: digits,
+    maximumFractionDigits: digits,
+  }).format(value);
+}
+
 /** Medium date and short time of a Unix time in milliseconds. */
 export function formatDateTime(unixMilliseconds: number): string {
   return new Intl.DateTimeFormat(currentLocaleTag(), { dateStyle: "medium", timeStyle: "short" }).format(

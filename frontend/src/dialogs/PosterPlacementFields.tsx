@@ -3,6 +3,7 @@
 
 import { useState } from "react";
 
+import { formatNumber } from "../client";
 import { useTexts } from "../common/texts";
 import type { PlanSegmentDto } from "../store/records";
 import { PosterChoice } from "./PosterChoice";
@@ -180,7 +181,7 @@ export function PosterSizeSection({
           >
             <span>{t(`roomDialogs.preset.${preset.id}`)}</span>
             <small>
-              {preset.faces} × {preset.heightMeters} {t("roomDialogs.m")}
+              {preset.faces} × {formatNumber(preset.heightMeters)} {t("roomDialogs.m")}
             </small>
           </button>
         ))}

@@ -3,6 +3,7 @@
 
 import { useEffect, useRef, useState } from "react";
 
+import { formatDecimal } from "../client";
 import { useTexts } from "../common/texts";
 import { loadPosterImage } from "../room/posterImages";
 import { paintPosterCanvas, posterCanvasSize, type PosterImage } from "../room/posterPainter";
@@ -87,7 +88,7 @@ export function PosterPreview({
           <h3>{t("roomDialogs.liveWallPreview")}</h3>
           <p>
             {values.faces} {t("roomDialogs.wall")} {t(values.faces === 1 ? "roomDialogs.face" : "roomDialogs.faces")} ·{" "}
-            {values.heightMeters.toFixed(1)} {t("roomDialogs.metresHighNumber024PxMaximumTextureSide")}
+            {formatDecimal(values.heightMeters, 1)} {t("roomDialogs.metresHighNumber024PxMaximumTextureSide")}
           </p>
           <PosterCanvas values={values} label={t("roomDialogs.livePosterPreview")} image={image} />
         </>

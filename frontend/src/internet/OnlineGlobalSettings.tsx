@@ -3,7 +3,7 @@
 
 import { useEffect, useRef, useState } from "react";
 
-import { formatClockTime } from "../client";
+import { formatClockTime, formatDecimal } from "../client";
 import type { PreferencesDto } from "../client/records";
 import { useTexts } from "../common/texts";
 import { ceilingLightFactor, daylight } from "../room/lighting";
@@ -127,7 +127,7 @@ export function OnlineGlobalSettings({ preferences: prefs, setters, onClose }: O
           ))}
         </div>
         <label>
-          {t("onlineGlobalSettings.globalWalkingSpeed")}: {walk.toFixed(1)}
+          {t("onlineGlobalSettings.globalWalkingSpeed")}: {formatDecimal(walk, 1)}
           <input
             type="range"
             min={2}
@@ -211,7 +211,7 @@ export function OnlineGlobalSettings({ preferences: prefs, setters, onClose }: O
           </label>
           <label>
             {automatic ? t("onlineGlobalSettings.maximumBrightness") : t("onlineGlobalSettings.brightness")}:{" "}
-            {brightness.toFixed(2)}
+            {formatDecimal(brightness, 2)}
             <input
               type="range"
               min={0}

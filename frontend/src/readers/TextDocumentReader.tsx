@@ -21,6 +21,7 @@ import {
   documentZoomAfterStep,
   jsonDocumentError,
   nextDocumentScrollTop,
+  documentScrollProgress,
   normalizedDocumentScrollRatio,
   TEXT_ZOOM,
 } from "./documentRules";
@@ -129,7 +130,7 @@ export default function TextDocumentReader({
       if (!box) return;
       restoring.current = true;
       box.scrollTop = documentScrollTopForRatio(ratio.current, box);
-      setProgress(normalizedDocumentScrollRatio(box));
+      setProgress(documentScrollProgress(box));
       if (keyboardFocused && !steered) box.focus({ preventScroll: true });
     });
     return () => cancelAnimationFrame(frame);
@@ -139,7 +140,7 @@ export default function TextDocumentReader({
     const box = scroller.current;
     if (!box) return;
     ratio.current = normalizedDocumentScrollRatio(box);
-    setProgress(ratio.current);
+    setProgress(documentScrollProgress(box));
     if (restoring.current) {
       restoring.current = false;
       return;

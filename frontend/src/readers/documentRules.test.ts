@@ -7,6 +7,7 @@ import {
   documentZoomAfterStep,
   jsonDocumentError,
   nextDocumentScrollTop,
+  documentScrollProgress,
   normalizedDocumentScrollRatio,
   safeDocumentLinkUrl,
 } from "./documentRules";
@@ -38,6 +39,15 @@ describe("scroll ratios", () => {
     [{ scrollTop: -5, scrollHeight: 1000, clientHeight: 500 }, 0],
   ])("ratio of %o is %d", (box, ratio) => {
     expect(normalizedDocumentScrollRatio(box)).toBe(ratio);
+  });
+
+  it.each([
+    [{ scrollTop: 0, scrollHeight: 500, clientHeight: 500 }, 1],
+    [{ scrollTop: 0, scrollHeight: 200, clientHeight: 500 }, 1],
+    [{ scrollTop: 0, scrollHeight: 1000, clientHeight: 500 }, 0],
+    [{ scrollTop: 250, scrollHeight: 1000, clientHeight: 500 }, 0.5],
+  ])("the footer's progress of %o is %d", (box, progress) => {
+    expect(documentScrollProgress(box)).toBe(progress);
   });
 
   it.each([

@@ -86,6 +86,11 @@ export function normalizedDocumentScrollRatio(box: ScrollBox): number {
   return Math.min(1, Math.max(0, box.scrollTop / range));
 }
 
+/** How far down the document the reader shows it, for its footer: all of it (1) when nothing scrolls. */
+export function documentScrollProgress(box: ScrollBox): number {
+  return box.scrollHeight - box.clientHeight > 0 ? normalizedDocumentScrollRatio(box) : 1;
+}
+
 export function documentScrollTopForRatio(
   ratio: number,
   box: Pick<ScrollBox, "scrollHeight" | "clientHeight">,

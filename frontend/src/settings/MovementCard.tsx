@@ -2,6 +2,7 @@
 
 import { useStore } from "zustand";
 
+import { formatDecimal } from "../client";
 import { useTexts } from "../common/texts";
 import { degreesPerSecond } from "./settingsRules";
 import { Card, GestureSlider, type SettingsCardProps } from "./settingsCard";
@@ -15,7 +16,7 @@ export function MovementCard({ store }: SettingsCardProps) {
     <Card kicker={t("onlineGlobalSettings.controls")} title={message("Movement and sound")}>
       <GestureSlider
         name="walkSpeed"
-        label={(v) => `${t("onlineGlobalSettings.walkingSpeed")} · ${v.toFixed(1)}`}
+        label={(v) => `${t("onlineGlobalSettings.walkingSpeed")} · ${formatDecimal(v, 1)}`}
         value={prefs.walkSpeed}
         min={2}
         max={40}

@@ -897,7 +897,7 @@ export const nlCatalog = {
   "roomDialogs.anyFileExtensionIsAllowedUnknownExtensionsOpen":
     "Elke bestandsextensie is toegestaan. Onbekende extensies worden als tekst getoond als dat veilig is; bestanden die niet veilig kunnen worden weergegeven, openen met hun standaardprogramma.",
   "roomDialogs.aPosterMayCoverUpToEightContiguous":
-    "Een poster kan tot acht aaneengesloten muurvlakken bedekken. Vanaf dit ankerpunt ",
+    "Een poster kan tot acht aaneengesloten muurvlakken bedekken. Vanaf dit ankerpunt geldt: ",
   "roomDialogs.artworkDescription": "Beschrijving van de afbeelding",
   "roomDialogs.artworkFit": "Passing van de afbeelding",
   "roomDialogs.aspectRatio": "Beeldverhouding",
@@ -941,9 +941,9 @@ export const nlCatalog = {
   "roomDialogs.configureDoor": "Deur instellen",
   "roomDialogs.contain": "Passend",
   "roomDialogs.cover": "Vullend",
-  "roomDialogs.createANewVantarelValue": "Een nieuwe Vantarel-{{value0}} maken",
-  "roomDialogs.createANewValue": "Een nieuwe {{value0}} maken",
-  "roomDialogs.createValue": "{{value0}} maken",
+  "roomDialogs.createANewVantarelValue": "Een Vantarel-{{value0}} maken",
+  "roomDialogs.createANewValue": "Een {{value0}} maken",
+  "roomDialogs.createValue": "Een {{value0}} maken",
   "roomDialogs.creating": "Maken…",
   "roomDialogs.currentLocalTime": "Huidige plaatselijke tijd:",
   "roomDialogs.currentMasterPassword": "Huidig hoofdwachtwoord",
@@ -962,7 +962,7 @@ export const nlCatalog = {
   "roomDialogs.editorial": "Redactioneel",
   "roomDialogs.editTheCompletePosterPresentationHereSaveAnd":
     "Bewerk hier de volledige presentatie van de poster. Opslaan en sluiten met Enter; gebruik Shift+Enter voor een nieuwe regel in de hoofdtekst.",
-  "roomDialogs.enter": "Binnengaan",
+  "roomDialogs.enter": "Enter",
   "roomDialogs.enterAnArtworkDescriptionAndSaveThePoster":
     "Voer een beschrijving van de afbeelding in en sla de poster op voordat je een afbeelding kiest.",
   "roomDialogs.enterANewDoorCodeIfYouAlso":
@@ -1150,7 +1150,7 @@ export const nlCatalog = {
     "Gebruik dit om vergeten deurcodes te tonen. Er is geen herstelmogelijkheid als je dit wachtwoord vergeet.",
   "roomDialogs.useWASAndDToMove":
     "Gebruik W, A, S en D om te bewegen, houd Shift ingedrukt voor extra snelheid en druk op Spatie om te springen terwijl je door de 3D-wereld loopt.",
-  "roomDialogs.valueColor": "Kleur van {{value0}}",
+  "roomDialogs.valueColor": "{{value0}}kleur",
   "roomDialogs.valueInsideColor": "Binnenkleur van {{value0}}",
   "roomDialogs.valueIsProtectedItsContentsAreLoadedOnly":
     "{{value0}} is beveiligd. De inhoud wordt pas geladen nadat hij is ontgrendeld.",
@@ -1258,7 +1258,8 @@ export const nlCatalog = {
   "runtime.error.aPosterIs08To5Metres":
     "Een poster is 0,8 tot 5 meter hoog en hangt tussen 0,2 en 5,2 meter boven de vloer.",
   "runtime.error.thisPosterHasNoArtworkToRemove": "Deze poster heeft geen afbeelding om te verwijderen.",
-  "runtime.error.theOuterWallsCannotTakeADoor": "De buitenmuren krijgen geen deur of raam en kunnen niet worden verwijderd.",
+  "runtime.error.theOuterWallsCannotTakeADoor":
+    "De buitenmuren krijgen geen deur of raam en kunnen niet worden verwijderd.",
   "runtime.error.emptyThisStorageBoxOrCabinetBeforeRemoving":
     "Maak deze opbergdoos of kast leeg voordat je hem verwijdert.",
   "runtime.error.enterThePasswordToOpenThisWorld": "Voer het wachtwoord in om deze wereld te openen.",
