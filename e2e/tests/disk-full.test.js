@@ -15,7 +15,7 @@ import { closeSync, mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync, wri
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { checkDatabases } from "../support/dataFolder.js";
+import { checkDatabases, checkLogLines } from "../support/dataFolder.js";
 import { startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
@@ -174,6 +174,9 @@ describe("a full disk", () => {
     assert.ok(boxNames.includes(FOLDER) && boxNames.includes(`${FOLDER} (1)`), `boxes: ${boxNames}`);
     await program.ipc("set_walk_speed", { walkSpeed: 5.5 });
     checkDatabases(program.dataDir);
+    // The failures were logged while the disk was full: the log keeps only whole records.
+    checkLogLines(program.dataDir);
+    checkLogLines(program.documentsDir);
   });
 });
 
@@ -224,6 +227,8 @@ describe("a start on a full disk", () => {
       assert.equal(restored.bootstrap.room.name, "Restored after a full disk");
       const opened = await program.ipc("get_world", { roomId: restored.bootstrap.room.id, password: null });
       assert.equal(opened.bootstrap.room.id, restored.bootstrap.room.id);
+      checkLogLines(join(startHome, "data"));
+      checkLogLines(join(startHome, "documents"));
     } finally {
       await program.stop();
     }
