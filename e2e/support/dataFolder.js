@@ -30,3 +30,13 @@ export function checkJsonFiles(dataDir) {
     assert.doesNotThrow(() => JSON.parse(readFileSync(file, "utf8")), `${file} is not whole`);
   }
 }
+
+// Every line of every JSON-lines log below `directory` reads whole: a record that could not be written
+// whole leaves nothing, so the next one starts on a line of its own.
+export function checkLogLines(directory) {
+  for (const file of filesBelow(directory, (name) => name.endsWith(".jsonl"))) {
+    const lines = readFileSync(file, "utf8").split("\n");
+    assert.equal(lines.pop(), "", `${file} ends with a whole line`);
+    lines.forEach((line, at) => assert.doesNotThrow(() => JSON.parse(line), `line ${at + 1} of ${file} is not whole`));
+  }
+}

@@ -5,8 +5,9 @@
 // once there is room to read them every database passes `PRAGMA integrity_check`, and the same changes
 // then succeed, before and after a restart. And with only the Documents disk full, world edits go on while
 // their publication into the workspace folder waits: the interface tells why, and the change goes out once
-// there is room again. Mounting needs root (the test command runs as root in CI); elsewhere the test fails
-// and says why.
+// there is room again. A program that ends as in a crash and starts again on a full disk keeps its
+// automatic backups: once there is room they are all listed and restore. Mounting needs root (the test
+// command runs as root in CI); elsewhere the test fails and says why.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -14,7 +15,7 @@ import { closeSync, mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync, wri
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { checkDatabases } from "../support/dataFolder.js";
+import { checkDatabases, checkLogLines } from "../support/dataFolder.js";
 import { startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
@@ -73,6 +74,10 @@ function fillDisk(path) {
 
 const mountFailure = tryMount();
 
+// A home of its own on a tmpfs, for the start on a full disk.
+const startHome = mkdtempSync(join(tmpdir(), "vantarel-full-start-"));
+const startMountFailure = tryMountAt(startHome);
+
 // A home whose data folder is on the disk and whose Documents folder is a tmpfs of its own.
 const documentsHome = mkdtempSync(join(tmpdir(), "vantarel-full-documents-"));
 mkdirSync(join(documentsHome, "documents"));
@@ -82,6 +87,7 @@ after(() => {
   for (const path of mounts) execFileSync("umount", ["-l", path]);
   rmSync(home, { recursive: true, force: true });
   rmSync(documentsHome, { recursive: true, force: true });
+  rmSync(startHome, { recursive: true, force: true });
 });
 
 describe("a full disk", () => {
@@ -168,6 +174,64 @@ describe("a full disk", () => {
     assert.ok(boxNames.includes(FOLDER) && boxNames.includes(`${FOLDER} (1)`), `boxes: ${boxNames}`);
     await program.ipc("set_walk_speed", { walkSpeed: 5.5 });
     checkDatabases(program.dataDir);
+    // The failures were logged while the disk was full: the log keeps only whole records.
+    checkLogLines(program.dataDir);
+    checkLogLines(program.documentsDir);
+  });
+});
+
+describe("a start on a full disk", () => {
+  it("keeps the automatic backups, and lists and restores them once there is room", async () => {
+    if (startMountFailure) throw new Error(startMountFailure);
+    const env = { VANTAREL_TEST_WORLD_BACKUP_PERIOD_MS: "300" };
+    let program = await startProgram({ home: startHome, args: ["--test-hooks"], env });
+    // The shown world, once opened, is what the background backs up.
+    const { bootstrap } = await program.ipc("get_bootstrap");
+    await program.ipc("get_world", { roomId: bootstrap.room.id, password: null });
+    const backups = await waitFor(
+      async () => {
+        const listed = await program.ipc("list_world_backups");
+        return listed.length > 0 ? listed : null;
+      },
+      STATE_WAIT_MS,
+      "a first automatic backup",
+    );
+    // The program ends as in a crash, and the disk is full when it starts again.
+    await program.kill();
+    fillDisk(join(startHome, "filler"));
+    let started = null;
+    try {
+      started = await startProgram({ home: startHome, args: ["--test-hooks"], env, fullGraphics: true });
+      await started.ipc("get_startup_index");
+    } catch (failure) {
+      // It may refuse to start; then it says so.
+      assert.match(String(failure), /Vantarel could not start: /);
+    } finally {
+      await started?.kill();
+    }
+    console.log(`started on a full disk: ${started ? "yes" : "no"}`);
+
+    // Room again: every backup taken before is still listed and restores.
+    rmSync(join(startHome, "filler"));
+    checkDatabases(join(startHome, "data"));
+    program = await startProgram({ home: startHome, args: ["--test-hooks"], env });
+    try {
+      const listed = await program.ipc("list_world_backups");
+      const ids = new Set(listed.map((backup) => backup.id));
+      for (const backup of backups) assert.ok(ids.has(backup.id), `backup ${backup.id} is listed again`);
+      const restored = await program.ipc("restore_world_backup", {
+        backupId: backups[0].id,
+        name: "Restored after a full disk",
+        password: null,
+      });
+      assert.equal(restored.bootstrap.room.name, "Restored after a full disk");
+      const opened = await program.ipc("get_world", { roomId: restored.bootstrap.room.id, password: null });
+      assert.equal(opened.bootstrap.room.id, restored.bootstrap.room.id);
+      checkLogLines(join(startHome, "data"));
+      checkLogLines(join(startHome, "documents"));
+    } finally {
+      await program.stop();
+    }
   });
 });
 

@@ -40,6 +40,13 @@ bool is_workspace_partial(std::string_view name) {
 
 bool is_document_partial(std::string_view name) { return is_uuid_partial(name, ".vantarel-"); }
 
+// ".vantarel-write-probe-" and a UUID: the empty file that checks the workspace folder takes writes,
+// left when a run is killed between making and removing it.
+bool is_write_probe(std::string_view name) {
+    constexpr std::string_view prefix = ".vantarel-write-probe-";
+    return name.starts_with(prefix) && is_uuid(name.substr(prefix.size()));
+}
+
 // ".vantarel-edit-", six of A-Z, a-z and 0-9, ".tmp".
 bool is_edit_temporary(std::string_view name) {
     constexpr std::string_view prefix = ".vantarel-edit-";
@@ -90,6 +97,7 @@ std::vector<fs::path> remove_leftover_temporaries(const portable::ActiveWorkspac
     std::vector<fs::path> removed;
     remove_own_files(portable::device_temporary_dir(layout.managed_root, layout.device_id), &is_workspace_partial,
                      removed);
+    remove_own_files(layout.managed_root, &is_write_probe, removed);
     remove_own_files(layout.metadata_root / "migrations", &is_document_partial, removed);
     remove_own_files(layout.local_data_dir, &is_document_partial, removed);
     for (const fs::path& folder : platform::take_temporary_notes(temporary_notes_folder(layout.local_data_dir)))

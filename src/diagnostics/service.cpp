@@ -86,12 +86,21 @@ Expected<void, IoError> rotate_if_needed(const SinkPaths& sink, std::uint64_t li
 Expected<void, IoError> append_line(const std::filesystem::path& path, std::string_view line) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return Unexpected(IoError::last_os_error());
+    // A line that cannot be written whole (a full disk) is taken back, so that the next record does not
+    // go on at the end of half of this one and neither reads.
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        const IoError error = IoError::last_os_error();
+        ::close(fd);
+        return Unexpected(error);
+    }
     std::size_t done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const IoError error = n < 0 ? IoError::last_os_error() : IoError::custom(IoKind::WriteZero, {});
+            if (done > 0) (void)::ftruncate(fd, before.st_size);
             ::close(fd);
             return Unexpected(error);
         }

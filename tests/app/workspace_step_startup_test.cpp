@@ -285,7 +285,7 @@ TEST_F(WorkspaceStepStartup, AFailedStepIsLoggedTheStartGoesOnAndTheNextStartsMa
 }
 
 // A run killed while it saved a document and wrote a package leaves their temporaries, and temporaries
-// in the workspace's own folders; the next start removes exactly the program's own (plain files of their
+// in the workspace's own folders and the workspace folder's write probe; the next start removes exactly the program's own (plain files of their
 // writers' name forms, in the places those write them) and logs each, and leaves everything else.
 TEST_F(WorkspaceStepStartup, TheNextStartRemovesTheTemporariesAKilledRunLeft) {
     const Device first = device("first");
@@ -305,14 +305,17 @@ TEST_F(WorkspaceStepStartup, TheNextStartRemovesTheTemporariesAKilledRunLeft) {
     fs::create_directories(migrations);
     const std::vector<fs::path> leftovers = {
         temporary / (uuid + ".partial"), temporary / ("asset-" + uuid + ".partial"),
-        migrations / (".vantarel-" + uuid + ".partial"), elsewhere / (".Garden.vantarel." + uuid + ".partial")};
+        migrations / (".vantarel-" + uuid + ".partial"), elsewhere / (".Garden.vantarel." + uuid + ".partial"),
+        layout.managed_root / (".vantarel-write-probe-" + uuid)};
     const std::vector<fs::path> kept = {temporary / "notes.partial",
                                         temporary / (uuid + ".json"),
                                         other_device / (uuid + ".partial"),
                                         migrations / ".vantarel-v157.partial",
                                         elsewhere / ".Garden.vantarel.partial",
                                         docs / ".vantarel-edit-Ab12c.tmp",
-                                        unnoted / ".vantarel-edit-Ab12cD.tmp"};
+                                        unnoted / ".vantarel-edit-Ab12cD.tmp",
+                                        layout.managed_root / ".vantarel-write-probe-notes",
+                                        docs / (".vantarel-write-probe-" + uuid)};
     for (const fs::path& path : leftovers) storage::testing::write_text(path, "left");
     for (const fs::path& path : kept) storage::testing::write_text(path, "kept");
     // A link and a folder of the program's name forms are no temporaries of its own.

@@ -1,6 +1,8 @@
 #include "storage/backups/backup_database.hpp"
 
 #include "diagnostics/service.hpp"
+#include "error/io_error.hpp"
+#include "error/sql_failure.hpp"
 #include "storage/backups/world_backup_files.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
@@ -42,6 +44,19 @@ Result<void> make_backup_database_ready(const fs::path& path, bool from_workspac
     return std::move(*created);
 }
 
+// Whether a failure to make the file ready says nothing against the file itself: the disk was full or
+// failed under it, or another connection held it. Moving the file aside for that would hide every backup
+// it holds from then on (the next start makes a fresh, empty one), so it stays in place and is tried
+// again at the next start-up, as when moving it aside fails.
+bool failure_of_the_moment(const CoreError& error) {
+    if (const IoError* io = error.io_error())
+        return io->kind() == IoKind::StorageFull || io->kind() == IoKind::QuotaExceeded;
+    const SqlFailure* failure = error.sql_failure();
+    if (!failure) return false;
+    return failure->is_pool_timeout() || failure->disk_failure().has_value() ||
+           is_retryable_sqlite_code(failure->result_code());
+}
+
 BackupDatabaseStartup unavailable() { return BackupDatabaseStartup{std::nullopt, kNoticeAutomaticBackupsUnavailable}; }
 
 }  // namespace
@@ -64,6 +79,7 @@ Result<BackupDatabaseStartup> prepare_backup_database(const fs::path& database_p
 
     if (auto ready = make_backup_database_ready(backup_path, carried_over); !ready) {
         diagnostics::record_error_event("world_backup.startup", ready.error());
+        if (failure_of_the_moment(ready.error())) return unavailable();
         auto preserved = move_aside_unusable_backup_database(backup_path);
         if (!preserved) {
             diagnostics::record_error_message("world_backup.startup_preserve_failed",
