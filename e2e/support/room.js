@@ -492,14 +492,17 @@ export async function rightClickUntilShown(page, at, shown) {
 
 // Presses (`press`, a click or a key) until `shown` is visible, within the one budget: a busy room can miss
 // a press, and the press is then made again. Between tries a mouse look the press started is let go, so
-// that the next press acts where it points.
-export async function pressUntilShown(page, press, shown, what) {
+// that the next press acts where it points. With `taken` (a check that the press was taken, say the reader
+// it opens is there though not yet drawn), a press that was taken is waited for, not made again: a second
+// Enter on a reader still opening would act on the reader instead.
+export async function pressUntilShown(page, press, shown, what, taken = null) {
   const deadline = Date.now() + STATE_WAIT_MS;
   for (;;) {
     await press();
     try {
       return await shown.waitFor({ timeout: 4000 });
     } catch (error) {
+      if (taken && (await taken())) return await shown.waitFor({ timeout: Math.max(1, deadline - Date.now()) });
       if (Date.now() < deadline) {
         if (await page.evaluate(() => document.pointerLockElement !== null)) await releaseLook(page);
         continue; // the room was busy: press again

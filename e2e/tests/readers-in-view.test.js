@@ -110,7 +110,13 @@ describe("a reader opened close before a wall", () => {
       await look.enterLook();
       await look.moveBy(0, dy, 20);
       await shot(`reader-before-wall-${direction}-before.png`);
-      await pressUntilShown(page, () => page.keyboard.press("Enter"), reader().locator(".vt-reader-markdown"), "Enter");
+      await pressUntilShown(
+        page,
+        () => page.keyboard.press("Enter"),
+        reader().locator(".vt-reader-markdown"),
+        "Enter",
+        async () => (await reader().count()) > 0,
+      );
       // No step back of the test's own: the screen stands still wholly in view as it opens.
       const frame = await screenInView(page, screenOf(), 0);
       await shot(`reader-before-wall-${direction}.png`);
