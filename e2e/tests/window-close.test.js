@@ -62,16 +62,19 @@ describe("closing the window", () => {
     assert.ok(root, "the workspace folder exists");
     const state = await program.ipc("get_bootstrap");
     const world = state.bootstrap.room.id;
-    // What the floor plan's light tool asks; no synchronisation runs before the close.
-    await program.ipc("add_plan_light", { roomId: world, gridX: 2, gridZ: 2 });
-    const lights = (await program.ipc("get_bootstrap")).bootstrap.floorPlan.lights;
-    const light = lights.find((l) => l.gridX === 2 && l.gridZ === 2);
-    assert.ok(light, JSON.stringify(lights));
-    assert.equal(
-      deviceDocuments(root, "changes").some((file) => file.text.includes(light.id)),
-      false,
-      "the light is not published before the close",
-    );
+    // What the floor plan's light tool asks. The background synchronisation's first pass after the start
+    // (on a loaded machine it can come after the world opened) publishes what was changed before it ran;
+    // after it, nothing runs before the close for a minute. A light seen unpublished is the close's to
+    // publish: lights are added until one is.
+    let light = null;
+    for (let k = 0; k < 10 && !light; k += 1) {
+      await program.ipc("add_plan_light", { roomId: world, gridX: 2 + 2 * k, gridZ: 2 });
+      const lights = (await program.ipc("get_bootstrap")).bootstrap.floorPlan.lights;
+      const added = lights.find((l) => l.gridX === 2 + 2 * k && l.gridZ === 2);
+      assert.ok(added, JSON.stringify(lights));
+      if (!deviceDocuments(root, "changes").some((file) => file.text.includes(added.id))) light = added;
+    }
+    assert.ok(light, "a light stays unpublished until the close");
     const checkpointsBefore = deviceDocuments(root, "checkpoints").length;
     writeFileSync(join(artifacts, "window-close-before.png"), await page.screenshot());
 
