@@ -8,7 +8,7 @@ import { join } from "node:path";
 
 import { firstPageCollectingErrors, openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openWorld, releaseLook, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, pressUntilShown, releaseLook, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -48,21 +48,8 @@ describe("the text reader's scroll progress", () => {
     // The new box is selected; Enter opens it.
     await releaseLook(page);
     const reader = page.locator(".vt-reader[role=dialog]", { hasText: "Shopping.md" });
-    await waitFor(
-      async () => {
-        if ((await reader.count()) > 0) return true;
-        await page.keyboard.press("Enter");
-        return (
-          (await reader.count()) > 0 ||
-          (await reader.waitFor({ timeout: 4000 }).then(
-            () => true,
-            () => false,
-          ))
-        );
-      },
-      STATE_WAIT_MS,
-      "the reader to open",
-    );
+    // Enter again within the one budget only if the busy room missed it.
+    await pressUntilShown(page, () => page.keyboard.press("Enter"), reader, "Enter");
     await reader.getByText("This file is empty.").waitFor({ timeout: STATE_WAIT_MS });
     const progress = reader.locator(".vt-reader-foot span[aria-label^='Document scroll progress']");
     await waitFor(
