@@ -128,15 +128,18 @@ export async function startProgram({
   return handle;
 }
 
-// The default graphics without shadows and anti-aliasing. SwiftShader draws on the CPU, and every point
-// light that casts a shadow draws the scene six more times a frame: the files that run side by side took
-// 406 s with them and 344 s without, two at a time on two vCPUs. The graphics are the device's own
-// setting, so this changes nothing else the program stores or sends.
+// The default graphics without shadows and anti-aliasing, at 30 frames a second. SwiftShader draws on the
+// CPU, and every point light that casts a shadow draws the scene six more times a frame: the files that
+// run side by side took 406 s with them and 344 s without, two at a time on two vCPUs. A frame of the
+// room still costs the browser about 50 ms of processor time at the tests' scale, and the room draws at
+// its limit for half a second after every press, move or key, which is most of what a test file costs; the
+// walker advances up to 50 ms a frame, so at 30 frames a second it walks as far in the same time. The
+// graphics are the device's own setting, so this changes nothing else the program stores or sends.
 let testGraphicsRecord;
 async function testGraphics() {
   // Loaded when first needed: the loader takes the checkout's root from this module.
   testGraphicsRecord ??= import("./interfaceModules.js")
     .then(({ loadInterfaceModule }) => loadInterfaceModule("src/room/graphicsPresets.ts"))
-    .then(({ DEFAULT_GRAPHICS }) => ({ ...DEFAULT_GRAPHICS, maxShadowLights: 0, antiAliasing: false }));
+    .then(({ DEFAULT_GRAPHICS }) => ({ ...DEFAULT_GRAPHICS, maxShadowLights: 0, antiAliasing: false, frameRateLimit: 30 }));
   return testGraphicsRecord;
 }
