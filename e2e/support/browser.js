@@ -19,7 +19,9 @@ export function chromiumPath() {
 // screenshots' pixels, the canvas's size) or measures the frame rate: those ask for `fullResolution`.
 // Coordinates, layout and every event stay in CSS pixels either way. The reduced scale also keeps the
 // frame rate up under load, which matters where a test walks by holding a key for a fixed time: the
-// walker advances at most 50 ms a frame, so below 20 frames a second it walks less far.
+// walker advances at most 50 ms a frame, so below 20 frames a second it walks less far. The test graphics
+// draw the room at half of this scale again unless the program starts with `fullResolution`
+// (support/program.js).
 const REDUCED_DEVICE_SCALE = 0.5;
 
 export async function openBrowser({ fullResolution = false } = {}) {

@@ -23,6 +23,9 @@ export async function startProgram({
   // The default graphics (shadows and anti-aliasing on) for a test that looks at them or measures them;
   // otherwise the test graphics below.
   fullGraphics = false,
+  // The test graphics with the room drawn at the page's full scale, for a test that reads the room's pixels
+  // in its screenshots (pixel counts and brightness hold at that scale only).
+  fullResolution = false,
 } = {}) {
   const home = givenHome ?? mkdtempSync(join(tmpdir(), "vantarel-e2e-"));
   const dataDir = join(home, "data");
@@ -124,22 +127,36 @@ export async function startProgram({
     followRestart,
     output: () => output,
   };
-  if (!fullGraphics) await ipc("set_graphics_preferences", { graphics: await testGraphics() });
+  if (!fullGraphics) await ipc("set_graphics_preferences", { graphics: await testGraphics(fullResolution) });
   return handle;
 }
 
-// The default graphics without shadows and anti-aliasing, at 30 frames a second. SwiftShader draws on the
-// CPU, and every point light that casts a shadow draws the scene six more times a frame: the files that
-// run side by side took 406 s with them and 344 s without, two at a time on two vCPUs. A frame of the
-// room still costs the browser about 50 ms of processor time at the tests' scale, and the room draws at
-// its limit for half a second after every press, move or key, which is most of what a test file costs; the
-// walker advances up to 50 ms a frame, so at 30 frames a second it walks as far in the same time. The
-// graphics are the device's own setting, so this changes nothing else the program stores or sends.
-let testGraphicsRecord;
-async function testGraphics() {
+// The default graphics without shadows and anti-aliasing, at 30 frames a second, with the room drawn at
+// half the page's scale. SwiftShader draws on the CPU, and every point light that casts a shadow draws the
+// scene six more times a frame: the files that run side by side took 406 s with them and 344 s without,
+// two at a time on two vCPUs. A frame of the room still costs the browser about 50 ms of processor time at
+// the tests' scale (640 × 400 device pixels), 30 ms at half of it, and the room draws at its limit for half
+// a second after every press, move or key, which is most of what a test file costs: room-drags.test.js took
+// 52.5 s of processor time at full scale and 31.8 s at half. The walker advances up to 50 ms a frame, so at
+// 30 frames a second it walks as far in the same time; pointing and picking go by the page's coordinates,
+// whatever the room's scale. The graphics are the device's own setting, so this changes nothing else the
+// program stores or sends.
+const testGraphicsRecords = new Map();
+async function testGraphics(fullResolution) {
   // Loaded when first needed: the loader takes the checkout's root from this module.
-  testGraphicsRecord ??= import("./interfaceModules.js")
-    .then(({ loadInterfaceModule }) => loadInterfaceModule("src/room/graphicsPresets.ts"))
-    .then(({ DEFAULT_GRAPHICS }) => ({ ...DEFAULT_GRAPHICS, maxShadowLights: 0, antiAliasing: false, frameRateLimit: 30 }));
-  return testGraphicsRecord;
+  if (!testGraphicsRecords.has(fullResolution)) {
+    testGraphicsRecords.set(
+      fullResolution,
+      import("./interfaceModules.js")
+        .then(({ loadInterfaceModule }) => loadInterfaceModule("src/room/graphicsPresets.ts"))
+        .then(({ DEFAULT_GRAPHICS }) => ({
+          ...DEFAULT_GRAPHICS,
+          maxShadowLights: 0,
+          antiAliasing: false,
+          frameRateLimit: 30,
+          resolutionScalePercent: fullResolution ? 100 : 50,
+        })),
+    );
+  }
+  return testGraphicsRecords.get(fullResolution);
 }

@@ -127,7 +127,7 @@ before(async () => {
     "/gallery/index.vantarel": { type: "application/zip", body: writeGalleryPackage(folder) },
     "/avenue/index.vantarel": { type: "application/zip", body: writeAvenuePackage(folder) },
   });
-  program = await startProgram({ args: ["--test-hooks"], env: site.programEnv });
+  program = await startProgram({ args: ["--test-hooks"], env: site.programEnv, fullResolution: true });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
   calls = pageCalls(page);

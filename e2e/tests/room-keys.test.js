@@ -71,7 +71,7 @@ async function failingWithNotice(promise) {
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   dropped = mkdtempSync(join(tmpdir(), "vantarel-dropped-"));
-  program = await startProgram({ args: ["--test-hooks"] });
+  program = await startProgram({ args: ["--test-hooks"], fullResolution: true });
   const { room } = await bootstrap();
   await program.ipc("save_player_pose", { roomId: room.id, ...POSE });
   browser = await openBrowser({ fullResolution: true });

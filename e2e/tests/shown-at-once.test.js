@@ -55,7 +55,7 @@ function brightnessAround(png, at, size = 40) {
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  program = await startProgram({ args: ["--test-hooks"] });
+  program = await startProgram({ args: ["--test-hooks"], fullResolution: true });
 });
 
 after(async () => {
