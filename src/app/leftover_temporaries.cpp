@@ -59,16 +59,19 @@ bool is_edit_temporary(std::string_view name) {
     });
 }
 
-// ".", the destination's name, ".", the export's UUID, ".partial".
-bool is_export_partial(std::string_view name) {
+// ".", the target's name, `separator`, a UUID, ".partial": a temporary written beside its target, a world
+// package export's ('.') or a whole-file write's ('-', platform/durable_files).
+bool is_sibling_partial(std::string_view name, char separator) {
     if (name.size() < 1 + 1 + 1 + kUuidLength + kPartial.size() || name.front() != '.' || !name.ends_with(kPartial))
         return false;
     const std::string_view rest = name.substr(0, name.size() - kPartial.size());
-    const std::size_t dot = rest.size() - kUuidLength - 1;
-    return rest[dot] == '.' && is_uuid(rest.substr(dot + 1));
+    const std::size_t at = rest.size() - kUuidLength - 1;
+    return rest[at] == separator && is_uuid(rest.substr(at + 1));
 }
 
-bool is_noted_temporary(std::string_view name) { return is_edit_temporary(name) || is_export_partial(name); }
+bool is_noted_temporary(std::string_view name) {
+    return is_edit_temporary(name) || is_sibling_partial(name, '.') || is_sibling_partial(name, '-');
+}
 
 // Removes the plain files of `folder` whose names `own` accepts; the folder itself is not entered
 // through a link.

@@ -8,11 +8,12 @@
 // | replaced workspace and data documents | .vantarel-<uuid>.partial          | .vantarel/migrations, data   |
 // | saved text documents and draft copies | .vantarel-edit-<6 of A-Za-z0-9>.tmp | beside the document        |
 // | world package exports                 | .<file name>.<uuid>.partial       | beside the destination       |
+// | whole-file writes (the welcome files) | .<file name>-<uuid>.partial       | beside the file              |
 // | the workspace folder's write probe    | .vantarel-write-probe-<uuid>      | the workspace folder         |
 //
-// A document or a package can be anywhere in the user's folders; those writers note their folder in
-// the data folder's "temporary-notes" while their temporary may exist (platform/temporary_notes.hpp),
-// and only the folders noted by an earlier run are looked in.
+// A document, a package or a welcome file can be anywhere in the user's folders; those writers note their
+// folder in the data folder's "temporary-notes" while their temporary may exist
+// (platform/temporary_notes.hpp), and only the folders noted by an earlier run are looked in.
 
 #include <filesystem>
 #include <vector>

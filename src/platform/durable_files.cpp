@@ -13,6 +13,7 @@
 
 #include "platform/file_calls.hpp"
 #include "platform/file_faults.hpp"
+#include "platform/temporary_notes.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::platform {
@@ -100,6 +101,9 @@ IoResult write_through_sibling(const fs::path& path, std::string_view bytes, mod
     auto folder = open_folder_of(path);
     if (!folder) return Unexpected(std::move(folder).error());
     const std::string name = path.filename().native();
+    // The sibling can be in any of the user's folders: the note lets the next start find one a kill left.
+    std::error_code ignored;
+    const TemporaryNote note(fs::absolute(path, ignored).parent_path());
     const SiblingNamer namer = [&] { return "." + name + "-" + util::Uuid::new_v7().to_string() + ".partial"; };
     auto staged = stage_file_at(folder->get(), name, bytes, mode, std::nullopt, namer, 16);
     if (!staged) return Unexpected(std::move(staged).error());

@@ -24,6 +24,7 @@
 #include "app/setup_step.hpp"
 #include "app/startup_wiring.hpp"
 #include "managed_fs/managed_text_files.hpp"
+#include "platform/durable_files.hpp"
 #include "platform/file_faults.hpp"
 #include "platform/known_folders_linux.hpp"
 #include "platform/temporary_notes.hpp"
@@ -296,7 +297,8 @@ TEST_F(WorkspaceStepStartup, TheNextStartRemovesTheTemporariesAKilledRunLeft) {
     const fs::path docs = layout.managed_root / "Docs";
     const fs::path elsewhere = dir / "Exports";
     const fs::path unnoted = layout.managed_root / "Other";
-    for (const fs::path& folder : {docs, elsewhere, unnoted}) fs::create_directories(folder);
+    const fs::path guide = layout.managed_root / "Guide";
+    for (const fs::path& folder : {docs, elsewhere, unnoted, guide}) fs::create_directories(folder);
     storage::testing::write_text(docs / "notes.txt", "before");
     const fs::path temporary = portable::device_temporary_dir(layout.managed_root, layout.device_id);
     const fs::path migrations = layout.metadata_root / "migrations";
@@ -315,7 +317,8 @@ TEST_F(WorkspaceStepStartup, TheNextStartRemovesTheTemporariesAKilledRunLeft) {
                                         docs / ".vantarel-edit-Ab12c.tmp",
                                         unnoted / ".vantarel-edit-Ab12cD.tmp",
                                         layout.managed_root / ".vantarel-write-probe-notes",
-                                        docs / (".vantarel-write-probe-" + uuid)};
+                                        docs / (".vantarel-write-probe-" + uuid),
+                                        guide / ".Welcome.md-draft.partial"};
     for (const fs::path& path : leftovers) storage::testing::write_text(path, "left");
     for (const fs::path& path : kept) storage::testing::write_text(path, "kept");
     // A link and a folder of the program's name forms are no temporaries of its own.
@@ -346,11 +349,31 @@ TEST_F(WorkspaceStepStartup, TheNextStartRemovesTheTemporariesAKilledRunLeft) {
             edits.push_back(entry.path());
     ASSERT_EQ(edits.size(), 1u) << "the killed save left its temporary";
 
+    // Another killed run: a welcome file's whole-file write stopped right before its rename.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        platform::set_temporary_notes_folder(temporary_notes_folder(layout.local_data_dir));
+        platform::ScopedFileFault kill({platform::FileStep::Rename, 0, "Welcome.md", 0, false, [] { ::_exit(7); }});
+        (void)platform::create_file_durably(guide / "Welcome.md", "# Welcome", 0666);
+        ::_exit(3);
+    }
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 7) << "the write did not reach its rename";
+    std::vector<fs::path> siblings;
+    for (const auto& entry : fs::directory_iterator(guide)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".Welcome.md-") && name.size() == 12 + 36 + 8) siblings.push_back(entry.path());
+    }
+    ASSERT_EQ(siblings.size(), 1u) << "the killed write left its temporary";
+
     LogWatch log;
     Started again = start(first);
     ASSERT_TRUE(again.outcome) << again.outcome.error();
     std::vector<fs::path> removed = leftovers;
     removed.push_back(edits.front());
+    removed.push_back(siblings.front());
     for (const fs::path& path : removed) EXPECT_FALSE(fs::exists(path)) << path;
     for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
     EXPECT_TRUE(fs::is_symlink(link));
