@@ -101,13 +101,6 @@ Result<std::vector<records::BoxDto>> list_world_boxes(Connection& c, std::string
     return decode_all_rows(rows, decode_box_row);
 }
 
-Result<std::vector<records::BoxDto>> list_world_boxes_lowest_first(Connection& c, std::string_view world_id) {
-    auto rows = VANTAREL_TRY(
-        prepare(c, box_query("", "WHERE b.room_id = ? ORDER BY b.grid_y, b.grid_z, b.grid_x, b.created_at")));
-    rows.bind(1, world_id);
-    return decode_all_rows(rows, decode_box_row);
-}
-
 Result<std::vector<PlacedBox>> list_box_placements(Connection& c, std::string_view world_id,
                                                    std::optional<std::string_view> except_box_id) {
     auto rows = VANTAREL_TRY(

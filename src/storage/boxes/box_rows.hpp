@@ -73,10 +73,6 @@ Result<FullBoxRow> read_full_box_row(Connection& c, std::string_view box_id);
 // Every box of the world with its source, in stored order.
 Result<std::vector<records::BoxDto>> list_world_boxes(Connection& c, std::string_view world_id);
 
-// Every box of the world with its source, as the world view lists them: lowest stack level first, then
-// by row, column and age.
-Result<std::vector<records::BoxDto>> list_world_boxes_lowest_first(Connection& c, std::string_view world_id);
-
 // Where a box stands, as the placement rules read it.
 struct PlacedBox {
     std::string id;

@@ -8,7 +8,6 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/element_erase.hpp"
-#include "storage/world_rows/world_standard_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -16,40 +15,10 @@ namespace {
 using records::PlanSegmentDto;
 using records::PlanSegmentOrientation;
 
-// Every segment read decodes these columns; the world address stays out of the record but for the
-// world view.
-#define VANTAREL_SEGMENT_COLUMNS                                                                                  \
-    "SELECT id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, positive_color, label, " \
-    "revision, is_window, portal_target_room_id, internet_target_url, boundary_side"
-constexpr std::string_view kSegmentColumns = VANTAREL_SEGMENT_COLUMNS;
-constexpr std::string_view kSegmentRowSelect = VANTAREL_SEGMENT_COLUMNS " FROM plan_segments";
-#undef VANTAREL_SEGMENT_COLUMNS
+const std::string kSegmentRowSelect = std::string(kSegmentColumns) + " FROM plan_segments";
 
 Result<std::vector<PlanSegmentDto>> read_segments(Statement& statement) {
     return decode_all_rows(statement, decode_plan_segment_row);
-}
-
-// Whether any segment of any world links to a world address. Only read inside a transaction, so that
-// the segment read after it sees the same links.
-Result<bool> segment_links_may_exist(Connection& c) {
-    if (!c.in_transaction()) return true;
-    auto any =
-        VANTAREL_TRY(prepare(c, "SELECT EXISTS (SELECT 1 FROM world_standard_links WHERE entity_kind = 'segment')"));
-    if (!VANTAREL_TRY(step(any))) return true;
-    return any.column_int64(0) != 0;
-}
-
-Result<Statement> prepare_world_segments_in_plan_order(Connection& c, std::string_view room_id) {
-    // The world address is looked up row by row; where no segment links to one, that lookup is left out.
-    constexpr std::string_view kPlanOrder =
-        " FROM plan_segments WHERE room_id = ? ORDER BY grid_z, grid_x, orientation";
-    const bool links = VANTAREL_TRY(segment_links_may_exist(c));
-    auto read = VANTAREL_TRY(
-        prepare(c, std::string(kSegmentColumns) +
-                       (links ? ", " VANTAREL_WORLD_URI_COLUMN("segment", "plan_segments.id") : ", NULL AS world_uri") +
-                       std::string(kPlanOrder)));
-    read.bind(1, room_id);
-    return read;
 }
 
 Result<std::vector<rules::PlanSegmentPlacement>> read_placements(Statement& statement) {
@@ -105,23 +74,6 @@ Result<void> copy_world_segments(Connection& c, const WorldRowsCopy& copy) {
         copy);
 }
 // clang-format on
-
-Result<std::vector<PlanSegmentDto>> list_world_segments_in_plan_order(Connection& c, std::string_view room_id) {
-    auto read = VANTAREL_TRY(prepare_world_segments_in_plan_order(c, room_id));
-    return read_segments(read);
-}
-
-Result<void> visit_world_segments_in_plan_order(Connection& c, std::string_view room_id,
-                                                const std::function<Result<void>(const PlanSegmentDto&)>& visit) {
-    auto read = VANTAREL_TRY(prepare_world_segments_in_plan_order(c, room_id));
-    const ColumnNameTable names(read);
-    PlanSegmentDto segment;
-    while (VANTAREL_TRY(step(read))) {
-        VANTAREL_TRY(decode_plan_segment_row_into(read, segment));
-        VANTAREL_TRY(visit(segment));
-    }
-    return {};
-}
 
 Result<std::vector<rules::PlanSegmentPlacement>> read_world_placements(Connection& c, std::string_view room_id) {
     auto read =

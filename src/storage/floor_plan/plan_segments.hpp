@@ -1,10 +1,10 @@
 #pragma once
 // The `plan_segments` table as the floor-plan changes use it: drawn walls, doors and windows, and the
 // outer-wall faces (kept as rows with a `boundary_side`, outside the grid). Segments are read with the
-// one column list below and decoded by the one segment decoder; their world address never leaves here.
+// one column list below and decoded by the one segment decoder; only the world view reads their world
+// address with them.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +19,11 @@
 
 namespace vantarel::storage {
 
+// The columns every segment read selects, for `decode_plan_segment_row`; the world address, which only
+// the world view shows, is not among them.
+inline constexpr std::string_view kSegmentColumns =
+    "SELECT id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, positive_color, label, "
+    "revision, is_window, portal_target_room_id, internet_target_url, boundary_side";
 // A subquery counting the segments of the world bound to its one parameter, for counts across tables.
 inline constexpr std::string_view kWorldSegmentCount = "(SELECT COUNT(*) FROM plan_segments WHERE room_id = ?)";
 // A subquery of the ids of the world's segments, bound to its one parameter: rows hanging on segments
@@ -60,14 +65,6 @@ SqlResult<void> insert_segment_row(Connection& c, const NewSegmentRow& row,
 // (VANTAREL_COPIED_SEGMENT_ID), at revision 1 and the copy's time; a portal into the copied world leads
 // into the new one.
 Result<void> copy_world_segments(Connection& c, const WorldRowsCopy& copy);
-
-// Every segment of world `room_id` with the world address it links to, as the world view lists them:
-// by row, column and orientation.
-Result<std::vector<records::PlanSegmentDto>> list_world_segments_in_plan_order(Connection& c, std::string_view room_id);
-// The same rows handed to `visit` one at a time as they are read, each decoded into the same record
-// (valid only during its call); the first failure of a row or of `visit` ends the read.
-Result<void> visit_world_segments_in_plan_order(
-    Connection& c, std::string_view room_id, const std::function<Result<void>(const records::PlanSegmentDto&)>& visit);
 
 // Where every segment of world `room_id` lies, outer-wall faces included.
 Result<std::vector<rules::PlanSegmentPlacement>> read_world_placements(Connection& c, std::string_view room_id);

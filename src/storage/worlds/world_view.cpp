@@ -19,6 +19,7 @@
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
 #include "storage/preferences/preferences.hpp"
+#include "storage/world_rows/world_standard_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -78,6 +79,9 @@ constexpr std::string_view kDoorLocksSql =
     "         JOIN plan_segments segments ON segments.id = locks.segment_id\n"
     "         WHERE segments.room_id = ?\n"
     "         ORDER BY locks.segment_id";
+
+const std::string kBoxesSql = "SELECT " + std::string(kBoxColumns) + std::string(kBoxSource) +
+                              "WHERE b.room_id = ? ORDER BY b.grid_y, b.grid_z, b.grid_x, b.created_at";
 
 const std::string kCabinetsSql =
     "SELECT " + std::string(kContainerColumns) + " FROM cabinets WHERE room_id = ? ORDER BY grid_z, grid_x, created_at";
@@ -159,6 +163,31 @@ Result<NavigationRead> read_navigation(DatabasePool& pool) {
 // Stored outer-wall faces exist only to anchor posters; the outer wall itself is generated.
 bool is_drawn(const records::PlanSegmentDto& segment) { return !segment.boundary_side; }
 
+// Whether any segment of any world links to a world address. Only read inside a transaction, so that
+// the segment read after it sees the same links.
+Result<bool> segment_links_may_exist(Connection& c) {
+    if (!c.in_transaction()) return true;
+    auto any =
+        VANTAREL_TRY(prepare(c, "SELECT EXISTS (SELECT 1 FROM world_standard_links WHERE entity_kind = 'segment')"));
+    if (!VANTAREL_TRY(step(any))) return true;
+    return any.column_int64(0) != 0;
+}
+
+// Every segment of the room, its outer-wall faces among them, with the world address it links to, in the
+// order the floor plan lists them: by row, column and orientation.
+Result<Statement> prepare_segments_in_plan_order(Connection& c, std::string_view room_id) {
+    // The world address is looked up row by row; where no segment links to one, that lookup is left out.
+    constexpr std::string_view kPlanOrder =
+        " FROM plan_segments WHERE room_id = ? ORDER BY grid_z, grid_x, orientation";
+    const bool links = VANTAREL_TRY(segment_links_may_exist(c));
+    auto read = VANTAREL_TRY(
+        prepare(c, std::string(kSegmentColumns) +
+                       (links ? ", " VANTAREL_WORLD_URI_COLUMN("segment", "plan_segments.id") : ", NULL AS world_uri") +
+                       std::string(kPlanOrder)));
+    read.bind(1, room_id);
+    return read;
+}
+
 Result<JoinFrom> choose_joins(DatabasePool& pool, std::string_view room_id) {
     return query_room(pool, kJoinChoiceSql, room_id, 1, [](Statement& s) -> Result<JoinFrom> {
         auto stepped = s.step();
@@ -222,8 +251,7 @@ Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_i
                                           "category=" + failure.debug_form());
     view.rooms = std::move(navigation.rooms);
 
-    view.boxes =
-        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return list_world_boxes_lowest_first(c, room_id); }));
+    view.boxes = VANTAREL_TRY(read_room_list(pool, kBoxesSql, room_id, decode_box_row));
     std::vector<records::PlanSegmentDto> segments;
     if (drawn == DrawnSegments::Loaded) segments = VANTAREL_TRY(load_drawn_segments(pool, room_id));
     auto floor_lines = VANTAREL_TRY(read_room_list(pool, kFloorLinesSql, room_id, decode_floor_line_row));
@@ -251,8 +279,10 @@ Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_i
 }
 
 Result<std::vector<records::PlanSegmentDto>> load_drawn_segments(DatabasePool& pool, std::string_view room_id) {
-    auto segments =
-        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return list_world_segments_in_plan_order(c, room_id); }));
+    auto segments = VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) -> Result<std::vector<records::PlanSegmentDto>> {
+        auto read = VANTAREL_TRY(prepare_segments_in_plan_order(c, room_id));
+        return decode_all_rows(read, decode_plan_segment_row);
+    }));
     std::erase_if(segments, [](const records::PlanSegmentDto& segment) { return !is_drawn(segment); });
     return segments;
 }
@@ -269,12 +299,15 @@ Result<std::int64_t> count_drawn_segments(DatabasePool& pool, std::string_view r
 
 Result<void> visit_drawn_segments(DatabasePool& pool, std::string_view room_id,
                                   const std::function<Result<void>(const records::PlanSegmentDto&)>& visit) {
-    return run_on_pool(pool, [&](Connection& c) {
-        return visit_world_segments_in_plan_order(c, room_id,
-                                                  [&](const records::PlanSegmentDto& segment) -> Result<void> {
-                                                      if (!is_drawn(segment)) return {};
-                                                      return visit(segment);
-                                                  });
+    return run_on_pool(pool, [&](Connection& c) -> Result<void> {
+        auto read = VANTAREL_TRY(prepare_segments_in_plan_order(c, room_id));
+        const ColumnNameTable names(read);
+        records::PlanSegmentDto segment;
+        while (VANTAREL_TRY(step(read))) {
+            VANTAREL_TRY(decode_plan_segment_row_into(read, segment));
+            if (is_drawn(segment)) VANTAREL_TRY(visit(segment));
+        }
+        return {};
     });
 }
 
