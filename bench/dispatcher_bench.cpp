@@ -7,7 +7,9 @@
 //
 // nginx runs twice: with one worker (the anchor the goals are set against) and with Debian's default of a
 // worker per CPU. The program prints every round, then the medians over the rounds: calls/s, p50 and p99
-// latency, and the ratios of ours to each nginx measured in the same round.
+// latency, and the ratios of ours to each nginx measured in the same round. For one caller it also prints the
+// processor time this process spent per call (the callers' and, for ours, the server's), and at the end
+// what the server's threads spend while no call comes.
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -149,7 +153,16 @@ struct Measured {
     double calls_per_second = 0;
     double p50_us = 0;
     double p99_us = 0;
+    double cpu_us_per_call = 0;  // this process's processor time over the calls
 };
+
+// User and system time of the whole process so far.
+double process_cpu_seconds() {
+    rusage used{};
+    ::getrusage(RUSAGE_SELF, &used);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(used.ru_utime) + seconds(used.ru_stime);
+}
 
 double at(const std::vector<double>& sorted, double p) {
     if (sorted.empty()) return 0;
@@ -183,14 +196,18 @@ Measured measure(const Endpoint& endpoint, int callers, double seconds) {
             latencies_us.insert(latencies_us.end(), mine.begin(), mine.end());
         });
     }
+    const double cpu_before = process_cpu_seconds();
     began = Clock::now();
     deadline = began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     start.arrive_and_wait();
     for (auto& t : threads) t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
+    const double cpu = process_cpu_seconds() - cpu_before;
     if (failed) bench::stop_with("a call was not answered as expected");
     std::sort(latencies_us.begin(), latencies_us.end());
-    return Measured{static_cast<double>(latencies_us.size()) / elapsed, at(latencies_us, 0.50), at(latencies_us, 0.99)};
+    const double calls = static_cast<double>(std::max<std::size_t>(1, latencies_us.size()));
+    return Measured{static_cast<double>(latencies_us.size()) / elapsed, at(latencies_us, 0.50), at(latencies_us, 0.99),
+                    cpu * 1e6 / calls};
 }
 
 double median(std::vector<double> values) {
@@ -231,38 +248,48 @@ int main(int argc, char** argv) {
     for (auto& s : servers) s.rounds.resize(std::size(kCallerCounts));
 
     std::printf("load average at the start: %s\n", load_average().c_str());
+    std::printf("task threads: %u (processors this process may use)\n",
+                std::max(2u, platform::usable_processor_count()));
     // Warm-up: connections, pools and caches of every server.
     for (auto& s : servers) (void)measure(s.endpoint, 8, 0.3);
-    std::printf("%-6s %-8s %-11s %10s %9s %9s\n", "round", "callers", "server", "calls/s", "p50 us", "p99 us");
+    std::printf("%-6s %-8s %-11s %10s %9s %9s %12s\n", "round", "callers", "server", "calls/s", "p50 us", "p99 us",
+                "cpu us/call");
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t c = 0; c < std::size(kCallerCounts); ++c) {
             for (auto& s : servers) {
                 const Measured m = measure(s.endpoint, kCallerCounts[c], seconds);
                 s.rounds[c].push_back(m);
-                std::printf("%-6d %-8d %-11s %10.0f %9.1f %9.1f\n", round + 1, kCallerCounts[c], s.name,
-                            m.calls_per_second, m.p50_us, m.p99_us);
+                std::printf("%-6d %-8d %-11s %10.0f %9.1f %9.1f %12.1f\n", round + 1, kCallerCounts[c], s.name,
+                            m.calls_per_second, m.p50_us, m.p99_us, m.cpu_us_per_call);
             }
         }
     }
-    std::printf("load average at the end: %s\n\n", load_average().c_str());
+    std::printf("load average at the end: %s\n", load_average().c_str());
+    // A runner that stays awake for the next call must give its processor back once no call comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double idle_before = process_cpu_seconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::printf("idle: %.2f ms of processor time in 1 s without calls\n\n",
+                (process_cpu_seconds() - idle_before) * 1e3);
 
     std::printf("medians of %d rounds of %.1f s\n", rounds, seconds);
-    std::printf("%-8s %-11s %10s %9s %9s %16s %14s\n", "callers", "server", "calls/s", "p50 us", "p99 us",
-                "ours/it calls/s", "ours/it p50");
+    std::printf("%-8s %-11s %10s %9s %9s %12s %16s %14s\n", "callers", "server", "calls/s", "p50 us", "p99 us",
+                "cpu us/call", "ours/it calls/s", "ours/it p50");
     for (std::size_t c = 0; c < std::size(kCallerCounts); ++c) {
         for (const auto& s : servers) {
-            std::vector<double> rate, p50, p99, rate_ratio, p50_ratio;
+            std::vector<double> rate, p50, p99, cpu, rate_ratio, p50_ratio;
             for (int r = 0; r < rounds; ++r) {
                 const Measured& m = s.rounds[c][static_cast<std::size_t>(r)];
                 const Measured& o = servers[0].rounds[c][static_cast<std::size_t>(r)];
                 rate.push_back(m.calls_per_second);
                 p50.push_back(m.p50_us);
                 p99.push_back(m.p99_us);
+                cpu.push_back(m.cpu_us_per_call);
                 rate_ratio.push_back(o.calls_per_second / m.calls_per_second);
                 p50_ratio.push_back(o.p50_us / m.p50_us);
             }
-            std::printf("%-8d %-11s %10.0f %9.1f %9.1f %16.2f %14.2f\n", kCallerCounts[c], s.name, median(rate),
-                        median(p50), median(p99), median(rate_ratio), median(p50_ratio));
+            std::printf("%-8d %-11s %10.0f %9.1f %9.1f %12.1f %16.2f %14.2f\n", kCallerCounts[c], s.name, median(rate),
+                        median(p50), median(p99), median(cpu), median(rate_ratio), median(p50_ratio));
         }
     }
     return 0;

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processors.hpp"
+
 namespace vantarel::dispatch {
 namespace {
 
@@ -29,6 +31,10 @@ constexpr auto kLongTask = std::chrono::milliseconds(1);
 // sends its next call within tens of microseconds; a runner still awake takes it without the wake-up of a
 // sleeping thread, which costs about as much as the whole call. Longer than that, an idle pool would spin.
 constexpr auto kLinger = std::chrono::microseconds(60);
+// A runner stays awake only on a processor other than the one the last task was posted from. Where the
+// processors are all taken, the system keeps a caller, the network thread that posts its calls and the
+// runner on one processor, taking turns: a runner awake there delays the thread that would post the next
+// task by more than the wake-up it saves.
 
 }  // namespace
 
@@ -36,12 +42,14 @@ constexpr auto kLinger = std::chrono::microseconds(60);
 // task is not covered by a runner already handed to it, and only while fewer than `kShortTaskThreads`
 // runners are on short tasks; a runner takes tasks until the queue is empty. When that limit holds a task
 // back, a timer looks again after `kLongTask`, by when the tasks ahead of it have ended or count as long.
-// A runner that emptied the queue lingers for `kLinger` before it gives its thread back: a task posted
-// meanwhile is its to take, and no other runner is handed to the pool for it.
+// A runner that emptied the queue lingers for `kLinger`, off the poster's processor, before it gives its
+// thread back: a task posted meanwhile is its to take, and no other runner is handed to the pool for it.
 struct TaskPool::Threads {
     explicit Threads(std::size_t count) : pool(count), running_since(count), recheck(pool) {}
 
     void post(std::function<void()> task) {
+        // A hint for lingering runners only: any value read is safe, so no ordering is needed.
+        poster_processor.store(platform::current_processor(), std::memory_order_relaxed);
         std::unique_lock lock(mutex);
         if (stopped) return;
         queued.push_back(std::move(task));
@@ -98,9 +106,9 @@ struct TaskPool::Threads {
         } while (linger(lock));
     }
 
-    // Waits up to `kLinger` for a task, awake; true with the lock held when one is queued. A task posted
-    // while this runner counts as lingering is seen here, since the count drops only under the lock after
-    // the queue was found empty.
+    // Waits up to `kLinger` for a task, awake, while the last poster ran on another processor; true with
+    // the lock held when one is queued. A task posted while this runner counts as lingering is seen here,
+    // since the count drops only under the lock after the queue was found empty.
     bool linger(std::unique_lock<std::mutex>& lock) {
         if (stopped || lingering != 0) return false;
         ++lingering;
@@ -114,7 +122,7 @@ struct TaskPool::Threads {
                     if (!queued.empty()) break;
                     lock.unlock();
                 }
-            } else if (Clock::now() >= until) {
+            } else if (Clock::now() >= until || shares_processor_with_poster()) {
                 lock.lock();
                 break;
             }
@@ -122,6 +130,11 @@ struct TaskPool::Threads {
         }
         --lingering;
         return !queued.empty();
+    }
+
+    bool shares_processor_with_poster() const {
+        const int here = platform::current_processor();
+        return here >= 0 && here == poster_processor.load(std::memory_order_relaxed);
     }
 
     void join() {
@@ -138,6 +151,7 @@ struct TaskPool::Threads {
     std::size_t runners_not_started = 0;                          // handed to the pool, not yet running
     std::size_t lingering = 0;                                    // awake after emptying the queue
     std::atomic<std::size_t> queued_count{0};                     // the queue's size, for lingering runners
+    std::atomic<int> poster_processor{-1};                        // where the last task was posted from
     std::vector<std::optional<Clock::time_point>> running_since;  // per running runner: its task's start
     boost::asio::steady_timer recheck;
     bool recheck_armed = false;

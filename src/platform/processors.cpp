@@ -17,4 +17,6 @@ unsigned usable_processor_count() {
     return machine > 0 ? machine : 1;
 }
 
+int current_processor() { return ::sched_getcpu(); }
+
 }  // namespace vantarel::platform

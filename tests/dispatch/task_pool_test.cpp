@@ -1,9 +1,11 @@
 // The task pool: every task runs once on a pool thread, a task that holds its thread never holds up the
-// next one while threads are left, and joining lets running tasks finish what they post.
+// next one while threads are left, a caller that waits for each task is served whether its runner stays
+// awake or sleeps between them, and joining lets running tasks finish what they post.
 
 #include "dispatch/task_pool.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -69,6 +71,40 @@ TEST(TaskPool, EveryTaskFromManyThreadsRunsOnceOnAPoolThread) {
     for (const auto& count : runs) ASSERT_EQ(count.load(), 1);
     EXPECT_LE(pool_threads.size(), 4u);
     EXPECT_EQ(pool_threads.count(std::this_thread::get_id()), 0u);
+}
+
+// A caller that posts each task when the one before has run, from the pool's processor or from another:
+// on a shared processor the runner sleeps between tasks, on its own it stays awake for the next, and no
+// task is left waiting either way.
+TEST(TaskPool, ACallerWaitingForEachTaskIsServedOnOneProcessorAndOnSeveral) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    for (const bool one_processor : {true, false}) {
+        SCOPED_TRACE(one_processor ? "caller and pool on one processor" : "processors as allowed");
+        if (one_processor) {
+            // Threads the pool starts from here inherit the caller's processor.
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(sched_getcpu(), &one);
+            ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        }
+        {
+            std::mutex mutex;
+            std::condition_variable ran;
+            int done = 0;
+            TaskPool pool(4);  // joined before what its tasks use goes
+            for (int i = 0; i < 2000; ++i) {
+                pool.post([&] {
+                    std::lock_guard lock(mutex);
+                    ++done;
+                    ran.notify_one();
+                });
+                std::unique_lock lock(mutex);
+                ASSERT_TRUE(ran.wait_for(lock, 20s, [&] { return done == i + 1; })) << "task " << i << " never ran";
+            }
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    }
 }
 
 // Five tasks hold five of six threads (more than the pool keeps for short calls); the next task must still
