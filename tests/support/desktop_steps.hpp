@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/desktop_program.hpp"
@@ -112,34 +113,50 @@ inline void step_back_until_shown(DesktopProgram& program, const std::string& se
 // shows: its page, laid into the screen's plane, spans a good part of the window (a WebKit that does
 // not composite flattens such a page to a few pixels), and the reader's light paper fills its box, to
 // its top and bottom rows (a page drawn off the place where it takes the pointer leaves room showing in
-// one of them).
+// one of them). The window is shot again until a frame shows that, within the state budget: the screen
+// is in the page a frame or more before the room's next drawn frame shows it, later on a busy machine.
 inline void expect_drawn_on_its_screen(DesktopProgram& program, const std::string& selector, const std::string& file) {
     const std::string on_screen = ".vt-surface-page " + selector;
     ASSERT_TRUE(program.wait_for("return document.querySelector(" + DesktopProgram::quoted(on_screen) + ") !== null",
                                  std::chrono::seconds(10)))
         << selector << " does not stand on a screen in the room";
-    const auto box = visible_box(program, on_screen);
-    ASSERT_EQ(box.size(), 4u) << selector << " has no box";
+    struct Band {
+        const char* part;
+        std::size_t paper, area;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<double> box;
+    std::vector<Band> bands;
+    for (;;) {
+        box = visible_box(program, on_screen);
+        ASSERT_EQ(box.size(), 4u) << selector << " has no box";
+        const auto shot = program.screenshot(file);
+        ASSERT_TRUE(shot);
+        const auto x0 = static_cast<int>(box[0]), y0 = static_cast<int>(box[1]);
+        const auto x1 = static_cast<int>(box[2]), y1 = static_cast<int>(box[3]);
+        const int band = std::max(8, (y1 - y0) / 12);
+        const auto paper_in = [&](const char* part, int top, int bottom) {
+            const std::size_t paper =
+                shot->count(x0, top, x1, bottom, [](int r, int g, int b) { return r >= 200 && g >= 200 && b >= 190; });
+            const std::size_t area =
+                static_cast<std::size_t>(std::max(0, x1 - x0)) * static_cast<std::size_t>(std::max(0, bottom - top));
+            return Band{part, paper, area};
+        };
+        bands = {paper_in("its box", y0, y1), paper_in("its top rows", y0, y0 + band),
+                 paper_in("its bottom rows", y1 - band, y1)};
+        const PagePoint window = program.size();
+        const bool spans = box[2] - box[0] >= window.x / 3 && box[3] - box[1] >= window.y / 3;
+        const bool drawn = std::all_of(bands.begin(), bands.end(), [](const Band& b) { return b.paper * 2 >= b.area; });
+        if ((spans && drawn) || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the next frame, as wait_for polls
+    }
     const PagePoint window = program.size();
     const double width = box[2] - box[0], height = box[3] - box[1];
     EXPECT_GE(width, window.x / 3) << selector << " spans " << width << " × " << height << " px of the window";
     EXPECT_GE(height, window.y / 3) << selector << " spans " << width << " × " << height << " px of the window";
-    const auto shot = program.screenshot(file);
-    ASSERT_TRUE(shot);
-    const auto x0 = static_cast<int>(box[0]), y0 = static_cast<int>(box[1]);
-    const auto x1 = static_cast<int>(box[2]), y1 = static_cast<int>(box[3]);
-    const int band = std::max(8, (y1 - y0) / 12);
-    const auto paper_in = [&](const char* part, int top, int bottom) {
-        const std::size_t paper =
-            shot->count(x0, top, x1, bottom, [](int r, int g, int b) { return r >= 200 && g >= 200 && b >= 190; });
-        const std::size_t area =
-            static_cast<std::size_t>(std::max(0, x1 - x0)) * static_cast<std::size_t>(std::max(0, bottom - top));
-        EXPECT_GE(paper * 2, area) << selector << ", " << part << ": " << paper << " of " << area
-                                   << " pixels show its paper; see build/test-logs/desktop/" << file;
-    };
-    paper_in("its box", y0, y1);
-    paper_in("its top rows", y0, y0 + band);
-    paper_in("its bottom rows", y1 - band, y1);
+    for (const Band& b : bands)
+        EXPECT_GE(b.paper * 2, b.area) << selector << ", " << b.part << ": " << b.paper << " of " << b.area
+                                       << " pixels show its paper; see build/test-logs/desktop/" << file;
 }
 
 // The room as the page's camera shows it from the stored pose: `screenOf(point)` gives where a point of
