@@ -89,9 +89,13 @@ async function countingPage() {
   page.on("requestfinished", (request) => {
     const url = new URL(request.url());
     if (!/\.(js|css|wasm)$/.test(url.pathname)) return;
+    // A file that finishes as the page closes has no body to read; only a file counted needs one.
     loaded.set(
       request.url(),
-      request.response().then(async (response) => ({ name: url.pathname, size: (await response.body()).length })),
+      request
+        .response()
+        .then(async (response) => ({ name: url.pathname, size: (await response.body()).length }))
+        .catch((error) => ({ name: url.pathname, error })),
     );
   });
   const untilFirstFrame = async () => {
@@ -110,7 +114,9 @@ async function countingPage() {
           if (Date.now() > deadline) throw new Error(`no response recorded for ${url}`);
           await new Promise((resolve) => setTimeout(resolve, 10));
         }
-        return loaded.get(url);
+        const file = await loaded.get(url);
+        if (file.error) throw file.error;
+        return file;
       }),
     );
     return {
