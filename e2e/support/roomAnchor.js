@@ -15,12 +15,13 @@ const ANCHOR_PAGE = "src/room/bench/anchor.html";
 const CONTENT_TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
 // Builds a bench page of the interface (the anchor unless named) with the interface's own bundler into a
-// temporary folder; `remove` deletes it.
-export async function buildAnchor(page = ANCHOR_PAGE) {
+// temporary folder; `remove` deletes it. `interfaceConfig` builds it as the interface is built (its chunks,
+// and the room's scene binding with only the three.js classes the room names).
+export async function buildAnchor(page = ANCHOR_PAGE, { interfaceConfig = false } = {}) {
   const { build } = await import(pathToFileURL(join(frontend, "node_modules/vite/dist/node/index.js")).href);
   const outDir = mkdtempSync(join(tmpdir(), "vantarel-anchor-"));
   await build({
-    configFile: false,
+    configFile: interfaceConfig ? join(frontend, "vite.config.ts") : false,
     root: frontend,
     base: "/anchor/",
     logLevel: "warn",

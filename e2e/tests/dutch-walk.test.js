@@ -117,7 +117,11 @@ async function freshRoom() {
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  english = (await loadInterfaceModule("src/client/catalogs/en.ts")).enCatalog;
+  // Every English text: the first screens' and the other screens', in catalog order.
+  english = {
+    ...(await loadInterfaceModule("src/client/catalogs/en.ts")).enCatalog,
+    ...(await loadInterfaceModule("src/client/catalogs/enScreens.ts")).enScreensCatalog,
+  };
   dutch = (await loadInterfaceModule("src/client/catalogs/nl.ts")).nlCatalog;
   program = await startProgram();
   await program.ipc("set_language", { language: "nl" });

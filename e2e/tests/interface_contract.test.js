@@ -23,7 +23,11 @@ before(async () => {
   coreMessages = printed("--messages").messages;
   const { COMMANDS } = await loadInterfaceModule("src/client/commandList.ts");
   interfaceCommands = new Map(Object.values(COMMANDS).map((command) => [command.name, command]));
-  english = (await loadInterfaceModule("src/client/catalogs/en.ts")).enCatalog;
+  // Every English text: the first screens' and the other screens', in catalog order.
+  english = {
+    ...(await loadInterfaceModule("src/client/catalogs/en.ts")).enCatalog,
+    ...(await loadInterfaceModule("src/client/catalogs/enScreens.ts")).enScreensCatalog,
+  };
   dutch = (await loadInterfaceModule("src/client/catalogs/nl.ts")).nlCatalog;
 });
 

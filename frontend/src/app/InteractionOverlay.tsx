@@ -1,6 +1,7 @@
 // The small cards over the room: the room, container and box menus with their key caps, the
 // properties and rename cards, and the clean-up selection bar when no card is open.
 
+import "../client/screenTexts";
 import type { BoxDto, StorageContainerDto } from "../store/records";
 import type { ContextOverlay } from "../store/viewState";
 import { CleanupBar } from "./CleanupBar";

@@ -2,6 +2,7 @@
 // and the real properties. Every action goes to the view, which calls the store; the card closes after
 // a change that succeeded.
 
+import "../client/screenTexts";
 import { Copy, FolderInput, FolderOpen, Info, MoveUpRight, Pencil, SquareCheck, Trash2, X } from "lucide-react";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 

@@ -6,7 +6,7 @@ import { useEffect, useState, type FormEvent } from "react";
 
 import { formatDateTime, formatNumber } from "../client";
 import { say } from "../common/say";
-import { nameTooLong } from "../dialogs/roomDialogRules";
+import { nameTooLong } from "../dialogs/nameRules";
 import type { BoxDto } from "../store/records";
 import type { OverlayActions, RealProperties } from "./menuItems";
 import { Card, NameField } from "./overlayCard";

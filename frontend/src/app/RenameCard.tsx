@@ -4,7 +4,7 @@ import { X } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
 
 import { say } from "../common/say";
-import { nameTooLong } from "../dialogs/roomDialogRules";
+import { nameTooLong } from "../dialogs/nameRules";
 import type { BoxDto } from "../store/records";
 import type { OverlayActions } from "./menuItems";
 import { Card, NameField } from "./overlayCard";

@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from "react";
 
 import { ModalFrame } from "../dialogs/ModalFrame";
-import { MIN_WORLD_PASSWORD } from "../dialogs/roomDialogRules";
+import { MIN_WORLD_PASSWORD } from "../dialogs/nameRules";
 import type { StartupWorldDto } from "../store/records";
 import { useTexts } from "../common/texts";
 

@@ -12,12 +12,17 @@ import {
   translateMessage,
   type Catalog,
 } from "./catalog";
-import { enCatalog } from "./catalogs/en";
+import { enCatalog as firstScreens } from "./catalogs/en";
+import { enScreensCatalog } from "./catalogs/enScreens";
 import { nlCatalog } from "./catalogs/nl";
+import "./screenTexts";
 import { formatClockTime, formatDateTime, formatLongDate, formatNumber } from "./localeFormat";
 
 beforeEach(() => resetCatalogsForTests());
 afterEach(() => resetCatalogsForTests());
+
+// Every English text, in catalog order.
+const enCatalog: Catalog = { ...firstScreens, ...enScreensCatalog };
 
 const placeholders = (text: string) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]).sort();
 
@@ -25,7 +30,7 @@ describe("the catalogs", () => {
   it("hold the same keys in both languages, each with the same placeholders", () => {
     const english: Catalog = enCatalog;
     const dutch: Catalog = nlCatalog;
-    expect(Object.keys(dutch)).toEqual(Object.keys(english));
+    expect(Object.keys(dutch).sort()).toEqual(Object.keys(english).sort());
     expect(Object.keys(english)).toHaveLength(1801);
     const mismatched = Object.keys(english).filter(
       (key) => placeholders(english[key]!).join() !== placeholders(dutch[key]!).join(),

@@ -1,26 +1,53 @@
 // Text catalogs: every text the interface shows is a key of these, or an English core message that
-// `translateMessage` finds again by its exact text. English ships with the client; Dutch loads on first use.
+// `translateMessage` finds again by its exact text. The first screens' English texts ship with the client;
+// the other screens' English texts load with the first screen that shows them (or right after the room's
+// first frame, `loadScreenTexts`); Dutch loads on first use.
 
 import { enCatalog } from "./catalogs/en";
+import type { enScreensCatalog } from "./catalogs/enScreens";
 
 export type Catalog = Readonly<Record<string, string>>;
 /** Every key of the catalogs. */
-export type CatalogKey = keyof typeof enCatalog;
+export type CatalogKey = keyof typeof enCatalog | keyof typeof enScreensCatalog;
 export type Language = "en" | "nl";
 export type PlaceholderValues = Readonly<Record<string, string | number | boolean | null | undefined>>;
 
 export const SUPPORTED_LANGUAGES: readonly Language[] = ["en", "nl"];
 
-const english: Catalog = enCatalog;
+// Grows by the screens' texts when they load.
+const english: Record<string, string> = { ...enCatalog };
 const catalogs: Partial<Record<Language, Catalog>> = { en: english };
 let current: Language = "en";
 let dutchLoad: Promise<Catalog> | null = null;
 let loadDutch: () => Promise<Catalog> = () => import("./catalogs/nl").then((module) => module.nlCatalog);
+let screenTextsLoad: Promise<void> | null = null;
 
 /** English text to key, in catalog order; the first key wins for a text stored under several. */
 const reverse = new Map<string, string>();
 for (const [key, text] of Object.entries(english)) {
   if (!reverse.has(text)) reverse.set(text, key);
+}
+
+/** Adds the screens' English texts after the first screens' ones, in catalog order (screenTexts.ts calls
+ *  it as it loads). */
+export function addScreenTexts(texts: Catalog): void {
+  for (const [key, text] of Object.entries(texts)) {
+    english[key] = text;
+    if (!reverse.has(text)) reverse.set(text, key);
+  }
+}
+
+/** Loads the screens' English texts once (every caller shares the one load); a failed load is tried again
+ *  by the next caller. */
+export function loadScreenTexts(): Promise<void> {
+  screenTextsLoad ??= import("./screenTexts").then(
+    () => undefined,
+    (failure: unknown) => {
+      screenTextsLoad = null;
+      throw failure;
+    },
+  );
+  return screenTextsLoad;
 }
 
 export function normaliseLanguage(code: string | null | undefined): Language {
@@ -61,12 +88,14 @@ export function applyLanguage(code: string | null | undefined): Language {
 }
 
 /** Loads the language's catalog once per run (every caller shares the one load), then switches to it. A
- *  failed load leaves the language as it was and is not tried again. */
+ *  failed load leaves the language as it was and is not tried again. Dutch also needs every English text:
+ *  the core's messages come in English and translate by their English text. */
 export async function loadLanguage(code: string | null | undefined): Promise<Language> {
   const wanted = normaliseLanguage(code);
   if (wanted === "nl" && !catalogs.nl) {
     if (!dutchLoad) dutchLoad = loadDutch();
-    catalogs.nl = await dutchLoad;
+    const [dutch] = await Promise.all([dutchLoad, loadScreenTexts()]);
+    catalogs.nl = dutch;
   }
   return applyLanguage(wanted);
 }

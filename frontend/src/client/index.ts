@@ -27,6 +27,7 @@ export {
   translateMessage,
   applyLanguage,
   loadLanguage,
+  loadScreenTexts,
   currentLanguage,
   currentLocaleTag,
   hasCatalogKey,

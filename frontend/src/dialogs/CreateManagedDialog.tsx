@@ -4,7 +4,7 @@ import { useState, type FormEvent } from "react";
 
 import { useTexts } from "../common/texts";
 import { ModalFrame } from "./ModalFrame";
-import { MAX_MANAGED_NAME } from "./roomDialogRules";
+import { MAX_MANAGED_NAME } from "./nameRules";
 
 export function CreateManagedDialog({
   itemKind,

@@ -2,6 +2,7 @@
 // studio or window-wall dialog for a wall side, the door dialog, the locked-door dialog, the ceiling
 // dialog and the create dialog. Loaded on first use.
 
+import "../client/screenTexts";
 import { useStore } from "zustand";
 
 import { client, report } from "../client";

@@ -10,7 +10,6 @@ import {
   doorPortalTarget,
   doorProblem,
   faceLimit,
-  nameTooLong,
   freeWallFaces,
   initialDoorValues,
   initialPosterValues,
@@ -25,6 +24,7 @@ import {
   type DoorValues,
   type StudioPoster,
 } from "./roomDialogRules";
+import { nameTooLong } from "./nameRules";
 
 const segment = (id: string, overrides: Partial<PlanSegmentDto> = {}): PlanSegmentDto => ({
   id,

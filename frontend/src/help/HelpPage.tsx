@@ -1,5 +1,6 @@
 // The full help (F1) and the brief keyboard reference (H): a page over the room, loaded on demand.
 
+import "../client/screenTexts";
 import { useEffect, useRef } from "react";
 
 import { translate } from "../client";

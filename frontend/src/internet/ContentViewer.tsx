@@ -1,6 +1,7 @@
 // One file of a public world: text as plain preformatted text, media only from the core's media scheme,
 // PDFs through the hardened reader, anything else as a validated download.
 
+import "../client/screenTexts";
 import { lazy, Suspense, useEffect, useRef } from "react";
 
 import { mediaAddress } from "../client";

@@ -2,6 +2,7 @@
 // posters, doors to further worlds and back, downloads, a read-only map, the global settings, help and
 // quick search. Loaded on first use; the application view mounts it while an internet address is set.
 
+import "../client/screenTexts";
 import { lazy, Suspense, useMemo } from "react";
 
 import { client as commandClient } from "../client";

@@ -1,6 +1,7 @@
 // The application-wide settings reachable from a public world. Each control saves at once through the
 // store's setter; while one save runs every control waits.
 
+import "../client/screenTexts";
 import { useEffect, useRef, useState } from "react";
 
 import { formatClockTime, formatDecimal } from "../client";

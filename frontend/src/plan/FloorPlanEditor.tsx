@@ -2,6 +2,7 @@
 // lights and the arrival point are drawn. Every change is one store action (one core command), saved at
 // once; the room keeps running behind the panel.
 
+import "../client/screenTexts";
 import { useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 

@@ -1,6 +1,7 @@
 // A continuous, read-only PDF reader: every page is a section of the page width; a page renders only
 // near the visible part (with its text layer and its safe links) and is freed again when it leaves.
 
+import "../client/screenTexts";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 

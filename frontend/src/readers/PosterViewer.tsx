@@ -1,5 +1,6 @@
 // The full-window view of a wall poster: its label, title and body, and the poster painted at its size.
 
+import "../client/screenTexts";
 import { useEffect, useRef } from "react";
 
 import { useTexts } from "../common/texts";

@@ -2,6 +2,7 @@
 // drafts of unsaved edits, zoom, and scroll reported as a ratio. Loaded on first use with the Markdown
 // renderer.
 
+import "../client/screenTexts";
 import {
   useCallback,
   useEffect,

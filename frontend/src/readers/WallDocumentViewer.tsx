@@ -2,6 +2,7 @@
 // exactly as long as the viewer is open, links go to the default browser through the core, and the
 // reading position is stored with the poster.
 
+import "../client/screenTexts";
 import { lazy, Suspense, useEffect, useRef, useState } from "react";
 
 import { useTexts } from "../common/texts";

@@ -1,6 +1,7 @@
 // The in-app video player of a YouTube website poster: the privacy-enhanced embedding of the video in a
 // 16:9 box, with "Open on YouTube" (the browser, through the core) and "Close" below it.
 
+import "../client/screenTexts";
 import { useEffect, useRef } from "react";
 
 import { useTexts } from "../common/texts";

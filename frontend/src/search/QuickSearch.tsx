@@ -1,6 +1,7 @@
 // The F3 dialog: finds anything of the shown world (boxes, posters, other worlds, the opened box's
 // entries) and turns a typed public web address into an internet world. It never contacts an address.
 
+import "../client/screenTexts";
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 
 import { say } from "../common/say";

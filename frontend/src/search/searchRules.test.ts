@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 
 import { say } from "../common/say";
+// The quick search screen brings its texts along.
+import "../client/screenTexts";
 import {
   normaliseForSearch,
   publicAddress,

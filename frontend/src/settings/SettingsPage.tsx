@@ -2,6 +2,7 @@
 // (graphics, sound, language, theme, the movement sliders at the end of their gesture) show the stored
 // value after the reply; forms keep their edits until saved.
 
+import "../client/screenTexts";
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 

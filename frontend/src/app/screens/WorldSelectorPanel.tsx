@@ -1,6 +1,7 @@
 // The world selector over the room: a protected world opens through its password dialog, another world
 // opens and closes the selector, and another device's saved session of this world can be taken over.
 
+import "../../client/screenTexts";
 import { useCallback, type RefObject } from "react";
 
 import { usePortableSessions } from "../../presence/useDevicePresence";

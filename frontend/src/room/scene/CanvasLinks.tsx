@@ -1,9 +1,11 @@
 // The canvas's links to the page and the room: the render scheduler drives the on-demand frame loop and
 // counts the drawn frames, pauses while the page is hidden, and the far plane reaches across the room.
+// What the room soon needs but its first frame does not draw loads once that frame is on the screen.
 
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect } from "react";
 import type * as THREE from "three";
+import { loadScreenTexts } from "../../client";
 import { WALL_HEIGHT } from "../geometry";
 import type { RenderActivityScheduler } from "../renderScheduler";
 import { useRenderScheduler } from "../sceneSettings";
@@ -38,8 +40,22 @@ export function SchedulerLink() {
     scheduler.attach(() => invalidate());
     return () => scheduler.detach();
   }, [scheduler, invalidate]);
-  useFrame(() => scheduler.frameDrawn());
+  useFrame(() => {
+    scheduler.frameDrawn();
+    if (scheduler.framesDrawn === 1) loadAfterFirstFrame();
+  });
   return null;
+}
+
+/** Two animation frames on, the first frame is on the screen: the screens' texts load then, so that no
+ *  screen opened later waits for them. A failed load is left to the screen that needs the texts, which
+ *  loads them again and reports its own failure. */
+function loadAfterFirstFrame(): void {
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      loadScreenTexts().catch(() => undefined);
+    }),
+  );
 }
 
 /** Keeps the far plane across the whole room when the grid changes. */
