@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,9 +52,6 @@ struct LocalState {
     std::shared_ptr<WriteGate> write_gate;
     // Taken after managed_root_lock (and after portable_sync_lock where both are held).
     std::shared_ptr<ManagedSyncRuntime> managed_sync = make_managed_sync_runtime();
-    // Refreshes the managed-root mirror for files the program itself changed (a saved document); unset
-    // where nothing mirrors the managed root.
-    std::function<Result<void>(const LocalState&, std::vector<std::filesystem::path>)> apply_managed_path_changes;
 };
 
 }  // namespace vantarel::storage
