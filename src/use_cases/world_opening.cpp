@@ -16,7 +16,7 @@
 #include "storage/managed/world_local_sync.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/preferences/preference_columns.hpp"
-#include "storage/state/folder_entry_registry.hpp"
+#include "storage/state/local_state.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "storage/world_rows/world_content_folder.hpp"
 #include "storage/worlds/world_view.hpp"

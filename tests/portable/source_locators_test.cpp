@@ -129,5 +129,16 @@ TEST(RelativePath, RefusesWhatPeersWouldRefuse) {
     }
 }
 
+// python3: uuid.uuid5(uuid.UUID(workspace), "vantarel.automatic-placement.v1" + "\0" + source)
+TEST(AutomaticPlacementId, MatchesTheGoldenDerivation) {
+    EXPECT_EQ(
+        derive_automatic_placement_id("0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c", "5d7b8f10-1111-4222-8333-944455556666")
+            .value_or("error"),
+        "29c45757-285e-535e-b20e-9b6ca79c2757");
+    auto refused = derive_automatic_placement_id("not-a-uuid", "s");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::InvalidWorkspaceMetadata);
+}
+
 }  // namespace
 }  // namespace vantarel::portable

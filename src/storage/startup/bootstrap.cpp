@@ -7,6 +7,7 @@
 
 #include "diagnostics/service.hpp"
 #include "json/describe.hpp"
+#include "managed_fs/import_cleanup.hpp"
 #include "managed_fs/managed_files.hpp"
 #include "managed_fs/managed_staging.hpp"
 #include "storage/backups/backup_database.hpp"
@@ -17,7 +18,6 @@
 #include "storage/database/write_gate.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
-#include "storage/package_import/import_cleanup.hpp"
 #include "storage/package_import/import_recovery.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
@@ -28,6 +28,10 @@
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
+
+using managed_fs::kLocalDeviceLabel;
+using managed_fs::read_managed_root_identity;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "storage/state/folder_entry_registry.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "storage/state/text_edit_sessions.hpp"
 #include "storage/state/workspace_layout.hpp"
 #include "util/owned_mutex.hpp"
@@ -37,7 +37,8 @@ struct LocalState {
     std::optional<std::filesystem::path> managed_root;          // canonical
     std::optional<WorkspaceLayout> workspace_layout;
 
-    std::shared_ptr<FolderEntryRegistry> folder_entries = std::make_shared<FolderEntryRegistry>();
+    std::shared_ptr<managed_fs::FolderEntryRegistry> folder_entries =
+        std::make_shared<managed_fs::FolderEntryRegistry>();
     // The folder-view sequence number: raised by every folder view request and before every other
     // clearing of the registry, so that an older folder view still being built gives up.
     std::shared_ptr<std::atomic<std::uint64_t>> folder_entries_cleared =
@@ -53,5 +54,17 @@ struct LocalState {
     // Taken after managed_root_lock (and after portable_sync_lock where both are held).
     std::shared_ptr<ManagedSyncRuntime> managed_sync = make_managed_sync_runtime();
 };
+
+// Raises the folder-view sequence number, so that a folder view still being built gives up, then
+// clears the registry: what every change of the items behind the identifiers does.
+inline void clear_folder_entry_registry(const LocalState& state) {
+    state.folder_entries_cleared->fetch_add(1);
+    managed_fs::clear_folder_entry_registry(*state.folder_entries);
+}
+
+// Raises the folder-view sequence number for a new folder view request and returns the new value.
+inline std::uint64_t begin_folder_view_request(const LocalState& state) {
+    return state.folder_entries_cleared->fetch_add(1) + 1;
+}
 
 }  // namespace vantarel::storage
