@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "managed_fs/managed_walk.hpp"
 #include "platform/watcher.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_sync_calls.hpp"
-#include "storage/managed_sync/managed_walk.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "support/storage_bench_support.hpp"
 
@@ -128,7 +128,7 @@ void BM_FullWalk(benchmark::State& state) {
     std::vector<double> runs;
     for (auto _ : state) {
         const auto start = Clock::now();
-        auto walk = storage::walk_managed_root(root, {}, true);
+        auto walk = managed_fs::walk_managed_root(root, {}, true);
         runs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         bench::must(walk, "walk");
         entries = walk->entries.size();
@@ -162,7 +162,7 @@ void create_anchor_table(storage::DatabasePool& pool) {
     }
 }
 
-double upsert_anchor_rows(storage::DatabasePool& pool, const std::vector<storage::ScannedEntry>& entries) {
+double upsert_anchor_rows(storage::DatabasePool& pool, const std::vector<managed_fs::ScannedEntry>& entries) {
     const auto start = Clock::now();
     for (std::size_t from = 0; from < entries.size(); from += storage::kManagedSyncBatchSize) {
         const std::size_t to = std::min(entries.size(), from + storage::kManagedSyncBatchSize);
@@ -180,7 +180,7 @@ double upsert_anchor_rows(storage::DatabasePool& pool, const std::vector<storage
                 "source_kind = excluded.source_kind, relative_depth = excluded.relative_depth, "
                 "last_seen_generation = excluded.last_seen_generation, updated_at = excluded.updated_at"));
             for (std::size_t i = from; i < to; ++i) {
-                const storage::ScannedEntry& e = entries[i];
+                const managed_fs::ScannedEntry& e = entries[i];
                 const auto bytes = [](const std::string& text) {
                     return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
                                                          text.size());
@@ -205,9 +205,9 @@ double upsert_anchor_rows(storage::DatabasePool& pool, const std::vector<storage
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-const std::vector<storage::ScannedEntry>& anchor_entries() {
-    static const std::vector<storage::ScannedEntry> entries = [] {
-        auto walk = storage::walk_managed_root(*started().managed_root, {}, true);
+const std::vector<managed_fs::ScannedEntry>& anchor_entries() {
+    static const std::vector<managed_fs::ScannedEntry> entries = [] {
+        auto walk = managed_fs::walk_managed_root(*started().managed_root, {}, true);
         bench::must(walk, "walk");
         create_anchor_table(*started().database);
         return std::move(walk->entries);

@@ -85,7 +85,7 @@ int main() {
     for (int i = 0; i < 3; ++i) {
         const fs::path root = dir / ("root" + std::to_string(i));
         fs::create_directories(root);
-        const auto folders = storage::import_folders_for(root, std::nullopt);
+        const auto folders = managed_fs::import_folders_for(root, std::nullopt);
         ours = std::min(ours, seconds([&] {
                             bench::must(package::import_world_package_files(package_path, *package, folders,
                                                                             "0190a1b2-0000-7000-8000-00000000beef"),

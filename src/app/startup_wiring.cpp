@@ -47,14 +47,17 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     storage::LocalState& state = inputs.state;
     // A document saved by a command reaches the managed-root mirror through the same service the
     // synchronisation task uses.
-    state.apply_managed_path_changes = [apply = targets.services.managed.apply_managed_path_changes](
-                                           const storage::LocalState& s,
-                                           std::vector<std::filesystem::path> paths) -> Result<void> {
-        if (!apply) return {};
-        auto applied = apply(s, std::move(paths));
-        if (!applied) return Unexpected(std::move(applied).error());
-        return {};
-    };
+    if (auto apply = targets.services.managed.apply_managed_path_changes) {
+        auto mirror = std::make_shared<dispatch::ManagedMirrorServices>();
+        mirror->apply_path_changes = [apply = std::move(apply)](
+                                         const storage::LocalState& s,
+                                         std::vector<std::filesystem::path> paths) -> Result<void> {
+            auto applied = apply(s, std::move(paths));
+            if (!applied) return Unexpected(std::move(applied).error());
+            return {};
+        };
+        dispatch::StateRegistry::register_once(registry.managed_mirror, std::move(mirror));
+    }
 
     auto preferences =
         std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state.database, state.write_gate});

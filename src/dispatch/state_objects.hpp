@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "dispatch/access_gates.hpp"
 #include "dispatch/host.hpp"
@@ -137,6 +138,12 @@ struct WindowClosingServices {
     std::chrono::milliseconds deadline{15'000};
 };
 
+// The managed-root mirror as commands see it; the start-up wiring fills it in with the synchronisation's
+// own refresh, so that a file a command wrote itself (a saved document) reaches the mirror.
+struct ManagedMirrorServices {
+    std::function<Result<void>(const storage::LocalState&, std::vector<std::filesystem::path>)> apply_path_changes;
+};
+
 // The eleven state objects. A null member is not registered. Registration keeps the first value.
 class StateRegistry {
 public:
@@ -167,6 +174,8 @@ public:
     // The one HTTPS client; none until the program makes it, so no test reaches the network unasked.
     std::shared_ptr<const internet::HttpsClient> https;
     std::shared_ptr<WindowClosingServices> closing;
+    // None where nothing mirrors the managed root.
+    std::shared_ptr<ManagedMirrorServices> managed_mirror;
 };
 
 inline constexpr std::string_view kLocalStateMissing = "Vantarel local state is unavailable.";

@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <ctime>
 
+#include "managed_fs/import_cleanup.hpp"
 #include "platform/durable_files.hpp"
 #include "platform/file_handle.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/media_responses.hpp"
-#include "storage/package_import/import_cleanup.hpp"
 
 namespace vantarel::internet {
 namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::shared_ptr<const FolderRemover> remover_or_default(FolderRemover remover) {
-    if (!remover) remover = [](const fs::path& folder) { return storage::remove_tree(folder); };
+    if (!remover) remover = [](const fs::path& folder) { return managed_fs::remove_tree(folder); };
     return std::make_shared<const FolderRemover>(std::move(remover));
 }
 
@@ -77,7 +77,7 @@ SessionFolder& SessionFolder::operator=(SessionFolder&& other) noexcept {
 
 bool SessionFolder::remove() {
     if (path_.empty()) return true;
-    const int failure = remover_ ? (*remover_)(path_) : storage::remove_tree(path_);
+    const int failure = remover_ ? (*remover_)(path_) : managed_fs::remove_tree(path_);
     if (failure != 0 && failure != ENOENT) return false;
     path_.clear();
     return true;

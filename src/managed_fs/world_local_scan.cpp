@@ -16,11 +16,19 @@
 #include "platform/file_calls.hpp"
 #include "platform/file_identity.hpp"
 #include "util/unicode.hpp"
+#include "util/uuid.hpp"
 
 namespace vantarel::managed_fs {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::size_t kUuidTextLength = 36;
+
+bool is_canonical_uuid(std::string_view text) {
+    auto parsed = util::Uuid::parse_canonical(text);
+    return parsed && parsed->to_string() == text;
+}
 
 constexpr std::string_view kIdentityKeyLabel{"vantarel.local-entry.identity.v1\0", 33};
 constexpr std::string_view kPathKeyLabel{"vantarel.local-entry.path.v1\0", 29};
@@ -149,6 +157,18 @@ Result<LocalWorldScan> scan_world_local_folder(const fs::path& folder, const Kno
         return a.locator_hash < b.locator_hash;
     });
     return scan;
+}
+
+Result<std::optional<std::string>> parse_local_world_dir_name(const fs::path& local_worlds, const fs::path& path) {
+    const fs::path relative = path.lexically_normal().lexically_relative(local_worlds.lexically_normal());
+    if (relative.empty() || *relative.begin() == "..") return std::optional<std::string>();
+    if (relative == ".") return std::optional<std::string>();
+    const std::string first = relative.begin()->string();
+    if (!util::is_valid_utf8(first) || first.size() <= kUuidTextLength || first[kUuidTextLength] != '-')
+        return fail(ErrorKind::ManagedRootMismatch);
+    const std::string id = first.substr(0, kUuidTextLength);
+    if (!is_canonical_uuid(id)) return fail(ErrorKind::ManagedRootMismatch);
+    return std::optional<std::string>(id);
 }
 
 }  // namespace vantarel::managed_fs

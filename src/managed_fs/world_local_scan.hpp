@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error/result.hpp"
@@ -15,6 +16,16 @@
 #include "util/sha.hpp"
 
 namespace vantarel::managed_fs {
+
+// The folder directly in the managed root that holds one content folder per world, each named by the
+// world id, a hyphen and a slug of the name.
+inline constexpr std::string_view kLocalWorldsFolderName = "local-worlds";
+
+// The world whose folder below the canonical `local_worlds` holds the canonical `path`; none outside
+// `local-worlds` and for `local-worlds` itself; ManagedRootMismatch below a folder whose name is not a
+// world id and a hyphen.
+Result<std::optional<std::string>> parse_local_world_dir_name(const std::filesystem::path& local_worlds,
+                                                              const std::filesystem::path& path);
 
 using EntryKey = std::array<std::uint8_t, 32>;
 

@@ -116,7 +116,7 @@ std::optional<std::string> preview_of(const ListedFolderEntry& item, const fs::p
     if (item.is_link || item.size_bytes < 1 || item.size_bytes > records::kMaxThumbnailBytes) return std::nullopt;
     std::error_code code;
     const fs::path canonical = fs::canonical(item.path, code);
-    if (code || !storage::path_relative_below(canonical, root)) return std::nullopt;
+    if (code || !managed_fs::path_relative_below(canonical, root)) return std::nullopt;
     struct stat info {};
     if (::lstat(canonical.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) != item.size_bytes) {
@@ -145,7 +145,7 @@ Result<fs::path> verify_directory_entry(const fs::path& root, const fs::path& pa
     const auto info = VANTAREL_TRY(own_metadata(path));
     if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::InvalidEntry);  // a link is not a directory here
     auto canonical = VANTAREL_TRY(canonical_path(path));
-    if (!storage::path_relative_below(canonical, root)) return fail(ErrorKind::EntryOutsideSource);
+    if (!managed_fs::path_relative_below(canonical, root)) return fail(ErrorKind::EntryOutsideSource);
     return canonical;
 }
 
@@ -221,7 +221,7 @@ Result<records::FolderViewDto> build_folder_view_page(FolderEntryRegistry& regis
 
     const auto window = records::folder_page_window(items.size(), request.page);
     if (generation_counter.load() != request.generation) return fail(ErrorKind::EntryMissing);
-    const auto relative = storage::path_relative_below(directory, root);
+    const auto relative = managed_fs::path_relative_below(directory, root);
     if (!relative) return fail(ErrorKind::EntryOutsideSource);
 
     records::FolderViewDto view;
@@ -291,11 +291,11 @@ Result<fs::path> locate_file_entry_path(FolderEntryRegistry& registry, std::stri
     const auto entry = VANTAREL_TRY(resolve_folder_entry(registry, box_id, entry_id, FolderEntryKind::File));
     if (!entry.path.has_parent_path() || !entry.path.has_filename()) return fail(ErrorKind::InvalidEntry);
     const auto parent = VANTAREL_TRY(canonical_path(entry.path.parent_path()));
-    if (!storage::path_relative_below(parent, box_folder)) return fail(ErrorKind::EntryOutsideSource);
+    if (!managed_fs::path_relative_below(parent, box_folder)) return fail(ErrorKind::EntryOutsideSource);
     const auto info = VANTAREL_TRY(own_metadata(entry.path));
     if (S_ISDIR(info.st_mode)) return fail(ErrorKind::InvalidEntry);
     auto canonical = VANTAREL_TRY(canonical_path(entry.path));
-    if (!storage::path_relative_below(canonical, box_folder)) return fail(ErrorKind::EntryOutsideSource);
+    if (!managed_fs::path_relative_below(canonical, box_folder)) return fail(ErrorKind::EntryOutsideSource);
     return canonical;
 }
 

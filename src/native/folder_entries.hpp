@@ -1,7 +1,7 @@
 #pragma once
 // Folder pages: one page of a directory inside a box, with breadcrumbs and small previews, and the
 // checks that turn a folder-view identifier back into a real path inside the box's folder. The
-// identifiers themselves are kept by the registry in storage/state/folder_entry_registry.hpp.
+// identifiers themselves are kept by the registry in managed_fs/folder_entry_registry.hpp.
 
 #include <atomic>
 #include <cstdint>
@@ -12,19 +12,20 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "records/commands/box_records.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "storage/state/local_state.hpp"
 
 namespace vantarel::native {
 
+using managed_fs::clear_folder_entry_registry;
+using managed_fs::FolderEntry;
+using managed_fs::FolderEntryKind;
+using managed_fs::FolderEntryRegistry;
+using managed_fs::rebase_folder_entries;
+using managed_fs::register_folder_entry;
+using managed_fs::resolve_folder_entry;
 using storage::clear_folder_entry_registry;
-using storage::FolderEntry;
-using storage::FolderEntryKind;
-using storage::FolderEntryRegistry;
-using storage::rebase_folder_entries;
-using storage::register_folder_entry;
-using storage::resolve_folder_entry;
 
 inline constexpr std::size_t kFolderEntryNameScalars = 255;
 inline constexpr std::string_view kUnnamedFolderEntry = "Naamloos onderdeel";

@@ -28,9 +28,9 @@
 
 namespace vantarel::package {
 namespace fs = std::filesystem;
+using managed_fs::CleanupOutcome;
+using managed_fs::ImportFolders;
 using std::chrono::milliseconds;
-using storage::CleanupOutcome;
-using storage::ImportFolders;
 
 namespace {
 
@@ -46,7 +46,7 @@ template <std::size_t N, typename Step>
 int with_retries(const std::array<milliseconds, N>& delays, Step step) {
     int failure = step();
     for (const auto delay : delays) {
-        if (failure == 0 || !storage::is_transient_lock_error(IoError::from_errno(failure))) break;
+        if (failure == 0 || !managed_fs::is_transient_lock_error(IoError::from_errno(failure))) break;
         std::this_thread::sleep_for(delay);
         failure = step();
     }
@@ -65,11 +65,11 @@ struct Import {
                               CleanupOutcome outcome) const {
         auto failure =
             StorageIoError::from_os_error("import", phase, role, path, IoError::from_errno(error), correlation_id);
-        failure.cleanup_result = storage::cleanup_outcome_name(outcome);
+        failure.cleanup_result = managed_fs::cleanup_outcome_name(outcome);
         return CoreError(std::move(failure));
     }
     CleanupOutcome clean_up(const fs::path& target) const {
-        return storage::clean_up_import_target(target, folders, folders.recovery_directory(), correlation_id);
+        return managed_fs::clean_up_import_target(target, folders, folders.recovery_directory(), correlation_id);
     }
 };
 
@@ -331,8 +331,8 @@ Result<void> publish_through_sibling(const Import& import, int root, const fs::p
             "); correlation_id=" + import.correlation_id);
     const auto sibling_id = util::Uuid::new_v4();
     if (!sibling_id) return Unexpected(CoreError(ErrorKind::Crypto));
-    const std::string sibling_name = std::string(storage::kPublicationPrefix) + import.folders.device_label + "-" +
-                                     sibling_id->to_string() + std::string(storage::kPartialSuffix);
+    const std::string sibling_name = std::string(managed_fs::kPublicationPrefix) + import.folders.device_label + "-" +
+                                     sibling_id->to_string() + std::string(managed_fs::kPartialSuffix);
     const fs::path sibling_path = import.folders.managed_root / sibling_name;
     if (const int failure =
             with_retries(kShortRetryDelays,
@@ -366,7 +366,7 @@ Result<void> publish_through_sibling(const Import& import, int root, const fs::p
         CoreError error = std::move(copied).error();
         if (const StorageIoError* io = error.storage_io()) {
             StorageIoError labelled = *io;
-            labelled.cleanup_result = storage::cleanup_outcome_name(
+            labelled.cleanup_result = managed_fs::cleanup_outcome_name(
                 removed && staging_removed ? CleanupOutcome::Succeeded : CleanupOutcome::Failed);
             return Unexpected(CoreError(std::move(labelled)));
         }
@@ -381,11 +381,11 @@ Result<fs::path> stage_and_publish(const Import& import, const LoadedWorldPackag
     const ImportFolders& folders = import.folders;
     const auto staging_id = util::Uuid::new_v4();
     if (!staging_id) return Unexpected(CoreError(ErrorKind::Crypto));
-    const fs::path staging_parent = VANTAREL_TRY(storage::prepare_import_staging_parent(
+    const fs::path staging_parent = VANTAREL_TRY(managed_fs::prepare_import_staging_parent(
         folders.managed_root, folders.metadata_root, folders.device_label, import.correlation_id));
-    VANTAREL_TRY(storage::prepare_import_recovery_directory(folders.managed_root, folders.metadata_root,
-                                                            folders.device_label, import.correlation_id));
-    const std::string staging_name = staging_id->to_string() + std::string(storage::kPartialSuffix);
+    VANTAREL_TRY(managed_fs::prepare_import_recovery_directory(folders.managed_root, folders.metadata_root,
+                                                               folders.device_label, import.correlation_id));
+    const std::string staging_name = staging_id->to_string() + std::string(managed_fs::kPartialSuffix);
     const fs::path staging_path = staging_parent / staging_name;
     if (const int failure = with_retries(
             kShortRetryDelays, [&] { return platform::make_folder(staging_path.c_str(), 0700) != 0 ? errno : 0; });
@@ -402,7 +402,7 @@ Result<fs::path> stage_and_publish(const Import& import, const LoadedWorldPackag
         return Unexpected(std::move(extracted).error());
     }
 
-    const std::string target_name = std::string(storage::kPublishedWorldPrefix) +
+    const std::string target_name = std::string(managed_fs::kPublishedWorldPrefix) +
                                     sanitize_import_folder_name(package.manifest.world.name) + " - " +
                                     folders.device_label + " - " + folder_suffix(staging_id->to_string());
     const fs::path target_path = folders.managed_root / target_name;
@@ -413,8 +413,8 @@ Result<fs::path> stage_and_publish(const Import& import, const LoadedWorldPackag
             open_folder(import, folders.managed_root, "publish_staging_directory", "imported world directory"));
         // Named before it appears: should the process end before the world is written, the next start-up
         // finds the folder through this record.
-        (void)storage::write_import_cleanup_record(folders.recovery_directory(), records::CleanupTarget::Published,
-                                                   target_name, import.correlation_id);
+        (void)managed_fs::write_import_cleanup_record(folders.recovery_directory(), records::CleanupTarget::Published,
+                                                      target_name, import.correlation_id);
         const int failure = with_retries(kShortRetryDelays, [&] {
             return platform::rename_entry_at(parent.get(), staging_name.c_str(), root.get(), target_name.c_str(),
                                              RENAME_NOREPLACE) != 0
@@ -422,7 +422,7 @@ Result<fs::path> stage_and_publish(const Import& import, const LoadedWorldPackag
                        : 0;
         });
         if (failure == 0) return {};
-        if (storage::is_transient_lock_error(IoError::from_errno(failure)))
+        if (managed_fs::is_transient_lock_error(IoError::from_errno(failure)))
             return publish_through_sibling(import, root.get(), staging_path, target_path, failure);
         const auto outcome = import.clean_up(staging_path);
         return Unexpected(import.io_with_cleanup("publish_staging_directory", "imported world directory", target_path,
@@ -466,8 +466,8 @@ Result<fs::path> import_world_package_files(const fs::path& package_path, const 
 }
 
 void finish_import_publication(const ImportFolders& folders, std::string_view correlation_id) {
-    const fs::path record = storage::import_cleanup_record_path(folders.recovery_directory(), correlation_id,
-                                                                records::CleanupTarget::Published);
+    const fs::path record = managed_fs::import_cleanup_record_path(folders.recovery_directory(), correlation_id,
+                                                                   records::CleanupTarget::Published);
     (void)platform::remove_file(record.c_str());
 }
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "error/result.hpp"
+#include "managed_fs/import_cleanup.hpp"
 #include "package/loaded_package.hpp"
-#include "storage/package_import/import_cleanup.hpp"
 
 namespace vantarel::package {
 
@@ -24,11 +24,11 @@ inline constexpr std::uint64_t kMaxPublicationEntries = 20'000;
 // world's transaction has committed, so a crash in between leaves the folder to the next start-up.
 Result<std::filesystem::path> import_world_package_files(const std::filesystem::path& package_path,
                                                          const LoadedWorldPackage& package,
-                                                         const storage::ImportFolders& folders,
+                                                         const managed_fs::ImportFolders& folders,
                                                          std::string_view correlation_id);
 
 // Removes the "published" record once the imported world exists in the database.
-void finish_import_publication(const storage::ImportFolders& folders, std::string_view correlation_id);
+void finish_import_publication(const managed_fs::ImportFolders& folders, std::string_view correlation_id);
 
 // The folder-name form of a world name: control characters and " * / : < > ? \ | become "-", at most 60
 // characters, trimmed, trailing "." and " " removed; "World" when nothing is left.

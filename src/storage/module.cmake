@@ -48,14 +48,9 @@ target_sources(${target} PRIVATE ${storage_migrations_source})
 
 # The preferences row is read into the preference records.
 target_link_libraries(${target} PUBLIC vantarel_records_defaults)
-# The default-world template archive is checked by the template records.
 # The world view generates the outer-wall faces with the floor-plan records.
 target_link_libraries(${target} PUBLIC vantarel_records_commands)
 # Placements are tested and free cells searched with the pure grid rules.
 target_link_libraries(${target} PUBLIC vantarel_rules)
 # The platform's locator hash and file identity of registered sources.
 target_link_libraries(${target} PUBLIC vantarel_platform)
-
-# The default template's archive reading runs what a fuzz target feeds it (unoptimised it took five times
-# as long per input), so it keeps the build's optimisation where the rest of storage has none.
-vantarel_keep_optimized(${CMAKE_CURRENT_SOURCE_DIR}/storage/worlds/default_template.cpp)

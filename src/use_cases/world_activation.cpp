@@ -7,7 +7,7 @@
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed/world_local_sync.hpp"
 #include "storage/preferences/preference_columns.hpp"
-#include "storage/state/folder_entry_registry.hpp"
+#include "storage/state/local_state.hpp"
 #include "storage/world_rows/world_content_folder.hpp"
 #include "storage/worlds/world_view.hpp"
 

@@ -10,6 +10,7 @@
 #include "json/describe.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/state/local_state.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "storage/worlds/world_view.hpp"
 #include "use_cases/world_activation.hpp"

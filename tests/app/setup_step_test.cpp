@@ -249,6 +249,8 @@ TEST(StartupWiring, RegistersAllElevenStateObjects) {
     EXPECT_TRUE(registry.terminals);
     EXPECT_TRUE(registry.native_app_portals);
     EXPECT_TRUE(registry.selections);
+    // A document a command saves reaches the managed-root mirror through the synchronisation's refresh.
+    EXPECT_TRUE(registry.managed_mirror && registry.managed_mirror->apply_path_changes);
     EXPECT_FALSE(dispatch::internet_world_active(*registry.remote_world));
     EXPECT_TRUE(running.tasks.maintenance && running.tasks.world_backup && running.tasks.workspace_sync &&
                 running.tasks.managed_sync);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "storage/worlds/default_template.hpp"
+#include "templates/default_template.hpp"
 
 using namespace vantarel;
 
@@ -53,14 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::span<const std::uint8_t> rest(data + 1, size - 1);
     if (data[0] % 2 == 0) {
-        auto loaded = storage::load_world_template_archive(rest);
+        auto loaded = templates::load_world_template_archive(rest);
         if (!loaded) {
             fuzz::check(documented_refusal(loaded.error().kind()), "an undocumented refusal", loaded.error().name());
             return 0;
         }
-        for (const storage::TemplateArchiveEntry& entry : loaded->entries)
+        for (const templates::TemplateArchiveEntry& entry : loaded->entries)
             fuzz::check(safe_entry_name(entry.name), "an unsafe entry name was accepted", entry.name);
-        auto again = storage::load_world_template_archive(rest);
+        auto again = templates::load_world_template_archive(rest);
         fuzz::check(again.has_value() && again->entries == loaded->entries && again->guide == loaded->guide,
                     "the same archive read differently");
         return 0;
@@ -77,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (accepted) {
         auto checked = records::check_default_world_template(accepted->manifest, accepted->settings, listing);
         fuzz::check(checked.has_value(), "an accepted template fails its own rules");
-        fuzz::check(storage::validate_default_settings(accepted->settings).has_value(),
+        fuzz::check(templates::validate_default_settings(accepted->settings).has_value(),
                     "accepted settings fail their value sets");
     } else {
-        fuzz::check(documented_refusal(storage::template_failure_kind(accepted.error().kind)),
+        fuzz::check(documented_refusal(templates::template_failure_kind(accepted.error().kind)),
                     "an undocumented template refusal", accepted.error().detail);
     }
     return 0;

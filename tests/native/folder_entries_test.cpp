@@ -260,11 +260,11 @@ TEST(FolderEntryRegistryTest, PastItsBoundTheOldestIdentifierGoes) {
     FolderEntryRegistry registry;
     const auto first = register_folder_entry(registry, "box-a", FolderEntryKind::File, "/w/0");
     const auto second = register_folder_entry(registry, "box-a", FolderEntryKind::File, "/w/1");
-    for (std::size_t i = 2; i < storage::kFolderEntryBound; ++i)
+    for (std::size_t i = 2; i < managed_fs::kFolderEntryBound; ++i)
         register_folder_entry(registry, "box-a", FolderEntryKind::File, "/w/" + std::to_string(i));
     EXPECT_EQ(register_folder_entry(registry, "box-a", FolderEntryKind::File, "/w/0"), first);  // shown again
     register_folder_entry(registry, "box-a", FolderEntryKind::File, "/w/new");
-    EXPECT_EQ(registry.entries.size(), storage::kFolderEntryBound);
+    EXPECT_EQ(registry.entries.size(), managed_fs::kFolderEntryBound);
     EXPECT_TRUE(resolve_folder_entry(registry, "box-a", first, FolderEntryKind::File));
     EXPECT_EQ(resolve_folder_entry(registry, "box-a", second, FolderEntryKind::File).error().kind(),
               ErrorKind::EntryMissing);

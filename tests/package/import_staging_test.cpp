@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         root = fs::canonical(dir.path()) / "workspace";
         fs::create_directories(root);
-        folders = storage::import_folders_for(root, std::nullopt);
+        folders = managed_fs::import_folders_for(root, std::nullopt);
     }
     LoadedWorldPackage load(const PackageParts& parts) {
         parts.writer().write(package_path);
@@ -79,7 +79,7 @@ protected:
     vantarel::testing::TempDir dir;
     fs::path root;
     fs::path package_path = dir.path() / "garden.vantarel";
-    storage::ImportFolders folders;
+    managed_fs::ImportFolders folders;
 };
 
 TEST_F(ImportStaging, ContentIsPublishedAsOneFolderNamedAfterTheWorld) {
@@ -239,7 +239,7 @@ TEST_F(ImportStaging, ACrashAtAnyStepLeavesNothingAfterTheNextStartUp) {
     storage::WorkspaceLayout layout = storage::testing::layout_in(dir);
     storage::testing::place_migrated_databases(layout);
     root = fs::canonical(layout.managed_root);
-    folders = storage::import_folders_for(root, std::nullopt);
+    folders = managed_fs::import_folders_for(root, std::nullopt);
     auto parts = legacy_package();
     parts.entries.push_back(file_entry("content/src1/docs/sub/b.txt", "second"));
     const auto package = load(parts);

@@ -9,7 +9,7 @@
 #include "startup_test_support.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/startup/bootstrap.hpp"
-#include "storage/worlds/default_template.hpp"
+#include "templates/default_template.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -87,7 +87,7 @@ TEST_F(BootstrapTest, FirstStartCreatesTheDefaultWorldAndItsBookkeeping) {
     EXPECT_EQ(one(pool, "SELECT count(*) FROM boxes WHERE room_id = '" + world + "'"), "2");
 
     // The template's settings, with the row's revision raised once.
-    auto world_template = load_default_world_template();
+    auto world_template = templates::load_default_world_template();
     ASSERT_TRUE(world_template);
     auto preferences = load_preferences(pool);
     ASSERT_TRUE(preferences) << preferences.error().log_text();

@@ -7,13 +7,23 @@
 #include <algorithm>
 #include <chrono>
 
+#include "managed_fs/import_cleanup.hpp"
 #include "platform/file_faults.hpp"
 #include "records/defaults/import_cleanup_recovery.hpp"
 #include "startup_test_support.hpp"
-#include "storage/package_import/import_cleanup.hpp"
 #include "storage/package_import/import_recovery.hpp"
 
 namespace vantarel::storage {
+
+using managed_fs::any_path_at_or_under;
+using managed_fs::clean_up_import_target;
+using managed_fs::CleanupOutcome;
+using managed_fs::discard_unimported_world_folder;
+using managed_fs::import_cleanup_shape;
+using managed_fs::ImportFolders;
+using managed_fs::prepare_import_recovery_directory;
+using managed_fs::prepare_import_staging_parent;
+
 namespace {
 namespace fs = std::filesystem;
 using namespace testing;

@@ -17,17 +17,31 @@
 #include <tuple>
 #include <vector>
 
+#include "managed_fs/managed_path_rules.hpp"
+#include "managed_fs/managed_walk.hpp"
 #include "platform/file_faults.hpp"
 #include "portable/source_locators.hpp"
 #include "startup_test_support.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed/managed_sync_calls.hpp"
-#include "storage/managed_sync/managed_path_rules.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
-#include "storage/managed_sync/managed_walk.hpp"
 
 namespace vantarel::storage {
+
+using managed_fs::derive_entry_identity_key;
+using managed_fs::derive_entry_locator_key;
+using managed_fs::derive_global_world_placement_id;
+using managed_fs::is_excluded_from_managed_sync;
+using managed_fs::KnownKeysByHash;
+using managed_fs::managed_event_path_under_root;
+using managed_fs::ManagedRootIdentity;
+using managed_fs::ManagedWalkResult;
+using managed_fs::read_managed_root_identity;
+using managed_fs::ScannedEntry;
+using managed_fs::validate_managed_root;
+using managed_fs::walk_managed_root;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/service.hpp"
-#include "storage/backups/world_backup_files.hpp"
+#include "platform/world_backup_files.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "storage/state/local_state.hpp"
 #include "storage/state/workspace_layout.hpp"
@@ -42,7 +42,7 @@ inline WorkspaceLayout layout_in(const TempDir& dir) {
 // finds both up to date and goes on with everything else a first start does.
 inline void place_migrated_databases(const WorkspaceLayout& layout) {
     ::vantarel::testing::copy_migrated_database(layout.database_path);
-    auto backup = world_backup_database_path(layout.database_path);
+    auto backup = platform::world_backup_database_path(layout.database_path);
     if (!backup) throw std::runtime_error("no backup database path");
     ::vantarel::testing::copy_migrated_database(*backup);
 }

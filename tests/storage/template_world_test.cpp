@@ -1,5 +1,5 @@
-#include "storage/registration/source_registration.hpp"
 #include "storage/worlds/template_world.hpp"
+#include "storage/registration/source_registration.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ using testing::one;
 using testing::rows;
 using testing::TempDir;
 
-const DefaultWorldTemplate& shipped() {
-    static const DefaultWorldTemplate loaded = [] {
-        auto t = load_default_world_template();
+const templates::DefaultWorldTemplate& shipped() {
+    static const templates::DefaultWorldTemplate loaded = [] {
+        auto t = templates::load_default_world_template();
         if (!t) throw std::runtime_error("the shipped template does not load");
         return std::move(*t);
     }();
@@ -29,7 +29,7 @@ const DefaultWorldTemplate& shipped() {
 }
 
 // The shipped template carried over to n by n cells.
-DefaultWorldTemplate shipped_at(std::int32_t n) {
+templates::DefaultWorldTemplate shipped_at(std::int32_t n) {
     auto sized = template_at_size(shipped(), n, n);
     if (!sized) throw std::runtime_error("the shipped template does not fit");
     return std::move(*sized);
@@ -172,7 +172,7 @@ TEST(DefaultWorldEntries, StarterBoxesStandWhereTheTemplateSays) {
          {std::tuple{200, "90|0|95", "108|0|95"}, std::tuple{100, "45|0|48", "54|0|48"}}) {
         SCOPED_TRACE(size);
         PlacedWorld w;
-        const DefaultWorldTemplate sized = shipped_at(size);
+        const templates::DefaultWorldTemplate sized = shipped_at(size);
         ASSERT_TRUE(insert_world(*w.state.database, w.id, sized.manifest.world));
         auto placed = place_default_world_entries(w.state, sized, w.id);
         ASSERT_TRUE(placed) << placed.error().debug_form();

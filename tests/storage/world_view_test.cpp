@@ -16,11 +16,11 @@
 
 #include "diagnostics/service.hpp"
 #include "json/codec.hpp"
-#include "storage/worlds/default_template.hpp"
 #include "storage/worlds/template_world.hpp"
 #include "storage_test_support.hpp"
 #include "support/process_log.hpp"
 #include "support/test_paths.hpp"
+#include "templates/default_template.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -137,7 +137,7 @@ protected:
 TEST_F(WorldViewTest, DefaultWorldFromTheTemplateGivesTheReviewedView) {
     TempDir empty_dir;
     auto pool = fresh_database(empty_dir);
-    auto world_template = load_default_world_template();
+    auto world_template = templates::load_default_world_template();
     ASSERT_TRUE(world_template) << world_template.error().debug_form();
     const auto& definition = world_template->manifest.world;
     auto inserted = pool->run([&](Connection& c) -> SqlResult<Result<void>> {
@@ -315,7 +315,8 @@ TEST_F(WorldViewTest, HangingRowsAreTheSameWhicheverSideTheirJoinStartsFrom) {
 
 TEST_F(WorldViewTest, ARowThatDoesNotDecodeEndsTheVisit) {
     store_unchecked("UPDATE plan_segments SET orientation = 'diagonal' WHERE id = 'wall-2'");
-    auto visited = visit_drawn_segments(*pool_, "room-a", [](const records::PlanSegmentDto&) { return Result<void>{}; });
+    auto visited =
+        visit_drawn_segments(*pool_, "room-a", [](const records::PlanSegmentDto&) { return Result<void>{}; });
     ASSERT_FALSE(visited);
     EXPECT_EQ(visited.error().kind(), ErrorKind::CorruptData);
 }

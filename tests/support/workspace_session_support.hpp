@@ -10,8 +10,8 @@
 #include <string>
 
 #include "json/codec.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "support/command_test_support.hpp"
 #include "support/recording_opener.hpp"
 #include "support/session_registries.hpp"
@@ -77,7 +77,7 @@ protected:
                 box + "'"));
     }
     std::string entry(const std::string& box, const std::filesystem::path& path) {
-        return storage::register_folder_entry(*state->folder_entries, box, storage::FolderEntryKind::File, path);
+        return managed_fs::register_folder_entry(*state->folder_entries, box, managed_fs::FolderEntryKind::File, path);
     }
     static void write_file(const std::filesystem::path& path, std::string_view bytes) {
         std::filesystem::create_directories(path.parent_path());

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "json/codec.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "storage/startup_test_support.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::use_cases {
@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace storage::testing;
+using managed_fs::FolderEntryKind;
 using storage::Connection;
-using storage::FolderEntryKind;
 using storage::LocalState;
 using storage::resolve_source_locator;
 using storage::SourceLocator;

@@ -8,6 +8,7 @@
 
 #include "commands/managed/managed_command.hpp"
 #include "commands/managed/managed_commands.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "managed_fs/managed_moves.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "rules/user_text.hpp"
@@ -19,7 +20,6 @@
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_relocation.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::commands {
@@ -97,7 +97,7 @@ Result<ManagedOutcome<records::BoxDto>> change_properties(const storage::LocalSt
     box.size = wanted.size;
     box.revision = wanted.revision + 1;
     if (!has_new_name) return committed(std::move(box));
-    storage::rebase_folder_entries(*s.folder_entries, entry, renamed);
+    managed_fs::rebase_folder_entries(*s.folder_entries, entry, renamed);
     return committed(std::move(box), {storage::RenameChange{renamed, entry}});
 }
 

@@ -13,6 +13,7 @@
 #include "commands/managed/managed_commands.hpp"
 #include "commands/managed/managed_move_journal.hpp"
 #include "commands/managed/managed_selection.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "records/commands/box_records.hpp"
 #include "records/commands/selection_inputs.hpp"
@@ -22,7 +23,6 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_relocation.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::commands {

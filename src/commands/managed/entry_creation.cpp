@@ -37,8 +37,8 @@ Result<ManagedDirectory> open_box_directory(const storage::LocalState& state, co
                                             const std::string& directory_id) {
     ManagedDirectory chosen;
     chosen.target = VANTAREL_TRY(storage::load_managed_box_target(state, box_id));
-    chosen.directory = VANTAREL_TRY(storage::resolve_folder_entry(*state.folder_entries, box_id, directory_id,
-                                                                  storage::FolderEntryKind::Directory))
+    chosen.directory = VANTAREL_TRY(managed_fs::resolve_folder_entry(*state.folder_entries, box_id, directory_id,
+                                                                     managed_fs::FolderEntryKind::Directory))
                            .path;
     VANTAREL_TRY(managed_fs::check_managed_path(chosen.target.managed_root, chosen.target.folder));
     return chosen;
@@ -54,7 +54,7 @@ struct EntryArguments {
 Result<std::uint32_t> page_of_new_item(const ManagedDirectory& chosen, const fs::path& item) {
     const bool box_is_root =
         VANTAREL_TRY(managed_fs::managed_path_is_root(chosen.target.managed_root, chosen.target.folder));
-    const auto relative = storage::path_relative_below(chosen.directory, chosen.target.folder);
+    const auto relative = managed_fs::path_relative_below(chosen.directory, chosen.target.folder);
     const bool hide_reserved = box_is_root && relative && relative->empty();
     return native::resolve_managed_directory_entry(chosen.target.folder, chosen.directory, item, hide_reserved);
 }

@@ -11,6 +11,7 @@
 #include "commands/managed/managed_commands.hpp"
 #include "commands/managed/managed_move_journal.hpp"
 #include "commands/managed/managed_selection.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "records/commands/box_records.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
@@ -22,7 +23,6 @@
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_relocation.hpp"
 #include "storage/registration/source_registration.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
 

@@ -9,11 +9,11 @@
 #include "commands/managed/managed_command.hpp"
 #include "commands/managed/managed_commands.hpp"
 #include "commands/managed/managed_selection.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "managed_fs/managed_moves.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_relocation.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::commands {
@@ -39,8 +39,8 @@ struct OpenEntry {
 // The box's folder and the entry chosen in its view, both checked before the disk changes.
 Result<OpenEntry> open_entry(const storage::LocalState& s, const EntryArguments& arguments) {
     const auto target = VANTAREL_TRY(storage::load_managed_box_target(s, arguments.box_id));
-    auto entry = VANTAREL_TRY(storage::resolve_folder_entry(*s.folder_entries, arguments.box_id, arguments.entry_id,
-                                                            folder_entry_kind(arguments.kind)));
+    auto entry = VANTAREL_TRY(managed_fs::resolve_folder_entry(*s.folder_entries, arguments.box_id, arguments.entry_id,
+                                                               folder_entry_kind(arguments.kind)));
     return OpenEntry{target.managed_root, target.folder, std::move(entry.path)};
 }
 
@@ -53,7 +53,7 @@ Result<ManagedOutcome<std::monostate>> follow_entry(const storage::LocalState& s
             return fail(ErrorKind::UndoRestoreFailed);
         return Unexpected(std::move(relocated).error());
     }
-    storage::rebase_folder_entries(*s.folder_entries, entry.path, new_path);
+    managed_fs::rebase_folder_entries(*s.folder_entries, entry.path, new_path);
     return committed(std::monostate{}, {storage::RenameChange{new_path, entry.path}});
 }
 
@@ -81,8 +81,8 @@ Outcome move_managed_entry_arm(CommandCall& call, std::string box_id, std::strin
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
             const OpenEntry entry = VANTAREL_TRY(open_entry(s, arguments));
             const fs::path destination =
-                VANTAREL_TRY(storage::resolve_folder_entry(*s.folder_entries, arguments.box_id, destination_id,
-                                                           storage::FolderEntryKind::Directory))
+                VANTAREL_TRY(managed_fs::resolve_folder_entry(*s.folder_entries, arguments.box_id, destination_id,
+                                                              managed_fs::FolderEntryKind::Directory))
                     .path;
             VANTAREL_TRY(managed_fs::check_managed_path(entry.managed_root, entry.folder));
             const fs::path moved =

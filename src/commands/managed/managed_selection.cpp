@@ -3,14 +3,14 @@
 #include <set>
 #include <string>
 
-#include "storage/state/folder_entry_registry.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::commands {
 
-storage::FolderEntryKind folder_entry_kind(records::ManagedEntryKind kind) {
-    return kind == records::ManagedEntryKind::Directory ? storage::FolderEntryKind::Directory
-                                                        : storage::FolderEntryKind::File;
+managed_fs::FolderEntryKind folder_entry_kind(records::ManagedEntryKind kind) {
+    return kind == records::ManagedEntryKind::Directory ? managed_fs::FolderEntryKind::Directory
+                                                        : managed_fs::FolderEntryKind::File;
 }
 
 bool paths_overlap(const std::vector<std::filesystem::path>& paths) {
@@ -29,8 +29,8 @@ Result<std::vector<ResolvedEntry>> resolve_managed_selection(
     std::vector<std::filesystem::path> paths;
     for (const auto& selection : selections) {
         if (!seen.insert(selection.id).second) return fail(ErrorKind::InvalidManagedSelection);
-        auto entry = VANTAREL_TRY(storage::resolve_folder_entry(*state.folder_entries, box_id, selection.id,
-                                                                folder_entry_kind(selection.kind)));
+        auto entry = VANTAREL_TRY(managed_fs::resolve_folder_entry(*state.folder_entries, box_id, selection.id,
+                                                                   folder_entry_kind(selection.kind)));
         paths.push_back(entry.path);
         resolved.push_back(ResolvedEntry{std::move(entry.path), selection.kind});
     }

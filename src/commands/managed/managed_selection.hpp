@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "records/commands/selection_inputs.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "storage/state/local_state.hpp"
 
 namespace vantarel::commands {
@@ -30,7 +30,7 @@ Result<std::vector<ResolvedEntry>> resolve_managed_selection(
     const std::vector<records::ManagedEntrySelectionDto>& selections);
 
 // The registry's kind of an entry kind the interface names.
-storage::FolderEntryKind folder_entry_kind(records::ManagedEntryKind kind);
+managed_fs::FolderEntryKind folder_entry_kind(records::ManagedEntryKind kind);
 
 // Whether any of `paths` is another's, or lies below another's (components compared exactly).
 bool paths_overlap(const std::vector<std::filesystem::path>& paths);

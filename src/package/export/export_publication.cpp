@@ -11,11 +11,11 @@
 
 #include "diagnostics/service.hpp"
 #include "error/storage_error.hpp"
+#include "managed_fs/import_cleanup.hpp"
 #include "package/package_reader.hpp"
 #include "platform/file_calls.hpp"
 #include "platform/file_handle.hpp"
 #include "platform/temporary_notes.hpp"
-#include "storage/package_import/import_cleanup.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
@@ -63,7 +63,7 @@ int replace_destination(const Export& run, int folder, const std::string& tempor
             if (backed_up) cleanup_export_file(parent / backup, run.operation_id);
             return 0;
         }
-        if (!storage::is_transient_lock_error(IoError::from_errno(failure))) break;
+        if (!managed_fs::is_transient_lock_error(IoError::from_errno(failure))) break;
     }
     return failure;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "managed_fs/folder_entry_registry.hpp"
 #include "package/export/export_entities.hpp"
 #include "package/export/room_blueprint.hpp"
 #include "package/package_errors.hpp"
@@ -16,7 +17,6 @@
 #include "rules/image_header.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/package_export/export_rows.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "storage/world_rows/world_standard_rows.hpp"
 #include "storage/worlds/world_view.hpp"
 #include "util/hex.hpp"
@@ -152,7 +152,7 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
                 content.kind = row.source_kind;
                 // Only the managed root itself holds the folder of this device's world content at its top.
                 if (state.managed_root) {
-                    const auto below = storage::path_relative_below(checked.path, *state.managed_root);
+                    const auto below = managed_fs::path_relative_below(checked.path, *state.managed_root);
                     content.is_workspace_root = below && below->empty();
                 }
                 out.included.push_back(std::move(content));

@@ -3,7 +3,7 @@
 #include "diagnostics/service.hpp"
 #include "error/io_error.hpp"
 #include "error/sql_failure.hpp"
-#include "storage/backups/world_backup_files.hpp"
+#include "platform/world_backup_files.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
 #include "storage/state/local_state.hpp"
@@ -63,14 +63,14 @@ BackupDatabaseStartup unavailable() { return BackupDatabaseStartup{std::nullopt,
 
 Result<BackupDatabaseStartup> prepare_backup_database(const fs::path& database_path, const fs::path& metadata_root,
                                                       std::string_view device_id) {
-    const fs::path backup_path = VANTAREL_TRY(world_backup_database_path(database_path));
-    const fs::path legacy_path = VANTAREL_TRY(legacy_world_backup_database_path(metadata_root, device_id));
-    const bool legacy_present = VANTAREL_TRY(backup_database_files_present(legacy_path));
+    const fs::path backup_path = VANTAREL_TRY(platform::world_backup_database_path(database_path));
+    const fs::path legacy_path = VANTAREL_TRY(platform::legacy_world_backup_database_path(metadata_root, device_id));
+    const bool legacy_present = VANTAREL_TRY(platform::backup_database_files_present(legacy_path));
 
     std::error_code ignored;
     bool carried_over = false;
     if (!fs::exists(fs::symlink_status(backup_path, ignored))) {
-        if (auto migrated = migrate_legacy_backup_database(legacy_path, backup_path); !migrated) {
+        if (auto migrated = platform::migrate_legacy_backup_database(legacy_path, backup_path); !migrated) {
             diagnostics::record_error_event("world_backup.legacy_migration", migrated.error());
             return unavailable();
         }
@@ -80,7 +80,7 @@ Result<BackupDatabaseStartup> prepare_backup_database(const fs::path& database_p
     if (auto ready = make_backup_database_ready(backup_path, carried_over); !ready) {
         diagnostics::record_error_event("world_backup.startup", ready.error());
         if (failure_of_the_moment(ready.error())) return unavailable();
-        auto preserved = move_aside_unusable_backup_database(backup_path);
+        auto preserved = platform::move_aside_unusable_backup_database(backup_path);
         if (!preserved) {
             diagnostics::record_error_message("world_backup.startup_preserve_failed",
                                               "The unusable automatic-backup database could not be moved aside.",

@@ -71,7 +71,8 @@ Result<References> read_references(Connection& c, const std::vector<std::string>
     return out;
 }
 
-ProbeOutcome probe(const ProbeJob& job, const std::optional<fs::path>& managed_root, const SourceRelocator& relocate) {
+ProbeOutcome probe(const ProbeJob& job, const std::optional<fs::path>& managed_root,
+                   const platform::SourceRelocator& relocate) {
     ProbeOutcome outcome{job.source_id, Action::StatusOnly, records::SourceStatus::Missing, {},
                          std::nullopt,  job.managed};
     const platform::SourceProbeResult probed = platform::probe_source_status(job.request);
@@ -87,8 +88,8 @@ ProbeOutcome probe(const ProbeJob& job, const std::optional<fs::path>& managed_r
     }
     if (probed.check != platform::SourceCheck::Gone || !relocate) return outcome;
 
-    auto moved = relocate(
-        RelocationQuery{job.path, !job.request.is_folder, job.request.identity_kind, job.request.identity_value});
+    auto moved = relocate(platform::RelocationQuery{job.path, !job.request.is_folder, job.request.identity_kind,
+                                                    job.request.identity_value});
     if (!moved) return outcome;
     if (job.managed) {
         // A managed source is only followed while it stays inside the workspace.
@@ -151,7 +152,7 @@ ProbeBatching probe_batching(std::size_t jobs) {
 }
 
 Result<std::vector<records::SourceStatusEntryDto>> refresh_source_statuses(
-    const LocalState& state, const std::vector<std::string>& reference_ids, const SourceRelocator& relocate) {
+    const LocalState& state, const std::vector<std::string>& reference_ids, const platform::SourceRelocator& relocate) {
     const std::int64_t now = now_unix_millis();
     if (reference_ids.size() > kMaxStatusReferences) return fail(ErrorKind::InvalidPosition);
     std::vector<std::string> unique;

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "platform/source_relocation.hpp"
 #include "records/commands/box_records.hpp"
-#include "storage/boxes/source_relocation.hpp"
+#include "storage/boxes/source_locator.hpp"
 #include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
@@ -31,6 +32,6 @@ ProbeBatching probe_batching(std::size_t jobs);
 // already another source is answered "missing". A managed source is only followed inside the managed root.
 Result<std::vector<records::SourceStatusEntryDto>> refresh_source_statuses(
     const LocalState& state, const std::vector<std::string>& reference_ids,
-    const SourceRelocator& relocate = locate_source_by_identity);
+    const platform::SourceRelocator& relocate = platform::locate_source_by_identity);
 
 }  // namespace vantarel::storage

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "diagnostics/service.hpp"
+#include "managed_fs/managed_path_rules.hpp"
 #include "platform/file_identity.hpp"
 #include "portable/source_locators.hpp"
 #include "storage/database/sql_result.hpp"
@@ -15,19 +16,33 @@
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed/world_local_sync.hpp"
-#include "storage/managed_sync/managed_path_rules.hpp"
 #include "storage/managed_sync/managed_recording.hpp"
 #include "storage/managed_sync/managed_source_boxes.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/preferences/preference_columns.hpp"
-#include "storage/state/folder_entry_registry.hpp"
+#include "storage/state/local_state.hpp"
 #include "storage/world_rows/world_shell.hpp"
 #include "util/path_components.hpp"
 #include "util/saturating.hpp"
 
 namespace vantarel::storage {
+
+using managed_fs::collect_local_world_ids;
+using managed_fs::collect_vanished_event_paths;
+using managed_fs::KnownKeysByHash;
+using managed_fs::KnownKeysByPath;
+using managed_fs::managed_event_path_under_root;
+using managed_fs::ManagedEntryKey;
+using managed_fs::ManagedWalkResult;
+using managed_fs::read_managed_root_identity;
+using managed_fs::ScannedEntry;
+using managed_fs::walk_managed_changed_paths;
+using managed_fs::walk_managed_root;
+
+std::shared_ptr<ManagedSyncRuntime> make_managed_sync_runtime() { return std::make_shared<ManagedSyncRuntime>(); }
+
 namespace {
 
 namespace fs = std::filesystem;

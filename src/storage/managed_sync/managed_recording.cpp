@@ -6,6 +6,7 @@
 
 #include "diagnostics/service.hpp"
 #include "storage/boxes/box_source_rows.hpp"
+#include "storage/boxes/source_locator.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
@@ -18,6 +19,10 @@
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
+
+using managed_fs::ManagedEntryKey;
+using managed_fs::ScannedEntry;
+
 namespace {
 
 namespace fs = std::filesystem;

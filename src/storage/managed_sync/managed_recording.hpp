@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "storage/managed_sync/managed_walk.hpp"
+#include "managed_fs/managed_walk.hpp"
 #include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
@@ -37,7 +37,7 @@ struct ManagedSyncChanges {
     std::uint64_t preserved_objects = 0;
     std::uint64_t new_nested_items = 0;
     // The paths of the entries behind the changes above, so that a change the program made itself
-    // (recorded by its commands, managed_sync_runtime.hpp) can be told from one made outside it.
+    // (recorded by its commands, managed_fs/own_disk_changes.hpp) can be told from one made outside it.
     std::vector<std::filesystem::path> changed_paths;
     // Changes whose entries' paths are not known (stale rows of a generation, a world's own folder):
     // they can never be told apart from changes made outside the program.
@@ -50,13 +50,15 @@ struct ManagedSyncChanges {
 
 // One batch in one "BEGIN IMMEDIATE" transaction; any failure rolls the whole batch back. Generation 0
 // is refused by the table (no row is ever stamped with it).
-Result<ManagedSyncChanges> record_scanned_entries(const LocalState& state, std::span<const ScannedEntry> batch,
+Result<ManagedSyncChanges> record_scanned_entries(const LocalState& state,
+                                                  std::span<const managed_fs::ScannedEntry> batch,
                                                   std::int64_t generation, bool baseline_complete);
 
 // The batch as above; when it fails, each entry alone, and an entry that still fails is set aside:
 // logged and counted in `set_aside`, so that it holds up neither the queue nor (counted as skipped,
 // which keeps the generation from deleting) anything it stands for.
-ManagedSyncChanges record_scanned_entries_setting_aside(const LocalState& state, std::span<const ScannedEntry> batch,
+ManagedSyncChanges record_scanned_entries_setting_aside(const LocalState& state,
+                                                        std::span<const managed_fs::ScannedEntry> batch,
                                                         std::int64_t generation, bool baseline_complete,
                                                         std::uint64_t& set_aside);
 

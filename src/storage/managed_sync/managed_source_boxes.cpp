@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "managed_fs/managed_entry_keys.hpp"
 #include "portable/source_locators.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
@@ -11,12 +12,14 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/landing_cells.hpp"
-#include "storage/managed_sync/managed_entry_keys.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/sync_base/alias_rows.hpp"
 
 namespace vantarel::storage {
+
+using managed_fs::derive_global_world_placement_id;
+
 namespace {
 
 struct World {

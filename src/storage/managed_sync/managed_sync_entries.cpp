@@ -9,6 +9,11 @@
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {
+
+using managed_fs::KnownKeysByHash;
+using managed_fs::ManagedEntryKey;
+using managed_fs::ScannedEntry;
+
 namespace {
 
 // A 32-byte key from a column already checked to hold one.

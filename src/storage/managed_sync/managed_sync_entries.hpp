@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "managed_fs/managed_walk.hpp"
 #include "storage/database/database.hpp"
-#include "storage/managed_sync/managed_walk.hpp"
 
 namespace vantarel::storage {
 
@@ -23,20 +23,20 @@ struct StoredManagedEntry {
     std::optional<std::vector<std::uint8_t>> locator_hash;
     bool suppressed = false;
 };
-Result<std::optional<StoredManagedEntry>> read_managed_entry(Connection& c, const ManagedEntryKey& key);
+Result<std::optional<StoredManagedEntry>> read_managed_entry(Connection& c, const managed_fs::ManagedEntryKey& key);
 
 // An entry's source and its parent's key, each read on its own: Database for a value of the wrong kind,
 // met only where the caller reads that column.
 struct ManagedEntryLink {
     Result<std::optional<std::string>> folder_source_id;
-    Result<std::optional<ManagedEntryKey>> parent_entry_key;
+    Result<std::optional<managed_fs::ManagedEntryKey>> parent_entry_key;
 };
-Result<std::optional<ManagedEntryLink>> read_managed_entry_link(Connection& c, const ManagedEntryKey& key);
+Result<std::optional<ManagedEntryLink>> read_managed_entry_link(Connection& c, const managed_fs::ManagedEntryKey& key);
 
 // Writes the entry as scanned in `generation`; an existing row keeps its source when none is given. A
 // row that holds this locator under another key (a folder moved away while a new one took its place)
 // stands for what is now at this path: it goes first.
-Result<void> record_managed_entry(Connection& c, const ScannedEntry& entry,
+Result<void> record_managed_entry(Connection& c, const managed_fs::ScannedEntry& entry,
                                   const std::optional<std::string>& folder_source_id, std::int64_t generation,
                                   std::int64_t now);
 
@@ -53,13 +53,14 @@ Result<bool> source_has_managed_entry(Connection& c, std::string_view folder_sou
 Result<bool> source_has_shown_top_entry(Connection& c, std::string_view folder_source_id);
 
 // Every entry key by its locator hash. Database for a row whose hash or key is not 32 bytes.
-Result<KnownKeysByHash> read_managed_entry_keys_by_hash(Connection& c);
+Result<managed_fs::KnownKeysByHash> read_managed_entry_keys_by_hash(Connection& c);
 // The key of the entry at this path, if any. Database for a key that is not 32 bytes.
-Result<std::optional<ManagedEntryKey>> find_managed_entry_key_at(Connection& c, const std::filesystem::path& path);
+Result<std::optional<managed_fs::ManagedEntryKey>> find_managed_entry_key_at(Connection& c,
+                                                                             const std::filesystem::path& path);
 
 // Where an entry stands, as stored.
 struct ManagedEntryPlace {
-    ManagedEntryKey key{};
+    managed_fs::ManagedEntryKey key{};
     std::string platform;
     std::string native_locator;
 };
@@ -73,7 +74,7 @@ struct RemovedManagedEntry {
     std::string platform;
     std::string native_locator;
 };
-Result<std::vector<RemovedManagedEntry>> delete_managed_entry(Connection& c, const ManagedEntryKey& key);
+Result<std::vector<RemovedManagedEntry>> delete_managed_entry(Connection& c, const managed_fs::ManagedEntryKey& key);
 
 // Deletes every entry not seen since `generation`; answers the sources those rows named (each once) and
 // whether any row went.

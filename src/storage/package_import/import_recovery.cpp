@@ -11,12 +11,21 @@
 #include <vector>
 
 #include "diagnostics/service.hpp"
+#include "managed_fs/import_cleanup.hpp"
 #include "records/defaults/import_cleanup_recovery.hpp"
-#include "storage/package_import/import_cleanup.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
+
+using managed_fs::any_path_at_or_under;
+using managed_fs::clean_up_import_target;
+using managed_fs::ImportFolders;
+using managed_fs::is_interrupted_import_leftover;
+using managed_fs::kPartialSuffix;
+using managed_fs::prepare_import_recovery_directory;
+using managed_fs::prepare_import_staging_parent;
+
 namespace fs = std::filesystem;
 using records::CleanupTarget;
 

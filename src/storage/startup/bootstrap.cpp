@@ -7,6 +7,7 @@
 
 #include "diagnostics/service.hpp"
 #include "json/describe.hpp"
+#include "managed_fs/import_cleanup.hpp"
 #include "managed_fs/managed_files.hpp"
 #include "managed_fs/managed_staging.hpp"
 #include "storage/backups/backup_database.hpp"
@@ -17,24 +18,28 @@
 #include "storage/database/write_gate.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
-#include "storage/package_import/import_cleanup.hpp"
 #include "storage/package_import/import_recovery.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/world_rows/world_content_folder.hpp"
-#include "storage/worlds/default_template.hpp"
 #include "storage/worlds/template_world.hpp"
+#include "templates/default_template.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
+
+using managed_fs::kLocalDeviceLabel;
+using managed_fs::read_managed_root_identity;
+
 namespace fs = std::filesystem;
 
 namespace {
 
 // The first run's world and settings, in one transaction begun with a plain BEGIN. Gives the new
 // world's identifier, or none when a world already existed.
-Result<std::optional<std::string>> seed_first_world(DatabasePool& pool, const DefaultWorldTemplate& world_template) {
+Result<std::optional<std::string>> seed_first_world(DatabasePool& pool,
+                                                    const templates::DefaultWorldTemplate& world_template) {
     auto lease = pool.acquire().get();
     if (!lease) return Unexpected(CoreError::database(std::move(lease).error()));
     if (auto begun = lease->execute([](Connection& c) { return c.execute("BEGIN"); }); !begun)
@@ -50,7 +55,7 @@ Result<std::optional<std::string>> seed_first_world(DatabasePool& pool, const De
         const auto& world = world_template.manifest.world;
         created = util::Uuid::new_v7().to_string();
         VANTAREL_TRY(insert_template_world(transaction, *created, world.name, 0, world));
-        VANTAREL_TRY(validate_default_settings(world_template.settings));
+        VANTAREL_TRY(templates::validate_default_settings(world_template.settings));
         VANTAREL_TRY(run_in(transaction, [&settings = world_template.settings](Connection& c) {
             return write_default_settings(c, settings, util::now_unix_millis());
         }));
@@ -99,7 +104,7 @@ Result<LocalState> begin_storage_startup(const WorkspaceLayout& layout) {
     VANTAREL_TRY(check_schema_version(*pool));
     VANTAREL_TRY(run_migrations(*pool));
     // Read and checked at every start, so a damaged program stops here even when no world is made.
-    const DefaultWorldTemplate world_template = VANTAREL_TRY(load_default_world_template());
+    const templates::DefaultWorldTemplate world_template = VANTAREL_TRY(templates::load_default_world_template());
     const std::optional<std::string> new_world = VANTAREL_TRY(seed_first_world(*pool, world_template));
     BackupDatabaseStartup backups =
         VANTAREL_TRY(prepare_backup_database(layout.database_path, layout.metadata_root, layout.device_id));

@@ -5,14 +5,13 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "error/result.hpp"
-#include "storage/state/folder_entry_registry.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "storage/state/text_edit_sessions.hpp"
 #include "storage/state/workspace_layout.hpp"
 #include "util/owned_mutex.hpp"
@@ -38,7 +37,8 @@ struct LocalState {
     std::optional<std::filesystem::path> managed_root;          // canonical
     std::optional<WorkspaceLayout> workspace_layout;
 
-    std::shared_ptr<FolderEntryRegistry> folder_entries = std::make_shared<FolderEntryRegistry>();
+    std::shared_ptr<managed_fs::FolderEntryRegistry> folder_entries =
+        std::make_shared<managed_fs::FolderEntryRegistry>();
     // The folder-view sequence number: raised by every folder view request and before every other
     // clearing of the registry, so that an older folder view still being built gives up.
     std::shared_ptr<std::atomic<std::uint64_t>> folder_entries_cleared =
@@ -53,9 +53,18 @@ struct LocalState {
     std::shared_ptr<WriteGate> write_gate;
     // Taken after managed_root_lock (and after portable_sync_lock where both are held).
     std::shared_ptr<ManagedSyncRuntime> managed_sync = make_managed_sync_runtime();
-    // Refreshes the managed-root mirror for files the program itself changed (a saved document); unset
-    // where nothing mirrors the managed root.
-    std::function<Result<void>(const LocalState&, std::vector<std::filesystem::path>)> apply_managed_path_changes;
 };
+
+// Raises the folder-view sequence number, so that a folder view still being built gives up, then
+// clears the registry: what every change of the items behind the identifiers does.
+inline void clear_folder_entry_registry(const LocalState& state) {
+    state.folder_entries_cleared->fetch_add(1);
+    managed_fs::clear_folder_entry_registry(*state.folder_entries);
+}
+
+// Raises the folder-view sequence number for a new folder view request and returns the new value.
+inline std::uint64_t begin_folder_view_request(const LocalState& state) {
+    return state.folder_entries_cleared->fetch_add(1) + 1;
+}
 
 }  // namespace vantarel::storage

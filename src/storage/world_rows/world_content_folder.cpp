@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kUuidTextLength = 36;
 constexpr std::size_t kSlugStopLength = 47;
 
 bool is_canonical_uuid(std::string_view text) {
@@ -130,18 +129,6 @@ Result<fs::path> ensure_world_local_folder(const std::optional<fs::path>& manage
     if (!name) return Unexpected(CoreError::database(std::move(name).error()));
     if (!*name) return fail(ErrorKind::NotFound);
     return ensure_local_worlds_directory(*managed_root, world_id, **name);
-}
-
-Result<std::optional<std::string>> parse_local_world_dir_name(const fs::path& local_worlds, const fs::path& path) {
-    const fs::path relative = path.lexically_normal().lexically_relative(local_worlds.lexically_normal());
-    if (relative.empty() || *relative.begin() == "..") return std::optional<std::string>();
-    if (relative == ".") return std::optional<std::string>();
-    const std::string first = relative.begin()->string();
-    if (!util::is_valid_utf8(first) || first.size() <= kUuidTextLength || first[kUuidTextLength] != '-')
-        return fail(ErrorKind::ManagedRootMismatch);
-    const std::string id = first.substr(0, kUuidTextLength);
-    if (!is_canonical_uuid(id)) return fail(ErrorKind::ManagedRootMismatch);
-    return std::optional<std::string>(id);
 }
 
 Result<std::optional<std::string>> local_world_id_for_path(const fs::path& managed_root, const fs::path& path) {

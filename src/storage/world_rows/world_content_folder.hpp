@@ -11,11 +11,13 @@
 #include <string_view>
 
 #include "error/result.hpp"
+#include "managed_fs/world_local_scan.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 
-inline constexpr std::string_view kLocalWorldsFolderName = "local-worlds";
+using managed_fs::kLocalWorldsFolderName;
+using managed_fs::parse_local_world_dir_name;
 
 // ASCII letters (lower-cased) and digits kept, each run of anything else between two kept characters
 // one "-"; stops once longer than 47 characters; "world" when nothing is kept.
@@ -42,8 +44,5 @@ Result<std::filesystem::path> ensure_world_local_folder(const std::optional<std:
 // cannot be made canonical.
 Result<std::optional<std::string>> local_world_id_for_path(const std::filesystem::path& managed_root,
                                                            const std::filesystem::path& path);
-// The same for a path already canonical, given the canonical `local-worlds` folder.
-Result<std::optional<std::string>> parse_local_world_dir_name(const std::filesystem::path& local_worlds,
-                                                              const std::filesystem::path& path);
 
 }  // namespace vantarel::storage

@@ -151,8 +151,9 @@ namespace fs = std::filesystem;
 bool exists_without_following(const fs::path& path, struct stat& st) { return ::lstat(path.c_str(), &st) == 0; }
 
 // The archive item that fills a file entry: exactly that name, not a folder.
-const TemplateArchiveEntry* archive_file(const DefaultWorldTemplate& world_template, std::string_view name) {
-    for (const TemplateArchiveEntry& item : world_template.entries)
+const templates::TemplateArchiveEntry* archive_file(const templates::DefaultWorldTemplate& world_template,
+                                                    std::string_view name) {
+    for (const templates::TemplateArchiveEntry& item : world_template.entries)
         if (item.name == name && !item.is_directory) return &item;
     return nullptr;
 }
@@ -166,14 +167,15 @@ Result<fs::path> ensure_parent_folders(const fs::path& root, fs::path start,
 }
 
 Result<void> copy_directory_items(const fs::path& root, const fs::path& folder,
-                                  const DefaultWorldTemplate& world_template, std::string_view archive_path) {
-    std::vector<const TemplateArchiveEntry*> items;
+                                  const templates::DefaultWorldTemplate& world_template,
+                                  std::string_view archive_path) {
+    std::vector<const templates::TemplateArchiveEntry*> items;
     const std::string prefix = std::string(archive_path) + "/";
-    for (const TemplateArchiveEntry& item : world_template.entries)
+    for (const templates::TemplateArchiveEntry& item : world_template.entries)
         if (item.name.starts_with(prefix)) items.push_back(&item);
     // Byte order puts every folder before what it holds, whatever order the archive listed them in.
     std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
-    for (const TemplateArchiveEntry* item : items) {
+    for (const templates::TemplateArchiveEntry* item : items) {
         const auto components = VANTAREL_TRY(managed_fs::parse_managed_relative_path(item->name.substr(prefix.size())));
         const fs::path parent = VANTAREL_TRY(ensure_parent_folders(root, folder, components));
         if (item->is_directory)
@@ -228,14 +230,14 @@ Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed,
 
 }  // namespace
 
-Result<DefaultWorldTemplate> template_at_size(const DefaultWorldTemplate& world_template, std::int32_t width,
-                                              std::int32_t depth) {
+Result<templates::DefaultWorldTemplate> template_at_size(const templates::DefaultWorldTemplate& world_template,
+                                                         std::int32_t width, std::int32_t depth) {
     if (width < records::kMinWorldCells || width > records::kMaxWorldCells || depth < records::kMinWorldCells ||
         depth > records::kMaxWorldCells)
         return fail(ErrorKind::InvalidWorldSize);
     auto mapped = records::map_template_to_size(world_template.manifest, width, depth);
-    if (!mapped) return fail(template_failure_kind(mapped.error().kind));
-    DefaultWorldTemplate sized = world_template;
+    if (!mapped) return fail(templates::template_failure_kind(mapped.error().kind));
+    templates::DefaultWorldTemplate sized = world_template;
     sized.manifest.world = std::move(mapped->world);
     sized.manifest.sources = std::move(mapped->sources);
     return sized;
@@ -299,12 +301,13 @@ Result<fs::path> ensure_template_file(const fs::path& managed_root, const fs::pa
     return joined;
 }
 
-Result<fs::path> create_default_world_entry(const fs::path& managed_root, const DefaultWorldTemplate& world_template,
+Result<fs::path> create_default_world_entry(const fs::path& managed_root,
+                                            const templates::DefaultWorldTemplate& world_template,
                                             const records::DefaultWorldEntry& entry) {
     const auto components = VANTAREL_TRY(managed_fs::parse_managed_relative_path(entry.relative_path));
     const fs::path parent = VANTAREL_TRY(ensure_parent_folders(managed_root, managed_root, components));
     if (entry.kind == records::SourceKind::File) {
-        const TemplateArchiveEntry* item = archive_file(world_template, entry.archive_path);
+        const templates::TemplateArchiveEntry* item = archive_file(world_template, entry.archive_path);
         if (!item) return fail(ErrorKind::CorruptData);
         return ensure_template_file(managed_root, parent, components.back(), item->content);
     }
@@ -313,7 +316,7 @@ Result<fs::path> create_default_world_entry(const fs::path& managed_root, const 
     return folder;
 }
 
-Result<void> place_default_world_entries(const LocalState& state, const DefaultWorldTemplate& world_template,
+Result<void> place_default_world_entries(const LocalState& state, const templates::DefaultWorldTemplate& world_template,
                                          std::string_view world_id) {
     if (!state.managed_root) return {};
     if (!state.database) return fail(ErrorKind::Database);

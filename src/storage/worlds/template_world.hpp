@@ -19,14 +19,14 @@
 #include "storage/database/database.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/state/local_state.hpp"
-#include "storage/worlds/default_template.hpp"
+#include "templates/default_template.hpp"
 
 namespace vantarel::storage {
 
 // The template with its world and placed entries carried over to `width` by `depth` cells (InvalidWorldSize
 // outside 10 to 200); at the template's own size, the template as it is.
-Result<DefaultWorldTemplate> template_at_size(const DefaultWorldTemplate& world_template, std::int32_t width,
-                                              std::int32_t depth);
+Result<templates::DefaultWorldTemplate> template_at_size(const templates::DefaultWorldTemplate& world_template,
+                                                         std::int32_t width, std::int32_t depth);
 
 // Writes the world with id `world_id` at the definition's own grid size into the caller's transaction;
 // opens, commits and rolls back nothing, so a failure leaves rows the caller must roll back.
@@ -40,13 +40,13 @@ Result<void> insert_template_world(StorageTransaction& transaction, std::string_
 // then registers each placed entry as a source of the world at its cell (a template carried over by
 // template_at_size holds the cells of the world's size) and sets its box's appearance, each entry in a
 // transaction of its own. Without a managed root it does nothing. The caller holds no transaction.
-Result<void> place_default_world_entries(const LocalState& state, const DefaultWorldTemplate& world_template,
+Result<void> place_default_world_entries(const LocalState& state, const templates::DefaultWorldTemplate& world_template,
                                          std::string_view world_id);
 
 // The file-system half for one entry: its folders and files, created only where nothing exists yet.
 // Gives the entry's path below the root.
 Result<std::filesystem::path> create_default_world_entry(const std::filesystem::path& managed_root,
-                                                         const DefaultWorldTemplate& world_template,
+                                                         const templates::DefaultWorldTemplate& world_template,
                                                          const records::DefaultWorldEntry& entry);
 // The folder `parent`/`name`: created when nothing is there, kept when it is a plain folder, else
 // InvalidFolder.

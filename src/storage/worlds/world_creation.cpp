@@ -15,7 +15,7 @@ Result<void> check_world_size(std::int32_t width, std::int32_t depth) {
     return {};
 }
 
-Result<std::string> insert_new_template_world(DatabasePool& pool, const DefaultWorldTemplate& world_template,
+Result<std::string> insert_new_template_world(DatabasePool& pool, const templates::DefaultWorldTemplate& world_template,
                                               std::string_view name) {
     return run_in_immediate_transaction(pool, [&](Connection& c) -> Result<std::string> {
         const std::int64_t sort_order = VANTAREL_TRY(next_world_sort_order(c));

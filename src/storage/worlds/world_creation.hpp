@@ -11,7 +11,7 @@
 
 #include "error/result.hpp"
 #include "storage/state/local_state.hpp"
-#include "storage/worlds/default_template.hpp"
+#include "templates/default_template.hpp"
 
 namespace vantarel::storage {
 
@@ -21,7 +21,7 @@ Result<void> check_world_size(std::int32_t width, std::int32_t depth);
 // Writes the world's rows from a template already carried over to the world's size (template_at_size)
 // and gives its new id. The caller has validated the name. InvalidWorldName, InvalidWorldSize,
 // InvalidPosition, InvalidColor, InvalidDoorSettings, Database; nothing is stored on failure.
-Result<std::string> insert_new_template_world(DatabasePool& pool, const DefaultWorldTemplate& world_template,
+Result<std::string> insert_new_template_world(DatabasePool& pool, const templates::DefaultWorldTemplate& world_template,
                                               std::string_view name);
 
 }  // namespace vantarel::storage

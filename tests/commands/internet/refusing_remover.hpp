@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "internet/internet_sessions.hpp"
-#include "storage/package_import/import_cleanup.hpp"
+#include "managed_fs/import_cleanup.hpp"
 
 namespace vantarel::testing {
 
@@ -19,7 +19,7 @@ public:
     internet::FolderRemover remover() const {
         return [held = held_](const std::filesystem::path& p) {
             std::lock_guard hold(held->lock);
-            return p == held->folder ? EBUSY : storage::remove_tree(p);
+            return p == held->folder ? EBUSY : managed_fs::remove_tree(p);
         };
     }
     // From now on removing `folder` fails.

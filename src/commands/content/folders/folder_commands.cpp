@@ -81,8 +81,8 @@ Outcome save_text_document(CommandCall& call, std::string session_id, std::strin
     }();
     if (!saved) return dispatch::answer(Result<void>(Unexpected(std::move(saved).error())));
     // The mirror of the managed root catches up with the saved file; the save stands either way.
-    if (state.apply_managed_path_changes) {
-        if (auto synced = state.apply_managed_path_changes(state, {saved->path}); !synced)
+    if (const auto& mirror = call.states().managed_mirror; mirror && mirror->apply_path_changes) {
+        if (auto synced = mirror->apply_path_changes(state, {saved->path}); !synced)
             diagnostics::record_error_event("text_document.managed_sync", synced.error());
     }
     return json::to_compact(saved->document);

@@ -8,13 +8,13 @@
 
 #include "commands/content/startup/startup_commands.hpp"
 #include "dispatch/command_answers.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "managed_fs/managed_entry_properties.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "records/enums.hpp"
 #include "storage/boxes/box_source_reads.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/managed/managed_boxes.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -68,9 +68,9 @@ Result<EntryPropertiesDto> managed_entry_properties(const storage::LocalState& s
                                                     const std::string& entry_id, records::ManagedEntryKind kind) {
     const storage::ManagedBoxTarget target = VANTAREL_TRY(storage::load_managed_box_target(state, box_id));
     const bool is_file = kind == records::ManagedEntryKind::File;
-    const storage::FolderEntry entry = VANTAREL_TRY(
-        storage::resolve_folder_entry(*state.folder_entries, box_id, entry_id,
-                                      is_file ? storage::FolderEntryKind::File : storage::FolderEntryKind::Directory));
+    const managed_fs::FolderEntry entry = VANTAREL_TRY(managed_fs::resolve_folder_entry(
+        *state.folder_entries, box_id, entry_id,
+        is_file ? managed_fs::FolderEntryKind::File : managed_fs::FolderEntryKind::Directory));
     fs::path canonical = VANTAREL_TRY(managed_fs::resolve_managed_path(target.managed_root, entry.path, true));
     return measured_apart([root = target.managed_root, canonical = std::move(canonical), is_file] {
         return managed_fs::managed_entry_properties(root, canonical, is_file);

@@ -80,8 +80,8 @@ Result<bool> save_draft_as(const CommandCall& call, const std::string& item_id) 
         VANTAREL_TRY(managed_fs::write_new_managed_text_file(*state.managed_root, *chosen, content));
     // The mirror's refresh then finds the program's own new file, which keeps an earlier undo.
     storage::note_own_disk_changes(state, {written});
-    if (state.apply_managed_path_changes) {
-        if (auto mirrored = state.apply_managed_path_changes(state, {written}); !mirrored)
+    if (const auto& mirror = call.states().managed_mirror; mirror && mirror->apply_path_changes) {
+        if (auto mirrored = mirror->apply_path_changes(state, {written}); !mirrored)
             diagnostics::record_error_event("workspace_session.recovery_save_as_sync", mirrored.error());
     }
     VANTAREL_TRY(storage::discard_workspace_recovery_draft(*state.database, item_id));

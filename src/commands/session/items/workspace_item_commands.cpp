@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "dispatch/command_answers.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "native/folder_entries.hpp"
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "records/commands/workspace_session.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "storage/workspace_session/session_publication.hpp"
 #include "storage/workspace_session/workspace_item_changes.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
@@ -92,7 +92,7 @@ Outcome close_workspace_item(CommandCall& call, std::string item_id, std::int64_
         call.states().native_app_portals->close_poster_sessions(closed->object_id);
     // The box's folder view is gone, and with it what its pages handed out.
     if (closed->kind == records::WorkspaceItemKind::ExpandedFolder)
-        storage::forget_folder_entries_of_box(*local_state(call).folder_entries, closed->object_id);
+        managed_fs::forget_folder_entries_of_box(*local_state(call).folder_entries, closed->object_id);
     return std::string(dispatch::kNoResult);
 }
 

@@ -10,12 +10,12 @@
 
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/command_answers.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "managed_fs/managed_reverts.hpp"
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "records/commands/world_state.hpp"
 #include "storage/database/undo.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "storage/undo/undo_restore.hpp"
 #include "use_cases/active_world_state.hpp"
 

@@ -17,6 +17,7 @@
 
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
+#include "managed_fs/import_cleanup.hpp"
 #include "package/import_staging.hpp"
 #include "package/package_database_import.hpp"
 #include "package/package_notes.hpp"
@@ -25,7 +26,6 @@
 #include "records/commands/world_state.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
-#include "storage/package_import/import_cleanup.hpp"
 #include "storage/package_import/world_package_database.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/worlds/new_world_discard.hpp"
@@ -62,8 +62,8 @@ public:
     PackageImport(const storage::LocalState& state, fs::path path, const worlds::SwitchObjects& objects)
         : state_(state), pool_(*state.database), path_(std::move(path)), objects_(objects) {
         if (state.workspace_layout)
-            label_ =
-                storage::PortableImportLabel{state.workspace_layout->metadata_root, state.workspace_layout->device_id};
+            label_ = managed_fs::PortableImportLabel{state.workspace_layout->metadata_root,
+                                                     state.workspace_layout->device_id};
     }
 
     Result<records::PackageImportResultDto> run() {
@@ -80,7 +80,7 @@ public:
         std::unique_lock portable(*state_.portable_sync_lock);
         if (has_included_source(package.manifest.world)) {
             if (!state_.managed_root) return fail(ErrorKind::ManagedRootRequired);
-            folders_ = storage::import_folders_for(*state_.managed_root, label_);
+            folders_ = managed_fs::import_folders_for(*state_.managed_root, label_);
             folder_ = VANTAREL_TRY(package::import_world_package_files(path_, package, *folders_, correlation_));
             // The program's own folder: the scan that first sees it keeps an undo made meanwhile.
             storage::note_own_disk_changes(state_, {*folder_});
@@ -138,16 +138,16 @@ public:
 private:
     void discard_folder() {
         if (folder_)
-            (void)storage::discard_unimported_world_folder(*folder_, state_.managed_root, label_, correlation_);
+            (void)managed_fs::discard_unimported_world_folder(*folder_, state_.managed_root, label_, correlation_);
     }
 
     const storage::LocalState& state_;
     storage::DatabasePool& pool_;
     fs::path path_;
     const worlds::SwitchObjects& objects_;
-    std::optional<storage::PortableImportLabel> label_;
+    std::optional<managed_fs::PortableImportLabel> label_;
     std::string correlation_;
-    std::optional<storage::ImportFolders> folders_;
+    std::optional<managed_fs::ImportFolders> folders_;
     std::optional<fs::path> folder_;
 };
 

@@ -13,9 +13,9 @@
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
 #include "rules/user_text.hpp"
-#include "storage/worlds/default_template.hpp"
 #include "storage/worlds/template_world.hpp"
 #include "storage/worlds/world_creation.hpp"
+#include "templates/default_template.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -30,8 +30,8 @@ Result<records::WorldSwitchDto> create_template_world(const storage::LocalState&
     const std::string trimmed = VANTAREL_TRY(rules::validate_new_world_name(name));
     VANTAREL_TRY(storage::check_world_size(width, depth));
     // The template's world and boxes carried over to the chosen size once, by the one size mapping.
-    const storage::DefaultWorldTemplate world_template =
-        VANTAREL_TRY(storage::template_at_size(VANTAREL_TRY(storage::load_default_world_template()), width, depth));
+    const templates::DefaultWorldTemplate world_template =
+        VANTAREL_TRY(storage::template_at_size(VANTAREL_TRY(templates::load_default_world_template()), width, depth));
     const worlds::NewWorldBaseline baseline = VANTAREL_TRY(worlds::note_new_world_baseline(pool));
 
     const std::string world_id = VANTAREL_TRY(storage::insert_new_template_world(pool, world_template, trimmed));

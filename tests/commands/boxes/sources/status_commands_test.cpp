@@ -92,7 +92,7 @@ TEST_F(StatusCommands, AManagedSourceIsNotFollowedOutOfTheWorkspace) {
     exec("UPDATE folder_sources SET managed = 1 WHERE id = '" + source_of(box) + "'");
     // Moved out of the workspace, and found there by a search that can look anywhere.
     fs::rename(inside, outside / "Escaped");
-    storage::SourceRelocator outside_root = [&](const storage::RelocationQuery& q) {
+    platform::SourceRelocator outside_root = [&](const platform::RelocationQuery& q) {
         return std::optional(storage::resolve_source_locator(outside / "Escaped", q.is_file).value());
     };
     auto answered = storage::refresh_source_statuses(*state, {box}, outside_root);

@@ -180,7 +180,9 @@ TEST_F(FolderCommandsTest, ASavedDocumentReachesTheManagedMirrorAndAFailedMirror
 
     std::vector<std::vector<fs::path>> told;
     bool mirror_fails = false;
-    state->apply_managed_path_changes = [&](const storage::LocalState&, std::vector<fs::path> paths) -> Result<void> {
+    states.managed_mirror = std::make_shared<dispatch::ManagedMirrorServices>();
+    states.managed_mirror->apply_path_changes = [&](const storage::LocalState&,
+                                                    std::vector<fs::path> paths) -> Result<void> {
         told.push_back(std::move(paths));
         if (mirror_fails) return Unexpected(CoreError(ErrorKind::CommandUnavailable));
         return {};

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string>
 
+#include "managed_fs/folder_entry_registry.hpp"
 #include "native/local_media.hpp"
 #include "native/media_fixtures.hpp"
 #include "storage/registration/source_registration.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "support/command_test_support.hpp"
 #include "util/uuid.hpp"
 
@@ -128,8 +128,8 @@ TEST_F(MediaCommandsTest, EveryPreparationStopsWhileTheGateIsHeldExclusively) {
 TEST_F(MediaCommandsTest, FolderPdfNeedsAnIdentifierOfTheBoxsFolderView) {
     const auto folder = box_for(files, records::SourceKind::Directory);
     const auto inside = write("inside.pdf", "%PDF-1.4");
-    const std::string file_id =
-        storage::register_folder_entry(*state->folder_entries, folder.box_id, storage::FolderEntryKind::File, inside);
+    const std::string file_id = managed_fs::register_folder_entry(*state->folder_entries, folder.box_id,
+                                                                  managed_fs::FolderEntryKind::File, inside);
     auto prepared = ok("prepare_folder_pdf", R"({"boxId":")" + folder.box_id + R"(","fileId":")" + file_id + R"("})");
     EXPECT_EQ(text(prepared, "name"), "inside.pdf");
     EXPECT_EQ(stream_status(text(prepared, "mediaUrl")), 200);

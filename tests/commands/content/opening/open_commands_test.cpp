@@ -6,16 +6,16 @@
 #include <filesystem>
 
 #include "commands/content/opening/open_commands.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 #include "support/command_test_support.hpp"
 #include "support/recording_opener.hpp"
 
 namespace vantarel::testing {
 namespace {
 namespace fs = std::filesystem;
+using managed_fs::FolderEntryKind;
 using platform::RecordingOpener;
-using storage::FolderEntryKind;
 
 constexpr std::string_view kNotFound = "This object no longer exists.";
 constexpr std::string_view kEntryMissing = "This item no longer exists. Refresh the folder view.";
@@ -43,7 +43,7 @@ protected:
                 box + "'"));
     }
     std::string entry(const std::string& box, FolderEntryKind kind, const fs::path& path) {
-        return storage::register_folder_entry(*state->folder_entries, box, kind, path);
+        return managed_fs::register_folder_entry(*state->folder_entries, box, kind, path);
     }
     std::vector<std::string> opened() {
         std::vector<std::string> out;

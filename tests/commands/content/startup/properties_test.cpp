@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
+#include "managed_fs/folder_entry_registry.hpp"
 #include "startup_test_fixture.hpp"
-#include "storage/state/folder_entry_registry.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -155,10 +155,10 @@ TEST_F(PropertiesTest, EntriesOfAManagedFolderBoxResolveThroughTheRegistry) {
     write_file(folder / "inside" / "more" / "a", 1);
     const std::string box = box_for(folder, false, true);
     auto& registry = *state->folder_entries;
-    const std::string file =
-        storage::register_folder_entry(registry, box, storage::FolderEntryKind::File, folder / "inside" / "report.pdf");
+    const std::string file = managed_fs::register_folder_entry(registry, box, managed_fs::FolderEntryKind::File,
+                                                               folder / "inside" / "report.pdf");
     const std::string directory =
-        storage::register_folder_entry(registry, box, storage::FolderEntryKind::Directory, folder / "inside");
+        managed_fs::register_folder_entry(registry, box, managed_fs::FolderEntryKind::Directory, folder / "inside");
 
     EXPECT_EQ(summary(ok("get_managed_entry_properties", entry_args(box, file, "file"))),
               "report.pdf|file|PDF file|.pdf|Vantarel workspace\\Box\\inside|7|0|0|false|false|false");

@@ -218,7 +218,9 @@ TEST_F(RecoveryDraftsTest, OnlyTextItemsOfBoxesAreReadHere) {
 // The new file reaches the mirror through the refresh the program runs after the save: a box in the
 // world, the program's own change, so the undo recorded before stays.
 TEST_F(RecoveryDraftsTest, SaveAsKeepsTheEarlierUndoThroughItsOwnRefreshOfTheMirror) {
-    state->apply_managed_path_changes = [](const storage::LocalState& s, std::vector<fs::path> paths) -> Result<void> {
+    states.managed_mirror = std::make_shared<dispatch::ManagedMirrorServices>();
+    states.managed_mirror->apply_path_changes = [](const storage::LocalState& s,
+                                                   std::vector<fs::path> paths) -> Result<void> {
         for (int i = 0; i < 100; ++i) {
             auto done = storage::apply_managed_path_changes(s, paths);
             if (!done) return Unexpected(std::move(done).error());

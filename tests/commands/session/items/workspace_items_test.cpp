@@ -327,8 +327,8 @@ TEST_F(WorkspaceItemsTest, ClosingAFolderViewForgetsOnlyItsOwnEntries) {
     ok("close_workspace_item",
        "{\"itemId\":\"" + text_of(opened, "id") + "\",\"expectedRevision\":" + text_of(opened, "revision") + "}");
     EXPECT_EQ(error_message("get_folder_view", inside), "This item no longer exists. Refresh the folder view.");
-    EXPECT_TRUE(storage::resolve_folder_entry(*state->folder_entries, "another-box", elsewhere,
-                                              storage::FolderEntryKind::File));
+    EXPECT_TRUE(managed_fs::resolve_folder_entry(*state->folder_entries, "another-box", elsewhere,
+                                                 managed_fs::FolderEntryKind::File));
 }
 
 }  // namespace

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "commands/workspace/portable_workspace_service.hpp"
+#include "platform/world_backup_files.hpp"
 #include "portable/session_snapshots.hpp"
 #include "portable/workspace_documents.hpp"
-#include "storage/backups/world_backup_files.hpp"
 #include "storage/startup_test_support.hpp"
 #include "support/migrated_database.hpp"
+#include "support/text_patterns.hpp"
 #include "support/workspace_session_support.hpp"
 #include "util/time.hpp"
-#include "support/text_patterns.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -56,7 +56,7 @@ public:
         layout.local_data_dir = layout.database_path.parent_path();
         fs::create_directories(layout.database_path.parent_path());
         storage::testing::exec_ok(first, "VACUUM INTO '" + layout.database_path.string() + "'");
-        copy_migrated_database(*storage::world_backup_database_path(layout.database_path));
+        copy_migrated_database(*platform::world_backup_database_path(layout.database_path));
         EXPECT_TRUE(portable::prepare_workspace_metadata_layout(layout.managed_root, layout.device_id));
         auto started = storage::run_storage_startup(layout, true);
         if (!started) throw std::runtime_error("second device start-up failed: " + started.error().log_text());

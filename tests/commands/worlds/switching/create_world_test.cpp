@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "commands/worlds/switching/switch_test_support.hpp"
-#include "storage/worlds/default_template.hpp"
 #include "support/text_patterns.hpp"
+#include "templates/default_template.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -26,10 +26,10 @@ std::string create_args(const std::string& name, const std::string& width, const
 
 class CreateWorldTest : public testing::WorldSwitchTest {
 protected:
-    storage::DefaultWorldTemplate world_template() {
-        auto loaded = storage::load_default_world_template();
+    templates::DefaultWorldTemplate world_template() {
+        auto loaded = templates::load_default_world_template();
         EXPECT_TRUE(loaded);
-        return loaded ? std::move(*loaded) : storage::DefaultWorldTemplate{};
+        return loaded ? std::move(*loaded) : templates::DefaultWorldTemplate{};
     }
     // Every table a new world writes, as counts: equal before and after a refused creation.
     std::string footprint() {
@@ -59,7 +59,7 @@ TEST_F(CreateWorldTest, EverySizeKeepsTheDoorAndOneSectionPerEdge) {
 }
 
 TEST_F(CreateWorldTest, StoresTheFittedTemplateLastAndShowsIt) {
-    const storage::DefaultWorldTemplate t = world_template();
+    const templates::DefaultWorldTemplate t = world_template();
     const auto& world = t.manifest.world;
     const std::string last_sort = one("SELECT MAX(sort_order) FROM rooms");
     const auto reply = ok("create_world", create_args("  Garden  ", "10", "12"));
@@ -268,7 +268,7 @@ TEST_F(CreateWorldTest, AWorldThatCannotBeShownIsTakenBackWhole) {
 
 TEST_F(CreateWorldTest, AWorldWhoseEntriesCannotBePlacedIsTakenBackWhole) {
     // A file where the template's folder entry belongs: the entry cannot be made below the managed root.
-    const storage::DefaultWorldTemplate t = world_template();
+    const templates::DefaultWorldTemplate t = world_template();
     std::filesystem::path blocked;
     for (const auto& entry : t.manifest.sources)
         if (entry.kind == records::SourceKind::Directory && entry.placement && blocked.empty())

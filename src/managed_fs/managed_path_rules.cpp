@@ -1,4 +1,4 @@
-#include "storage/managed_sync/managed_path_rules.hpp"
+#include "managed_fs/managed_path_rules.hpp"
 
 #include <sys/stat.h>
 
@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "managed_fs/managed_paths.hpp"
-#include "storage/world_rows/world_content_folder.hpp"
+#include "managed_fs/world_local_scan.hpp"
 #include "util/path_components.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::managed_fs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,4 +97,4 @@ void collect_local_world_ids(const std::vector<fs::path>& paths, const fs::path&
     }
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

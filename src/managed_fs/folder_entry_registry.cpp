@@ -1,11 +1,10 @@
-#include "storage/state/folder_entry_registry.hpp"
+#include "managed_fs/folder_entry_registry.hpp"
 
 #include <cstdlib>
 
-#include "storage/state/local_state.hpp"
 #include "util/uuid.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::managed_fs {
 
 namespace {
 
@@ -108,13 +107,4 @@ void rebase_folder_entries(FolderEntryRegistry& registry, const std::filesystem:
     }
 }
 
-void clear_folder_entry_registry(const LocalState& state) {
-    state.folder_entries_cleared->fetch_add(1);
-    clear_folder_entry_registry(*state.folder_entries);
-}
-
-std::uint64_t begin_folder_view_request(const LocalState& state) {
-    return state.folder_entries_cleared->fetch_add(1) + 1;
-}
-
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

@@ -1,4 +1,4 @@
-#include "storage/package_import/import_cleanup.hpp"
+#include "managed_fs/import_cleanup.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include "platform/file_handle.hpp"
 #include "util/uuid.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::managed_fs {
 namespace fs = std::filesystem;
 using records::CleanupTarget;
 
@@ -334,4 +334,4 @@ CleanupOutcome discard_unimported_world_folder(const fs::path& folder, const std
     return outcome;
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

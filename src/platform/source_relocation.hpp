@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "storage/boxes/source_locator.hpp"
+#include "platform/source_locators.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::platform {
 
 // What a relocation search is given: the last known path, the kind, and the stored identity.
 struct RelocationQuery {
@@ -26,9 +26,9 @@ struct RelocationQuery {
 // "linux_dev_ino_v1" with 16 bytes, the parent folder still exists on a local disk file system, exactly one
 // entry of the right kind (a file with a single hard link, never a symbolic link) carries that identity,
 // and `resolve_source_locator` accepts it with the same identity.
-std::optional<SourceLocator> locate_source_by_identity(const RelocationQuery& query);
+std::optional<ResolvedSourceLocator> locate_source_by_identity(const RelocationQuery& query);
 
 // Tests replace the search to cover file systems they cannot build.
-using SourceRelocator = std::function<std::optional<SourceLocator>(const RelocationQuery&)>;
+using SourceRelocator = std::function<std::optional<ResolvedSourceLocator>(const RelocationQuery&)>;
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::platform

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "storage/boxes/source_locator.hpp"
-#include "storage/managed_sync/managed_entry_keys.hpp"
+#include "managed_fs/managed_entry_keys.hpp"
+#include "platform/source_locators.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::managed_fs {
 
 inline constexpr std::uint64_t kMaxManagedWalkEntries = 100'000;
 inline constexpr std::uint64_t kMaxManagedWalkDepth = 64;
@@ -63,4 +63,4 @@ Result<ManagedWalkResult> walk_managed_changed_paths(const std::filesystem::path
                                                      const KnownKeysByPath& known,
                                                      const std::optional<ManagedRootIdentity>& expected = std::nullopt);
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

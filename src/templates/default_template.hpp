@@ -13,7 +13,7 @@
 #include "records/defaults/template_acceptance.hpp"
 #include "records/defaults/template_records.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::templates {
 
 // Limits on what the archive declares, checked before a byte of an entry is inflated.
 inline constexpr std::uint64_t kMaxTemplateEntries = 10'000;
@@ -51,4 +51,4 @@ Result<void> validate_default_settings(const records::DefaultSettings& settings)
 ErrorKind template_failure_kind(records::TemplateFailure failure);
 ErrorKind template_failure_kind(records::SettingsRejected);
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::templates

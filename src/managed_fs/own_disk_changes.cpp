@@ -1,4 +1,4 @@
-#include "storage/managed_sync/managed_sync_runtime.hpp"
+#include "managed_fs/own_disk_changes.hpp"
 
 #include <sys/stat.h>
 
@@ -8,9 +8,7 @@
 #include <type_traits>
 #include <variant>
 
-namespace vantarel::storage {
-
-std::shared_ptr<ManagedSyncRuntime> make_managed_sync_runtime() { return std::make_shared<ManagedSyncRuntime>(); }
+namespace vantarel::managed_fs {
 
 namespace {
 
@@ -116,12 +114,4 @@ std::vector<fs::path> managed_change_paths(const ManagedDiskChange& change) {
     return paths;
 }
 
-void note_own_disk_changes(const LocalState& state, const std::vector<fs::path>& paths) {
-    if (state.managed_sync) state.managed_sync->own_changes.note(paths);
-}
-
-void note_own_disk_changes(const LocalState& state, const ManagedDiskChange& change) {
-    note_own_disk_changes(state, managed_change_paths(change));
-}
-
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

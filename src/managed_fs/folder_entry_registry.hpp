@@ -7,7 +7,6 @@
 // identifier while it stays registered. The lock is held for one map operation at a time, never across
 // file-system work.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -20,9 +19,7 @@
 
 #include "error/result.hpp"
 
-namespace vantarel::storage {
-
-struct LocalState;
+namespace vantarel::managed_fs {
 
 enum class FolderEntryKind { Directory, File };
 
@@ -61,7 +58,8 @@ std::string register_folder_entry(FolderEntryRegistry& registry, std::string_vie
 Result<FolderEntry> resolve_folder_entry(FolderEntryRegistry& registry, std::string_view box_id,
                                          std::string_view entry_id, FolderEntryKind expected);
 
-// Forgets every identifier. Callers outside this module call the state's form.
+// Forgets every identifier. Callers outside this module call the local state's form, which also stops
+// the folder views still being built.
 void clear_folder_entry_registry(FolderEntryRegistry& registry);
 
 // Forgets the identifiers that the views of `box_id` handed out: its view was closed.
@@ -71,11 +69,4 @@ void forget_folder_entries_of_box(FolderEntryRegistry& registry, std::string_vie
 void rebase_folder_entries(FolderEntryRegistry& registry, const std::filesystem::path& old_path,
                            const std::filesystem::path& new_path);
 
-// Raises the folder-view sequence number, so that a folder view still being built gives up, then
-// clears the registry: what every change of the items behind the identifiers does.
-void clear_folder_entry_registry(const LocalState& state);
-
-// Raises the folder-view sequence number for a new folder view request and returns the new value.
-std::uint64_t begin_folder_view_request(const LocalState& state);
-
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

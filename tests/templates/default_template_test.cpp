@@ -1,4 +1,4 @@
-#include "storage/worlds/default_template.hpp"
+#include "templates/default_template.hpp"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -12,7 +12,7 @@
 
 #include "records/defaults/template_archive.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::templates {
 namespace {
 
 struct FixtureEntry {
@@ -339,4 +339,4 @@ TEST(DefaultTemplateSettings, ValidationRefusesOutOfRangeValues) {
 }
 
 }  // namespace
-}  // namespace vantarel::storage
+}  // namespace vantarel::templates

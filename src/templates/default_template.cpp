@@ -1,4 +1,4 @@
-#include "storage/worlds/default_template.hpp"
+#include "templates/default_template.hpp"
 
 #include <zip.h>
 
@@ -12,7 +12,7 @@
 #include "util/unicode.hpp"
 #include "zip/zip_reader.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::templates {
 namespace {
 
 using records::TemplateFailure;
@@ -153,4 +153,4 @@ Result<DefaultWorldTemplate> load_world_template_archive(std::span<const std::ui
     return result;
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::templates

@@ -1,4 +1,4 @@
-#include "storage/backups/world_backup_files.hpp"
+#include "platform/world_backup_files.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::platform {
 namespace fs = std::filesystem;
 
 namespace {
@@ -92,7 +92,7 @@ Result<void> migrate_legacy_backup_database(const fs::path& legacy_path, const f
         const fs::path source = with_suffix(legacy_path, suffix);
         // A companion is carried over only when it is a plain file; anything else at its name is not ours.
         if (!suffix.empty() && !is_regular_file_entry(source)) continue;
-        if (auto done = platform::copy_file_flushed(source, with_suffix(temporary, suffix), 0600); !done) {
+        if (auto done = copy_file_flushed(source, with_suffix(temporary, suffix), 0600); !done) {
             discard();
             return Unexpected(CoreError::io(std::move(done).error()));
         }
@@ -100,8 +100,7 @@ Result<void> migrate_legacy_backup_database(const fs::path& legacy_path, const f
     }
     // Companions first; a leftover companion of an older database at the target is never replaced.
     for (std::size_t i = 0; i < copied.size(); ++i) {
-        auto moved =
-            platform::rename_no_replace(with_suffix(temporary, copied[i]), with_suffix(backup_path, copied[i]));
+        auto moved = rename_no_replace(with_suffix(temporary, copied[i]), with_suffix(backup_path, copied[i]));
         if (!moved) {
             for (std::size_t j = 0; j < i; ++j) ::unlink(with_suffix(backup_path, copied[j]).c_str());
             copied.erase(copied.begin(), copied.begin() + static_cast<std::ptrdiff_t>(i));
@@ -110,7 +109,7 @@ Result<void> migrate_legacy_backup_database(const fs::path& legacy_path, const f
         }
     }
     // The copy is complete under its names; a folder that cannot be flushed does not undo it.
-    (void)platform::flush_folder(folder);
+    (void)flush_folder(folder);
     return {};
 }
 
@@ -132,11 +131,11 @@ Result<std::optional<fs::path>> move_aside_unusable_backup_database(const fs::pa
     for (const auto suffix : parts) {
         const fs::path file = with_suffix(backup_path, suffix);
         if (!entry_exists(file)) continue;
-        if (auto kept = platform::rename_no_replace(file, fs::path(candidate + std::string(suffix))); !kept)
+        if (auto kept = rename_no_replace(file, fs::path(candidate + std::string(suffix))); !kept)
             return Unexpected(CoreError::io(std::move(kept).error()));
     }
-    (void)platform::flush_folder(backup_path.parent_path());
+    (void)flush_folder(backup_path.parent_path());
     return std::optional<fs::path>(fs::path(candidate));
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::platform

@@ -1,4 +1,4 @@
-#include "storage/boxes/source_relocation.hpp"
+#include "platform/source_relocation.hpp"
 
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -7,7 +7,7 @@
 
 #include "platform/file_identity.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,9 +29,8 @@ bool is_local_disk_file_system(const fs::path& folder) {
 
 }  // namespace
 
-std::optional<SourceLocator> locate_source_by_identity(const RelocationQuery& query) {
-    if (query.identity_kind != platform::kLinuxIdentityKind || !query.identity_value ||
-        query.identity_value->size() != 16)
+std::optional<ResolvedSourceLocator> locate_source_by_identity(const RelocationQuery& query) {
+    if (query.identity_kind != kLinuxIdentityKind || !query.identity_value || query.identity_value->size() != 16)
         return std::nullopt;
     const fs::path parent = query.last_known_path.parent_path();
     if (parent.empty() || !is_local_disk_file_system(parent)) return std::nullopt;
@@ -45,7 +44,7 @@ std::optional<SourceLocator> locate_source_by_identity(const RelocationQuery& qu
         if (::lstat(entry.path().c_str(), &st) != 0) continue;
         if (query.is_file ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) continue;
         const auto identity =
-            platform::linux_file_identity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+            linux_file_identity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
         if (identity != *query.identity_value) continue;
         // A file with several names could be any of them: not a move we can follow.
         if (query.is_file && st.st_nlink != 1) return std::nullopt;
@@ -62,4 +61,4 @@ std::optional<SourceLocator> locate_source_by_identity(const RelocationQuery& qu
     return std::move(*locator);
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::platform

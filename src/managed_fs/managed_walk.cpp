@@ -1,4 +1,4 @@
-#include "storage/managed_sync/managed_walk.hpp"
+#include "managed_fs/managed_walk.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,14 +14,14 @@
 #include <string>
 #include <utility>
 
+#include "managed_fs/managed_path_rules.hpp"
 #include "platform/file_calls.hpp"
 #include "platform/file_handle.hpp"
-#include "portable/source_locators.hpp"
-#include "storage/managed_sync/managed_path_rules.hpp"
+#include "platform/source_locators.hpp"
 #include "util/path_components.hpp"
 #include "util/text_case.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::managed_fs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -161,11 +161,11 @@ public:
         if (!is_directory && !S_ISREG(info->st_mode)) return out;
         if (static_cast<std::uint64_t>(info->st_dev) != device_) return out;
         out.is_file = !is_directory;
-        if (out.is_file && is_transient_editor_file_name(name)) {
+        if (out.is_file && platform::is_transient_editor_file_name(name)) {
             out.verdict = Verdict::Ignore;
             return out;
         }
-        out.locator = portable::locator_of_canonical_path(std::move(canonical), out.is_file,
+        out.locator = platform::locator_of_canonical_path(std::move(canonical), out.is_file,
                                                           static_cast<std::uint64_t>(info->st_dev),
                                                           static_cast<std::uint64_t>(info->st_ino));
         out.verdict = Verdict::Record;
@@ -390,7 +390,7 @@ public:
     // The key the mirror knows the folder by: the stored one, else its identity key.
     std::optional<ManagedEntryKey> folder_key(const fs::path& path) const {
         if (const auto stored = known_.find(path); stored != known_.end()) return stored->second;
-        auto locator = resolve_source_locator(path, false);
+        auto locator = platform::resolve_source_locator(path, false);
         if (!locator) return std::nullopt;
         return derive_entry_identity_key(*locator, false);
     }
@@ -444,4 +444,4 @@ Result<ManagedWalkResult> walk_managed_changed_paths(const fs::path& root, const
     return std::move(walk.result);
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

@@ -5,12 +5,11 @@
 
 #include <string>
 
-#include "portable/source_locators.hpp"
-#include "storage/managed_sync/managed_entry_keys.hpp"
+#include "managed_fs/managed_entry_keys.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::managed_fs {
 namespace {
 
 std::string little_endian(std::uint64_t value) {
@@ -80,17 +79,6 @@ TEST(ManagedEntryKeys, GoldenPlacementIds) {
     EXPECT_EQ(*by_world, "909c2976-3ca1-5e79-8cd7-475bbc031d6f");
 }
 
-// python3: uuid.uuid5(uuid.UUID(workspace), "vantarel.automatic-placement.v1" + "\0" + source)
-TEST(ManagedEntryKeys, GoldenAutomaticPlacementId) {
-    EXPECT_EQ(portable::derive_automatic_placement_id("0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c",
-                                                      "5d7b8f10-1111-4222-8333-944455556666")
-                  .value_or("error"),
-              "29c45757-285e-535e-b20e-9b6ca79c2757");
-    auto refused = portable::derive_automatic_placement_id("not-a-uuid", "s");
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind(), ErrorKind::InvalidWorkspaceMetadata);
-}
-
 TEST(ManagedEntryKeys, ANamespaceThatIsNoUuidFailsByWhereItCameFrom) {
     auto workspace = derive_global_world_placement_id("not-a-uuid", "s", "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a02");
     ASSERT_FALSE(workspace);
@@ -101,4 +89,4 @@ TEST(ManagedEntryKeys, ANamespaceThatIsNoUuidFailsByWhereItCameFrom) {
 }
 
 }  // namespace
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

@@ -1,8 +1,8 @@
-#include "storage/managed_sync/managed_entry_keys.hpp"
+#include "managed_fs/managed_entry_keys.hpp"
 
 #include "util/uuid.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::managed_fs {
 namespace {
 
 std::string_view kind_word(bool is_file) { return is_file ? "file" : "directory"; }
@@ -39,4 +39,4 @@ Result<std::string> derive_global_world_placement_id(const std::optional<std::st
     return util::Uuid::new_v5(*name_space, zero_joined(kManagedBoxPlacementLabel, source_id, world_id)).to_string();
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

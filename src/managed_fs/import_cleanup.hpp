@@ -12,7 +12,7 @@
 #include "error/result.hpp"
 #include "records/defaults/import_cleanup_recovery.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::managed_fs {
 
 inline constexpr std::string_view kImportStagingPrefix = ".vantarel-import-";
 inline constexpr std::string_view kPublicationPrefix = ".vantarel-publish-";
@@ -119,4 +119,4 @@ CleanupOutcome discard_unimported_world_folder(const std::filesystem::path& fold
 ImportFolders import_folders_for(const std::filesystem::path& managed_root,
                                  const std::optional<PortableImportLabel>& portable);
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

@@ -9,12 +9,14 @@
 #include <string_view>
 
 #include "error/result.hpp"
-#include "storage/boxes/source_locator.hpp"
+#include "platform/source_locators.hpp"
 #include "util/sha.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::managed_fs {
 
 using ManagedEntryKey = util::Sha256Digest;
+// Where an entry lives on this device.
+using SourceLocator = platform::ResolvedSourceLocator;
 
 // Each label opens the bytes its key hashes and is used nowhere else; none may change once keys exist.
 inline constexpr std::string_view kManagedIdentityKeyLabel = "vantarel.managed-identity-key.v1:";
@@ -34,6 +36,4 @@ ManagedEntryKey derive_entry_identity_key(const SourceLocator& locator, bool is_
 Result<std::string> derive_global_world_placement_id(const std::optional<std::string_view>& workspace_id,
                                                      std::string_view source_id, std::string_view world_id);
 
-}  // namespace vantarel::storage
-
-namespace vantarel::storage {}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs

@@ -10,7 +10,7 @@
 #include "error/result.hpp"
 #include "util/time.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::platform {
 
 inline constexpr std::string_view kBackupDatabaseSuffix = "-world-backups.sqlite3";
 inline constexpr std::string_view kLegacyBackupFileName = "vantarel-world-backups.sqlite3";
@@ -44,4 +44,4 @@ Result<void> migrate_legacy_backup_database(const std::filesystem::path& legacy_
 Result<std::optional<std::filesystem::path>> move_aside_unusable_backup_database(
     const std::filesystem::path& backup_path, std::int64_t now_millis = util::now_unix_millis());
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::platform

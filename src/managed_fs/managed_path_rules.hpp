@@ -12,7 +12,7 @@
 
 #include "error/result.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::managed_fs {
 
 // The root's own metadata (links not followed): Io when it cannot be read, ManagedLinkBlocked for a
 // link, InvalidFolder for anything but a folder, ManagedRootMismatch when it is not written in its
@@ -42,4 +42,4 @@ std::vector<std::filesystem::path> collect_syncable_event_paths(const std::vecto
 void collect_local_world_ids(const std::vector<std::filesystem::path>& paths, const std::filesystem::path& root,
                              std::set<std::string>& ids);
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::managed_fs
