@@ -133,6 +133,34 @@ export function pushedToPage(page) {
   };
 }
 
+// The texts the notice area shows from now on, as the page itself notes them. A store notice fades a few
+// seconds after it was set, and this process may not look at the page while it is up (a busy machine, a
+// long frame): `seen(text)` waits until a shown text held `text`, whenever that was.
+export async function shownNotices(page) {
+  await page.evaluate(() => {
+    const seen = [];
+    window.vtNoticesSeen = seen;
+    const note = () => {
+      const area = document.querySelector(".vt-notices");
+      const text = area?.checkVisibility() ? area.textContent : "";
+      if (text && seen.at(-1) !== text) seen.push(text);
+    };
+    note();
+    new MutationObserver(note).observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+  return {
+    async seen(text) {
+      const held = (wanted) => window.vtNoticesSeen.some((shown) => shown.includes(wanted));
+      try {
+        await page.waitForFunction(held, text, { timeout: STATE_WAIT_MS });
+      } catch (failure) {
+        const shown = await page.evaluate(() => window.vtNoticesSeen).catch(() => "unknown");
+        throw new Error(`the notice "${text}" was not shown; shown: ${JSON.stringify(shown)}`, { cause: failure });
+      }
+    },
+  };
+}
+
 // Escape releases the mouse look, so that a right click acts where the pointer is. The lock is taken
 // asynchronously after a click, so an Escape pressed before it took hold is pressed again.
 export async function releaseLook(page) {

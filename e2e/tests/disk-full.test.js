@@ -25,6 +25,7 @@ import {
   enterRoom,
   entriesNamed,
   leaveRoom,
+  shownNotices,
   waitFor,
   workspaceFolder,
 } from "../support/room.js";
@@ -247,6 +248,8 @@ describe("a full Documents disk", () => {
     const { program, page } = room;
     const root = workspaceFolder(program.documentsDir);
     assert.ok(root, "the workspace folder exists");
+    // Noted from before the disk fills: the failure is told once while its cause lasts, and its notice fades.
+    const notices = await shownNotices(page);
     // The disk is full before the edit, so the edit's publication cannot go out before it is (a quick
     // background pass could otherwise publish it first).
     const filler = join(root, ".vantarel", "assets", "filler");
@@ -255,7 +258,7 @@ describe("a full Documents disk", () => {
     const light = await program.ipc("add_plan_light", { roomId: bootstrap.room.id, gridX: 3, gridZ: 1 });
     const lightId = String(light.id ?? light.light?.id).slice(0, 36);
     const full = "There is not enough free disk space to finish this operation.";
-    await page.locator(".vt-notices").getByText(full).waitFor({ timeout: STATE_WAIT_MS });
+    await notices.seen(full);
     writeFileSync(join(artifacts, "documents-disk-full.png"), await page.screenshot());
     const during = await program.ipc("get_bootstrap");
     assert.equal(during.workspace.status, "publishing_changes");
