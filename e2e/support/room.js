@@ -400,9 +400,19 @@ export const LOOK_PER_PIXEL = 0.0021;
 export function lookControls(page) {
   const mouse = { x: 640, y: 400 };
   const locked = () => page.evaluate(() => document.pointerLockElement !== null);
+  // The room takes the look back by itself an animation frame after a menu or card closes: it hides the
+  // cursor over the room at once and holds the pointer once the browser grants the lock, a moment later
+  // on a busy machine. A press in that moment is a press in look mode, which selects what the crosshair
+  // is on and, aimed at a wall, clears the selection; so the look the room asked for is waited for.
+  const lookAsked = () =>
+    page.evaluate(
+      () =>
+        document.pointerLockElement !== null || document.getElementById("vantarel-scene")?.style.cursor === "none",
+    );
   async function enterLook() {
     if (await locked()) return;
-    await page.mouse.click(mouse.x, mouse.y);
+    await drawnFrame(page);
+    if (!(await lookAsked())) await page.mouse.click(mouse.x, mouse.y);
     await waitFor(locked, STATE_WAIT_MS, "the mouse look");
     await drawnFrame(page);
   }
@@ -468,8 +478,10 @@ export async function letLookGo(page) {
 
 // A new screen opens before the player, who turns onto it: waits until `locator` (the screen's page, or a
 // part of it) has stopped moving; when a wall close ahead kept the screen too near to show whole, steps
-// back until it does (a few steps at the most). Then lets the mouse look go so that the page takes clicks.
-// Answers the locator's box.
+// back until it does (a few steps at the most). With no steps, the room itself must bring the screen
+// wholly into view: the wait is for the screen standing still there, since on a busy machine the frame
+// that turns the player onto it can come a while after the screen first stood where the player looked.
+// Then lets the mouse look go so that the page takes clicks. Answers the locator's box.
 export async function screenInView(page, locator, steps = 6) {
   let last = null;
   let box = await waitFor(
@@ -477,11 +489,13 @@ export async function screenInView(page, locator, steps = 6) {
       const now = await locator.boundingBox();
       const still = last && now && ["x", "y", "width", "height"].every((k) => Math.abs(now[k] - last[k]) < 0.5);
       last = now;
-      return still ? now : null;
+      return still && (steps > 0 || inWindow(now)) ? now : null;
     },
     STATE_WAIT_MS,
-    "the screen to stand still",
-  );
+    steps > 0 ? "the screen to stand still" : "the screen to stand still wholly in view",
+  ).catch((failure) => {
+    throw new Error(`${failure.message}: ${JSON.stringify(last)}`);
+  });
   for (let step = 0; step < steps && !inWindow(box); step += 1) {
     await stepBack(page, 200);
     box = await locator.boundingBox();

@@ -1,22 +1,12 @@
-// Which open items stand in the room as screens, what reader their screen carries, and where a new one
-// is placed.
+// Which open items stand in the room as screens and what reader their screen carries (where a new one
+// is placed: screenPlacement.ts).
 
 import {
-  SURFACE_HEIGHT,
-  SURFACE_WIDTH,
   isSpatialItem,
   looseDocumentWheelTarget,
-  newSurfaceCell,
-  surfaceCellOf,
-  surfaceRect,
-  surfaceTransformFor,
   wallDocumentWheelTarget,
-  type SurfaceCell,
   type SurfaceTransform,
-  type SurfaceWorld,
-  type ViewShape,
 } from "../room/spatialSurfaces";
-import type { PlacementWorld } from "../room/placement";
 import type { WorkspaceItemDto } from "../client/workspaceRecords";
 
 /** What stands on an item's screen. */
@@ -87,25 +77,4 @@ export function surfaceWheelTarget(item: WorkspaceItemDto, content: SurfaceConte
 /** Items waiting for a place: spatial, rendered, not a folder, without a transform. */
 export function itemsToPlace(items: Iterable<WorkspaceItemDto>, rendered: ReadonlySet<string>): WorkspaceItemDto[] {
   return [...items].filter((item) => standsOnScreen(item) && item.transform === null && rendered.has(item.id));
-}
-
-/** Where a new screen goes among what stands in the room, the other screens included, for a player who
- *  sees the room through `view`. */
-export function placeNewScreen(
-  player: { x: number; z: number; yaw: number },
-  world: PlacementWorld,
-  screens: readonly (WorkspaceItemDto["transform"] | null)[],
-  view: ViewShape,
-): { cell: SurfaceCell; transform: SurfaceTransform } | null {
-  const surfaces = screens
-    .map((transform) => (transform ? surfaceCellOf(transform, world.gridWidth, world.gridDepth) : null))
-    .filter((cell): cell is SurfaceCell => cell !== null)
-    .map((cell) => surfaceRect(cell, SURFACE_WIDTH));
-  const surfaceWorld: SurfaceWorld = { ...world, surfaces };
-  const cell = newSurfaceCell(player, surfaceWorld, view);
-  if (!cell) return null;
-  return {
-    cell,
-    transform: surfaceTransformFor(cell, world.gridWidth, world.gridDepth, SURFACE_WIDTH, SURFACE_HEIGHT),
-  };
 }

@@ -1,13 +1,15 @@
 // Open items that stand in the room get their screen's place once: square before the player, as near as
-// the view shows it whole, on cells free of boxes, walls, containers and the other screens; one attempt
-// at a time per item.
+// the view shows it whole, on cells free of boxes, walls, containers and the other screens (before a wall
+// too near, with the place a step back the player sees it from); one attempt at a time per item.
 
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 
+import type { WalkableTest } from "../room/arrival";
 import type { PlacementWorld } from "../room/placement";
-import type { ViewShape } from "../room/spatialSurfaces";
+import type { ViewShape } from "../room/surfacePlacement";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
-import { itemsToPlace, placeNewScreen } from "./surfaceItems";
+import type { placeNewScreen } from "./screenPlacement";
+import { itemsToPlace } from "./surfaceItems";
 
 export const NO_FREE_SCREEN_PLACE = "There is no free grid position for this screen.";
 
@@ -17,6 +19,7 @@ export function useScreenPlacement({
   world,
   player,
   view,
+  walkable,
   notify,
   onPlaced,
   ready,
@@ -27,13 +30,29 @@ export function useScreenPlacement({
   player: () => { x: number; z: number; yaw: number } | null;
   /** How the player sees the room now. */
   view: () => ViewShape;
+  /** The walker's floor test of the shown room, for a step back before a wall too near. */
+  walkable: () => WalkableTest | null;
   notify(text: string): void;
-  /** Told of each item whose new screen was given its place. */
-  onPlaced?(itemId: string): void;
+  /** Told of each item whose new screen was given its place, with where the player sees it from. */
+  onPlaced?(itemId: string, viewer: { x: number; z: number }): void;
   /** Whether the room is shown, so that its boxes and walls are known. */
   ready: boolean;
 }): void {
   const attempted = useRef(new Set<string>());
+  // The placement search loads once the room is shown (not before its first frame), so that it is there
+  // before the first screen waits for a place: a screen that waited would be drawn where it was last.
+  const [place, setPlace] = useState<{ placeNewScreen: typeof placeNewScreen } | null>(null);
+  const loading = useRef(false);
+  useEffect(() => {
+    if (!ready || place || loading.current) return;
+    loading.current = true;
+    void import("./screenPlacement").then(
+      (module) => setPlace({ placeNewScreen: module.placeNewScreen }),
+      () => {
+        loading.current = false;
+      },
+    );
+  }, [ready, place]);
   useEffect(() => {
     const waiting = itemsToPlace(state.items.values(), state.renderedItemIds);
     const ids = new Set(waiting.map((item) => item.id));
@@ -41,19 +60,21 @@ export function useScreenPlacement({
     const room = ready ? world() : null;
     const pose = player();
     if (!room || !pose) return;
+    if (!place) return;
     // Screens placed in this pass count before the core's answers come back.
     const screens = [...controller.state.items.values()].map((other) => other.transform);
+    const floor = walkable();
     for (const item of waiting) {
       if (attempted.current.has(item.id)) continue;
       attempted.current.add(item.id);
-      const place = placeNewScreen(pose, room, screens, view());
-      if (!place) {
+      const spot = place.placeNewScreen(pose, room, screens, view(), floor);
+      if (!spot) {
         notify(NO_FREE_SCREEN_PLACE);
         continue;
       }
-      screens.push(place.transform);
-      onPlaced?.(item.id);
-      void controller.updateWorkspaceTransform(item.id, place.cell.gridX, place.cell.gridZ, place.cell.turns);
+      screens.push(spot.transform);
+      onPlaced?.(item.id, spot.viewer);
+      void controller.updateWorkspaceTransform(item.id, spot.cell.gridX, spot.cell.gridZ, spot.cell.turns);
     }
-  }, [controller, state.items, state.renderedItemIds, world, player, view, notify, onPlaced, ready]);
+  }, [controller, state.items, state.renderedItemIds, world, player, view, walkable, notify, onPlaced, ready, place]);
 }
