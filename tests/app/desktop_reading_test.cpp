@@ -225,14 +225,19 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
     ASSERT_TRUE(floor) << "no bare floor beside the screen";
     program.move_to(*floor);
     const std::string on_last = "return /^Page 8 of 8/.test(document.querySelector('.vt-pdf-position')?.textContent)";
-    for (int notch = 0; notch < 600 && program.run(on_last) != "true"; notch += 10) {
+    // Notches until the reader stands on the last page, within the budget: a busy page takes fewer notches
+    // a second, or lets some go while it draws a page, so no fixed count of them is enough.
+    const auto wheel_until = std::chrono::steady_clock::now() + 150s;
+    while (program.run(on_last) != "true" && std::chrono::steady_clock::now() < wheel_until) {
         for (int i = 0; i < 10; ++i) {
             program.button(5, true);
             program.button(5, false);
             DesktopProgram::pause(20ms);
         }
     }
-    EXPECT_TRUE(program.wait_for(on_last, 120s)) << "the wheel did not scroll to the last page";
+    EXPECT_TRUE(program.wait_for(on_last, 30s))
+        << "the wheel did not scroll to the last page; the reader says: "
+        << program.run("return document.querySelector('.vt-pdf-position')?.textContent ?? ''");
     EXPECT_TRUE(
         program.wait_for("return document.querySelector('.vt-pdf-page[data-page=\"8\"] .vt-pdf-text span')"
                          "?.textContent.includes('Page 8')",
