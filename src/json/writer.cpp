@@ -15,9 +15,12 @@ namespace vantarel::json {
 namespace {
 
 inline void append_quoted(std::string& out, std::string_view s) {
-    out.push_back('"');
-    append_escaped_string(out, s);
-    out.push_back('"');
+    const std::size_t at = out.size();
+    out.resize(at + detail::escaped_size(s) + 2);
+    char* p = out.data() + at;
+    *p++ = '"';
+    p = detail::write_escaped(p, s);
+    *p = '"';
 }
 
 }  // namespace
@@ -410,11 +413,16 @@ bool CanonicalWriter::stream_key(Frame& f, std::string_view name) {
     if (!detail::valid_utf8(name)) return false;
     std::string& out = *f.target;
     f.key.clear();
+    // The separator, the quoted name and the colon in one go.
     f.member_at = out.size();
-    if (!f.streamed.empty()) out.push_back(',');
-    f.name_at = out.size();
-    append_quoted(out, name);
-    out.push_back(':');
+    f.name_at = f.member_at + (f.streamed.empty() ? 0 : 1);
+    out.resize(f.name_at + detail::escaped_size(name) + 3);
+    char* p = out.data() + f.member_at;
+    if (!f.streamed.empty()) *p++ = ',';
+    *p++ = '"';
+    p = detail::write_escaped(p, name);
+    *p++ = '"';
+    *p = ':';
     f.value_at = out.size();
     f.names.append(name);
     f.value_mode = true;
@@ -879,6 +887,7 @@ Expected<std::string, std::string> to_canonical(const Value& v) {
     CompactWriter w;
     if (v.kind() == Kind::Array || v.kind() == Kind::Object) w.reserve(estimate_size(v));
     std::vector<const Member*> order;
+    order.reserve(64);  // the members of the objects open at once: one allocation for most trees
     switch (canonical_value(w.buffer(), v, order)) {
     case TreeWrite::Ok: return w.take();
     case TreeWrite::BadKey: return Unexpected(std::string("invalid UTF-8 key"));
