@@ -456,7 +456,9 @@ void write_members_with(W& w, const RecordTable& table, const void* record,
                         void (*const MemberSteps::*write)(W&, const void*)) {
     // The members are only read; member_at takes the record as the readers do.
     void* const out = const_cast<void*>(record);
-    for (std::size_t i = 0; i < table.names.size(); ++i) {
+    const bool sorted = member_sorting_writer<W> && table.canonical_order.size() == table.names.size();
+    for (std::size_t k = 0; k < table.names.size(); ++k) {
+        const std::size_t i = sorted ? table.canonical_order[k] : k;
         const MemberSteps& steps = *table.steps[i];
         if (steps.is_left_out(table.member_at(out, i), table.presences[i])) continue;
         w.key(table.names[i]);

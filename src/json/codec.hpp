@@ -192,6 +192,14 @@ bool is_left_out(const M& m, Presence presence) {
 // the common types are compiled once, in codec.cpp; the steps of any other member type once per file
 // that describes a record holding it. A record thus adds a table, not a copy of every loop.
 
+// A writer that orders each object's members itself (the canonical writer, or one that wraps it and says
+// so with `kSortsMembers`): records hand it their members in that order already, so that it can write
+// them straight through instead of buffering and sorting them.
+template <class W>
+concept member_sorting_writer = std::same_as<W, CanonicalWriter> || requires {
+    requires W::kSortsMembers;
+};
+
 namespace codec_detail {
 
 // How a member of one type is read, given its absence value, left out and written, wherever it stands.
@@ -285,7 +293,26 @@ struct RecordTable {
     void* (*member_at)(void* record, std::size_t i);
     bool is_lenient = false;
     std::size_t min_elements = 0;
+    // The members' indices in the canonical order of their names (RFC 8785: by UTF-16 code units).
+    std::span<const std::uint8_t> canonical_order = {};
 };
+
+// Orders two names by their UTF-16 code units, as the canonical form does: UTF-8 byte order but for
+// characters above U+FFFF (lead bytes F0..F4), which come before U+E000..U+FFFF (lead bytes EE, EF).
+constexpr bool utf16_less(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(a[i]);
+        const auto d = static_cast<unsigned char>(b[i]);
+        if (c == d) continue;
+        if ((c == 0xEE || c == 0xEF) && d >= 0xF0) return false;
+        if ((d == 0xEE || d == 0xEF) && c >= 0xF0) return true;
+        return c < d;
+    }
+    return a.size() < b.size();
+}
+
+
 
 // The most members a record may declare (the readers keep which ones they saw on the stack).
 inline constexpr std::size_t kMostMembers = 128;
@@ -323,6 +350,16 @@ struct RecordParts {
     template <std::size_t I>
     static constexpr auto member_pointer = std::get<I>(description.fields).member;
 
+    static constexpr std::array<std::uint8_t, size> canonical_order = [] {
+        std::array<std::uint8_t, size> order{};
+        for (std::size_t i = 0; i < size; ++i) order[i] = static_cast<std::uint8_t>(i);
+        for (std::size_t i = 1; i < size; ++i)
+            for (std::size_t j = i; j > 0 && utf16_less(description.names[order[j]], description.names[order[j - 1]]);
+                 --j)
+                std::swap(order[j], order[j - 1]);
+        return order;
+    }();
+
     // A comparison per member and no memory access, so the sanitizers add nothing to it.
     static void* member_at(void* record, std::size_t i) {
         R& r = *static_cast<R*>(record);
@@ -334,8 +371,9 @@ struct RecordParts {
         (std::make_index_sequence<size>{});
     }
 
-    static constexpr RecordTable table{description.name,       description.names,       presences, steps, &member_at,
-                                       description.is_lenient, description.min_elements};
+    static constexpr RecordTable table{description.name,       description.names,       presences,      steps,
+                                       &member_at,             description.is_lenient, description.min_elements,
+                                       canonical_order};
 };
 
 }  // namespace codec_detail
@@ -357,18 +395,23 @@ void write_record_members(W& w, const R& r) {
     if constexpr (codec_detail::table_writer<W>) {
         codec_detail::write_members(w, codec_detail::RecordParts<R>::table, &r);
     } else {
-        std::apply(
-            [&](const auto&... f) {
-                (
-                    [&](const auto& field) {
-                        using M = typename std::remove_cvref_t<decltype(field)>::member_type;
-                        if (codec_detail::is_left_out(r.*(field.member), field.presence)) return;
-                        w.key(field.name);
-                        Codec<M>::write(w, r.*(field.member));
-                    }(f),
-                    ...);
-            },
-            record_description<R>.fields);
+        const auto write_field = [&](const auto& field) {
+            using M = typename std::remove_cvref_t<decltype(field)>::member_type;
+            if (codec_detail::is_left_out(r.*(field.member), field.presence)) return;
+            w.key(field.name);
+            Codec<M>::write(w, r.*(field.member));
+        };
+        if constexpr (member_sorting_writer<W>) {
+            for (const std::uint8_t index : codec_detail::RecordParts<R>::canonical_order)
+                std::apply(
+                    [&](const auto&... f) {
+                        std::size_t i = 0;
+                        ((i++ == index ? write_field(f) : void()), ...);
+                    },
+                    record_description<R>.fields);
+        } else {
+            std::apply([&](const auto&... f) { (write_field(f), ...); }, record_description<R>.fields);
+        }
     }
 }
 

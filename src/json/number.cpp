@@ -203,6 +203,11 @@ char* write_ecmascript(char* p, double v) {
         *p++ = '-';
         v = -v;
     }
+    // A whole number below 2^53 is exact, and its shortest digits are its own: written as an integer.
+    if (v < 9007199254740992.0) {
+        const auto whole = static_cast<std::uint64_t>(v);
+        if (static_cast<double>(whole) == v) return std::to_chars(p, p + 20, whole).ptr;
+    }
     const Digits d = shortest(v);
     const int k = d.len;
     const int n = d.exp + 1;  // 0.d1..dk x 10^n

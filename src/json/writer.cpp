@@ -15,9 +15,12 @@ namespace vantarel::json {
 namespace {
 
 inline void append_quoted(std::string& out, std::string_view s) {
-    out.push_back('"');
-    append_escaped_string(out, s);
-    out.push_back('"');
+    const std::size_t at = out.size();
+    out.resize(at + detail::escaped_size(s) + 2);
+    char* p = out.data() + at;
+    *p++ = '"';
+    p = detail::write_escaped(p, s);
+    *p = '"';
 }
 
 }  // namespace
@@ -303,6 +306,13 @@ struct CanonicalWriter::Frame {
         std::uint32_t name_off, name_len;
         std::uint32_t value_off, value_len;
     };
+    // A member written straight into the target: its name (decoded, in `names`), its name's text and
+    // its value's text (in the target).
+    struct Streamed {
+        std::uint32_t sort_off, sort_len;
+        std::size_t name_at, name_len;
+        std::size_t value_at, value_len;
+    };
     std::string key;    // JSON text of the member name being written
     std::string value;  // JSON text of the member value being written
     std::string store;  // sort keys, name texts and value texts of the entered members
@@ -310,6 +320,18 @@ struct CanonicalWriter::Frame {
     bool value_mode = false;
     bool auto_member = false;  // key() was used: enter the member when its value is complete
     std::uint32_t arrays = 0;  // arrays open inside the current member value
+
+    // While the members come in canonical order (each name after the one before it), the object is
+    // written straight into `target`, the text its parent is writing, from `start` on: nothing is
+    // buffered, sorted or copied. The first name out of order moves what was written into the buffers
+    // above, and the object is sorted at its end like any other.
+    bool streaming = false;
+    std::string* target = nullptr;
+    std::size_t start = 0;
+    std::size_t member_at = std::string::npos;  // where the member being written begins in the target
+    std::size_t name_at = 0, value_at = 0;      // where its name's text and its value begin there
+    std::string names;                          // the decoded names of the members written
+    std::vector<Streamed> streamed;
 
     void reset() {
         key.clear();
@@ -319,6 +341,19 @@ struct CanonicalWriter::Frame {
         value_mode = false;
         auto_member = false;
         arrays = 0;
+        streaming = false;
+        target = nullptr;
+        start = 0;
+        member_at = std::string::npos;
+        names.clear();
+        streamed.clear();
+    }
+    // Drops the member being written, which has no complete value.
+    void drop_pending() {
+        if (member_at == std::string::npos) return;
+        target->resize(member_at);
+        names.resize(streamed.empty() ? 0 : streamed.back().sort_off + streamed.back().sort_len);
+        member_at = std::string::npos;
     }
     std::string_view view(std::uint32_t off, std::uint32_t len) const {
         return std::string_view(store).substr(off, len);
@@ -334,6 +369,7 @@ CanonicalWriter::~CanonicalWriter() {
 std::string& CanonicalWriter::current() {
     if (depth_ == 0) return out_;
     Frame& f = *frames_[depth_ - 1];
+    if (f.streaming) return f.value_mode ? *f.target : f.key;
     return f.value_mode ? f.value : f.key;
 }
 
@@ -354,7 +390,68 @@ void CanonicalWriter::separate() {
 void CanonicalWriter::value_written() {
     if (depth_ == 0) return;
     Frame& f = *frames_[depth_ - 1];
-    if (f.value_mode && f.arrays == 0 && f.auto_member) (void)enter_member(f);
+    if (!f.value_mode || f.arrays != 0 || !f.auto_member) return;
+    if (!f.streaming) {
+        (void)enter_member(f);
+        return;
+    }
+    const std::size_t sort_off = f.streamed.empty() ? 0 : f.streamed.back().sort_off + f.streamed.back().sort_len;
+    f.streamed.push_back({static_cast<std::uint32_t>(sort_off), static_cast<std::uint32_t>(f.names.size() - sort_off),
+                          f.name_at, f.value_at - 1 - f.name_at, f.value_at, f.target->size() - f.value_at});
+    f.member_at = std::string::npos;
+    f.auto_member = false;
+    f.value_mode = false;  // a value without a name goes nowhere
+}
+
+bool CanonicalWriter::stream_key(Frame& f, std::string_view name) {
+    f.drop_pending();
+    if (!f.streamed.empty()) {
+        const Frame::Streamed& last = f.streamed.back();
+        if (compare_utf16(std::string_view(f.names).substr(last.sort_off, last.sort_len), name) >= 0) return false;
+    }
+    // A name that is no UTF-8 is refused by the buffered path, once its member has a value.
+    if (!detail::valid_utf8(name)) return false;
+    std::string& out = *f.target;
+    f.key.clear();
+    // The separator, the quoted name and the colon in one go.
+    f.member_at = out.size();
+    f.name_at = f.member_at + (f.streamed.empty() ? 0 : 1);
+    out.resize(f.name_at + detail::escaped_size(name) + 3);
+    char* p = out.data() + f.member_at;
+    if (!f.streamed.empty()) *p++ = ',';
+    *p++ = '"';
+    p = detail::write_escaped(p, name);
+    *p++ = '"';
+    *p = ':';
+    f.value_at = out.size();
+    f.names.append(name);
+    f.value_mode = true;
+    f.auto_member = true;
+    return true;
+}
+
+void CanonicalWriter::stop_streaming(Frame& f) {
+    f.drop_pending();
+    const std::string& out = *f.target;
+    for (const Frame::Streamed& m : f.streamed) {
+        Frame::Entry e{};
+        e.sort_off = static_cast<std::uint32_t>(f.store.size());
+        e.sort_len = m.sort_len;
+        f.store.append(f.names, m.sort_off, m.sort_len);
+        e.name_off = static_cast<std::uint32_t>(f.store.size());
+        e.name_len = static_cast<std::uint32_t>(m.name_len);
+        f.store.append(out, m.name_at, m.name_len);
+        e.value_off = static_cast<std::uint32_t>(f.store.size());
+        e.value_len = static_cast<std::uint32_t>(m.value_len);
+        f.store.append(out, m.value_at, m.value_len);
+        f.entries.push_back(e);
+    }
+    f.target->resize(f.start);
+    f.streaming = false;
+    f.names.clear();
+    f.streamed.clear();
+    f.value_mode = false;
+    f.auto_member = false;
 }
 
 Expected<void, std::string> CanonicalWriter::enter_member(Frame& f) {
@@ -484,14 +581,25 @@ void CanonicalWriter::end_array() {
 void CanonicalWriter::begin_object() {
     if (error_) return;
     separate();
+    std::string& into = current();
     if (depth_ == frames_.size()) frames_.push_back(new Frame());
-    frames_[depth_]->reset();
+    Frame& f = *frames_[depth_];
+    f.reset();
+    f.streaming = true;
+    f.target = &into;
+    f.start = into.size();
+    into.push_back('{');
     ++depth_;
     containers_.push_back(kObject);
 }
 
 void CanonicalWriter::key(std::string_view name) {
     if (error_) return;
+    if (depth_ > 0 && frames_[depth_ - 1]->streaming) {
+        Frame& f = *frames_[depth_ - 1];
+        if (stream_key(f, name)) return;
+        stop_streaming(f);
+    }
     if (!begin_object_key()) return;
     frames_[depth_ - 1]->key.clear();  // a name left without a value is dropped
     append_quoted(current(), name);
@@ -532,6 +640,12 @@ Expected<void, std::string> CanonicalWriter::end_object_checked() {
     // Arrays left open inside the object are abandoned with it.
     while (!containers_.empty() && containers_.back() != kObject) containers_.pop_back();
     if (!containers_.empty()) containers_.pop_back();
+    if (f.streaming) {
+        f.drop_pending();
+        f.target->push_back('}');
+        value_written();
+        return {};
+    }
 
     auto& entries = f.entries;
     auto less = [&f](const Frame::Entry& a, const Frame::Entry& b) {
@@ -773,6 +887,7 @@ Expected<std::string, std::string> to_canonical(const Value& v) {
     CompactWriter w;
     if (v.kind() == Kind::Array || v.kind() == Kind::Object) w.reserve(estimate_size(v));
     std::vector<const Member*> order;
+    order.reserve(64);  // the members of the objects open at once: one allocation for most trees
     switch (canonical_value(w.buffer(), v, order)) {
     case TreeWrite::Ok: return w.take();
     case TreeWrite::BadKey: return Unexpected(std::string("invalid UTF-8 key"));

@@ -186,6 +186,10 @@ private:
     void separate();
     void value_written();  // a complete value went to the current output
     Expected<void, std::string> enter_member(Frame& frame);
+    // The member named `name` begun straight in the output while the object's names come in order;
+    // false once one does not, and stop_streaming then moves what was written into the buffers.
+    bool stream_key(Frame& frame, std::string_view name);
+    void stop_streaming(Frame& frame);
 
     std::string out_;
     std::vector<Frame*> frames_;  // owned; frames_[0, depth_) are open, the rest are kept for reuse

@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <mutex>
 #include <optional>
 #include <system_error>
 
+#include "json/lexer.hpp"
+#include "json/number.hpp"
 #include "json/parse.hpp"
+#include "json/writer.hpp"
 #include "platform/durable_files.hpp"
 #include "portable/canonical_text.hpp"
 #include "portable/folder_steps.hpp"
@@ -91,35 +95,6 @@ Result<bool> check_attributes(std::string_view path, const struct stat& info, st
         return true;
     }
     return false;
-}
-
-Result<void> check_json_value(const json::Value& value, unsigned depth, std::size_t& count) {
-    if (depth > kMaxJsonDepth) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-    if (++count > kMaxJsonValues) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-    switch (value.kind()) {
-    case json::Kind::UInt:
-        if (value.as_uint() > json::kLargestExactInteger) return fail(ErrorKind::InvalidWorkspaceMetadata);
-        break;
-    case json::Kind::NegInt:
-        if (value.as_neg_int() < -static_cast<std::int64_t>(json::kLargestExactInteger))
-            return fail(ErrorKind::InvalidWorkspaceMetadata);
-        break;
-    case json::Kind::String:
-        if (value.size() > kMaxJsonStringBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-        break;
-    case json::Kind::Array:
-        for (const json::Value& element : value.as_array()) VANTAREL_TRY(check_json_value(element, depth + 1, count));
-        break;
-    case json::Kind::Object:
-        // Members are kept in the byte order of their names.
-        for (const json::Member& member : value.as_object()) {
-            if (member.name.size() > kMaxJsonNameBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-            VANTAREL_TRY(check_json_value(member.value, depth + 1, count));
-        }
-        break;
-    default: break;
-    }
-    return {};
 }
 
 }  // namespace
@@ -215,8 +190,69 @@ std::optional<std::string> detect_cloud_sync_provider(const fs::path& path) {
 }
 
 Result<void> check_json_nesting(const json::Value& value) {
-    std::size_t count = 0;
-    return check_json_value(value, 0, count);
+    ReaderChecks checks(ReaderChecks::Source::Parsed);
+    json::write_value(checks, value);
+    return checks.result();
+}
+
+void ReaderChecks::value() {
+    if (depth_ > kMaxJsonDepth || ++count_ > kMaxJsonValues) refuse(ErrorKind::PortableWorkspaceLimitExceeded);
+}
+
+// Integers beyond 2^53 are not exact in every reader's double.
+void ReaderChecks::integer(std::int64_t i) {
+    value();
+    if (i < -static_cast<std::int64_t>(json::kLargestExactInteger) ||
+        (i > 0 && static_cast<std::uint64_t>(i) > json::kLargestExactInteger))
+        refuse(ErrorKind::InvalidWorkspaceMetadata);
+}
+
+void ReaderChecks::uinteger(std::uint64_t u) {
+    value();
+    if (u > json::kLargestExactInteger) refuse(ErrorKind::InvalidWorkspaceMetadata);
+}
+
+void ReaderChecks::string(std::string_view s) {
+    value();
+    if (s.size() > kMaxJsonStringBytes)
+        refuse(ErrorKind::PortableWorkspaceLimitExceeded);
+    else if (written_ && !json::detail::valid_utf8(s))
+        refuse(ErrorKind::InvalidWorkspaceMetadata);
+}
+
+void ReaderChecks::begin_array() {
+    value();
+    ++depth_;
+}
+
+void ReaderChecks::begin_object() {
+    value();
+    ++depth_;
+    if (!written_) return;
+    if (open_objects_ == names_.size()) names_.emplace_back();
+    names_[open_objects_++].clear();
+}
+
+void ReaderChecks::end_object() {
+    --depth_;
+    if (written_ && open_objects_ > 0) --open_objects_;
+}
+
+void ReaderChecks::key(std::string_view name) {
+    if (name.size() > kMaxJsonNameBytes) refuse(ErrorKind::PortableWorkspaceLimitExceeded);
+    if (!written_ || open_objects_ == 0) return;
+    if (!json::detail::valid_utf8(name)) refuse(ErrorKind::InvalidWorkspaceMetadata);
+    // The members of an object come in the order of their names (a parsed tree's, a map's) or are a
+    // record's few: a name at or before the last one is looked for among them all.
+    std::vector<std::string_view>& seen = names_[open_objects_ - 1];
+    if (!seen.empty() && !(seen.back() < name) && std::find(seen.begin(), seen.end(), name) != seen.end())
+        refuse(ErrorKind::InvalidWorkspaceMetadata);
+    seen.push_back(name);
+}
+
+Result<void> ReaderChecks::result() const {
+    if (refused_) return fail(*refused_);
+    return {};
 }
 
 Result<std::string> read_document_bytes_bounded(const fs::path& path, std::size_t cap) {

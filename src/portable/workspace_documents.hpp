@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error/result.hpp"
 #include "json/value.hpp"
@@ -96,6 +97,46 @@ public:
 
 // Depth, value-count, string and member-name limits; PortableWorkspaceLimitExceeded past any of them.
 Result<void> check_json_nesting(const json::Value& value);
+
+// The checks every reader makes of a document (the strict parse, then check_json_nesting), made on the
+// events that write one, by a writer that keeps nothing: a text written alongside it reads back as a
+// document exactly when they pass, so the writer of a published document need not parse it again. A
+// member name given twice in one object or text that is not UTF-8, which the parser refuses, is
+// InvalidWorkspaceMetadata; over a parsed tree (check_json_nesting) only the limits are looked at.
+class ReaderChecks {
+public:
+    enum class Source : std::uint8_t { Written, Parsed };
+    explicit ReaderChecks(Source source = Source::Written) : written_(source == Source::Written) {}
+
+    void null() { value(); }
+    void boolean(bool) { value(); }
+    void integer(std::int64_t i);
+    void uinteger(std::uint64_t u);
+    void floating(double) { value(); }
+    void string(std::string_view s);
+    void begin_array();
+    void end_array() { --depth_; }
+    void begin_object();
+    void key(std::string_view name);
+    void end_object();
+
+    // The first check that failed, if any.
+    Result<void> result() const;
+
+private:
+    void value();
+    void refuse(ErrorKind kind) {
+        if (!refused_) refused_ = kind;
+    }
+
+    bool written_;
+    unsigned depth_ = 0;
+    std::size_t count_ = 0;
+    std::optional<ErrorKind> refused_;
+    // The names of each open object, innermost last (only for written documents).
+    std::vector<std::vector<std::string_view>> names_;
+    std::size_t open_objects_ = 0;
+};
 
 // The document's bytes after the file checks: Io when its metadata cannot be read, UnsafeWorldPackage for
 // a link, InvalidWorkspaceMetadata for anything but a regular file, a size over `cap`, or a file that

@@ -214,6 +214,24 @@ TEST(Number, EcmaScriptForm) {
     EXPECT_EQ(ecma(static_cast<double>(INT64_MIN)), "-9223372036854776000");
 }
 
+// Whole numbers of every size up to 2^53 and just past it, and their negatives, against the shortest
+// fixed form of the standard library (exact for these).
+TEST(Number, EcmascriptWholeNumbers) {
+    std::mt19937_64 rng(7);
+    std::vector<double> values = {1, 9, 10, 99, 100, 1e15, 1e16 - 1, 9007199254740991.0, 9007199254740992.0,
+                                  9007199254740994.0, 1e17};
+    for (int bits = 1; bits <= 53; ++bits)
+        for (int i = 0; i < 200; ++i) values.push_back(static_cast<double>(rng() >> (64 - bits)) + 1);
+    for (const double v : values) {
+        for (const double signed_v : {v, -v}) {
+            char text[64];
+            const auto end = std::to_chars(text, text + sizeof text, signed_v, std::chars_format::fixed).ptr;
+            EXPECT_EQ(ecma(signed_v), std::string(text, end)) << std::string(text, end);
+        }
+    }
+    EXPECT_EQ(ecma(-0.0), "0");
+}
+
 TEST(Number, DisplayForm) {
     EXPECT_EQ(display(2.5), "2.5");
     EXPECT_EQ(display(1.0), "1.0");

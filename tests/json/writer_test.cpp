@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -381,6 +384,112 @@ TEST(CanonicalWriter, LargeObjectsSort) {
     }
     expected += "}";
     EXPECT_EQ(out, expected);
+}
+
+// Objects whose names come in order are written straight through and those whose names do not are
+// sorted: whichever way a name breaks the order (earlier, the same, after members with nested objects
+// and arrays, or after a name left without a value), the text is what sorting every member gives.
+TEST(CanonicalWriter, NamesInOrderThenOneOutOfOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;  // "-" leaves the name before it without a value
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"all in order", {"a", "b", "c"}, R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]},"c":{"x":[1,{"y":"c"}]}})"},
+        {"last one earlier", {"b", "c", "a"}, R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]},"c":{"x":[1,{"y":"c"}]}})"},
+        {"the same name again: the later value", {"a", "b", "b"}, R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]}})"},
+        {"a name without a value, then one in order", {"a", "c", "-", "b"}, R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]}})"},
+        {"a name without a value, then one before it", {"b", "c", "-", "a"}, R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]}})"},
+        {"a name without a value at the end", {"a", "b", "-"}, R"({"a":{"x":[1,{"y":"a"}]}})"},
+        {"a longer name after its prefix, then the prefix", {"ab", "abc", "ab"}, R"({"ab":{"x":[1,{"y":"ab"}]},"abc":{"x":[1,{"y":"abc"}]}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CanonicalWriter w;
+        w.begin_array();
+        w.begin_object();
+        for (const std::string& name : c.names) {
+            if (name == "-") continue;
+            w.key(name);
+            if (&name + 1 != c.names.data() + c.names.size() && *(&name + 1) == "-") continue;
+            w.begin_object();
+            w.key("x");
+            w.begin_array();
+            w.integer(1);
+            w.begin_object();
+            w.key("y");
+            w.string(name);
+            w.end_object();
+            w.end_array();
+            w.end_object();
+        }
+        w.end_object();
+        w.end_array();
+        EXPECT_EQ(*w.finish(), std::string("[") + c.expected + "]");
+    }
+}
+
+// Random objects (names from a small alphabet, so that orders break and names repeat; values nested three
+// deep) against a sorting written here: for every name the last value given.
+TEST(CanonicalWriter, RandomMemberOrdersAgainstSorting) {
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    const auto next = [&](std::uint64_t n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state % n;
+    };
+    std::function<std::string(CanonicalWriter&, int)> value = [&](CanonicalWriter& w, int depth) -> std::string {
+        const std::uint64_t pick = depth >= 3 ? next(2) : next(4);
+        if (pick == 0) {
+            const auto n = static_cast<std::int64_t>(next(1000));
+            w.integer(n);
+            return std::to_string(n);
+        }
+        if (pick == 1) {
+            const std::string text(next(3), static_cast<char>('p' + next(3)));
+            w.string(text);
+            return "\"" + text + "\"";
+        }
+        if (pick == 2) {
+            w.begin_array();
+            std::string text = "[";
+            for (std::uint64_t i = 0, n = next(3); i < n; ++i) text += (i ? "," : "") + value(w, depth + 1);
+            w.end_array();
+            return text + "]";
+        }
+        w.begin_object();
+        std::map<std::string, std::string> members;
+        for (std::uint64_t i = 0, n = next(6); i < n; ++i) {
+            std::string name(1 + next(2), static_cast<char>('a' + next(4)));
+            w.key(name);
+            members[name] = value(w, depth + 1);
+        }
+        w.end_object();
+        std::string text = "{";
+        for (const auto& [name, member] : members) text += (text.size() > 1 ? ",\"" : "\"") + name + "\":" + member;
+        return text + "}";
+    };
+    for (int round = 0; round < 2000; ++round) {
+        CanonicalWriter w;
+        const std::string expected = value(w, 0);
+        ASSERT_EQ(*w.finish(), expected) << "round " << round;
+    }
+}
+
+// A name that is not UTF-8 fails the object whether it comes after the name before it or not.
+TEST(CanonicalWriter, NameThatIsNotUtf8InOrderOrNot) {
+    for (const char* before : {"a", "\xc3\xbf"}) {
+        CanonicalWriter w;
+        w.begin_object();
+        w.key(before);
+        w.integer(1);
+        w.key("\xc3");
+        w.integer(2);
+        w.end_object();
+        EXPECT_EQ(w.finish().error(), "invalid UTF-8 key") << before;
+    }
 }
 
 TEST(CanonicalWriter, NoByteOrderMarkNoLineBreak) {

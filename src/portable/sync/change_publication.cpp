@@ -179,13 +179,13 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     const util::Sha256Digest& digest = pending.seal.digest;
     VANTAREL_TRY(validate_change_envelope(envelope, workspace.workspace_id, digest));
 
-    // The stored form and the file's, from one walk of the envelope.
-    auto forms = ws::to_compact_and_indented_finite(envelope);
-    if (!forms) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    // The stored form and the file's, from one walk of the envelope that also makes every reader's checks
+    // of the file: an envelope no reader would take is never stored.
+    ws::CompactAndIndented forms = VANTAREL_TRY(checked_document_forms(envelope));
     const std::string generations_json = ws::outbox_generations_to_canonical_bytes(pending.generations);
     VANTAREL_TRY(storage::insert_pending_publication(
-        connection, {sequence, envelope.operation_id, forms->compact, digest, generations_json, now}));
-    pending.file_text = std::move(forms->indented);
+        connection, {sequence, envelope.operation_id, forms.compact, digest, generations_json, now}));
+    pending.file_text = std::move(forms.indented);
     VANTAREL_TRY(storage::reserve_publication_counters(connection, sequence, lamport));
     return std::optional<PendingPublication>(std::move(pending));
 }

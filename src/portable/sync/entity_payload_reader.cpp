@@ -1,5 +1,6 @@
 #include "portable/sync/entity_payload_reader.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,12 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
         const bool portable_scope_only = kind == "box" || kind == "source_wall_poster";
         storage::EntityRowSelect row = VANTAREL_TRY(storage::EntityRowSelect::prepare(
             connection_, info->table, columns, portable_scope_only, info->identity_kind));
-        known = kinds_.emplace(std::string(kind), KindRows{std::move(columns), std::move(row)}).first;
+        std::vector<std::size_t> by_name(columns.size());
+        for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
+        std::stable_sort(by_name.begin(), by_name.end(),
+                         [&](std::size_t a, std::size_t b) { return columns[a] < columns[b]; });
+        known = kinds_.emplace(std::string(kind), KindRows{std::move(columns), std::move(row), std::move(by_name)})
+                    .first;
     }
     const std::vector<std::string>& columns = known->second.columns;
     if (!VANTAREL_TRY(known->second.row.read(entity_id))) return std::optional<json::Document>();
@@ -56,8 +62,9 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
 
     json::Document doc;
     std::vector<json::Member> members;
-    members.reserve(columns.size() + 2);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    members.reserve(columns.size() + 4);
+    // In the order of the names, so that the object's sorting below has little left to do.
+    for (const std::size_t i : known->second.by_name) {
         const json::Value value = VANTAREL_TRY(column_value(doc, values[i]));
         members.push_back({doc.arena().copy(columns[i]), value});
     }

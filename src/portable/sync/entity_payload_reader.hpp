@@ -37,6 +37,7 @@ private:
     struct KindRows {
         std::vector<std::string> columns;
         storage::EntityRowSelect row;
+        std::vector<std::size_t> by_name;  // the columns' indices in the order of their names
     };
 
     storage::Connection& connection_;

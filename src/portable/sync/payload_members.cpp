@@ -62,19 +62,30 @@ json::Value with_member(json::Document& doc, const json::Value& object, std::str
 }
 
 json::Value object_of(json::Document& doc, std::vector<json::Member> members) {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const json::Member& a, const json::Member& b) { return a.name < b.name; });
-    std::vector<json::Member> unique;
-    unique.reserve(members.size());
-    for (const json::Member& m : members) {
-        if (!unique.empty() && unique.back().name == m.name)
-            unique.back() = m;
-        else
-            unique.push_back(m);
+    const auto by_name = [](const json::Member& a, const json::Member& b) { return a.name < b.name; };
+    // A payload's members come nearly in order (a row's columns in name order, a few more after them):
+    // sorted in place by insertion, stable and without the buffer stable_sort takes.
+    if (members.size() <= 64) {
+        for (std::size_t i = 1; i < members.size(); ++i) {
+            const json::Member m = members[i];
+            std::size_t j = i;
+            for (; j > 0 && by_name(m, members[j - 1]); --j) members[j] = members[j - 1];
+            members[j] = m;
+        }
+    } else {
+        std::stable_sort(members.begin(), members.end(), by_name);
     }
-    json::Member* out = doc.arena().allocate_array<json::Member>(unique.size());
-    for (std::size_t i = 0; i < unique.size(); ++i) new (&out[i]) json::Member{unique[i]};
-    return json::Value::object(std::span<const json::Member>(out, unique.size()));
+    // Of a name given more than once the last member stays.
+    std::size_t kept = 0;
+    for (const json::Member& m : members) {
+        if (kept > 0 && members[kept - 1].name == m.name)
+            members[kept - 1] = m;
+        else
+            members[kept++] = m;
+    }
+    json::Member* out = doc.arena().allocate_array<json::Member>(kept);
+    for (std::size_t i = 0; i < kept; ++i) new (&out[i]) json::Member{members[i]};
+    return json::Value::object(std::span<const json::Member>(out, kept));
 }
 
 json::Value array_of(json::Document& doc, const std::vector<json::Value>& elements) {

@@ -3,7 +3,7 @@
 // integritySha256 empty. Their writer seals a record once and keeps those canonical bytes, so that the
 // self-check serialises the megabytes of payloads no second time; an envelope whose payloads' canonical
 // texts are already written (for its version rows) is sealed with those texts in place. The published
-// file is checked against the bytes written.
+// file is written with the readers' checks and read back against the bytes written.
 
 #include <filesystem>
 #include <span>
@@ -54,9 +54,31 @@ inline Result<RecordSeal> seal_envelope(records::workspace::ChangeEnvelope& enve
     return seal;
 }
 
-// The published write of a sealed record's file text (its indented form, within `cap`). The file read
-// back must hold the very bytes written and pass the checks every reader applies to a document
-// (nesting, sizes, exact integers); it is not decoded into a record again.
+// A sealed record's file text (its indented form), written with the checks every reader applies to a
+// document (ReaderChecks): what passes reads back as a document without being parsed again.
+// InvalidWorkspaceMetadata or PortableWorkspaceLimitExceeded as those checks say, and for a float that
+// is not finite.
+template <records::workspace::SealedRecord R>
+Result<std::string> checked_document_text(const R& record) {
+    ReaderChecks checks;
+    auto text = records::workspace::to_indented_finite(record, checks);
+    if (!text) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    VANTAREL_TRY(checks.result());
+    return std::move(text).value();
+}
+
+// The same with the compact form beside it, from one walk of the record.
+template <records::workspace::SealedRecord R>
+Result<records::workspace::CompactAndIndented> checked_document_forms(const R& record) {
+    ReaderChecks checks;
+    auto forms = records::workspace::to_compact_and_indented_finite(record, checks);
+    if (!forms) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    VANTAREL_TRY(checks.result());
+    return std::move(forms).value();
+}
+
+// The published write of a sealed record's file text, as checked_document_text or checked_document_forms
+// gave it (within `cap`). The file read back must hold the very bytes written; it is not decoded again.
 inline Result<void> write_sealed_document_text(const std::filesystem::path& root, std::string_view device_id,
                                                const std::filesystem::path& target, std::string_view text,
                                                std::size_t cap) {
@@ -65,16 +87,15 @@ inline Result<void> write_sealed_document_text(const std::filesystem::path& root
         root, device_id, target, text, [&](const std::filesystem::path& written) -> Result<void> {
             const std::string back = VANTAREL_TRY(read_document_bytes_bounded(written, cap));
             if (back != text) return fail(ErrorKind::InvalidWorkspaceMetadata);
-            VANTAREL_TRY(detail::parse_checked_document(back));
             return {};
         });
 }
 
-// `write_workspace_document` for a sealed record: write_sealed_document_text of its own rendering.
+// `write_workspace_document` for a sealed record: write_sealed_document_text of its own checked text.
 template <records::workspace::SealedRecord R>
 Result<void> write_sealed_workspace_document(const std::filesystem::path& root, std::string_view device_id,
                                              const std::filesystem::path& target, const R& record, std::size_t cap) {
-    const std::string text = VANTAREL_TRY(detail::published_document_text(record, cap));
+    const std::string text = VANTAREL_TRY(checked_document_text(record));
     return write_sealed_document_text(root, device_id, target, text, cap);
 }
 

@@ -15,6 +15,7 @@ template <class W>
 class PayloadsFromTexts {
 public:
     PayloadsFromTexts(W& inner, std::span<const std::string> texts) : inner_(inner), texts_(texts) {}
+    static constexpr bool kSortsMembers = json::member_sorting_writer<W>;
     void null() {
         if (!replaced()) inner_.null();
     }

@@ -101,6 +101,7 @@ template <class W>
 class UnsealedForm {
 public:
     explicit UnsealedForm(W& inner) : inner_(inner) {}
+    static constexpr bool kSortsMembers = json::member_sorting_writer<W>;
     void null() {
         value();
         inner_.null();

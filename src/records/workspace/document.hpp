@@ -64,15 +64,20 @@ Expected<std::string, std::string> to_compact_finite(const T& record) {
     return w.take();
 }
 
-// The indented file form, refused when any float is not finite.
-template <json::Codable T>
-Expected<std::string, std::string> to_indented_finite(const T& record) {
-    json::IndentedWriter w(json::ExponentForm::Plain);
-    FiniteFloatGuard guard(w);
-    json::write(guard, record);
-    if (guard.saw_non_finite()) return Unexpected(std::string(kInvalidFloatText));
-    return w.take();
-}
+// A writer that takes every event and keeps nothing.
+struct NoWriter {
+    void null() {}
+    void boolean(bool) {}
+    void integer(std::int64_t) {}
+    void uinteger(std::uint64_t) {}
+    void floating(double) {}
+    void string(std::string_view) {}
+    void begin_array() {}
+    void end_array() {}
+    void begin_object() {}
+    void key(std::string_view) {}
+    void end_object() {}
+};
 
 // Forwards every event to two writers.
 template <class A, class B>
@@ -129,18 +134,32 @@ private:
     B& b_;
 };
 
+// The indented file form, refused when any float is not finite; every event also goes to `watch` (a
+// writer that checks what is written, say).
+template <json::Codable T, class Watch = NoWriter>
+Expected<std::string, std::string> to_indented_finite(const T& record, Watch&& watch = {}) {
+    json::IndentedWriter w(json::ExponentForm::Plain);
+    BothWriters both(w, watch);
+    FiniteFloatGuard guard(both);
+    json::write(guard, record);
+    if (guard.saw_non_finite()) return Unexpected(std::string(kInvalidFloatText));
+    return w.take();
+}
+
 struct CompactAndIndented {
     std::string compact;
     std::string indented;
 };
 
 // The compact and the indented file forms from one walk of the record, the same bytes as
-// to_compact_finite and to_indented_finite give; refused when any float is not finite.
-template <json::Codable T>
-Expected<CompactAndIndented, std::string> to_compact_and_indented_finite(const T& record) {
+// to_compact_finite and to_indented_finite give; refused when any float is not finite. Every event also
+// goes to `watch`.
+template <json::Codable T, class Watch = NoWriter>
+Expected<CompactAndIndented, std::string> to_compact_and_indented_finite(const T& record, Watch&& watch = {}) {
     json::CompactWriter compact;
     json::IndentedWriter indented(json::ExponentForm::Plain);
-    BothWriters both(compact, indented);
+    BothWriters forms(compact, indented);
+    BothWriters both(forms, watch);
     FiniteFloatGuard guard(both);
     json::write(guard, record);
     if (guard.saw_non_finite()) return Unexpected(std::string(kInvalidFloatText));

@@ -63,7 +63,8 @@ Result<bool> EntityRowSelect::read(std::string_view id) {
         switch (value.storage_class) {
         case Statement::StorageClass::Integer: value.integer = row_.column_int64(column); break;
         case Statement::StorageClass::Real: value.real = row_.column_double(column); break;
-        case Statement::StorageClass::Text: value.text = row_.column_text(column); break;
+        // Into the text kept from the last row: its room is reused rather than allocated again.
+        case Statement::StorageClass::Text: value.text.assign(row_.column_text_view(column)); break;
         case Statement::StorageClass::Blob:
         case Statement::StorageClass::Null: break;
         }

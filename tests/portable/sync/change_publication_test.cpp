@@ -361,6 +361,40 @@ TEST_F(Publication, AnEnvelopeOverTheChangeFileCapIsNeverWritten) {
     EXPECT_TRUE(fs::is_empty(device_temporary_dir(workspace.managed_root, kDevice)));
 }
 
+// A row whose envelope no reader would take (a text past the readers' limit, text that is not UTF-8, an
+// integer past 2^53) is refused while the envelope is built: nothing is stored or written and the outbox
+// keeps the row, which is published once it is mended.
+TEST_F(Publication, AnEnvelopeNoReaderWouldTakeIsNeverStored) {
+    struct Case {
+        const char* what;
+        std::string change;
+        ErrorKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"a text past the limit", "name = '" + std::string(kMaxJsonStringBytes + 1, 'x') + "'",
+         ErrorKind::PortableWorkspaceLimitExceeded},
+        {"a text that is not UTF-8", "name = CAST(X'4FFF' AS TEXT)", ErrorKind::InvalidWorkspaceMetadata},
+        {"an integer past 2^53", "sort_order = 9007199254740993", ErrorKind::InvalidWorkspaceMetadata},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec_ok(*pool, "UPDATE rooms SET " + c.change + " WHERE id = '" + std::string(kRoom) + "'");
+        const std::string queued = one(*pool, "SELECT count(*) FROM portable_workspace_outbox");
+        auto published = publish_local_changes(*pool, workspace);
+        ASSERT_FALSE(published);
+        EXPECT_EQ(published.error().kind(), c.kind);
+        EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
+        EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "0");
+        EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), queued);
+        EXPECT_TRUE(own_files().empty());
+        EXPECT_TRUE(fs::is_empty(device_temporary_dir(workspace.managed_root, kDevice)));
+        exec_ok(*pool, "UPDATE rooms SET name = 'Mended', sort_order = 0 WHERE id = '" + std::string(kRoom) + "'");
+    }
+    ASSERT_EQ(publish(), 1u);
+    const ws::ChangeEnvelope envelope = file_envelope(own_files()[0]);
+    EXPECT_TRUE(validate_change_envelope(envelope, kWorkspaceId));
+}
+
 // A change folder or asset store that another program replaced by a link to elsewhere is not written
 // through: the publication fails, nothing appears outside the workspace folder and nothing is used up.
 TEST_F(Publication, LinkedFoldersAreNotWrittenThrough) {
