@@ -4,10 +4,13 @@
 On an Xvfb of its own, the program starts on fresh data and Documents folders and opens its window; the
 bench clicks "Open world" on the picker (found by its colour), then times the first drawn frame of the room
 (the window's middle no longer one dark colour), then walks (W and S held in turn, PageUp to turn) for the
-given minutes while it samples the resident memory of the core and of WebKit's web process.
+given minutes while it samples the resident memory of the core and of WebKit's web process, and where the web
+process's lies (the main malloc heap, other anonymous memory, shared memory, mapped files).
 
     python3 bench/desktop_window_bench.py <program> [walk minutes, default 10] [sample seconds, default 30]
 
+VANTAREL_BENCH_WALK=turn holds PageUp alone (the room draws, nothing comes near or goes), =still presses no
+key after the click into the room; both tell drawing from walking when the memory grows.
 VANTAREL_BENCH_FIRST_FRAME=<file.ppm> saves the screen the first frame was seen on, VANTAREL_BENCH_LAST_FRAME
 the screen at the walk's end.
 """
@@ -129,6 +132,41 @@ def memory_mb(pid):
     return 0.0
 
 
+def memory_kinds_mb(pid):
+    """Where a process's resident memory lies, from its mappings: the main malloc heap ([heap]), other
+    anonymous mappings (JavaScript heap, malloc's other arenas, the software renderer's buffers), shared
+    memory (memfd, /dev/shm: frames handed to the compositor) and mapped files (libraries, caches)."""
+    kinds = {"heap": 0.0, "anon": 0.0, "shmem": 0.0, "file": 0.0}
+    try:
+        with open(f"/proc/{pid}/smaps") as smaps:
+            label = ""
+            for line in smaps:
+                head = line.split()
+                if not head[0].endswith(":"):
+                    label = head[5] if len(head) > 5 else ""
+                elif head[0] == "Rss:":
+                    if label == "[heap]":
+                        kind = "heap"
+                    elif label.startswith(("/memfd:", "/dev/shm", "/SYSV", "/dev/dri")):
+                        kind = "shmem"
+                    elif label.startswith("/"):
+                        kind = "file"
+                    else:
+                        kind = "anon"
+                    kinds[kind] += int(head[1]) / 1000
+    except OSError:
+        pass
+    return kinds
+
+
+def kinds_text(pids):
+    total = {"heap": 0.0, "anon": 0.0, "shmem": 0.0, "file": 0.0}
+    for pid in pids:
+        for name, value in memory_kinds_mb(pid).items():
+            total[name] += value
+    return "(" + ", ".join(f"{name} {value:.0f}" for name, value in total.items()) + ")"
+
+
 def web_processes(parent):
     """WebKit's web processes among the program's children."""
     found = []
@@ -151,6 +189,9 @@ def main():
     program = os.path.abspath(sys.argv[1])
     minutes = float(sys.argv[2]) if len(sys.argv) > 2 else 10
     every = float(sys.argv[3]) if len(sys.argv) > 3 else 30
+    walk = os.environ.get("VANTAREL_BENCH_WALK", "walk")
+    if walk not in ("walk", "turn", "still"):
+        raise SystemExit(f"VANTAREL_BENCH_WALK is walk, turn or still, not {walk!r}")
     home = tempfile.mkdtemp(prefix="vantarel-desktop-bench-")
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
@@ -193,7 +234,7 @@ def main():
         first_frame_ms = (time.monotonic() - clicked) * 1000
         if os.environ.get("VANTAREL_BENCH_FIRST_FRAME"):
             save_ppm(os.environ["VANTAREL_BENCH_FIRST_FRAME"], *screen)
-        print(f"program: {program}")
+        print(f"program: {program}; walk: {walk}")
         print(f"window start to picker: {picker_s:.2f} s; picker idle: core {idle_core:.0f} MB, web {idle_web:.0f} MB")
         print(f"Open world to the first drawn frame: {first_frame_ms:.0f} ms")
         sys.stdout.flush()
@@ -201,29 +242,36 @@ def main():
         time.sleep(2)
         click(display, WIDTH // 2, HEIGHT // 2)
         keys = {name: x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode())) for name in ("w", "s", "Prior")}
+        if walk == "turn":
+            keys["w"] = keys["s"] = keys["Prior"]
         walk_end = time.monotonic() + minutes * 60
         next_sample = time.monotonic()
         step = 0
         while time.monotonic() < walk_end:
             if time.monotonic() >= next_sample:
                 core = memory_mb(child.pid)
-                web = sum(memory_mb(p) for p in web_processes(child.pid))
+                webs = web_processes(child.pid)
+                web = sum(memory_mb(p) for p in webs)
                 elapsed = minutes * 60 - (walk_end - time.monotonic())
-                print(f"  walk {elapsed:6.0f} s: core {core:6.0f} MB, web {web:6.0f} MB, both {core + web:6.0f} MB")
+                print(f"  walk {elapsed:6.0f} s: core {core:6.0f} MB, web {web:6.0f} MB {kinds_text(webs)}, "
+                      f"both {core + web:6.0f} MB")
                 sys.stdout.flush()
                 next_sample += every
             key = keys[("w", "s", "Prior")[step % 3]]
-            xtst.XTestFakeKeyEvent(display, key, 1, 0)
-            x11.XFlush(display)
+            if walk != "still":
+                xtst.XTestFakeKeyEvent(display, key, 1, 0)
+                x11.XFlush(display)
             time.sleep(1.5 if step % 3 < 2 else 0.6)
-            xtst.XTestFakeKeyEvent(display, key, 0, 0)
-            x11.XFlush(display)
+            if walk != "still":
+                xtst.XTestFakeKeyEvent(display, key, 0, 0)
+                x11.XFlush(display)
             step += 1
         if os.environ.get("VANTAREL_BENCH_LAST_FRAME"):
             save_ppm(os.environ["VANTAREL_BENCH_LAST_FRAME"], *grab(display, root))
         core = memory_mb(child.pid)
-        web = sum(memory_mb(p) for p in web_processes(child.pid))
-        print(f"  walk end: core {core:.0f} MB, web {web:.0f} MB, both {core + web:.0f} MB")
+        webs = web_processes(child.pid)
+        web = sum(memory_mb(p) for p in webs)
+        print(f"  walk end: core {core:.0f} MB, web {web:.0f} MB {kinds_text(webs)}, both {core + web:.0f} MB")
     finally:
         child.send_signal(signal.SIGTERM)
         try:

@@ -21,11 +21,25 @@ function canvas2d(
   return { canvas, context };
 }
 
+// A label's canvas lives as long as its texture: labels come and go as the walker nears and leaves them,
+// and a dropped canvas keeps its pixels until the page's garbage collector finds it, which can be minutes
+// later. Emptying it on dispose gives them back at once.
 function canvasTexture(canvas: HTMLCanvasElement): THREE.CanvasTexture {
   const texture = new THREE.CanvasTexture(canvas);
   texture.colorSpace = THREE.SRGBColorSpace;
   texture.anisotropy = 4;
+  texture.addEventListener("dispose", () => {
+    canvas.width = 0;
+    canvas.height = 0;
+  });
   return texture;
+}
+
+// One small canvas measures every world label's text before its own canvas is sized.
+let measuring: CanvasRenderingContext2D | null = null;
+function measuringContext(): CanvasRenderingContext2D {
+  measuring ??= canvas2d(1, 1, "Canvas 2D is unavailable for world labels.").context;
+  return measuring;
 }
 
 const doorLabels = new SharedResourceCache<THREE.CanvasTexture>();
@@ -114,7 +128,7 @@ function drawWorldLabel(content: WorldLabelContent): WorldLabelImage {
   const eyebrow = content.eyebrow ? content.eyebrow.toUpperCase() : null;
   const titleFont = `650 ${emphasised ? 14 : 11}px ${LABEL_FONT_FAMILY}`;
   const eyebrowFont = `700 8px ${LABEL_FONT_FAMILY}`;
-  const measure = canvas2d(1, 1, "Canvas 2D is unavailable for world labels.").context;
+  const measure = measuringContext();
   measure.font = titleFont;
   const lines = emphasised ? wrapTwoLines(measure, title, 264) : [shortened(measure, title, 176)];
   let widest = Math.max(...lines.map((line) => measure.measureText(line).width));
