@@ -1,5 +1,5 @@
-// Where the screen of a newly opened item goes among what stands in the room. It is part of the room's
-// start-up code: loaded later, a screen opened meanwhile was placed after the player had moved on.
+// Where the screen of a newly opened item goes among what stands in the room. Its search loads with the
+// first screen placed (useScreenPlacement), not before the room's first frame.
 
 import {
   SURFACE_HEIGHT,

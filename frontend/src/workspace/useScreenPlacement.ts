@@ -2,13 +2,13 @@
 // the view shows it whole, on cells free of boxes, walls, containers and the other screens (before a wall
 // too near, with the place a step back the player sees it from); one attempt at a time per item.
 
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 
 import type { WalkableTest } from "../room/arrival";
 import type { PlacementWorld } from "../room/placement";
 import type { ViewShape } from "../room/surfacePlacement";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
-import { placeNewScreen } from "./screenPlacement";
+import type { placeNewScreen } from "./screenPlacement";
 import { itemsToPlace } from "./surfaceItems";
 
 export const NO_FREE_SCREEN_PLACE = "There is no free grid position for this screen.";
@@ -39,6 +39,20 @@ export function useScreenPlacement({
   ready: boolean;
 }): void {
   const attempted = useRef(new Set<string>());
+  // The placement search loads once the room is shown (not before its first frame), so that it is there
+  // before the first screen waits for a place: a screen that waited would be drawn where it was last.
+  const [place, setPlace] = useState<{ placeNewScreen: typeof placeNewScreen } | null>(null);
+  const loading = useRef(false);
+  useEffect(() => {
+    if (!ready || place || loading.current) return;
+    loading.current = true;
+    void import("./screenPlacement").then(
+      (module) => setPlace({ placeNewScreen: module.placeNewScreen }),
+      () => {
+        loading.current = false;
+      },
+    );
+  }, [ready, place]);
   useEffect(() => {
     const waiting = itemsToPlace(state.items.values(), state.renderedItemIds);
     const ids = new Set(waiting.map((item) => item.id));
@@ -46,13 +60,14 @@ export function useScreenPlacement({
     const room = ready ? world() : null;
     const pose = player();
     if (!room || !pose) return;
+    if (!place) return;
     // Screens placed in this pass count before the core's answers come back.
     const screens = [...controller.state.items.values()].map((other) => other.transform);
     const floor = walkable();
     for (const item of waiting) {
       if (attempted.current.has(item.id)) continue;
       attempted.current.add(item.id);
-      const spot = placeNewScreen(pose, room, screens, view(), floor);
+      const spot = place.placeNewScreen(pose, room, screens, view(), floor);
       if (!spot) {
         notify(NO_FREE_SCREEN_PLACE);
         continue;
@@ -61,5 +76,5 @@ export function useScreenPlacement({
       onPlaced?.(item.id, spot.viewer);
       void controller.updateWorkspaceTransform(item.id, spot.cell.gridX, spot.cell.gridZ, spot.cell.turns);
     }
-  }, [controller, state.items, state.renderedItemIds, world, player, view, walkable, notify, onPlaced, ready]);
+  }, [controller, state.items, state.renderedItemIds, world, player, view, walkable, notify, onPlaced, ready, place]);
 }
