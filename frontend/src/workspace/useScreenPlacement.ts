@@ -39,20 +39,9 @@ export function useScreenPlacement({
   ready: boolean;
 }): void {
   const attempted = useRef(new Set<string>());
-  // The placement search loads once the room is shown (not before its first frame), so that it is there
-  // before the first screen waits for a place: a screen that waited would be drawn where it was last.
+  // The placement search loads with the first screen to place.
   const [place, setPlace] = useState<{ placeNewScreen: typeof placeNewScreen } | null>(null);
   const loading = useRef(false);
-  useEffect(() => {
-    if (!ready || place || loading.current) return;
-    loading.current = true;
-    void import("./screenPlacement").then(
-      (module) => setPlace({ placeNewScreen: module.placeNewScreen }),
-      () => {
-        loading.current = false;
-      },
-    );
-  }, [ready, place]);
   useEffect(() => {
     const waiting = itemsToPlace(state.items.values(), state.renderedItemIds);
     const ids = new Set(waiting.map((item) => item.id));
@@ -60,7 +49,18 @@ export function useScreenPlacement({
     const room = ready ? world() : null;
     const pose = player();
     if (!room || !pose) return;
-    if (!place) return;
+    if (!place) {
+      if (waiting.length > 0 && !loading.current) {
+        loading.current = true;
+        void import("./screenPlacement").then(
+          (module) => setPlace({ placeNewScreen: module.placeNewScreen }),
+          () => {
+            loading.current = false;
+          },
+        );
+      }
+      return;
+    }
     // Screens placed in this pass count before the core's answers come back.
     const screens = [...controller.state.items.values()].map((other) => other.transform);
     const floor = walkable();
