@@ -341,16 +341,13 @@ describe("quick search for a poster", () => {
     await viewer.waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await viewer.innerText(), /Harvest festival/);
     assert.match(await viewer.innerText(), /Apples and pears in the yard\./);
-    // The stored pose: before the poster's middle on its side of the wall, 1.4 m out where the search
-    // put the player, or stepped straight back from there until the viewer's screen before the wall
-    // shows whole (the room is open behind the player, so the step back stays within a few metres).
+    // The stored pose: 1.4 m in front of the poster's middle, on its side of the wall.
     const wallZ = wall.gridZ - b.room.gridDepth / 2;
     const middleX = wall.gridX + 0.5 - b.room.gridWidth / 2;
     const room = await waitFor(
       async () => {
         const r = await shownRoom();
-        const out = r.playerZ - wallZ;
-        return Math.abs(r.playerX - middleX) < 0.3 && out > 1.1 && out < 5 ? r : null;
+        return Math.hypot(r.playerX - middleX, r.playerZ - (wallZ + 1.4)) < 0.3 ? r : null;
       },
       STATE_WAIT_MS,
       "the saved pose in front of the poster",

@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import {
   isSpatialItem,
   nearestFreeSurfaceCell,
+  newSurfacePlace,
   overlayLayout,
   overlayStacking,
   spatialWheelDetail,
@@ -11,10 +12,11 @@ import {
   surfacePlacementReason,
   surfacePreviewCaption,
   surfaceTransformFor,
+  SURFACE_HANDLE_HEIGHT,
   viewFacingSurface,
   type SurfaceWorld,
+  type ViewShape,
 } from "./spatialSurfaces";
-import { newSurfacePlace, SURFACE_HANDLE_HEIGHT, type ViewShape } from "./surfacePlacement";
 import { isWalkablePoint } from "./walkability";
 import { INITIAL_PITCH } from "./walker";
 

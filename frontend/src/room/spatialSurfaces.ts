@@ -1,10 +1,11 @@
 // Open items shown in the room as free-standing screens: which items stand there, the cells a screen
-// covers, its transform on the grid (where a new one goes: surfacePlacement.ts), the page overlay laid into its plane, and the
+// covers, its transform on the grid, where a new one goes, the page overlay laid into its plane, and the
 // wheel events the room forwards to the readers on it.
 
 import { boxRect, containerRect, type PlacementWorld } from "./placement";
-import { segmentCrossesFootprint } from "./geometry";
-import { INITIAL_PITCH } from "./walker";
+import { segmentCrossesFootprint, segmentSpan } from "./geometry";
+import type { WalkableTest } from "./arrival";
+import { EYE_HEIGHT, INITIAL_PITCH, SUB_STEP } from "./walker";
 import type { CellRect } from "./types";
 import type { WorkspaceTransformDto } from "../client/workspaceRecords";
 
@@ -134,14 +135,238 @@ export function nearestFreeSurfaceCell(
   return null;
 }
 
-export const aheadOf = (yaw: number) => ({ x: -Math.sin(yaw), z: -Math.cos(yaw) });
+/** How the player sees the room: the vertical field of view in degrees and the window's width over its
+ *  height. */
+export interface ViewShape {
+  fieldOfView: number;
+  aspect: number;
+}
+
+/** The move handle stands above the screen, about this high. */
+export const SURFACE_HANDLE_HEIGHT = 0.3;
+/** A screen that opens fills at most this share of the view's height and width. */
+const VIEW_FILL = 0.95;
+/** How much farther than the nearest distance that shows it whole a new screen may stand. */
+const FARTHER_REACH = 4;
+const SEARCH_STEP = 0.5;
+/** Before a wall too near for the whole view, a screen still stands this far off at least. */
+const NEAREST_BEFORE_WALL = 1.5;
+/** Sideways offsets of the screen's centre tried at each distance, in metres. */
+const SIDEWAYS = [0, 1, -1, 2, -2];
+
+const aheadOf = (yaw: number) => ({ x: -Math.sin(yaw), z: -Math.cos(yaw) });
 
 /** Where a screen stands as seen by a player looking along `yaw`: its distance ahead and sideways. */
-export function seenAlong(player: { x: number; z: number }, t: Pick<SurfaceTransform, "x" | "z">, yaw: number) {
+function seenAlong(player: { x: number; z: number }, t: Pick<SurfaceTransform, "x" | "z">, yaw: number) {
   const ahead = aheadOf(yaw);
   const dx = t.x - player.x;
   const dz = t.z - player.z;
   return { depth: dx * ahead.x + dz * ahead.z, sideways: dx * -ahead.z + dz * ahead.x };
+}
+
+/** The nearest distance at which a screen `sideways` metres off the middle of the view, with its move
+ *  handle above it, fits whole into the view from the eye at the walker's resting pitch. */
+export function wholeViewDistance(view: ViewShape, width: number, height: number, sideways = 0): number {
+  const half = ((view.fieldOfView / 2) * Math.PI) / 180;
+  const above = height + SURFACE_HANDLE_HEIGHT - EYE_HEIGHT;
+  const byTop = above / Math.tan(half + INITIAL_PITCH);
+  const byFoot = EYE_HEIGHT / Math.tan(half - INITIAL_PITCH);
+  // The foot's corners stand nearest along the tilted view.
+  const sideReach = (Math.abs(sideways) + width / 2) / (Math.tan(half) * view.aspect);
+  const bySides = (sideReach + EYE_HEIGHT * Math.sin(-INITIAL_PITCH)) / Math.cos(INITIAL_PITCH);
+  return Math.max(byTop, byFoot, bySides) / VIEW_FILL;
+}
+
+/** Whether a wall, door or window line crosses the floor line from `from` to `to` (grid metres); with
+ *  `reaching`, also one that `to` stands on. */
+function lineCrossesSegment(
+  from: { x: number; z: number },
+  to: { x: number; z: number },
+  world: SurfaceWorld,
+  reaching = false,
+): boolean {
+  return world.segments.some((segment) => {
+    const horizontal = segment.orientation === "horizontal";
+    const line = horizontal ? segment.gridZ : segment.gridX;
+    const start = horizontal ? segment.gridX : segment.gridZ;
+    const a = horizontal ? from.z - line : from.x - line;
+    const b = horizontal ? to.z - line : to.x - line;
+    if (a * b > 0 || a === 0 || (b === 0 && !reaching)) return false;
+    const share = a / (a - b);
+    const at = horizontal ? from.x + (to.x - from.x) * share : from.z + (to.z - from.z) * share;
+    return at >= start && at <= start + segmentSpan(segment);
+  });
+}
+
+const onGrid = (p: { x: number; z: number }, world: SurfaceWorld) => ({
+  x: p.x + world.gridWidth / 2,
+  z: p.z + world.gridDepth / 2,
+});
+
+/** Whether a wall stands between the player and any part of the screen's foot (metres). */
+function wallBetween(player: { x: number; z: number }, t: SurfaceTransform, world: SurfaceWorld): boolean {
+  const along = { x: Math.cos(t.rotationY), z: -Math.sin(t.rotationY) };
+  const from = onGrid(player, world);
+  return [-0.5, 0, 0.5].some((share) =>
+    lineCrossesSegment(
+      from,
+      onGrid({ x: t.x + along.x * share * t.width, z: t.z + along.z * share * t.width }, world),
+      world,
+    ),
+  );
+}
+
+/** Whether a box or container stands on the line from the player to the screen's middle, where its lid,
+ *  label or what it shows would hide the page (metres; rectangles in cells). */
+function objectBetween(player: { x: number; z: number }, t: SurfaceTransform, world: SurfaceWorld): boolean {
+  const from = { x: player.x + world.gridWidth / 2, z: player.z + world.gridDepth / 2 };
+  const d = { x: t.x - player.x, z: t.z - player.z };
+  const crosses = (r: CellRect) => {
+    // The share of the line inside the rectangle's slabs along x and z (Liang–Barsky).
+    let enter = 0;
+    let leave = 1;
+    for (const [start, step, low, high] of [
+      [from.x, d.x, r.minX, r.maxX],
+      [from.z, d.z, r.minZ, r.maxZ],
+    ] as const) {
+      if (Math.abs(step) < EPSILON) {
+        if (start <= low || start >= high) return false;
+        continue;
+      }
+      const a = (low - start) / step;
+      const b = (high - start) / step;
+      enter = Math.max(enter, Math.min(a, b));
+      leave = Math.min(leave, Math.max(a, b));
+    }
+    return enter < leave;
+  };
+  // Half a metre round each, for the lid that opens and the label above it.
+  const around = (r: CellRect): CellRect => ({
+    minX: r.minX - 0.5,
+    minZ: r.minZ - 0.5,
+    maxX: r.maxX + 0.5,
+    maxZ: r.maxZ + 0.5,
+  });
+  return (
+    world.boxes.some((box) => crosses(around(boxRect(box)))) ||
+    world.containers.some((c) => crosses(around(containerRect(c))))
+  );
+}
+
+/** A new screen's place and where the player sees it from: where they stood, or a step back along the
+ *  floor when a wall ahead stands too near to show the screen whole. */
+export interface SurfacePlace {
+  cell: SurfaceCell;
+  viewer: { x: number; z: number };
+}
+
+/** The floor points behind the player, every `SEARCH_STEP` metres up to `reach`, that a walk straight
+ *  back reaches: every sample on the way walkable for the walker's body, and no wall, door or window line
+ *  crossed (the step back stays in the room the player stands in). */
+function floorBehind(
+  player: { x: number; z: number },
+  ahead: { x: number; z: number },
+  reach: number,
+  walkable: WalkableTest | null,
+  world: SurfaceWorld,
+): { x: number; z: number }[] {
+  if (!walkable) return [];
+  const points: { x: number; z: number }[] = [];
+  const from = onGrid(player, world);
+  // Finer than the walker's own sub-step, so that nothing it would stop at is stepped over.
+  const samples = Math.ceil(SEARCH_STEP / (SUB_STEP / 2));
+  for (let back = SEARCH_STEP; back <= reach + EPSILON; back += SEARCH_STEP) {
+    for (let i = 1; i <= samples; i += 1) {
+      const d = back - SEARCH_STEP + (SEARCH_STEP * i) / samples;
+      const at = { x: player.x - ahead.x * d, z: player.z - ahead.z * d };
+      if (!walkable(at.x, at.z) || lineCrossesSegment(from, onGrid(at, world), world, true)) return points;
+    }
+    points.push({ x: player.x - ahead.x * back, z: player.z - ahead.z * back });
+  }
+  return points;
+}
+
+/** Where a new screen goes: square before the player along the quarter turn nearest to the view, at the
+ *  nearest distance that shows it whole in `view`, turned to face them; a box, a wall or the room's edge
+ *  in the way (or a wall or box between it and the player) moves it aside or farther (while it is still
+ *  seen whole). A wall too near for that: the screen stands before the wall and the player steps back
+ *  along the floor (`walkable`, the walker's own test) until it shows whole; where the floor behind is too
+ *  short, as far as it goes, the screen as far off as the wall leaves room for. When no place is free
+ *  before the player, the free place nearest to the one straight ahead. */
+export function newSurfacePlace(
+  player: { x: number; z: number; yaw: number },
+  world: SurfaceWorld,
+  view: ViewShape,
+  walkable: WalkableTest | null = null,
+  width = SURFACE_WIDTH,
+  height = SURFACE_HEIGHT,
+): SurfacePlace | null {
+  const turns = normaliseTurns(player.yaw / HALF_PI);
+  const yaw = turns * HALF_PI;
+  const ahead = aheadOf(yaw);
+  const nearest = wholeViewDistance(view, width, height);
+  const here = { x: player.x, z: player.z };
+  const cellAround = (centre: { x: number; z: number }): SurfaceCell => {
+    const size = surfaceFootprint(width, turns);
+    return {
+      gridX: Math.round(centre.x + world.gridWidth / 2 - size.x / 2),
+      gridZ: Math.round(centre.z + world.gridDepth / 2 - size.z / 2),
+      turns,
+    };
+  };
+  const candidate = (viewer: { x: number; z: number }, distance: number, offset: number) => {
+    const cell = cellAround({
+      x: viewer.x + ahead.x * distance - ahead.z * offset,
+      z: viewer.z + ahead.z * distance + ahead.x * offset,
+    });
+    const t = surfaceTransformFor(cell, world.gridWidth, world.gridDepth, width, height);
+    const free = surfacePlacementReason(cell, width, world) === "none" && !wallBetween(viewer, t, world);
+    // Never behind the row of cells the player stood in: what they faced stays before them.
+    const before = seenAlong(player, t, yaw).depth > -0.5 - EPSILON;
+    return { cell, t, free: free && before };
+  };
+  // Seen whole from `viewer`: the nearest such place, else one aside or farther.
+  const wholeFrom = (viewer: { x: number; z: number }): SurfaceCell | null => {
+    for (let distance = nearest; distance <= nearest + FARTHER_REACH; distance += SEARCH_STEP) {
+      for (const offset of SIDEWAYS) {
+        const { cell, t, free } = candidate(viewer, distance, offset);
+        const seen = seenAlong(viewer, t, yaw);
+        if (
+          free &&
+          seen.depth >= wholeViewDistance(view, width, height, seen.sideways) &&
+          !objectBetween(viewer, t, world)
+        )
+          return cell;
+      }
+    }
+    return null;
+  };
+  const stood = wholeFrom(here);
+  if (stood) return { cell: stood, viewer: here };
+  // A wall too near ahead: a step back, as short as shows a screen before it whole.
+  const behind = floorBehind(here, ahead, nearest + 1, walkable, world);
+  for (const viewer of behind) {
+    const cell = wholeFrom(viewer);
+    if (cell) return { cell, viewer };
+  }
+  // The floor behind too short: the screen stands before the wall, as far off as the wall leaves room
+  // for, seen from as far back as the floor goes.
+  const farthest = behind.at(-1);
+  for (const viewer of farthest ? [farthest, here] : [here]) {
+    for (let distance = nearest - SEARCH_STEP; distance >= NEAREST_BEFORE_WALL; distance -= SEARCH_STEP) {
+      for (const offset of SIDEWAYS) {
+        const { cell, t, free } = candidate(viewer, distance, offset);
+        if (free && seenAlong(viewer, t, yaw).depth > 0) return { cell, viewer };
+      }
+    }
+  }
+  const cell = nearestFreeSurfaceCell(
+    cellAround({ x: player.x + ahead.x * nearest, z: player.z + ahead.z * nearest }),
+    turns,
+    width,
+    world,
+  );
+  return cell ? { cell, viewer: here } : null;
 }
 
 /** The view that faces a new screen from where the player stands, whatever the pitch was: square onto

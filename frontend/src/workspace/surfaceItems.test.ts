@@ -1,7 +1,13 @@
 import { describe, expect, it } from "vitest";
 
-import { itemsToPlace, readsOnScreen, roomSurfaceItems, surfaceContent, surfaceWheelTarget } from "./surfaceItems";
-import { placeNewScreen } from "./screenPlacement";
+import {
+  itemsToPlace,
+  placeNewScreen,
+  readsOnScreen,
+  roomSurfaceItems,
+  surfaceContent,
+  surfaceWheelTarget,
+} from "./surfaceItems";
 import type { WorkspaceItemDto } from "../client/workspaceRecords";
 
 const item = (over: Partial<WorkspaceItemDto>): WorkspaceItemDto =>

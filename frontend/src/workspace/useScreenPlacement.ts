@@ -2,14 +2,13 @@
 // the view shows it whole, on cells free of boxes, walls, containers and the other screens (before a wall
 // too near, with the place a step back the player sees it from); one attempt at a time per item.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef } from "react";
 
 import type { WalkableTest } from "../room/arrival";
 import type { PlacementWorld } from "../room/placement";
-import type { ViewShape } from "../room/surfacePlacement";
+import type { ViewShape } from "../room/spatialSurfaces";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
-import type { placeNewScreen } from "./screenPlacement";
-import { itemsToPlace } from "./surfaceItems";
+import { itemsToPlace, placeNewScreen } from "./surfaceItems";
 
 export const NO_FREE_SCREEN_PLACE = "There is no free grid position for this screen.";
 
@@ -39,9 +38,6 @@ export function useScreenPlacement({
   ready: boolean;
 }): void {
   const attempted = useRef(new Set<string>());
-  // The placement search loads with the first screen to place.
-  const [place, setPlace] = useState<{ placeNewScreen: typeof placeNewScreen } | null>(null);
-  const loading = useRef(false);
   useEffect(() => {
     const waiting = itemsToPlace(state.items.values(), state.renderedItemIds);
     const ids = new Set(waiting.map((item) => item.id));
@@ -49,32 +45,20 @@ export function useScreenPlacement({
     const room = ready ? world() : null;
     const pose = player();
     if (!room || !pose) return;
-    if (!place) {
-      if (waiting.length > 0 && !loading.current) {
-        loading.current = true;
-        void import("./screenPlacement").then(
-          (module) => setPlace({ placeNewScreen: module.placeNewScreen }),
-          () => {
-            loading.current = false;
-          },
-        );
-      }
-      return;
-    }
     // Screens placed in this pass count before the core's answers come back.
     const screens = [...controller.state.items.values()].map((other) => other.transform);
     const floor = walkable();
     for (const item of waiting) {
       if (attempted.current.has(item.id)) continue;
       attempted.current.add(item.id);
-      const spot = place.placeNewScreen(pose, room, screens, view(), floor);
-      if (!spot) {
+      const place = placeNewScreen(pose, room, screens, view(), floor);
+      if (!place) {
         notify(NO_FREE_SCREEN_PLACE);
         continue;
       }
-      screens.push(spot.transform);
-      onPlaced?.(item.id, spot.viewer);
-      void controller.updateWorkspaceTransform(item.id, spot.cell.gridX, spot.cell.gridZ, spot.cell.turns);
+      screens.push(place.transform);
+      onPlaced?.(item.id, place.viewer);
+      void controller.updateWorkspaceTransform(item.id, place.cell.gridX, place.cell.gridZ, place.cell.turns);
     }
-  }, [controller, state.items, state.renderedItemIds, world, player, view, walkable, notify, onPlaced, ready, place]);
+  }, [controller, state.items, state.renderedItemIds, world, player, view, walkable, notify, onPlaced, ready]);
 }
