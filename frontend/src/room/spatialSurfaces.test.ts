@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import {
   isSpatialItem,
   nearestFreeSurfaceCell,
-  newSurfacePlace,
+  newSurfaceCell,
   overlayLayout,
   overlayStacking,
   spatialWheelDetail,
@@ -17,7 +17,6 @@ import {
   type SurfaceWorld,
   type ViewShape,
 } from "./spatialSurfaces";
-import { isWalkablePoint } from "./walkability";
 import { INITIAL_PITCH } from "./walker";
 
 const empty = (gridWidth = 20, gridDepth = 20): SurfaceWorld => ({
@@ -140,29 +139,19 @@ function projected(
   return { x: x1 / (-z2 * half * shape.aspect), y: y2 / (-z2 * half), depth: -z2 };
 }
 
-// The walker's own floor test of a test world.
-const floorOf = (world: SurfaceWorld) => (x: number, z: number) => isWalkablePoint({ x, z }, world as never);
-
-// Opens a screen as the room does (placed, then the player steps to where it is seen from and turns onto
-// it) and answers what the player sees: the screen's corners and its handle's top in view, and how far it
-// stands.
-function opened(
-  player: { x: number; z: number; yaw: number },
-  world: SurfaceWorld,
-  shape: ViewShape,
-  walkable: ((x: number, z: number) => boolean) | null = floorOf(world),
-) {
-  const place = newSurfacePlace({ ...player }, world, shape, walkable);
-  if (!place) return null;
-  const { cell, viewer } = place;
+// Opens a screen as the room does (placed, then the player turns onto it) and answers what the player
+// sees: the screen's corners and its handle's top in view, and how far it stands.
+function opened(player: { x: number; z: number; yaw: number }, world: SurfaceWorld, shape: ViewShape) {
+  const cell = newSurfaceCell({ ...player }, world, shape);
+  if (!cell) return null;
   const t = surfaceTransformFor(cell, world.gridWidth, world.gridDepth);
-  const view = viewFacingSurface({ ...player, ...viewer }, t);
+  const view = viewFacingSurface(player, t);
   const along = { x: Math.cos(t.rotationY), z: -Math.sin(t.rotationY) };
   const corners = [-1, 1].flatMap((side) =>
     [0, t.height + SURFACE_HANDLE_HEIGHT].map((y) =>
       projected(
         { x: t.x + (along.x * side * t.width) / 2, y, z: t.z + (along.z * side * t.width) / 2 },
-        viewer,
+        player,
         view,
         shape,
       ),
@@ -172,11 +161,10 @@ function opened(
     cell,
     t,
     view,
-    viewer,
     inView: corners.every((c) => c.depth > 0 && Math.abs(c.x) <= 1 && Math.abs(c.y) <= 1),
     // Square on: both ends of the screen stand equally far along the view.
     square: Math.abs(corners[0]!.depth - corners[2]!.depth) < 1e-9,
-    distance: Math.hypot(t.x - viewer.x, t.z - viewer.z),
+    distance: Math.hypot(t.x - player.x, t.z - player.z),
   };
 }
 
@@ -194,12 +182,9 @@ const WIDE: ViewShape = { fieldOfView: 72, aspect: 1.6 };
 describe("where a new screen opens", () => {
   it("stands square before the player, turned to face them, as near as shows it whole", () => {
     // Facing -z from the room's centre: the footprint's row 4.5 m ahead is the first that shows it whole.
-    expect(newSurfacePlace({ x: 0, z: 0, yaw: 0 }, empty(), WIDE)).toEqual({
-      cell: { gridX: 8, gridZ: 5, turns: 0 },
-      viewer: { x: 0, z: 0 },
-    });
+    expect(newSurfaceCell({ x: 0, z: 0, yaw: 0 }, empty(), WIDE)).toEqual({ gridX: 8, gridZ: 5, turns: 0 });
     // Turned a quarter to the left and a little more (facing about -x), the screen turns with the player.
-    expect(newSurfacePlace({ x: 0, z: 0, yaw: Math.PI / 2 + 0.2 }, empty(), WIDE)?.cell).toEqual({
+    expect(newSurfaceCell({ x: 0, z: 0, yaw: Math.PI / 2 + 0.2 }, empty(), WIDE)).toEqual({
       gridX: 5,
       gridZ: 8,
       turns: 1,
@@ -213,6 +198,11 @@ describe("where a new screen opens", () => {
   };
   // The place ahead taken by one box a little to the right (as a file box added there does).
   const oneBoxAhead: SurfaceWorld = { ...empty(30, 30), boxes: [box(15, 12)] as never };
+  // A long wall 2 m ahead: nothing before it shows whole.
+  const wallAhead: SurfaceWorld = {
+    ...empty(),
+    segments: [{ gridX: 0, gridZ: 8, orientation: "horizontal", span: 20 }] as never,
+  };
 
   it.each([
     ["an empty room, a wide window", empty(), { x: 0, z: 0, yaw: 0 }, WIDE],
@@ -258,72 +248,12 @@ describe("where a new screen opens", () => {
     expect(screen.square).toBe(true);
   });
 
-  // A wall along z = -2 across the room and, in some worlds, another behind the player or boxes there.
-  const wall = (gridZ: number, kind = "wall", gridX = 0, span = 20) => ({
-    id: `w${gridZ}-${gridX}`,
-    kind,
-    gridX,
-    gridZ,
-    orientation: "horizontal",
-    span,
-  });
-  const before = (extra: Partial<SurfaceWorld> = {}): SurfaceWorld => ({
-    ...empty(),
-    ...extra,
-    segments: [wall(8), ...((extra.segments as never[]) ?? [])] as never,
-  });
-
-  it.each([
-    ["2 m before it", { x: 0, z: 0, yaw: 0 }],
-    ["1 m before it", { x: 0.5, z: -1, yaw: 0 }],
-    ["as near as the walker stands, looking a little aside", { x: -3, z: -1.6, yaw: 0.3 }],
-  ])(
-    "a wall %s: the screen stands before it and the player steps back along the floor until it shows whole",
-    (_name, player) => {
-      const world = before();
-      const screen = opened(player, world, WIDE)!;
-      // The wall runs along z = -2: the screen stands on the player's side of it, facing them.
-      expect(screen.t.z).toBeGreaterThan(-2);
-      expect(screen.t.z).toBeLessThanOrEqual(Math.max(player.z, -1.5));
-      expect(screen.square).toBe(true);
-      expect(screen.inView).toBe(true);
-      // Straight back from where the player stood, onto walkable floor, no farther than it needs.
-      expect(screen.viewer.x).toBeCloseTo(player.x, 9);
-      expect(screen.viewer.z).toBeGreaterThan(player.z);
-      expect(isWalkablePoint(screen.viewer, world as never)).toBe(true);
-      expect(screen.viewer.z - screen.t.z).toBeLessThan(7);
-    },
-  );
-
-  it("stays where the player stood when the room does not say where the floor is", () => {
-    const screen = opened({ x: 0, z: 0, yaw: 0 }, before(), WIDE, null)!;
-    expect(screen.viewer).toEqual({ x: 0, z: 0 });
+  it("stands before a wall too near for the whole view, never behind it", () => {
+    const screen = opened({ x: 0, z: 0, yaw: 0 }, wallAhead, WIDE)!;
+    // The wall runs along z = -2: the screen stands on the player's side of it, facing them.
     expect(screen.t.z).toBeGreaterThan(-2);
     expect(screen.t.z).toBeLessThanOrEqual(-1.5);
     expect(screen.square).toBe(true);
-  });
-
-  it.each([
-    // A second wall 2 m behind the player: too short a floor to see the screen whole.
-    ["a wall behind", before({ segments: [wall(12)] as never }), 2 - 0.39],
-    // The same wall with an open door behind the player: the step back stays in the room.
-    [
-      "a doorway behind",
-      before({ segments: [wall(12, "wall", 0, 9), wall(12, "door", 9, 2), wall(12, "wall", 11, 9)] as never }),
-      2 - 0.39,
-    ],
-    // A row of boxes 1 m behind the player.
-    ["boxes behind", before({ boxes: [6, 7, 8, 9, 10, 11, 12, 13].map((gridX) => box(gridX, 11)) as never }), 1 - 0.3],
-  ])("%s: the step back ends where the floor does, the screen before the wall ahead", (_name, world, reach) => {
-    const screen = opened({ x: 0, z: 0, yaw: 0 }, world, WIDE)!;
-    expect(screen.t.z).toBeGreaterThan(-2);
-    expect(screen.square).toBe(true);
-    expect(screen.viewer.x).toBe(0);
-    expect(screen.viewer.z).toBeGreaterThanOrEqual(0);
-    expect(screen.viewer.z).toBeLessThanOrEqual(reach);
-    expect(isWalkablePoint(screen.viewer, world as never)).toBe(true);
-    // As far from the wall ahead as the floor allows.
-    expect(screen.viewer.z).toBeGreaterThan(reach - 0.5);
   });
 
   it("keeps a larger field of view's screen nearer than a narrow one's", () => {

@@ -4,8 +4,7 @@
 
 import { boxRect, containerRect, type PlacementWorld } from "./placement";
 import { segmentCrossesFootprint, segmentSpan } from "./geometry";
-import type { WalkableTest } from "./arrival";
-import { EYE_HEIGHT, INITIAL_PITCH, SUB_STEP } from "./walker";
+import { EYE_HEIGHT, INITIAL_PITCH } from "./walker";
 import type { CellRect } from "./types";
 import type { WorkspaceTransformDto } from "../client/workspaceRecords";
 
@@ -177,43 +176,28 @@ export function wholeViewDistance(view: ViewShape, width: number, height: number
   return Math.max(byTop, byFoot, bySides) / VIEW_FILL;
 }
 
-/** Whether a wall, door or window line crosses the floor line from `from` to `to` (grid metres); with
- *  `reaching`, also one that `to` stands on. */
-function lineCrossesSegment(
-  from: { x: number; z: number },
-  to: { x: number; z: number },
-  world: SurfaceWorld,
-  reaching = false,
-): boolean {
+/** Whether a wall stands between the player and any part of the screen's foot (metres). */
+function wallBetween(player: { x: number; z: number }, t: SurfaceTransform, world: SurfaceWorld): boolean {
+  const along = { x: Math.cos(t.rotationY), z: -Math.sin(t.rotationY) };
+  const from = { x: player.x + world.gridWidth / 2, z: player.z + world.gridDepth / 2 };
+  const ends = [-0.5, 0, 0.5].map((share) => ({
+    x: t.x + along.x * share * t.width + world.gridWidth / 2,
+    z: t.z + along.z * share * t.width + world.gridDepth / 2,
+  }));
   return world.segments.some((segment) => {
     const horizontal = segment.orientation === "horizontal";
     const line = horizontal ? segment.gridZ : segment.gridX;
     const start = horizontal ? segment.gridX : segment.gridZ;
-    const a = horizontal ? from.z - line : from.x - line;
-    const b = horizontal ? to.z - line : to.x - line;
-    if (a * b > 0 || a === 0 || (b === 0 && !reaching)) return false;
-    const share = a / (a - b);
-    const at = horizontal ? from.x + (to.x - from.x) * share : from.z + (to.z - from.z) * share;
-    return at >= start && at <= start + segmentSpan(segment);
+    const span = segmentSpan(segment);
+    return ends.some((to) => {
+      const a = horizontal ? from.z - line : from.x - line;
+      const b = horizontal ? to.z - line : to.x - line;
+      if (a * b >= 0) return false;
+      const share = a / (a - b);
+      const at = horizontal ? from.x + (to.x - from.x) * share : from.z + (to.z - from.z) * share;
+      return at >= start && at <= start + span;
+    });
   });
-}
-
-const onGrid = (p: { x: number; z: number }, world: SurfaceWorld) => ({
-  x: p.x + world.gridWidth / 2,
-  z: p.z + world.gridDepth / 2,
-});
-
-/** Whether a wall stands between the player and any part of the screen's foot (metres). */
-function wallBetween(player: { x: number; z: number }, t: SurfaceTransform, world: SurfaceWorld): boolean {
-  const along = { x: Math.cos(t.rotationY), z: -Math.sin(t.rotationY) };
-  const from = onGrid(player, world);
-  return [-0.5, 0, 0.5].some((share) =>
-    lineCrossesSegment(
-      from,
-      onGrid({ x: t.x + along.x * share * t.width, z: t.z + along.z * share * t.width }, world),
-      world,
-    ),
-  );
 }
 
 /** Whether a box or container stands on the line from the player to the screen's middle, where its lid,
@@ -253,60 +237,20 @@ function objectBetween(player: { x: number; z: number }, t: SurfaceTransform, wo
   );
 }
 
-/** A new screen's place and where the player sees it from: where they stood, or a step back along the
- *  floor when a wall ahead stands too near to show the screen whole. */
-export interface SurfacePlace {
-  cell: SurfaceCell;
-  viewer: { x: number; z: number };
-}
-
-/** The floor points behind the player, every `SEARCH_STEP` metres up to `reach`, that a walk straight
- *  back reaches: every sample on the way walkable for the walker's body, and no wall, door or window line
- *  crossed (the step back stays in the room the player stands in). */
-function floorBehind(
-  player: { x: number; z: number },
-  ahead: { x: number; z: number },
-  reach: number,
-  walkable: WalkableTest | null,
-  world: SurfaceWorld,
-): { x: number; z: number }[] {
-  if (!walkable) return [];
-  const points: { x: number; z: number }[] = [];
-  const from = onGrid(player, world);
-  // Finer than the walker's own sub-step, so that nothing it would stop at is stepped over.
-  const samples = Math.ceil(SEARCH_STEP / (SUB_STEP / 2));
-  for (let back = SEARCH_STEP; back <= reach + EPSILON; back += SEARCH_STEP) {
-    for (let i = 1; i <= samples; i += 1) {
-      const d = back - SEARCH_STEP + (SEARCH_STEP * i) / samples;
-      const at = { x: player.x - ahead.x * d, z: player.z - ahead.z * d };
-      if (!walkable(at.x, at.z) || lineCrossesSegment(from, onGrid(at, world), world, true)) return points;
-    }
-    points.push({ x: player.x - ahead.x * back, z: player.z - ahead.z * back });
-  }
-  return points;
-}
-
 /** Where a new screen goes: square before the player along the quarter turn nearest to the view, at the
  *  nearest distance that shows it whole in `view`, turned to face them; a box, a wall or the room's edge
  *  in the way (or a wall or box between it and the player) moves it aside or farther (while it is still
- *  seen whole). A wall too near for that: the screen stands before the wall and the player steps back
- *  along the floor (`walkable`, the walker's own test) until it shows whole; where the floor behind is too
- *  short, as far as it goes, the screen as far off as the wall leaves room for. When no place is free
- *  before the player, the free place nearest to the one straight ahead. */
-export function newSurfacePlace(
+ *  seen whole), else into the view of the next quarter turn. When no place is seen whole, the free place nearest to the one straight ahead. */
+export function newSurfaceCell(
   player: { x: number; z: number; yaw: number },
   world: SurfaceWorld,
   view: ViewShape,
-  walkable: WalkableTest | null = null,
   width = SURFACE_WIDTH,
   height = SURFACE_HEIGHT,
-): SurfacePlace | null {
-  const turns = normaliseTurns(player.yaw / HALF_PI);
-  const yaw = turns * HALF_PI;
-  const ahead = aheadOf(yaw);
+): SurfaceCell | null {
+  const facing = normaliseTurns(player.yaw / HALF_PI);
   const nearest = wholeViewDistance(view, width, height);
-  const here = { x: player.x, z: player.z };
-  const cellAround = (centre: { x: number; z: number }): SurfaceCell => {
+  const cellAround = (centre: { x: number; z: number }, turns: number): SurfaceCell => {
     const size = surfaceFootprint(width, turns);
     return {
       gridX: Math.round(centre.x + world.gridWidth / 2 - size.x / 2),
@@ -314,59 +258,44 @@ export function newSurfacePlace(
       turns,
     };
   };
-  const candidate = (viewer: { x: number; z: number }, distance: number, offset: number) => {
-    const cell = cellAround({
-      x: viewer.x + ahead.x * distance - ahead.z * offset,
-      z: viewer.z + ahead.z * distance + ahead.x * offset,
-    });
+  const turns = facing;
+  const yaw = turns * HALF_PI;
+  const ahead = aheadOf(yaw);
+  const candidate = (distance: number, offset: number) => {
+    const centre = {
+      x: player.x + ahead.x * distance - ahead.z * offset,
+      z: player.z + ahead.z * distance + ahead.x * offset,
+    };
+    const cell = cellAround(centre, turns);
     const t = surfaceTransformFor(cell, world.gridWidth, world.gridDepth, width, height);
-    const free = surfacePlacementReason(cell, width, world) === "none" && !wallBetween(viewer, t, world);
-    // Never behind the row of cells the player stood in: what they faced stays before them.
-    const before = seenAlong(player, t, yaw).depth > -0.5 - EPSILON;
-    return { cell, t, free: free && before };
+    const free = surfacePlacementReason(cell, width, world) === "none" && !wallBetween(player, t, world);
+    return { cell, t, free };
   };
-  // Seen whole from `viewer`: the nearest such place, else one aside or farther.
-  const wholeFrom = (viewer: { x: number; z: number }): SurfaceCell | null => {
-    for (let distance = nearest; distance <= nearest + FARTHER_REACH; distance += SEARCH_STEP) {
-      for (const offset of SIDEWAYS) {
-        const { cell, t, free } = candidate(viewer, distance, offset);
-        const seen = seenAlong(viewer, t, yaw);
-        if (
-          free &&
-          seen.depth >= wholeViewDistance(view, width, height, seen.sideways) &&
-          !objectBetween(viewer, t, world)
-        )
-          return cell;
-      }
-    }
-    return null;
-  };
-  const stood = wholeFrom(here);
-  if (stood) return { cell: stood, viewer: here };
-  // A wall too near ahead: a step back, as short as shows a screen before it whole.
-  const behind = floorBehind(here, ahead, nearest + 1, walkable, world);
-  for (const viewer of behind) {
-    const cell = wholeFrom(viewer);
-    if (cell) return { cell, viewer };
-  }
-  // The floor behind too short: the screen stands before the wall, as far off as the wall leaves room
-  // for, seen from as far back as the floor goes.
-  const farthest = behind.at(-1);
-  for (const viewer of farthest ? [farthest, here] : [here]) {
-    for (let distance = nearest - SEARCH_STEP; distance >= NEAREST_BEFORE_WALL; distance -= SEARCH_STEP) {
-      for (const offset of SIDEWAYS) {
-        const { cell, t, free } = candidate(viewer, distance, offset);
-        if (free && seenAlong(viewer, t, yaw).depth > 0) return { cell, viewer };
-      }
+  for (let distance = nearest; distance <= nearest + FARTHER_REACH; distance += SEARCH_STEP) {
+    for (const offset of SIDEWAYS) {
+      const { cell, t, free } = candidate(distance, offset);
+      const seen = seenAlong(player, t, yaw);
+      if (
+        free &&
+        seen.depth >= wholeViewDistance(view, width, height, seen.sideways) &&
+        !objectBetween(player, t, world)
+      )
+        return cell;
     }
   }
-  const cell = nearestFreeSurfaceCell(
-    cellAround({ x: player.x + ahead.x * nearest, z: player.z + ahead.z * nearest }),
+  // A wall too near ahead: the screen stands before it, as far off as the wall leaves room for.
+  for (let distance = nearest - SEARCH_STEP; distance >= NEAREST_BEFORE_WALL; distance -= SEARCH_STEP) {
+    for (const offset of SIDEWAYS) {
+      const { cell, t, free } = candidate(distance, offset);
+      if (free && seenAlong(player, t, yaw).depth > 0) return cell;
+    }
+  }
+  return nearestFreeSurfaceCell(
+    cellAround({ x: player.x + ahead.x * nearest, z: player.z + ahead.z * nearest }, turns),
     turns,
     width,
     world,
   );
-  return cell ? { cell, viewer: here } : null;
 }
 
 /** The view that faces a new screen from where the player stands, whatever the pitch was: square onto

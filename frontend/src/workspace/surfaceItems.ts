@@ -6,7 +6,7 @@ import {
   SURFACE_WIDTH,
   isSpatialItem,
   looseDocumentWheelTarget,
-  newSurfacePlace,
+  newSurfaceCell,
   surfaceCellOf,
   surfaceRect,
   surfaceTransformFor,
@@ -16,7 +16,6 @@ import {
   type SurfaceWorld,
   type ViewShape,
 } from "../room/spatialSurfaces";
-import type { WalkableTest } from "../room/arrival";
 import type { PlacementWorld } from "../room/placement";
 import type { WorkspaceItemDto } from "../client/workspaceRecords";
 
@@ -91,25 +90,22 @@ export function itemsToPlace(items: Iterable<WorkspaceItemDto>, rendered: Readon
 }
 
 /** Where a new screen goes among what stands in the room, the other screens included, for a player who
- *  sees the room through `view`, and where the player sees it from (a step back along the floor that
- *  `walkable` allows when a wall ahead stands too near). */
+ *  sees the room through `view`. */
 export function placeNewScreen(
   player: { x: number; z: number; yaw: number },
   world: PlacementWorld,
   screens: readonly (WorkspaceItemDto["transform"] | null)[],
   view: ViewShape,
-  walkable: WalkableTest | null = null,
-): { cell: SurfaceCell; transform: SurfaceTransform; viewer: { x: number; z: number } } | null {
+): { cell: SurfaceCell; transform: SurfaceTransform } | null {
   const surfaces = screens
     .map((transform) => (transform ? surfaceCellOf(transform, world.gridWidth, world.gridDepth) : null))
     .filter((cell): cell is SurfaceCell => cell !== null)
     .map((cell) => surfaceRect(cell, SURFACE_WIDTH));
   const surfaceWorld: SurfaceWorld = { ...world, surfaces };
-  const place = newSurfacePlace(player, surfaceWorld, view, walkable);
-  if (!place) return null;
+  const cell = newSurfaceCell(player, surfaceWorld, view);
+  if (!cell) return null;
   return {
-    cell: place.cell,
-    transform: surfaceTransformFor(place.cell, world.gridWidth, world.gridDepth, SURFACE_WIDTH, SURFACE_HEIGHT),
-    viewer: place.viewer,
+    cell,
+    transform: surfaceTransformFor(cell, world.gridWidth, world.gridDepth, SURFACE_WIDTH, SURFACE_HEIGHT),
   };
 }

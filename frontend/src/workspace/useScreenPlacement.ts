@@ -1,10 +1,9 @@
 // Open items that stand in the room get their screen's place once: square before the player, as near as
-// the view shows it whole, on cells free of boxes, walls, containers and the other screens (before a wall
-// too near, with the place a step back the player sees it from); one attempt at a time per item.
+// the view shows it whole, on cells free of boxes, walls, containers and the other screens; one attempt
+// at a time per item.
 
 import { useEffect, useRef } from "react";
 
-import type { WalkableTest } from "../room/arrival";
 import type { PlacementWorld } from "../room/placement";
 import type { ViewShape } from "../room/spatialSurfaces";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
@@ -18,7 +17,6 @@ export function useScreenPlacement({
   world,
   player,
   view,
-  walkable,
   notify,
   onPlaced,
   ready,
@@ -29,11 +27,9 @@ export function useScreenPlacement({
   player: () => { x: number; z: number; yaw: number } | null;
   /** How the player sees the room now. */
   view: () => ViewShape;
-  /** The walker's floor test of the shown room, for a step back before a wall too near. */
-  walkable: () => WalkableTest | null;
   notify(text: string): void;
-  /** Told of each item whose new screen was given its place, with where the player sees it from. */
-  onPlaced?(itemId: string, viewer: { x: number; z: number }): void;
+  /** Told of each item whose new screen was given its place. */
+  onPlaced?(itemId: string): void;
   /** Whether the room is shown, so that its boxes and walls are known. */
   ready: boolean;
 }): void {
@@ -47,18 +43,17 @@ export function useScreenPlacement({
     if (!room || !pose) return;
     // Screens placed in this pass count before the core's answers come back.
     const screens = [...controller.state.items.values()].map((other) => other.transform);
-    const floor = walkable();
     for (const item of waiting) {
       if (attempted.current.has(item.id)) continue;
       attempted.current.add(item.id);
-      const place = placeNewScreen(pose, room, screens, view(), floor);
+      const place = placeNewScreen(pose, room, screens, view());
       if (!place) {
         notify(NO_FREE_SCREEN_PLACE);
         continue;
       }
       screens.push(place.transform);
-      onPlaced?.(item.id, place.viewer);
+      onPlaced?.(item.id);
       void controller.updateWorkspaceTransform(item.id, place.cell.gridX, place.cell.gridZ, place.cell.turns);
     }
-  }, [controller, state.items, state.renderedItemIds, world, player, view, walkable, notify, onPlaced, ready]);
+  }, [controller, state.items, state.renderedItemIds, world, player, view, notify, onPlaced, ready]);
 }

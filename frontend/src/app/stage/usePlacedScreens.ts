@@ -1,12 +1,11 @@
 // Screens of open items placed in the room: a new one stands before the player, and once it stands the
-// player turns square onto it, from a step back where a wall stood too near to see it whole.
+// player turns square onto it.
 
 import { useCallback, useEffect, useMemo, useRef, type RefObject } from "react";
 
 import { viewFacingSurface } from "../../room/spatialSurfaces";
 import { DEFAULT_FIELD_OF_VIEW } from "../../room/walker";
 import type { InterfaceStore } from "../../store/interfaceState";
-import { walkableIn } from "../../store/roomBinding";
 import type { PlayerPose } from "../../store/records";
 import { roomSurfaceItems } from "../../workspace/surfaceItems";
 import type { useOpenItems } from "../../workspace/useOpenItems";
@@ -42,9 +41,8 @@ export function usePlacedScreens({
     const known = reportedPose.current;
     return known ?? (room ? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw } : null);
   }, [store, reportedPose]);
-  // The items whose screen was just placed before the player, until the player has turned onto it: with
-  // the place a step back the player sees it from, or null where they stood.
-  const placedScreens = useRef(new Map<string, { x: number; z: number } | null>());
+  // The items whose screen was just placed before the player, until the player has turned onto it.
+  const placedScreens = useRef(new Set<string>());
   useScreenPlacement({
     controller: openItems.controller,
     state: openItems.state,
@@ -67,40 +65,26 @@ export function usePlacedScreens({
       }),
       [store],
     ),
-    walkable: useCallback(() => {
-      const s = store.getState();
-      return s.room && s.floorPlan ? walkableIn(s.room, s.floorPlan, s.boxes) : null;
-    }, [store]),
     notify,
-    onPlaced: useCallback(
-      (itemId: string, viewer: { x: number; z: number }) => {
-        const stood = playerPose();
-        const stepped = !stood || Math.hypot(stood.x - viewer.x, stood.z - viewer.z) > 1e-6;
-        placedScreens.current.set(itemId, stepped ? viewer : null);
-      },
-      [playerPose],
-    ),
+    onPlaced: useCallback((itemId: string) => placedScreens.current.add(itemId), []),
     ready,
   });
   const surfaceItems = useMemo(
     () => roomSurfaceItems(openItems.state.items.values(), openItems.state.renderedItemIds),
     [openItems.state.items, openItems.state.renderedItemIds],
   );
-  // A screen just placed before the player is seen whole once it stands: the player steps back to where
-  // the placement saw it from (where a wall stood too near) and turns square onto it, level with it,
-  // whatever the pitch was. Screens that stood before (restored with the world, or brought back from
-  // Open items) are left where the player looks for them.
+  // A screen just placed before the player is seen whole once it stands: the player turns square onto
+  // it, level with it, whatever the pitch was. Screens that stood before (restored with the world, or
+  // brought back from Open items) are left where the player looks for them.
   const focusedItemId = openItems.state.focusedItemId;
   useEffect(() => {
     const arrived = surfaceItems.filter((item) => placedScreens.current.has(item.id));
-    const shown = arrived.find((item) => item.id === focusedItemId) ?? arrived[0];
-    const viewer = shown ? placedScreens.current.get(shown.id) : null;
     for (const item of arrived) placedScreens.current.delete(item.id);
+    const shown = arrived.find((item) => item.id === focusedItemId) ?? arrived[0];
     const pose = playerPose();
     if (!shown || !pose) return;
-    const from = viewer ? { ...pose, x: viewer.x, z: viewer.z } : pose;
-    const view = viewFacingSurface(from, shown.transform);
-    const turned = { ...from, yaw: view.yaw };
+    const view = viewFacingSurface(pose, shown.transform);
+    const turned = { ...pose, yaw: view.yaw };
     requestTeleport(turned, view.pitch);
     entry.recordPose(turned);
     notePose(turned);
