@@ -49,6 +49,20 @@ const folderPage = {
   files: [],
 };
 
+// A folder box's item as the core creates it, and the core's answer to a folder read it voided (another
+// read overtook it) or whose folder is gone.
+const openedFolder = item({
+  itemKind: "expanded_folder",
+  objectId: "b1",
+  title: "Documents",
+  viewerState: { kind: "expanded_folder", page: 0, directoryRef: null, layoutJson: null },
+});
+const entryMissing = {
+  code: "not_found",
+  message: "This item no longer exists. Refresh the folder view.",
+  retryable: true,
+};
+
 // A 20 × 20 world with a cabinet along x 8..11 on row z = 8; the player stands at the world's centre,
 // in cell (10, 10).
 function setup(
@@ -135,6 +149,58 @@ describe("opening a folder box", () => {
     expect(log.opened).toBe(1);
     expect(log.cues).toContain("boxOpen");
     expect(fake.calls.some((call) => call.command === "acknowledge_managed_new_items")).toBe(true);
+  });
+
+  it("stays open when the core begins its folder reads in another order than they were sent", async () => {
+    // The core voids a folder read that a later-begun one overtook; under load it may begin reads in any
+    // order. Here every read waiting at once begins in reverse, so only the first one sent can succeed.
+    let waiting: { resolve(value: unknown): void; reject(error: unknown): void }[] = [];
+    const invoke = bridge.invoke.bind(bridge);
+    bridge.invoke = (command, args) => {
+      if (command !== "get_folder_view") return invoke(command, args);
+      bridge.calls.push({ command, args });
+      if (waiting.length === 0)
+        setTimeout(() => {
+          const [first, ...later] = waiting;
+          waiting = [];
+          first!.resolve(folderPage);
+          for (const read of later) read.reject(entryMissing);
+        }, 0);
+      return new Promise((resolve, reject) => waiting.push({ resolve, reject }));
+    };
+    const closed = box({ id: "b1", gridX: 3, gridZ: 3 });
+    const { view, log } = setup([closed]);
+    bridge.answer("create_workspace_item", { ok: openedFolder });
+    await settle();
+    await act(() => view().openBox(closed));
+    await settle();
+    expect(log.notices).toEqual([]);
+    expect(view().state.items.get("item-1")?.lifecycleStatus).toBe("open");
+    expect(view().opened.folderView).toEqual(folderPage);
+    expect(log.cues).toContain("boxOpen");
+    // The opening read the page once: nothing raced it.
+    expect(bridge.calls.filter((c) => c.command === "get_folder_view")).toHaveLength(1);
+  });
+
+  it.each([
+    { case: "a read another caller overtook once is asked again", voided: 1, open: true },
+    { case: "a folder that stays gone marks the box unavailable after the last ask", voided: 9, open: false },
+  ])("$case", async ({ voided, open }) => {
+    bridge.answer("get_folder_view", ...Array.from({ length: voided }, () => ({ err: entryMissing })), {
+      ok: folderPage,
+    });
+    const closed = box({ id: "b1", gridX: 3, gridZ: 3 });
+    const { view, log, calls } = setup([closed]);
+    bridge.answer("create_workspace_item", { ok: openedFolder });
+    await settle();
+    await act(() => view().openBox(closed));
+    await settle();
+    expect(view().state.items.get("item-1")?.lifecycleStatus).toBe(open ? "open" : "unavailable");
+    expect(view().opened.folderView).toEqual(open ? folderPage : null);
+    expect(log.notices).toEqual(open ? [] : [entryMissing.message]);
+    expect(calls("get_folder_view")).toHaveLength(open ? 2 : 3);
+    const saved = calls("update_workspace_item").map((c) => (c.args as { input: { lifecycleStatus: string } }).input);
+    expect(saved.some((input) => input.lifecycleStatus === "unavailable")).toBe(!open);
   });
 
   it("stays closed with the notice when no floor beside the cabinet is free, and when a box stands on it", async () => {

@@ -16,6 +16,9 @@ import type { FolderViewDto, WorkspaceItemDto } from "../client/workspaceRecords
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
 
 const FOLDER_FAILED = "Vantarel could not read the folder contents.";
+// How often a page read is asked in all while the core answers that asking again may succeed: the core
+// voids a read that another caller's newer one overtook, though the page still wants it.
+const FOLDER_READ_ASKS = 3;
 
 interface FolderContent {
   view: FolderViewDto | null;
@@ -59,6 +62,9 @@ export function useOpenedBox({
   const [contents, setContents] = useState<ReadonlyMap<string, FolderContent>>(new Map());
   const [focus, setFocus] = useState<FolderFocus>(BOX_FOCUS);
   const sequence = useRef(0);
+  // While a box is being opened its item already shows, but the opening reads its first page itself: a
+  // second read begun by the restore below would race it, and the core voids whichever begins first.
+  const opening = useRef(false);
   const item = openedBoxItem(state);
   const content = item ? contents.get(item.id) : undefined;
 
@@ -86,6 +92,7 @@ export function useOpenedBox({
       page: number,
       then: "first" | "last" | "box" = "box",
       orTop = false,
+      asked = 1,
     ): Promise<FolderViewDto | null> => {
       const mine = ++sequence.current;
       setFocus(BOX_FOCUS);
@@ -114,6 +121,8 @@ export function useOpenedBox({
         return view;
       } catch (failure) {
         if (mine !== sequence.current) return null;
+        if (isCommandError(failure) && failure.retryable && asked < FOLDER_READ_ASKS)
+          return loadPage(target, directoryId, page, then, orTop, asked + 1);
         if (orTop && directoryId !== null) return loadPage(target, null, 0, then);
         setContent(target.id, { view: null, loading: false });
         void store.getState().refreshSourceStatuses();
@@ -128,7 +137,7 @@ export function useOpenedBox({
 
   // An expanded folder that came back with the session shows its stored directory and page.
   useEffect(() => {
-    if (!item || content || item.lifecycleStatus !== "open") return;
+    if (!item || content || item.lifecycleStatus !== "open" || opening.current) return;
     const stored = item.viewerState.kind === "expanded_folder" ? item.viewerState : null;
     void loadPage(item, stored?.directoryRef ?? null, stored?.page ?? 0);
   }, [item, content, loadPage]);
@@ -155,11 +164,16 @@ export function useOpenedBox({
         if (!force) await closeOpenedBox();
         return null;
       }
-      const created = await openItem(box);
-      if (!created) return null;
-      const view = await loadPage(created, null, 0);
-      if (view) playCue("boxOpen");
-      return view;
+      opening.current = true;
+      try {
+        const created = await openItem(box);
+        if (!created) return null;
+        const view = await loadPage(created, null, 0);
+        if (view) playCue("boxOpen");
+        return view;
+      } finally {
+        opening.current = false;
+      }
     },
     [item, closeOpenedBox, loadPage, playCue],
   );
