@@ -16,6 +16,7 @@ import {
   INITIAL_PITCH,
   drawnFrame,
   pageCalls,
+  rightClickUntilShown,
   savedRoom,
   screenPoint,
   waitFor,
@@ -190,9 +191,8 @@ describe("the application view", () => {
     };
     const at = screenPoint(centre, pose, before.preferences?.fieldOfView ?? 72);
     await releaseLook();
-    await page.mouse.click(at.x, at.y, { button: "right" });
     const menu = page.locator(`.vt-card[aria-label="Actions for ${BOX_NAME}"]`);
-    await menu.waitFor({ timeout: STATE_WAIT_MS });
+    await rightClickUntilShown(page, at, menu);
     writeFileSync(join(artifacts, "box-menu.png"), await page.screenshot());
     // Chosen with the keyboard, so that the mouse stays where the box is and the view does not turn.
     await menu.locator("button", { hasText: /^Move$/ }).focus();
@@ -218,9 +218,8 @@ describe("the application view", () => {
   it('right-click on the floor → "Add open 4 × 4 cabinet" puts a cabinet there, and Ctrl+Z takes it back', async () => {
     await releaseLook();
     const before = cabinetsOf(await bootstrap()).length;
-    await page.mouse.click(300, 700, { button: "right" });
     const menu = page.locator('.vt-card[aria-label="Room menu"]');
-    await menu.waitFor({ timeout: STATE_WAIT_MS });
+    await rightClickUntilShown(page, { x: 300, y: 700 }, menu);
     writeFileSync(join(artifacts, "room-menu.png"), await page.screenshot());
     await menu.locator("button", { hasText: "Add open 4 × 4 cabinet" }).click();
     const placed = await waitFor(

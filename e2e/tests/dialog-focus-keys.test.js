@@ -20,6 +20,7 @@ import {
   openWorld,
   inWindow,
   releaseLook as releaseLookOf,
+  rightClickUntilShown,
   screenInView,
   selectBoxByMenu,
   waitFor,
@@ -178,9 +179,8 @@ describe("Escape and the keys an opened box holds back", () => {
     });
     assert.equal(response.status, 200);
     await releaseLook();
-    await page.mouse.click(300, 700, { button: "right" });
     const menu = page.locator('.vt-card[aria-label="Room menu"]');
-    await menu.waitFor({ timeout: STATE_WAIT_MS });
+    await rightClickUntilShown(page, { x: 300, y: 700 }, menu);
     await menu.locator("button", { hasText: "Add file" }).first().click();
     await waitFor(
       async () => (await bootstrap()).boxes.some((candidate) => candidate.name === "escape.pdf"),

@@ -237,9 +237,9 @@ describe("the interface in Dutch", () => {
       ["folder", "interactionOverlay.addNewFolderInAVantarelBox", "common.folderLower"],
     ]) {
       await freshRoom();
-      await page.mouse.click(640, 700, { button: "right" });
+      // Right click again within the one budget if the room, just loaded, missed it.
       const add = page.locator(".vt-card button", { hasText: dutch[item] });
-      await add.waitFor({ timeout: STATE_WAIT_MS });
+      await rightClickUntilShown(page, { x: 640, y: 700 }, add);
       await add.click();
       const label = dutch["roomDialogs.createANewVantarelValue"].replace("{{value0}}", dutch[noun]);
       const dialog = page.locator(`[role=dialog][aria-label="${label}"]`);

@@ -20,6 +20,7 @@ import {
   lookControls,
   openWorld,
   pageCalls,
+  rightClickUntilShown,
   screenPoint,
   waitFor,
 } from "../support/room.js";
@@ -102,8 +103,7 @@ describe("the entries of an opened managed folder box", () => {
     await page.mouse.click(look.mouse.x, look.mouse.y);
     await page.keyboard.up("Shift");
     await drawnFrame(page);
-    await page.mouse.click(look.mouse.x, look.mouse.y, { button: "right" });
-    await card().waitFor({ timeout: STATE_WAIT_MS });
+    await rightClickUntilShown(page, look.mouse, card());
     assert.equal(await card().getAttribute("aria-label"), `Managed actions for ${FOLDERS[1]}`);
     assert.equal(
       await card().locator('[role="menu"] button', { hasText: "Remove from file selection" }).count(),

@@ -12,6 +12,7 @@ import {
   STATE_WAIT_MS,
   artifacts,
   entriesNamed,
+  rightClickUntilShown,
   screenPoint,
   screenInView,
   waitFor,
@@ -85,9 +86,8 @@ describe("a FIFO in a folder view", () => {
     };
     const at = screenPoint(centre, { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw }, 72);
     await releaseLook(page);
-    await page.mouse.click(at.x, at.y, { button: "right" });
     const menu = page.locator(`.vt-card[aria-label="Actions for ${FOLDER_BOX}"]`);
-    await menu.waitFor({ timeout: STATE_WAIT_MS });
+    await rightClickUntilShown(page, at, menu);
     await page.keyboard.press("Escape");
     await waitFor(async () => (await menu.count()) === 0, STATE_WAIT_MS, "the menu to close");
     await page.keyboard.press("Enter");

@@ -21,6 +21,7 @@ import {
   openWorld,
   openWorldAt,
   pageCalls,
+  rightClickUntilShown,
   screenPoint,
   selectBoxByMenu,
   screenInView,
@@ -373,9 +374,8 @@ describe("reading a PDF", () => {
     writeFileSync(pdf, tinyPdf(3));
     await post("/test/dialogs", [{ kind: "file", path: pdf }]);
     await releaseLook();
-    await page.mouse.click(300, 700, { button: "right" });
     const menu = page.locator('.vt-card[aria-label="Room menu"]');
-    await menu.waitFor({ timeout: STATE_WAIT_MS });
+    await rightClickUntilShown(page, { x: 300, y: 700 }, menu);
     await menu.locator("button", { hasText: "Add file" }).first().click();
     const box = await waitFor(
       async () => (await bootstrap()).boxes.find((candidate) => candidate.name === "three pages.pdf"),

@@ -9,7 +9,16 @@ import { join } from "node:path";
 
 import { firstPageCollectingErrors, openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, hangPoster, openWorld, screenPoint, waitFor, pageCalls } from "../support/room.js";
+import {
+  STATE_WAIT_MS,
+  artifacts,
+  hangPoster,
+  openWorld,
+  rightClickUntilShown,
+  screenPoint,
+  waitFor,
+  pageCalls,
+} from "../support/room.js";
 
 const TITLE = "Quiet poster";
 
@@ -86,8 +95,7 @@ describe("a card under a poster shown over the room", () => {
     await waitFor(async () => (await openItems().count()) === 0, STATE_WAIT_MS, "the list to close");
 
     // The floor just ahead: its menu.
-    await page.mouse.click(640, 760, { button: "right" });
-    await roomMenu().waitFor({ timeout: STATE_WAIT_MS });
+    await rightClickUntilShown(page, { x: 640, y: 760 }, roomMenu());
     writeFileSync(join(artifacts, "room-card-menu.png"), await page.screenshot());
 
     // The poster back over the room: the menu steps aside, and its K waits with it.

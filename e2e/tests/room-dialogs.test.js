@@ -268,9 +268,8 @@ describe("the room dialogs", () => {
   it("right click on the ceiling → its style and tint; the floor menu's new folder asks for its name", async () => {
     const pose = { x: 0, z: 10, yaw: 0 };
     await standAt(pose);
-    await page.mouse.click(640, 20, { button: "right" });
     const ceiling = page.locator('[role=dialog][aria-label="Ceiling surface"]');
-    await ceiling.waitFor({ timeout: STATE_WAIT_MS });
+    await rightClickUntilShown(page, { x: 640, y: 20 }, ceiling);
     await ceiling.locator("label", { hasText: "Wood Slats" }).click();
     writeFileSync(join(artifacts, "ceiling-dialog.png"), await page.screenshot());
     await ceiling.getByRole("button", { name: "Save ceiling surface" }).click();

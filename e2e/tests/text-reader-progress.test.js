@@ -8,7 +8,15 @@ import { join } from "node:path";
 
 import { firstPageCollectingErrors, openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openWorld, pressUntilShown, releaseLook, waitFor } from "../support/room.js";
+import {
+  STATE_WAIT_MS,
+  artifacts,
+  openWorld,
+  pressUntilShown,
+  releaseLook,
+  rightClickUntilShown,
+  waitFor,
+} from "../support/room.js";
 
 let program;
 let browser;
@@ -32,9 +40,8 @@ after(async () => {
 describe("the text reader's scroll progress", () => {
   it("a new empty file opened with Enter reads 100 %", async () => {
     await releaseLook(page);
-    await page.mouse.click(640, 700, { button: "right" });
     const menu = page.locator('.vt-card[aria-label="Room menu"]');
-    await menu.waitFor({ timeout: STATE_WAIT_MS });
+    await rightClickUntilShown(page, { x: 640, y: 700 }, menu);
     await menu.locator("button", { hasText: "Add new file in a Vantarel box" }).click();
     const create = page.locator('[role=dialog][aria-label="Create a new Vantarel file"]');
     await create.waitFor({ timeout: STATE_WAIT_MS });
