@@ -89,9 +89,28 @@ describe("the entries of an opened managed folder box", () => {
     const centre = { x: box.gridX + 0.5 - room.gridWidth / 2, y: 0.44, z: box.gridZ + 0.5 - room.gridDepth / 2 };
     const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
     const views = calls.count("get_folder_view");
-    await page.mouse.dblclick(at.x, at.y);
+    // The double click again within the one budget while the busy room has not taken it (no item asked
+    // for): a second one on a box already opening would close it.
+    let asked = 0;
+    const onRequest = (request) => {
+      if (request.method() === "POST" && new URL(request.url()).pathname === "/ipc/create_workspace_item") asked += 1;
+    };
+    page.on("request", onRequest);
     const focus = page.locator("[data-folder-focus]");
-    await focus.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
+    let pressed = 0;
+    await waitFor(
+      async () => {
+        if ((await focus.count()) === 1) return true;
+        if (asked === 0 && Date.now() - pressed > 4000) {
+          await page.mouse.dblclick(at.x, at.y);
+          pressed = Date.now();
+        }
+        return false;
+      },
+      STATE_WAIT_MS,
+      "the box to open",
+    );
+    page.off("request", onRequest);
     assert.equal(await focus.textContent(), BOX_NAME);
     await calls.answeredMore("get_folder_view", views);
     writeFileSync(join(artifacts, "folder-view-entries.png"), await page.screenshot());
