@@ -575,9 +575,9 @@ const OPENING_CALLS = [
 export const openingSince = (page, ...more) => sentSince(page, ...OPENING_CALLS, ...more);
 
 // A `taken` check for a press that closes an open item (the opened box): whether the page has begun to
-// close it since, saving what it held, reading the session, or closing the item itself.
-export const closingSince = (page) =>
-  sentSince(page, "update_workspace_item", "load_workspace_session", "close_workspace_item");
+// close it since, reading the session for the item's revision or closing the item. (Not its saves: an
+// opened item saves its state by itself now and then.)
+export const closingSince = (page) => sentSince(page, "load_workspace_session", "close_workspace_item");
 
 // A panel's key (M, Q, I…) pressed until the panel `name` shows, again within the one budget only while
 // neither the panel nor the screen that stands for it while its code loads came: the key toggles, and a
