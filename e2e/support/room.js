@@ -67,6 +67,7 @@ const callsOfPage = new WeakMap();
 export function pageCalls(page) {
   if (callsOfPage.has(page)) return callsOfPage.get(page);
   const open = new Set();
+  const sentOf = new Map();
   const answeredOf = new Map();
   const commandOf = (request) =>
     request.method() === "POST" ? /^\/ipc\/(.+)$/.exec(new URL(request.url()).pathname)?.[1] : undefined;
@@ -77,13 +78,18 @@ export function pageCalls(page) {
     answeredOf.set(command, (answeredOf.get(command) ?? 0) + 1);
   };
   page.on("request", (request) => {
-    if (isCall(request)) open.add(request);
+    if (!isCall(request)) return;
+    open.add(request);
+    const command = commandOf(request);
+    sentOf.set(command, (sentOf.get(command) ?? 0) + 1);
   });
   page.on("requestfinished", done);
   page.on("requestfailed", done);
   const calls = {
     // How many calls of `command` have been answered so far.
     count: (command) => answeredOf.get(command) ?? 0,
+    // How many calls of `command` the page has sent so far, answered or not.
+    sent: (command) => sentOf.get(command) ?? 0,
     // Waits until more than `before` calls of `command` are answered, and for the frame drawn with it.
     async answeredMore(command, before) {
       await waitFor(() => calls.count(command) > before, STATE_WAIT_MS, `the page's ${command} to be answered`);
@@ -529,24 +535,86 @@ export async function selectBoxByMenu(page, program, name) {
 // tests' one budget for a state: the room takes no press while one of the interface's commands is still
 // running, as it is for a moment after a box or poster was made or changed, and longer on a loaded machine.
 export async function rightClickUntilShown(page, at, shown) {
-  return pressUntilShown(page, () => page.mouse.click(at.x, at.y, { button: "right" }), shown, "right-click");
+  return pressUntilShown(page, () => page.mouse.click(at.x, at.y, { button: "right" }), shown, { what: "right-click" });
 }
 
-// Presses (`press`, a click or a key) until `shown` is visible, within the one budget: a busy room can miss
-// a press, and the press is then made again. Between tries a mouse look the press started is let go, so
-// that the next press acts where it points. With `taken` (a check that the press was taken, say the reader
-// it opens is there though not yet drawn), a press that was taken is waited for, not made again: a second
-// Enter on a reader still opening would act on the reader instead.
-export async function pressUntilShown(page, press, shown, what, taken = null) {
+// A double-click on a point of the window (`at`, or a function that finds it as the page lays out now),
+// repeated like a right click until `shown`, but only while `taken` says the room has not taken it: a
+// second double-click on what is already opening would close, pause or double it.
+export async function doubleClickUntilShown(page, at, shown, { taken, letGo } = {}) {
+  const press = async () => {
+    const point = typeof at === "function" ? await at() : at;
+    await page.mouse.dblclick(point.x, point.y);
+  };
+  return pressUntilShown(page, press, shown, { what: "double-click", taken, letGo });
+}
+
+// A check for a press's `taken`: whether the page has sent one of `commands` since the check was made (the
+// press asked the core for what it opens). Made before the first press.
+export function sentSince(page, ...commands) {
+  const calls = pageCalls(page);
+  const before = commands.map((command) => calls.sent(command));
+  return () => commands.some((command, i) => calls.sent(command) > before[i]);
+}
+
+// The calls by which the page opens what a press chose: an open item (a box's folder, a document, a
+// poster's screen), the document or PDF read for it first, or the default program the core starts.
+const OPENING_CALLS = [
+  "create_workspace_item",
+  "read_source_document",
+  "read_folder_document",
+  "prepare_source_pdf",
+  "prepare_folder_pdf",
+  "launch_wall_poster",
+  "open_source",
+  "open_file",
+];
+
+// A `taken` check for a press that opens something: whether the page has begun to open it since (with
+// `more`, the calls that come first on the way there, say the move that takes a box out of its cabinet).
+export const openingSince = (page, ...more) => sentSince(page, ...OPENING_CALLS, ...more);
+
+// A `taken` check for a press that closes an open item (the opened box): whether the page has begun to
+// close it since, reading the session for the item's revision or closing the item. (Not its saves: an
+// opened item saves its state by itself now and then.)
+export const closingSince = (page) => sentSince(page, "load_workspace_session", "close_workspace_item");
+
+// A panel's key (M, Q, I…) pressed until the panel `name` shows, again within the one budget only while
+// neither the panel nor the screen that stands for it while its code loads came: the key toggles, and a
+// second press would close it.
+export async function openPanelByKey(page, key, name) {
+  const panel = page.locator(`[data-panel="${name}"]`);
+  const loading = page.locator('main.vt-screen[aria-busy="true"]');
+  const taken = async () => (await panel.count()) > 0 || (await loading.count()) > 0;
+  return pressUntilShown(page, () => page.keyboard.press(key), panel, { what: key, taken, letGo: null });
+}
+
+// A `taken` check for a double-click on the floor plan's floor: the editor said it moves the player there,
+// or closed for the move (or for the question of a locked door on the way).
+export const planTookDoubleClick = (page) => async () =>
+  (await page.locator(".vt-plan-editor").count()) === 0 ||
+  (await page.locator(".vt-plan-status", { hasText: "You will be moved to the selected position." }).count()) > 0;
+
+// Presses (`press`, a click or a key) until `shown` holds, within the one budget: a busy room can miss a
+// press, and the press is then made again. `shown` is a locator that becomes visible or a check that comes
+// true. Between tries a mouse look the press started is let go (`letGo`, Escape unless told otherwise), so
+// that the next press acts where it points; `letGo: null` keeps it, for a press meant in the look (on what
+// the crosshair is on). With `taken` (a check that the press was taken, say the reader it opens is there
+// though not yet drawn, or the call it makes went out), a press that was taken is waited for, not made
+// again: a second Enter on a reader still opening would act on the reader instead.
+export async function pressUntilShown(page, press, shown, { what = "press", taken = null, letGo = releaseLook } = {}) {
   const deadline = Date.now() + STATE_WAIT_MS;
+  const reached = (timeout) =>
+    typeof shown === "function" ? waitFor(shown, timeout, `what a ${what} shows`) : shown.waitFor({ timeout });
   for (;;) {
     await press();
     try {
-      return await shown.waitFor({ timeout: 4000 });
+      return await reached(4000);
     } catch (error) {
-      if (taken && (await taken())) return await shown.waitFor({ timeout: Math.max(1, deadline - Date.now()) });
+      if (taken && (await taken())) return await reached(Math.max(1, deadline - Date.now()));
       if (Date.now() < deadline) {
-        if (await page.evaluate(() => document.pointerLockElement !== null)) await releaseLook(page);
+        const locked = await page.evaluate(() => document.pointerLockElement !== null);
+        if (locked && letGo) await letGo(page);
         continue; // the room was busy: press again
       }
       mkdirSync(artifacts, { recursive: true });

@@ -14,8 +14,12 @@ import {
   artifacts,
   EYE_HEIGHT,
   INITIAL_PITCH,
+  closingSince,
+  doubleClickUntilShown,
   drawnFrame,
+  openingSince,
   pageCalls,
+  pressUntilShown,
   rightClickUntilShown,
   savedRoom,
   screenPoint,
@@ -169,14 +173,22 @@ describe("the application view", () => {
     };
     const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
     await releaseLook();
-    await page.mouse.dblclick(at.x, at.y);
     const focus = page.locator("[data-folder-focus]");
-    await focus.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
+    // Again within the one budget while the busy room has not taken it (no item asked for).
+    await doubleClickUntilShown(page, at, async () => (await focus.count()) === 1, { taken: openingSince(page) });
     assert.equal(await focus.textContent(), BOX_NAME);
     await drawnFrame(page);
     writeFileSync(join(artifacts, "box-opened-by-double-click.png"), await page.screenshot());
-    await page.keyboard.press("Enter");
-    await focus.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+    // Again within the one budget while the busy room has not taken it (asked to close nothing).
+    await pressUntilShown(
+      page,
+      () => page.keyboard.press("Enter"),
+      async () => (await focus.count()) === 0,
+      {
+        what: "Enter",
+        taken: closingSince(page),
+      },
+    );
   });
 
   it(`carries "${BOX_NAME}" to another cell`, async () => {

@@ -240,13 +240,10 @@ describe("readers in view", () => {
       await look.moveBy(0, dy, 20);
       await shot(`reader-in-view-before-${direction}.png`);
       // Enter again within the one budget if the busy room missed it.
-      await pressUntilShown(
-        page,
-        () => page.keyboard.press("Enter"),
-        reader().locator(".vt-reader-markdown"),
-        "Enter",
-        async () => (await reader().count()) > 0,
-      );
+      await pressUntilShown(page, () => page.keyboard.press("Enter"), reader().locator(".vt-reader-markdown"), {
+        what: "Enter",
+        taken: async () => (await reader().count()) > 0,
+      });
       const screen = page.locator(".vt-surface-page", { has: reader() });
       const handle = screen.locator(".vt-surface-move");
       // No step back: the screen stands wholly in view as it opens.

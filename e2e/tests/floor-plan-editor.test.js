@@ -9,7 +9,17 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, drawnFrame, openWorld, pageCalls, waitFor } from "../support/room.js";
+import {
+  STATE_WAIT_MS,
+  artifacts,
+  doubleClickUntilShown,
+  drawnFrame,
+  openPanelByKey,
+  openWorld,
+  pageCalls,
+  planTookDoubleClick,
+  waitFor,
+} from "../support/room.js";
 
 let program;
 let browser;
@@ -75,7 +85,7 @@ async function pagePoint(point) {
 
 async function openEditor() {
   const started = Date.now();
-  await page.keyboard.press("KeyM");
+  await openPanelByKey(page, "KeyM", "floorPlan");
   await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: STATE_WAIT_MS });
   return Date.now() - started;
 }
@@ -408,12 +418,12 @@ describe("the floor plan editor", () => {
     const run = freeRun(b, 1);
     const target = { x: run.start.x + 0.5, z: run.start.z + 0.5 };
     await openEditor();
-    const at = await pagePoint(target);
-    await page.mouse.dblclick(at.x, at.y);
-    await waitFor(
+    // Again within the one budget while the busy page has not taken it, at the place as the plan lies now.
+    await doubleClickUntilShown(
+      page,
+      () => pagePoint(target),
       async () => (await page.locator(".vt-plan-editor").count()) === 0,
-      STATE_WAIT_MS,
-      "the editor to close",
+      { taken: planTookDoubleClick(page) },
     );
     const moved = await waitFor(
       async () => {

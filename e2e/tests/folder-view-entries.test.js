@@ -12,6 +12,7 @@ import {
   STATE_WAIT_MS,
   artifacts,
   createFolderBoxOnFreeCell,
+  doubleClickUntilShown,
   drawnFrame,
   EYE_HEIGHT,
   entriesNamed,
@@ -19,6 +20,7 @@ import {
   LOOK_PER_PIXEL,
   lookControls,
   openWorld,
+  openingSince,
   pageCalls,
   rightClickUntilShown,
   screenPoint,
@@ -91,26 +93,8 @@ describe("the entries of an opened managed folder box", () => {
     const views = calls.count("get_folder_view");
     // The double click again within the one budget while the busy room has not taken it (no item asked
     // for): a second one on a box already opening would close it.
-    let asked = 0;
-    const onRequest = (request) => {
-      if (request.method() === "POST" && new URL(request.url()).pathname === "/ipc/create_workspace_item") asked += 1;
-    };
-    page.on("request", onRequest);
     const focus = page.locator("[data-folder-focus]");
-    let pressed = 0;
-    await waitFor(
-      async () => {
-        if ((await focus.count()) === 1) return true;
-        if (asked === 0 && Date.now() - pressed > 4000) {
-          await page.mouse.dblclick(at.x, at.y);
-          pressed = Date.now();
-        }
-        return false;
-      },
-      STATE_WAIT_MS,
-      "the box to open",
-    );
-    page.off("request", onRequest);
+    await doubleClickUntilShown(page, at, async () => (await focus.count()) === 1, { taken: openingSince(page) });
     assert.equal(await focus.textContent(), BOX_NAME);
     await calls.answeredMore("get_folder_view", views);
     writeFileSync(join(artifacts, "folder-view-entries.png"), await page.screenshot());

@@ -15,12 +15,16 @@ import { startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
   artifacts,
+  closingSince,
+  doubleClickUntilShown,
   drawnFrame,
   entriesNamed,
   hangPoster,
   openWorld,
   openWorldAt,
+  openingSince,
   pageCalls,
+  pressUntilShown,
   rightClickUntilShown,
   screenPoint,
   selectBoxByMenu,
@@ -52,6 +56,12 @@ const screenShows = () => screenInView(page, page.locator(".vt-surface-page").la
 const selectBox = (name = BOX_NAME) => selectBoxByMenu(page, program, name);
 
 const reader = () => page.locator(".vt-reader[role=dialog]");
+
+// Enter on the selected box or the opened box's focus until `shown`, again within the one budget only while
+// the busy room has not taken it (`taken`: by default, it began to open nothing): a second Enter on a box
+// already opening would close it, and on a box closing would open it again.
+const enterUntilShown = (shown, taken = openingSince(page)) =>
+  pressUntilShown(page, () => page.keyboard.press("Enter"), shown, { what: "Enter", taken });
 const openItemsButton = () => page.locator(".vt-open-items-button");
 
 before(async () => {
@@ -115,8 +125,7 @@ describe("opening and reading", () => {
     );
     await selectBox();
     const started = Date.now();
-    await page.keyboard.press("Enter");
-    await reader().locator(".vt-reader-markdown h1").waitFor({ timeout: STATE_WAIT_MS });
+    await enterUntilShown(reader().locator(".vt-reader-markdown h1"));
     console.log(`Enter on a text box to the rendered document: ${Date.now() - started} ms`);
     // The document stands on its screen in the room, before the player.
     const screen = page.locator(".vt-surface-page");
@@ -190,8 +199,7 @@ describe("opening and reading", () => {
 
   it("a document left with unsaved edits comes back after a reload with its recovery draft", async () => {
     await selectBox();
-    await page.keyboard.press("Enter");
-    await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
+    await enterUntilShown(reader().locator(".vt-reader-markdown"));
     await screenShows();
     await reader()
       .locator("button", { hasText: /^Edit$/ })
@@ -244,8 +252,7 @@ describe("opening a box", () => {
     await openWorld(page);
     await selectBox(FOLDER_BOX);
     const views = calls.count("get_folder_view");
-    await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 1, STATE_WAIT_MS, "the box to open");
+    await enterUntilShown(async () => (await focusMark().count()) === 1);
     assert.equal(await focusMark().getAttribute("data-folder-focus"), "box");
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
     // Tab moves through the box's entries once they are shown.
@@ -261,8 +268,7 @@ describe("opening a box", () => {
     assert.equal(await focusMark().innerText(), "Example note.md");
     await drawnFrame(page);
     writeFileSync(join(artifacts, "box-entry-focused.png"), await page.screenshot());
-    await page.keyboard.press("Enter");
-    await reader().locator(".vt-reader-markdown").waitFor({ timeout: STATE_WAIT_MS });
+    await enterUntilShown(reader().locator(".vt-reader-markdown"));
     await screenShows();
     assert.equal(await reader().locator("h2").innerText(), "Example note.md");
     assert.equal(await openItemsButton().innerText(), "Open items (2)");
@@ -280,8 +286,7 @@ describe("opening a box", () => {
       STATE_WAIT_MS,
       "the box focus",
     );
-    await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 0, STATE_WAIT_MS, "the box to close");
+    await enterUntilShown(async () => (await focusMark().count()) === 0, closingSince(page));
     assert.equal(await openItemsButton().innerText(), "Open items (0)");
     const session = await program.ipc("load_workspace_session", {
       worldId: (await bootstrap()).room.id,
@@ -294,8 +299,7 @@ describe("opening a box", () => {
   it("F in the opened managed box makes a numbered folder on disk and focuses it", async () => {
     await selectBox(FOLDER_BOX);
     const views = calls.count("get_folder_view");
-    await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 1, STATE_WAIT_MS, "the box to open");
+    await enterUntilShown(async () => (await focusMark().count()) === 1);
     // The keys act on the box's entries once they are shown, and while no other page of them is coming.
     await calls.answeredMore("get_folder_view", views);
     await calls.answered();
@@ -315,8 +319,7 @@ describe("opening a box", () => {
       await page.keyboard.press("Tab");
       await waitFor(async () => (await focusShown()) !== was, STATE_WAIT_MS, "the focus to move on");
     }
-    await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 0, STATE_WAIT_MS, "the box to close");
+    await enterUntilShown(async () => (await focusMark().count()) === 0, closingSince(page));
     assert.deepEqual(pageErrors, []);
   });
 
@@ -343,8 +346,8 @@ describe("opening a box", () => {
     await page.reload();
     await openWorld(page);
     await selectBox(FOLDER_BOX);
-    await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 1, STATE_WAIT_MS, "the box to open");
+    // Taken once the page asks for the box to come out of its cabinet, on its way to opening.
+    await enterUntilShown(async () => (await focusMark().count()) === 1, openingSince(page, "move_box"));
     const moved = (await bootstrap()).boxes.find((candidate) => candidate.id === box.id);
     // On the floor beside the cabinet, in line with its shelf, one or two cells away from it.
     const beside = [2, 1].flatMap((gap) => [
@@ -360,8 +363,7 @@ describe("opening a box", () => {
     );
     await drawnFrame(page);
     writeFileSync(join(artifacts, "box-taken-out-of-cabinet.png"), await page.screenshot());
-    await page.keyboard.press("Enter");
-    await waitFor(async () => (await focusMark().count()) === 0, STATE_WAIT_MS, "the box to close");
+    await enterUntilShown(async () => (await focusMark().count()) === 0, closingSince(page));
     await program.ipc("remove_cabinet", { id: cabinet.id, revision: cabinet.revision });
     assert.deepEqual(pageErrors, []);
   });
@@ -386,13 +388,8 @@ describe("reading a PDF", () => {
     await calls.answered();
     await releaseLook();
     const started = Date.now();
-    await page.keyboard.press("Enter");
     const position = page.locator(".vt-pdf-position");
-    await waitFor(
-      async () => (await position.count()) === 1 && /of 3/.test(await position.innerText()),
-      STATE_WAIT_MS,
-      "the PDF reader",
-    );
+    await enterUntilShown(async () => (await position.count()) === 1 && /of 3/.test(await position.innerText()));
     await page.locator('.vt-pdf-page[data-page="1"] .vt-pdf-text span').first().waitFor({ timeout: STATE_WAIT_MS });
     console.log(`Enter on a PDF box to its first page: ${Date.now() - started} ms`);
     await screenShows();
@@ -448,9 +445,9 @@ describe("a terminal poster", () => {
       b.preferences?.fieldOfView ?? 72,
     );
     writeFileSync(join(artifacts, "terminal-poster.png"), await page.screenshot());
-    await page.mouse.dblclick(at.x, at.y);
     const terminal = page.locator('.vt-terminal[aria-label="PowerShell terminal: Shell"]');
-    await terminal.waitFor({ timeout: STATE_WAIT_MS });
+    // Again within the one budget while the busy room has not taken it (no item asked for).
+    await doubleClickUntilShown(page, at, terminal, { taken: openingSince(page) });
     const warning = terminal.locator("[role=alertdialog]");
     await warning.waitFor({ timeout: STATE_WAIT_MS });
     // The terminal stands on its screen before the wall, all of it in view.
@@ -572,9 +569,8 @@ describe("a display poster", () => {
       pose,
       b.preferences?.fieldOfView ?? 72,
     );
-    await page.mouse.dblclick(at.x, at.y);
     const viewer = page.locator('.vt-poster-viewer[aria-label="Poster viewer"]');
-    await viewer.waitFor({ timeout: STATE_WAIT_MS });
+    await doubleClickUntilShown(page, at, viewer, { taken: openingSince(page) });
     assert.equal(await viewer.locator("h2").innerText(), "Summer plans");
     assert.match(await viewer.innerText(), /ARTWORK/);
     assert.match(await viewer.innerText(), /Lists, dates and a map\./);
@@ -652,14 +648,16 @@ describe("teleports", () => {
       await page.keyboard.up("KeyS");
     }
     assert.ok(Math.hypot(walked.playerX - room.entryX, walked.playerZ - room.entryZ) > 1);
-    await page.keyboard.press("KeyT");
-    const back = await waitFor(
+    // T again within the one budget while the pose is not back: once more at the arrival point it leads
+    // there again, so a repeat never walks elsewhere.
+    const back = await pressUntilShown(
+      page,
+      () => page.keyboard.press("KeyT"),
       async () => {
         const now = (await bootstrap()).room;
         return Math.hypot(now.playerX - room.entryX, now.playerZ - room.entryZ) < 0.6 ? now : null;
       },
-      STATE_WAIT_MS,
-      "the pose at the arrival point",
+      { what: "T", letGo: null },
     );
     assert.ok(back);
     writeFileSync(join(artifacts, "teleported-to-arrival.png"), await page.screenshot());
@@ -726,11 +724,15 @@ describe("a program poster", () => {
     const pose = { x: wall.gridX + 0.5 - b.room.gridWidth / 2 + 1, z: line + 4, yaw: 0 };
     await openWorldAt(page, program, pose);
     const at = screenPoint({ x: pose.x - 1, y: 2.7, z: line }, pose, b.preferences?.fieldOfView ?? 72);
-    await page.mouse.dblclick(at.x, at.y);
-    await page
-      .locator(".vt-notices")
-      .getByText("The Native App Portal is available only in the desktop window on an X11 display.")
-      .waitFor({ timeout: STATE_WAIT_MS });
+    // Again within the one budget while the busy room has not taken it (the core not asked to launch it).
+    await doubleClickUntilShown(
+      page,
+      at,
+      page
+        .locator(".vt-notices")
+        .getByText("The Native App Portal is available only in the desktop window on an X11 display."),
+      { taken: openingSince(page) },
+    );
     writeFileSync(join(artifacts, "program-poster-unavailable.png"), await page.screenshot());
     assert.equal(await page.locator(".vt-program-bar").count(), 0);
     const back = await waitFor(

@@ -12,8 +12,11 @@ import { startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
   artifacts,
+  openPanelByKey,
   openWorld,
+  pressUntilShown,
   releaseLook as releaseLookOf,
+  sentSince,
   roomMenu as roomMenuOf,
   waitFor,
   drawnFrame,
@@ -46,10 +49,18 @@ async function chooserShows(title, folder) {
   await waitFor(async () => (await location().innerText()) === folder, STATE_WAIT_MS, `the chooser to show ${folder}`);
 }
 
+// A double-click on an entry, again within the one budget while the busy page has not taken it (asked the
+// core for no listing or answer): once more on a folder already opening would open what is in it.
+async function enterEntry(name, shown) {
+  await pressUntilShown(page, () => entry(name).dblclick(), shown, {
+    what: "double-click",
+    taken: sentSince(page, "list_folder", "answer_dialog"),
+  });
+}
+
 async function openFolder(name) {
   const before = await location().innerText();
-  await entry(name).dblclick();
-  await waitFor(async () => (await location().innerText()) === join(before, name), STATE_WAIT_MS, `the folder ${name}`);
+  await enterEntry(name, async () => (await location().innerText()) === join(before, name));
 }
 
 const roomMenu = (x, y, item) => roomMenuOf(page, x, y, item);
@@ -57,7 +68,7 @@ const roomMenu = (x, y, item) => roomMenuOf(page, x, y, item);
 async function openSelector() {
   if ((await selector().count()) === 0) {
     await releaseLook();
-    await page.keyboard.press("KeyQ");
+    await openPanelByKey(page, "KeyQ", "worldSelector");
   }
   await selector().waitFor({ timeout: STATE_WAIT_MS });
 }
@@ -252,8 +263,7 @@ describe("the in-page chooser of the browser host", () => {
     await entry("garden.vantarel").waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await entry("readme.txt").count(), 0, "a text file is not offered as a world");
     await shot("page-chooser-import.png");
-    await entry("garden.vantarel").dblclick();
-    await chooser().waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+    await enterEntry("garden.vantarel", async () => (await chooser().count()) === 0);
     const imported = await waitFor(
       async () => {
         const room = (await bootstrap()).room;
@@ -283,7 +293,7 @@ describe("the in-page chooser of the browser host", () => {
       ).trim();
     mkdirSync(join(program.documentsDir, "Shared workspace"));
     await releaseLook();
-    await page.keyboard.press("KeyI");
+    await openPanelByKey(page, "KeyI", "settings");
     await card().waitFor({ timeout: STATE_WAIT_MS });
     const before = await folderShown();
     const create = () => card().getByRole("button", { name: "Create new workspace" });
@@ -304,7 +314,7 @@ describe("the in-page chooser of the browser host", () => {
     await page.goto(program.url);
     await openWorld(page);
     await releaseLook();
-    await page.keyboard.press("KeyI");
+    await openPanelByKey(page, "KeyI", "settings");
     await card().waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await folderShown(), "Shared workspace");
     assert.ok(existsSync(join(program.documentsDir, "Shared workspace", ".vantarel", "workspace.json")));

@@ -28,11 +28,14 @@ import {
 import {
   STATE_WAIT_MS,
   artifacts,
+  doubleClickUntilShown,
   drawnFrame,
   openWorld,
   pageCalls,
+  pressUntilShown,
   releaseLookOnceLocked,
   screenPoint,
+  sentSince,
   waitFor,
 } from "../support/room.js";
 
@@ -89,14 +92,38 @@ async function walkThroughDoorTo(address) {
   await program.ipc("save_player_pose", inFront);
   await page.reload();
   await openWorld(page);
-  await page.mouse.click(640, 400);
-  await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), STATE_WAIT_MS, "the mouse look");
+  await holdLook();
   const pressed = Date.now();
-  await page.keyboard.press("Enter");
   const viewer = page.locator(".vt-internet-viewer");
-  await viewer.waitFor({ timeout: STATE_WAIT_MS });
+  // Enter on the door in the look, again within the one budget while the busy room has not taken it (kept
+  // the look, asked for no world); a second one would walk on from the world as it opens.
+  await pressUntilShown(
+    page,
+    async () => {
+      await holdLook();
+      await page.keyboard.press("Enter");
+    },
+    viewer,
+    { what: "Enter", taken: wentThroughDoor(), letGo: null },
+  );
   await page.locator(".vt-internet-viewer canvas").first().waitFor({ timeout: STATE_WAIT_MS });
   return { viewer, milliseconds: Date.now() - pressed, line };
+}
+
+const locked = () => page.evaluate(() => document.pointerLockElement !== null);
+
+// The mouse look, as a click at the window's middle takes it: presses in it act on what the crosshair is on.
+async function holdLook() {
+  if (await locked()) return;
+  await page.mouse.click(640, 400);
+  await waitFor(locked, STATE_WAIT_MS, "the mouse look");
+}
+
+// Whether a press in the look on a door to a public world was taken since this was made: going there
+// leaves the look at once, before it asks the core for the world.
+function wentThroughDoor() {
+  const asked = sentSince(page, "load_internet_world");
+  return async () => asked() || !(await locked());
 }
 
 // Escape leaves the world when nothing is open in it.
@@ -165,11 +192,17 @@ describe("public worlds through a door", () => {
 
     // The garden's door stands 4 m ahead of its arrival place, under the crosshair; in the look a
     // double-click on it walks through it into the orchard, and the garden is remembered for the way back.
-    await page.mouse.click(640, 400);
-    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), STATE_WAIT_MS, "the mouse look");
-    await drawnFrame(page);
-    await page.mouse.dblclick(640, 400);
-    await waitFor(async () => /\/orchard\/index\.vantarel$/.test(await source()), STATE_WAIT_MS, "the orchard");
+    // Again within the one budget while the busy viewer has not taken it (kept the look, asked for no world).
+    await doubleClickUntilShown(
+      page,
+      async () => {
+        await holdLook();
+        await drawnFrame(page);
+        return { x: 640, y: 400 };
+      },
+      async () => /\/orchard\/index\.vantarel$/.test(await source()),
+      { taken: wentThroughDoor(), letGo: null },
+    );
     assert.ok(site.requests.includes("/orchard/index.vantarel"));
     assert.equal(await viewer.getAttribute("data-back-count"), "1");
     await drawnFrame(page);
@@ -279,9 +312,13 @@ describe("public worlds through quick search", () => {
     assert.ok(await focus.count(), "the folder stays open");
     const standing = { x: 0.5, z: 0.5 + 0.5 + 1.15, yaw: 0 };
     const book = screenPoint({ x: 0.5, y: 0.88 + 1.15, z: 0.5 + 0.48 }, standing, fieldOfView);
-    await page.mouse.dblclick(book.x, book.y);
     const content = page.locator(".vt-internet-content");
-    await content.waitFor({ timeout: STATE_WAIT_MS });
+    // Again within the one budget while the busy viewer has not taken it (asked for no content); the look
+    // the first press took is let go without Escape, which, once the look had gone, would close the folder.
+    await doubleClickUntilShown(page, book, content, {
+      taken: sentSince(page, "get_internet_content"),
+      letGo: () => page.evaluate(() => document.exitPointerLock()),
+    });
     await waitFor(
       async () => /Tomatoes by the south wall/.test(await content.innerText()),
       STATE_WAIT_MS,

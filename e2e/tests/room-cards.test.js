@@ -12,8 +12,10 @@ import { startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
   artifacts,
+  doubleClickUntilShown,
   hangPoster,
   openWorld,
+  openingSince,
   rightClickUntilShown,
   screenPoint,
   waitFor,
@@ -83,8 +85,8 @@ describe("a card under a poster shown over the room", () => {
   it("steps aside with its keys and comes back once the poster closes", async () => {
     const { preferences } = await bootstrap();
     const at = screenPoint({ x: pose.x, y: 2.7, z: wallLine }, pose, preferences?.fieldOfView ?? 72);
-    await page.mouse.dblclick(at.x, at.y);
-    await viewer().waitFor({ timeout: STATE_WAIT_MS });
+    // Again within the one budget while the busy room has not taken it (no item asked for).
+    await doubleClickUntilShown(page, at, viewer(), { taken: openingSince(page) });
 
     // Minimised from the list, the poster's item stays open out of sight.
     await page.keyboard.press("Control+Tab");

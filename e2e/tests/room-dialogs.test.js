@@ -13,10 +13,13 @@ import { startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
   artifacts,
+  doubleClickUntilShown,
   drawnFrame,
   openNewFolderDialog,
+  openPanelByKey,
   openWorldAt,
   pageCalls,
+  planTookDoubleClick,
   releaseLookOnceLocked,
   rightClickUntilShown,
   screenPoint,
@@ -144,7 +147,7 @@ describe("the room dialogs", () => {
 
   it("the door's dialog labels and locks it; the locked-door dialog refuses a wrong answer and lets the right one pass", async () => {
     // The master password is set on the settings page first, as the door lock needs it.
-    await page.keyboard.press("KeyI");
+    await openPanelByKey(page, "KeyI", "settings");
     const security = page.locator('form[aria-label="Master password"]');
     await security.waitFor({ timeout: STATE_WAIT_MS });
     await security.getByLabel("New master password").fill(MASTER);
@@ -240,14 +243,21 @@ describe("the room dialogs", () => {
     const { gridWidth: w, gridDepth: d } = b.room;
     const pose = { x: door.gridX + door.span / 2 - w / 2, z: door.gridZ - d / 2 + 4, yaw: 0 };
     await standAt(pose);
-    await page.keyboard.press("KeyM");
+    await openPanelByKey(page, "KeyM", "floorPlan");
     const plan = page.locator(".vt-plan-editor svg.vt-plan");
     await plan.waitFor({ timeout: STATE_WAIT_MS });
-    const rect = await plan.boundingBox();
     const beyond = { x: door.gridX + door.span / 2, z: door.gridZ - 3 };
-    await page.mouse.dblclick(rect.x + (beyond.x / w) * rect.width, rect.y + (beyond.z / d) * rect.height);
     const asking = page.locator('[role=dialog][aria-label="Locked door"]');
-    await asking.waitFor({ timeout: STATE_WAIT_MS });
+    // Again within the one budget while the busy page has not taken it, at the place as the plan lies now.
+    await doubleClickUntilShown(
+      page,
+      async () => {
+        const rect = await plan.boundingBox();
+        return { x: rect.x + (beyond.x / w) * rect.width, y: rect.y + (beyond.z / d) * rect.height };
+      },
+      asking,
+      { taken: planTookDoubleClick(page) },
+    );
     writeFileSync(join(artifacts, "locked-door-from-plan.png"), await page.screenshot());
     await asking.locator("input[name=answer]").fill("blue");
     await asking.getByRole("button", { name: "Open door" }).click();
@@ -331,7 +341,7 @@ describe("the room dialogs", () => {
   it("the floor material picker of the settings page changes the floor", async () => {
     await page.keyboard.press("Escape");
     await drawnFrame(page);
-    await page.keyboard.press("KeyI");
+    await openPanelByKey(page, "KeyI", "settings");
     const settings = page.locator('.vt-settings[data-panel="settings"]');
     await settings.waitFor({ timeout: STATE_WAIT_MS });
     const picker = settings.locator("fieldset[data-picker=floorMaterial]");

@@ -17,14 +17,18 @@ import {
   EYE_HEIGHT,
   entriesNamed,
   INITIAL_PITCH,
+  doubleClickUntilShown,
   drawnFrame,
   lookControls,
   openWorld,
+  openingSince,
   pageCalls,
+  pressUntilShown,
   pushedToPage,
   releaseLook as releaseLookOf,
   rightClickUntilShown,
   screenPoint,
+  sentSince,
   waitFor,
 } from "../support/room.js";
 
@@ -62,6 +66,12 @@ const boxCentre = (box, room) => ({
   z: box.gridZ + 0.5 - room.gridDepth / 2,
 });
 
+// A key pressed until the page asks the core for what it makes (`command`), within the one budget: the
+// busy room may miss it, and once asked a second press would make a second one. The look stays.
+async function pressKey(code, command) {
+  await pressUntilShown(page, () => page.keyboard.press(code), sentSince(page, command), { what: code, letGo: null });
+}
+
 async function failingWithNotice(promise) {
   return promise.catch(async (failure) => {
     throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
@@ -94,7 +104,8 @@ describe("keys in the room and on its menus", () => {
     const { room } = await bootstrap();
     const before = (await containers("box")).length;
     await look.enterLook();
-    await page.keyboard.press("KeyB");
+    // Again within the one budget while the busy room has not taken it (asked for no tray).
+    await pressKey("KeyB", "add_storage_container");
     const placed = await failingWithNotice(
       waitFor(
         async () => {
@@ -123,7 +134,7 @@ describe("keys in the room and on its menus", () => {
     const { room, boxes } = await bootstrap();
     const known = new Set(boxes.map((b) => b.id));
     await look.enterLook();
-    await page.keyboard.press("KeyN");
+    await pressKey("KeyN", "create_managed_file_box");
     const newFile = await failingWithNotice(
       waitFor(async () => (await bootstrap()).boxes.find((b) => !known.has(b.id)), STATE_WAIT_MS, "the new file's box"),
     );
@@ -145,7 +156,8 @@ describe("keys in the room and on its menus", () => {
     await releaseLook();
     const menu = page.locator('.vt-card[aria-label="Room menu"]');
     await rightClickUntilShown(page, { x: 260, y: 720 }, menu);
-    await page.keyboard.press("KeyK");
+    // Again within the one budget while the busy menu has not taken it (asked for no cabinet).
+    await pressKey("KeyK", "add_storage_container");
     await failingWithNotice(
       waitFor(async () => (await containers("cabinet")).length === before + 1, STATE_WAIT_MS, "the cabinet"),
     );
@@ -207,9 +219,12 @@ describe("keys in the room and on its menus", () => {
 
     // The menu's key caps work too: P opens the box's properties.
     await rightClickUntilShown(page, at, menu);
-    await page.keyboard.press("KeyP");
     const properties = page.locator(`.vt-card[aria-label="Properties of ${box.name}"]`);
-    await properties.waitFor({ timeout: STATE_WAIT_MS });
+    // Again within the one budget while the busy room kept the menu (a card in its place took the key).
+    await pressUntilShown(page, () => page.keyboard.press("KeyP"), properties, {
+      what: "P",
+      taken: async () => (await menu.count()) === 0,
+    });
     writeFileSync(join(artifacts, "menu-key-properties.png"), await page.screenshot());
     // A real name over 240 characters is kept as typed and refused with the limit, not cut.
     const limit = "A real name can hold at most 240 characters; accented letters and symbols count as more than one.";
@@ -226,9 +241,11 @@ describe("keys in the room and on its menus", () => {
     // The same on the F2 rename card.
     await releaseLook();
     await rightClickUntilShown(page, at, menu);
-    await page.keyboard.press("F2");
     const rename = page.locator(`.vt-card[aria-label="Rename real item ${box.name}"]`);
-    await rename.waitFor({ timeout: STATE_WAIT_MS });
+    await pressUntilShown(page, () => page.keyboard.press("F2"), rename, {
+      what: "F2",
+      taken: async () => (await menu.count()) === 0,
+    });
     const renameField = rename.locator("input");
     await waitFor(async () => (await renameField.inputValue()) === box.name, STATE_WAIT_MS, "the real name to be read");
     await renameField.fill(long);
@@ -261,9 +278,11 @@ describe("keys in the room and on its menus", () => {
     const fieldOfView = preferences?.fieldOfView ?? 72;
     await releaseLook();
     const inboxAt = screenPoint(boxCentre(inbox, room), POSE, fieldOfView);
-    await page.mouse.dblclick(inboxAt.x, inboxAt.y);
     const focus = page.locator("[data-folder-focus]");
-    await focus.waitFor({ state: "attached", timeout: STATE_WAIT_MS });
+    // Again within the one budget while the busy room has not taken it (no item asked for).
+    await doubleClickUntilShown(page, inboxAt, async () => (await focus.count()) === 1, {
+      taken: openingSince(page),
+    });
     assert.equal(await focus.textContent(), inbox.name);
     await calls.answered();
 

@@ -12,6 +12,7 @@ import {
   STATE_WAIT_MS,
   artifacts,
   openWorld,
+  openingSince,
   pressUntilShown,
   releaseLook,
   rightClickUntilShown,
@@ -55,8 +56,11 @@ describe("the text reader's scroll progress", () => {
     // The new box is selected; Enter opens it.
     await releaseLook(page);
     const reader = page.locator(".vt-reader[role=dialog]", { hasText: "Shopping.md" });
-    // Enter again within the one budget only if the busy room missed it.
-    await pressUntilShown(page, () => page.keyboard.press("Enter"), reader, "Enter");
+    // Enter again within the one budget only while the busy room has not taken it (asked for no document).
+    await pressUntilShown(page, () => page.keyboard.press("Enter"), reader, {
+      what: "Enter",
+      taken: openingSince(page),
+    });
     await reader.getByText("This file is empty.").waitFor({ timeout: STATE_WAIT_MS });
     const progress = reader.locator(".vt-reader-foot span[aria-label^='Document scroll progress']");
     await waitFor(

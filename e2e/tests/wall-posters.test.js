@@ -38,7 +38,9 @@ import {
   workspaceFolder,
   drawnFrame,
   pageCalls,
-  pressUntilShown,
+  doubleClickUntilShown,
+  openPanelByKey,
+  openingSince,
 } from "../support/room.js";
 
 let program;
@@ -174,7 +176,8 @@ describe("a YouTube poster", () => {
       b.preferences?.fieldOfView ?? 72,
     );
     const player = page.locator('[role=group][aria-label="YouTube player for Launch talk"]');
-    await pressUntilShown(page, () => page.mouse.dblclick(at.x, at.y), player, "double-click");
+    // Again within the one budget while the busy room has not taken it (no item asked for).
+    await doubleClickUntilShown(page, at, player, { taken: openingSince(page) });
     const frame = player.locator("iframe");
     assert.equal(
       await frame.getAttribute("src"),
@@ -205,7 +208,7 @@ describe("a YouTube poster", () => {
     writeFileSync(join(artifacts, "youtube-minimised.png"), await page.screenshot());
     await list.locator("button", { hasText: /^Done$/ }).click();
     await page.evaluate(() => document.exitPointerLock());
-    await pressUntilShown(page, () => page.mouse.dblclick(at.x, at.y), player, "double-click");
+    await doubleClickUntilShown(page, at, player, { taken: openingSince(page) });
     const reopened = await items();
     assert.deepEqual(
       reopened.map((item) => [item.id, item.lifecycleStatus]),
@@ -292,13 +295,14 @@ describe("an internet-world poster another device linked to a world only", () =>
       pose,
       shown.preferences?.fieldOfView ?? 72,
     );
-    await pressUntilShown(
+    // Again within the one budget until it says so: this poster opens nothing and asks the core for
+    // nothing, so a second double-click only says it again.
+    await doubleClickUntilShown(
       page,
-      () => page.mouse.dblclick(at.x, at.y),
+      at,
       page.getByText(
         "This world link is preserved, but its world is not available locally and no online HTTPS location is known yet.",
       ),
-      "double-click",
     );
     writeFileSync(join(artifacts, "world-link-only-poster.png"), await page.screenshot());
     assert.equal(await page.locator(".vt-internet-viewer").count(), 0);
@@ -368,9 +372,9 @@ describe("a source poster on the wall", () => {
       b.preferences?.fieldOfView ?? 72,
     );
     const before = prepared(posterId).length;
-    await page.mouse.dblclick(at.x, at.y);
     const reader = page.locator(".vt-reader[role=dialog]");
-    await reader.waitFor({ timeout: STATE_WAIT_MS });
+    // Again within the one budget while the busy room has not taken it (no item asked for).
+    await doubleClickUntilShown(page, at, reader, { taken: openingSince(page) });
     await waitFor(async () => (await reader.locator("h1, h2").count()) > 0, STATE_WAIT_MS, "the guide's text");
     assert.ok(prepared(posterId).length > before, "the viewer registers the media itself");
     assert.equal(await reader.locator("button", { hasText: /^Edit$/ }).count(), 0, "the wall copy is read-only");
@@ -396,7 +400,7 @@ describe("a source poster on the wall", () => {
   it("the Low preset (posters off) keeps the hung file on its wall, page and all", async () => {
     const { preferences } = await bootstrap();
     // The user's way: I opens the settings page, "Low" applies the low profile, Escape goes back.
-    await page.keyboard.press("KeyI");
+    await openPanelByKey(page, "KeyI", "settings");
     const card = page.locator('section[aria-label="Graphic rendering"]');
     await card.waitFor({ timeout: STATE_WAIT_MS });
     await card.locator("button", { hasText: /^Low$/ }).click();
@@ -451,12 +455,9 @@ describe("a picture file on the wall", () => {
       pose,
       b.preferences?.fieldOfView ?? 72,
     );
-    await page.mouse.dblclick(at.x, at.y);
-    const opened = await waitFor(
-      () => existsSync(join(stubs, "opened.txt")) && readFileSync(join(stubs, "opened.txt"), "utf8"),
-      STATE_WAIT_MS,
-      "the opener's call",
-    );
+    // Again within the one budget while the busy room has not taken it (the core not asked to launch it).
+    const openerCalled = () => existsSync(join(stubs, "opened.txt")) && readFileSync(join(stubs, "opened.txt"), "utf8");
+    const opened = await doubleClickUntilShown(page, at, openerCalled, { taken: openingSince(page) });
     const [file] = entriesNamed(join(program.home, "documents"), "wall-picture.png");
     assert.ok([file, realpathSync(file)].includes(opened.trim()), `the opener was given ${opened.trim()}`);
     // A picture opens nothing inside the room.
@@ -489,8 +490,11 @@ describe("a video file on the wall", () => {
       pose,
       shown.preferences?.fieldOfView ?? 72,
     );
-    await page.mouse.dblclick(at.x, at.y);
-    await page.getByText("“wall-clip.webm” is playing on the wall.").waitFor({ timeout: STATE_WAIT_MS });
+    // Again within the one budget while the busy room has not taken it (no item asked for): a second
+    // double-click on a video starting would pause it.
+    await doubleClickUntilShown(page, at, page.getByText("“wall-clip.webm” is playing on the wall."), {
+      taken: openingSince(page),
+    });
     // The open item keeps what the playing video reports.
     const playing = await waitFor(
       async () => {
