@@ -8,7 +8,7 @@ import type { UnpackedBox } from "./scene/FolderView";
 import type { SourceRelationLine } from "./scene/RelationLines";
 import type { RoomSurface, SurfaceCallbacks } from "./scene/SpatialSurfaces";
 import type { TeleportRequest, WalkerCallbacks } from "./scene/walkerProps";
-import type { SurfaceTransform } from "./spatialSurfaces";
+import type { DrawnSurface } from "./spatialSurfaces";
 import type { RoomPreferences, RoomWorldView } from "./types";
 
 export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks, SurfaceCallbacks {
@@ -52,9 +52,9 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks, Surface
   /** Open items standing in the room as screens. */
   surfaces?: readonly RoomSurface[];
   /** The screens of open local videos, by poster id: the poster's video plays there. */
-  videoSurfaces?: ReadonlyMap<string, SurfaceTransform>;
+  videoSurfaces?: ReadonlyMap<string, DrawnSurface>;
   /** The screens that show their poster (pictures, SVG posters), by poster id. */
-  posterSurfaces?: ReadonlyMap<string, SurfaceTransform>;
+  posterSurfaces?: ReadonlyMap<string, DrawnSurface>;
   /** The last picture of each open program's window, by poster id, shown on its program poster. */
   appPortalPreviews?: ReadonlyMap<string, string>;
 }

@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import {
   isSpatialItem,
   nearestFreeSurfaceCell,
-  newSurfaceCell,
+  newSurfacePlace,
   overlayLayout,
   overlayStacking,
   spatialWheelDetail,
@@ -14,6 +14,7 @@ import {
   surfaceTransformFor,
   SURFACE_HANDLE_HEIGHT,
   viewFacingSurface,
+  wholeViewDistance,
   type SurfaceWorld,
   type ViewShape,
 } from "./spatialSurfaces";
@@ -139,32 +140,46 @@ function projected(
   return { x: x1 / (-z2 * half * shape.aspect), y: y2 / (-z2 * half), depth: -z2 };
 }
 
-// Opens a screen as the room does (placed, then the player turns onto it) and answers what the player
-// sees: the screen's corners and its handle's top in view, and how far it stands.
-function opened(player: { x: number; z: number; yaw: number }, world: SurfaceWorld, shape: ViewShape) {
-  const cell = newSurfaceCell({ ...player }, world, shape);
-  if (!cell) return null;
-  const t = surfaceTransformFor(cell, world.gridWidth, world.gridDepth);
-  const view = viewFacingSurface(player, t);
+// The corners of a screen drawn at `t` (its handle's top for the upper ones) as seen from `player`.
+function cornersSeen(
+  t: { x: number; y: number; z: number; rotationY: number; width: number; height: number; scale: number },
+  player: { x: number; z: number },
+  view: { yaw: number; pitch: number },
+  shape: ViewShape,
+) {
   const along = { x: Math.cos(t.rotationY), z: -Math.sin(t.rotationY) };
-  const corners = [-1, 1].flatMap((side) =>
-    [0, t.height + SURFACE_HANDLE_HEIGHT].map((y) =>
-      projected(
-        { x: t.x + (along.x * side * t.width) / 2, y, z: t.z + (along.z * side * t.width) / 2 },
-        player,
-        view,
-        shape,
-      ),
+  const half = { width: (t.width * t.scale) / 2, height: (t.height * t.scale) / 2 };
+  return [-1, 1].flatMap((side) =>
+    [t.y - half.height, t.y + half.height + SURFACE_HANDLE_HEIGHT * t.scale].map((y) =>
+      projected({ x: t.x + along.x * side * half.width, y, z: t.z + along.z * side * half.width }, player, view, shape),
     ),
   );
+}
+
+// Opens a screen as the room does (placed, then the player turns onto where it is drawn) and answers
+// what the player sees: the screen's corners and its handle's top in view, and how far it stands.
+function opened(
+  player: { x: number; z: number; yaw: number },
+  world: SurfaceWorld,
+  shape: ViewShape,
+  size: { width: number; height: number } = { width: 4.9, height: 3.55 },
+) {
+  const place = newSurfacePlace({ ...player }, world, shape, size.width, size.height);
+  if (!place) return null;
+  const t = surfaceTransformFor(place.cell, world.gridWidth, world.gridDepth, size.width, size.height);
+  const drawn = place.drawn;
+  const view = viewFacingSurface(player, drawn);
+  const corners = cornersSeen(drawn, player, view, shape);
   return {
-    cell,
+    cell: place.cell,
     t,
+    drawn,
     view,
+    corners,
     inView: corners.every((c) => c.depth > 0 && Math.abs(c.x) <= 1 && Math.abs(c.y) <= 1),
     // Square on: both ends of the screen stand equally far along the view.
     square: Math.abs(corners[0]!.depth - corners[2]!.depth) < 1e-9,
-    distance: Math.hypot(t.x - player.x, t.z - player.z),
+    distance: Math.hypot(drawn.x - player.x, drawn.z - player.z),
   };
 }
 
@@ -182,9 +197,12 @@ const WIDE: ViewShape = { fieldOfView: 72, aspect: 1.6 };
 describe("where a new screen opens", () => {
   it("stands square before the player, turned to face them, as near as shows it whole", () => {
     // Facing -z from the room's centre: the footprint's row 4.5 m ahead is the first that shows it whole.
-    expect(newSurfaceCell({ x: 0, z: 0, yaw: 0 }, empty(), WIDE)).toEqual({ gridX: 8, gridZ: 5, turns: 0 });
+    const ahead = newSurfacePlace({ x: 0, z: 0, yaw: 0 }, empty(), WIDE)!;
+    expect(ahead.cell).toEqual({ gridX: 8, gridZ: 5, turns: 0 });
+    // Drawn where it stands, at its own size.
+    expect(ahead.drawn).toEqual({ ...surfaceTransformFor(ahead.cell, 20, 20), scale: 1 });
     // Turned a quarter to the left and a little more (facing about -x), the screen turns with the player.
-    expect(newSurfaceCell({ x: 0, z: 0, yaw: Math.PI / 2 + 0.2 }, empty(), WIDE)).toEqual({
+    expect(newSurfacePlace({ x: 0, z: 0, yaw: Math.PI / 2 + 0.2 }, empty(), WIDE)!.cell).toEqual({
       gridX: 5,
       gridZ: 8,
       turns: 1,
@@ -198,11 +216,6 @@ describe("where a new screen opens", () => {
   };
   // The place ahead taken by one box a little to the right (as a file box added there does).
   const oneBoxAhead: SurfaceWorld = { ...empty(30, 30), boxes: [box(15, 12)] as never };
-  // A long wall 2 m ahead: nothing before it shows whole.
-  const wallAhead: SurfaceWorld = {
-    ...empty(),
-    segments: [{ gridX: 0, gridZ: 8, orientation: "horizontal", span: 20 }] as never,
-  };
 
   it.each([
     ["an empty room, a wide window", empty(), { x: 0, z: 0, yaw: 0 }, WIDE],
@@ -248,18 +261,91 @@ describe("where a new screen opens", () => {
     expect(screen.square).toBe(true);
   });
 
-  it("stands before a wall too near for the whole view, never behind it", () => {
-    const screen = opened({ x: 0, z: 0, yaw: 0 }, wallAhead, WIDE)!;
-    // The wall runs along z = -2: the screen stands on the player's side of it, facing them.
-    expect(screen.t.z).toBeGreaterThan(-2);
-    expect(screen.t.z).toBeLessThanOrEqual(-1.5);
-    expect(screen.square).toBe(true);
-  });
-
   it("keeps a larger field of view's screen nearer than a narrow one's", () => {
     const wide = opened({ x: 0, z: 0, yaw: 0 }, empty(40, 40), { fieldOfView: 90, aspect: 1.6 })!;
     const narrow = opened({ x: 0, z: 0, yaw: 0 }, empty(40, 40), { fieldOfView: 30, aspect: 1.6 })!;
     expect(wide.distance).toBeLessThan(narrow.distance);
+  });
+});
+
+describe("a screen opened where the floor ahead is shorter than its reading distance", () => {
+  // A wall across the room on the line z = -4, and whatever else stands before it.
+  const wallAt = (extra: Partial<SurfaceWorld> = {}, kind = "wall"): SurfaceWorld => ({
+    ...empty(),
+    segments: [{ gridX: 0, gridZ: 6, orientation: "horizontal", span: 20, kind }] as never,
+    ...extra,
+  });
+  // The row of boxes against that wall, before the player.
+  const boxesAgainst = { boxes: [7, 8, 9, 10, 11, 12].map((gridX) => box(gridX, 6)) as never };
+  const TALL: ViewShape = { fieldOfView: 72, aspect: 1 };
+  it.each([
+    // name, world, metres from the player to the wall's line, the pitch the player looked at, view, screen size, what is ahead
+    ["2.2 m before a wall, looking steeply down", wallAt(), 2.2, -1.2, WIDE, undefined, 2.2],
+    ["2.2 m before a wall, looking steeply up", wallAt(), 2.2, 1.1, WIDE, undefined, 2.2],
+    ["a metre before a wall", wallAt(), 1, INITIAL_PITCH, WIDE, undefined, 1],
+    ["half a metre before a wall", wallAt(), 0.5, INITIAL_PITCH, WIDE, undefined, 0.5],
+    ["3 m before a wall, a narrow field of view", wallAt(), 3, 0, { fieldOfView: 40, aspect: 1.6 }, undefined, 3],
+    ["2.2 m before a wall, a square window, a small screen", wallAt(), 2.2, 0.5, TALL, { width: 2, height: 1.5 }, 2.2],
+    ["1.5 m before a closed door", wallAt({}, "door"), 1.5, -0.6, WIDE, undefined, 1.5],
+    ["1.5 m before a window", wallAt({}, "window"), 1.5, 0, WIDE, undefined, 1.5],
+    // The boxes fill the row before the wall: their front stands 1.2 m off.
+    ["2.2 m before a wall with boxes against it", wallAt(boxesAgainst), 2.2, -1.2, WIDE, undefined, 1.2],
+  ])(
+    "%s: drawn nearer, smaller, wholly in view as at its reading distance",
+    (_name, world, gap, pitch, shape, size, free) => {
+      const width = size?.width ?? 4.9;
+      const height = size?.height ?? 3.55;
+      // Facing the wall (-z), a little off the grid's lines.
+      const player = { x: 0.3, z: -4 + gap, yaw: 0, pitch };
+      const screen = opened(player, world, shape, size)!;
+      expect(screen).not.toBeNull();
+      const reading = wholeViewDistance(shape, width, height);
+      const depth = player.z - screen.drawn.z;
+      // Straight ahead, between the player and what stands there, clear of the camera's near plane (0.06 m)
+      // and never in or behind the wall.
+      expect(screen.drawn.x).toBeCloseTo(player.x, 9);
+      expect(depth).toBeGreaterThanOrEqual(0.25 - 1e-9);
+      expect(depth).toBeLessThan(free);
+      expect(screen.drawn.z).toBeGreaterThan(-4 + 0.07);
+      // As far off as the floor leaves room for (its reading distance at the most), and shrunk in
+      // proportion to that.
+      expect(depth).toBeGreaterThan(Math.min(free, reading) - 0.25);
+      expect(screen.drawn.scale).toBeCloseTo(depth / reading, 9);
+      // Upright, square on and facing the player, wholly in the view levelled onto it, whatever the pitch was.
+      expect([screen.drawn.rotationX, screen.drawn.rotationY, screen.drawn.rotationZ]).toEqual([0, 0, 0]);
+      expect(screen.view.pitch).toBe(INITIAL_PITCH);
+      expect(screen.square).toBe(true);
+      expect(screen.inView).toBe(true);
+      // It fills the very part of the view that the screen at its reading distance would.
+      const full = { ...screen.drawn, x: player.x, y: height / 2, z: player.z - reading, scale: 1 };
+      cornersSeen(full, player, screen.view, shape).forEach((corner, i) => {
+        expect(screen.corners[i]!.x).toBeCloseTo(corner.x, 9);
+        expect(screen.corners[i]!.y).toBeCloseTo(corner.y, 9);
+      });
+      // The core keeps it on free cells on the player's side of the wall.
+      expect(surfacePlacementReason(screen.cell, width, world)).toBe("none");
+      expect(screen.t.z).toBeGreaterThan(-4);
+    },
+  );
+
+  it("turns with the player: facing +x before a wall along x = 6", () => {
+    const world: SurfaceWorld = {
+      ...empty(),
+      segments: [{ gridX: 16, gridZ: 0, orientation: "vertical", span: 20 }] as never,
+    };
+    const screen = opened({ x: 4.2, z: 0.4, yaw: -Math.PI / 2 - 0.3 }, world, WIDE)!;
+    expect(screen.cell.turns).toBe(3);
+    expect(screen.drawn.x).toBeGreaterThan(4.2);
+    expect(screen.drawn.x).toBeLessThan(6 - 0.07);
+    expect(screen.drawn.scale).toBeLessThan(1);
+    expect(screen.inView).toBe(true);
+    expect(screen.square).toBe(true);
+  });
+
+  it("is drawn where it stands when the floor ahead is long enough", () => {
+    const screen = opened({ x: 0, z: 2, yaw: 0 }, wallAt(), WIDE)!;
+    expect(screen.drawn.scale).toBe(1);
+    expect(screen.drawn).toMatchObject(surfaceTransformFor(screen.cell, 20, 20));
   });
 });
 

@@ -71,6 +71,20 @@ describe("what stands on a screen", () => {
     expect(itemsToPlace(items, rendered).map((i) => i.id)).toEqual(["b", "e"]);
   });
 
+  it("draws a screen placed nearer where it was drawn, until it is moved", () => {
+    const drawn = { ...placed, y: 1.6, z: -0.4, scale: 0.25 };
+    const nearer = new Map([["a", { placed, drawn }]]);
+    const rendered = new Set(["a", "b"]);
+    const [standing] = roomSurfaceItems([item({ id: "a", transform: placed })], rendered, nearer);
+    expect(standing!.drawn).toEqual(drawn);
+    // Moved by the user to another cell, it stands at its own size where it was put.
+    const moved = { ...placed, x: 3 };
+    const [elsewhere] = roomSurfaceItems([item({ id: "a", transform: moved })], rendered, nearer);
+    expect(elsewhere!.drawn).toEqual({ ...moved, scale: 1 });
+    const [other] = roomSurfaceItems([item({ id: "b", transform: placed })], rendered, nearer);
+    expect(other!.drawn).toEqual({ ...placed, scale: 1 });
+  });
+
   it("keeps a new screen off the screens already standing", () => {
     const world = { gridWidth: 20, gridDepth: 20, boxes: [], containers: [], segments: [] };
     const view = { fieldOfView: 72, aspect: 1.6 };

@@ -6,11 +6,12 @@ import {
   SURFACE_WIDTH,
   isSpatialItem,
   looseDocumentWheelTarget,
-  newSurfaceCell,
+  newSurfacePlace,
   surfaceCellOf,
   surfaceRect,
   surfaceTransformFor,
   wallDocumentWheelTarget,
+  type DrawnSurface,
   type SurfaceCell,
   type SurfaceTransform,
   type SurfaceWorld,
@@ -65,15 +66,34 @@ const SCREEN_READERS: ReadonlySet<string> = new Set(["text", "pdf", "terminal", 
 
 export const readsOnScreen = (item: ScreenItem) => SCREEN_READERS.has(item.itemKind) && isSpatialItem(item);
 
-/** The items the room draws as screens: spatial, placed, and within the render budget. */
+/** An item the room draws as a screen, with where its screen is drawn. */
+export type RoomSurfaceItem = WorkspaceItemDto & { transform: SurfaceTransform; drawn: DrawnSurface };
+
+const sameStand = (a: SurfaceTransform, b: SurfaceTransform) =>
+  Math.abs(a.x - b.x) < 1e-6 && Math.abs(a.z - b.z) < 1e-6 && Math.abs(a.rotationY - b.rotationY) < 1e-6;
+
+/** Where a screen placed nearer than its transform is drawn, and the transform it was placed at. */
+export interface NearerDrawing {
+  placed: SurfaceTransform;
+  drawn: DrawnSurface;
+}
+
+/** The items the room draws as screens: spatial, placed, and within the render budget. Each is drawn at
+ *  its transform, or where `nearer` holds a drawing for it made for the transform it still has (a screen
+ *  opened before a wall too near, until it is moved). */
 export function roomSurfaceItems(
   items: Iterable<WorkspaceItemDto>,
   rendered: ReadonlySet<string>,
-): (WorkspaceItemDto & { transform: SurfaceTransform })[] {
-  const shown: (WorkspaceItemDto & { transform: SurfaceTransform })[] = [];
-  for (const item of items)
-    if (standsOnScreen(item) && item.transform && rendered.has(item.id))
-      shown.push(item as WorkspaceItemDto & { transform: SurfaceTransform });
+  nearer: ReadonlyMap<string, NearerDrawing> = new Map(),
+): RoomSurfaceItem[] {
+  const shown: RoomSurfaceItem[] = [];
+  for (const item of items) {
+    const transform = item.transform;
+    if (!standsOnScreen(item) || !transform || !rendered.has(item.id)) continue;
+    const drawing = nearer.get(item.id);
+    const drawn = drawing && sameStand(drawing.placed, transform) ? drawing.drawn : { ...transform, scale: 1 };
+    shown.push({ ...item, transform, drawn });
+  }
   return shown;
 }
 
@@ -90,22 +110,24 @@ export function itemsToPlace(items: Iterable<WorkspaceItemDto>, rendered: Readon
 }
 
 /** Where a new screen goes among what stands in the room, the other screens included, for a player who
- *  sees the room through `view`. */
+ *  sees the room through `view`: the cell the core keeps it on, its transform there, and where it is
+ *  drawn (nearer and smaller before a wall too near for its reading distance). */
 export function placeNewScreen(
   player: { x: number; z: number; yaw: number },
   world: PlacementWorld,
   screens: readonly (WorkspaceItemDto["transform"] | null)[],
   view: ViewShape,
-): { cell: SurfaceCell; transform: SurfaceTransform } | null {
+): { cell: SurfaceCell; transform: SurfaceTransform; drawn: DrawnSurface } | null {
   const surfaces = screens
     .map((transform) => (transform ? surfaceCellOf(transform, world.gridWidth, world.gridDepth) : null))
     .filter((cell): cell is SurfaceCell => cell !== null)
     .map((cell) => surfaceRect(cell, SURFACE_WIDTH));
   const surfaceWorld: SurfaceWorld = { ...world, surfaces };
-  const cell = newSurfaceCell(player, surfaceWorld, view);
-  if (!cell) return null;
+  const place = newSurfacePlace(player, surfaceWorld, view);
+  if (!place) return null;
   return {
-    cell,
-    transform: surfaceTransformFor(cell, world.gridWidth, world.gridDepth, SURFACE_WIDTH, SURFACE_HEIGHT),
+    cell: place.cell,
+    transform: surfaceTransformFor(place.cell, world.gridWidth, world.gridDepth, SURFACE_WIDTH, SURFACE_HEIGHT),
+    drawn: place.drawn,
   };
 }

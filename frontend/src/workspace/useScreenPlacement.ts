@@ -1,13 +1,13 @@
 // Open items that stand in the room get their screen's place once: square before the player, as near as
-// the view shows it whole, on cells free of boxes, walls, containers and the other screens; one attempt
-// at a time per item.
+// the view shows it whole (nearer and smaller before a wall too near), on cells free of boxes, walls,
+// containers and the other screens; one attempt at a time per item.
 
 import { useEffect, useRef } from "react";
 
 import type { PlacementWorld } from "../room/placement";
 import type { ViewShape } from "../room/spatialSurfaces";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
-import { itemsToPlace, placeNewScreen } from "./surfaceItems";
+import { itemsToPlace, placeNewScreen, type NearerDrawing } from "./surfaceItems";
 
 export const NO_FREE_SCREEN_PLACE = "There is no free grid position for this screen.";
 
@@ -28,8 +28,8 @@ export function useScreenPlacement({
   /** How the player sees the room now. */
   view: () => ViewShape;
   notify(text: string): void;
-  /** Told of each item whose new screen was given its place. */
-  onPlaced?(itemId: string): void;
+  /** Told of each item whose new screen was given its place, with where its screen is drawn. */
+  onPlaced?(itemId: string, drawing: NearerDrawing): void;
   /** Whether the room is shown, so that its boxes and walls are known. */
   ready: boolean;
 }): void {
@@ -52,7 +52,7 @@ export function useScreenPlacement({
         continue;
       }
       screens.push(place.transform);
-      onPlaced?.(item.id);
+      onPlaced?.(item.id, { placed: place.transform, drawn: place.drawn });
       void controller.updateWorkspaceTransform(item.id, place.cell.gridX, place.cell.gridZ, place.cell.turns);
     }
   }, [controller, state.items, state.renderedItemIds, world, player, view, notify, onPlaced, ready]);

@@ -1,5 +1,6 @@
-// Screens of open items placed in the room: a new one stands before the player, and once it stands the
-// player turns square onto it.
+// Screens of open items placed in the room: a new one stands before the player (drawn nearer and smaller
+// where a wall stands too near for its reading distance), and once it stands the player turns square onto
+// it.
 
 import { useCallback, useEffect, useMemo, useRef, type RefObject } from "react";
 
@@ -7,7 +8,7 @@ import { viewFacingSurface } from "../../room/spatialSurfaces";
 import { DEFAULT_FIELD_OF_VIEW } from "../../room/walker";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { PlayerPose } from "../../store/records";
-import { roomSurfaceItems } from "../../workspace/surfaceItems";
+import { roomSurfaceItems, type NearerDrawing } from "../../workspace/surfaceItems";
 import type { useOpenItems } from "../../workspace/useOpenItems";
 import { useScreenPlacement } from "../../workspace/useScreenPlacement";
 import type { WorldEntry } from "../worldEntry";
@@ -43,6 +44,9 @@ export function usePlacedScreens({
   }, [store, reportedPose]);
   // The items whose screen was just placed before the player, until the player has turned onto it.
   const placedScreens = useRef(new Set<string>());
+  // Where the screens opened before a wall too near are drawn, for as long as they stand where they were
+  // placed (this visit's own: a screen restored with the world stands at its transform).
+  const nearer = useRef(new Map<string, NearerDrawing>());
   useScreenPlacement({
     controller: openItems.controller,
     state: openItems.state,
@@ -66,15 +70,19 @@ export function usePlacedScreens({
       [store],
     ),
     notify,
-    onPlaced: useCallback((itemId: string) => placedScreens.current.add(itemId), []),
+    onPlaced: useCallback((itemId: string, drawing: NearerDrawing) => {
+      placedScreens.current.add(itemId);
+      if (drawing.drawn.scale < 1) nearer.current.set(itemId, drawing);
+      else nearer.current.delete(itemId);
+    }, []),
     ready,
   });
-  const surfaceItems = useMemo(
-    () => roomSurfaceItems(openItems.state.items.values(), openItems.state.renderedItemIds),
-    [openItems.state.items, openItems.state.renderedItemIds],
-  );
+  const surfaceItems = useMemo(() => {
+    for (const id of nearer.current.keys()) if (!openItems.state.items.has(id)) nearer.current.delete(id);
+    return roomSurfaceItems(openItems.state.items.values(), openItems.state.renderedItemIds, nearer.current);
+  }, [openItems.state.items, openItems.state.renderedItemIds]);
   // A screen just placed before the player is seen whole once it stands: the player turns square onto
-  // it, level with it, whatever the pitch was. Screens that stood before (restored with the world, or
+  // where it is drawn, level with it, whatever the pitch was. Screens that stood before (restored with the world, or
   // brought back from Open items) are left where the player looks for them.
   const focusedItemId = openItems.state.focusedItemId;
   useEffect(() => {
@@ -83,7 +91,7 @@ export function usePlacedScreens({
     const shown = arrived.find((item) => item.id === focusedItemId) ?? arrived[0];
     const pose = playerPose();
     if (!shown || !pose) return;
-    const view = viewFacingSurface(pose, shown.transform);
+    const view = viewFacingSurface(pose, shown.drawn);
     const turned = { ...pose, yaw: view.yaw };
     requestTeleport(turned, view.pitch);
     entry.recordPose(turned);

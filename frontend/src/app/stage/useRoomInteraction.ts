@@ -81,15 +81,16 @@ export function useRoomInteraction(o: RoomInteractionOptions): RoomInteraction {
       id: item.id,
       title: item.title,
       transform: item.transform,
+      drawn: item.drawn,
       wheelTargetId: surfaceWheelTarget(item, surfaceContent(item, posters)),
     })),
     videoSurfaces: new Map(
-      surfaceItems.filter((item) => item.itemKind === "local_video").map((item) => [item.objectId, item.transform]),
+      surfaceItems.filter((item) => item.itemKind === "local_video").map((item) => [item.objectId, item.drawn]),
     ),
     posterSurfaces: new Map(
       surfaceItems
         .filter((item) => surfaceContent(item, posters) === "poster")
-        .map((item) => [item.objectId, item.transform]),
+        .map((item) => [item.objectId, item.drawn]),
     ),
     onFocusWorkspaceItem: (itemId) => controller.focusItem(itemId),
     onMoveWorkspaceItem: (itemId, gridX, gridZ, turns) =>

@@ -11,13 +11,13 @@ import type { RoomSurface, SurfacesProps } from "./surfaceTypes";
 export type { RoomSurface, SurfaceCallbacks } from "./surfaceTypes";
 
 function SurfaceHitPlane({ surface }: { surface: RoomSurface }) {
-  const t = surface.transform;
+  const t = surface.drawn;
   const userData = useMemo(
     () => ({ kind: "surface", surfaceItemId: surface.id, wheelTargetId: surface.wheelTargetId ?? null }),
     [surface.id, surface.wheelTargetId],
   );
   return (
-    <group position={[t.x, t.y, t.z]} rotation={[0, t.rotationY, 0]}>
+    <group position={[t.x, t.y, t.z]} rotation={[0, t.rotationY, 0]} scale={t.scale}>
       <mesh userData={userData}>
         <planeGeometry args={[t.width, t.height]} />
         <meshBasicMaterial visible={false} side={THREE.DoubleSide} />

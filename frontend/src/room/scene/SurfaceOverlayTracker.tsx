@@ -43,12 +43,14 @@ export function OverlayTracker({ surfaces }: { surfaces: readonly RoomSurface[] 
         page.style.visibility = "hidden";
         continue;
       }
-      const t = surface.transform;
+      // Laid out at the screen's own size, drawn at its drawn size.
+      const t = surface.drawn;
       const layout = overlayLayout(t.width, t.height);
+      const scale = layout.scale * t.scale;
       matrix.compose(
         new THREE.Vector3(t.x, t.y, t.z),
         new THREE.Quaternion().setFromEuler(new THREE.Euler(0, t.rotationY, 0)),
-        new THREE.Vector3(layout.scale, layout.scale, layout.scale),
+        new THREE.Vector3(scale, scale, scale),
       );
       page.style.width = `${layout.pixelWidth}px`;
       page.style.height = `${layout.pixelHeight}px`;

@@ -9,7 +9,7 @@ import { useMemo } from "react";
 import { posterLayout, type PosterLayout } from "../posterLayout";
 import { posterCanvasSize } from "../posterPainter";
 import { frameLook, hasSourceMedia, isLocalSourceAddress, type PosterMedia } from "../posterTexture";
-import type { SurfaceTransform } from "../spatialSurfaces";
+import type { DrawnSurface } from "../spatialSurfaces";
 import type { PlanSegment } from "../types";
 import type { RoomPoster } from "./roomPoster";
 import { usePosterMedia } from "./usePosterMedia";
@@ -27,7 +27,7 @@ function SurfaceFace({
   media,
 }: {
   poster: RoomPoster;
-  surface: SurfaceTransform;
+  surface: DrawnSurface;
   media: PosterMedia | null;
 }) {
   const layout = useMemo(
@@ -36,7 +36,7 @@ function SurfaceFace({
   );
   const { texture, alphaTested } = usePosterTexture(poster, layout, media, null);
   return (
-    <group position={[surface.x, surface.y, surface.z]} rotation={[0, surface.rotationY, 0]}>
+    <group position={[surface.x, surface.y, surface.z]} rotation={[0, surface.rotationY, 0]} scale={surface.scale}>
       <mesh raycast={() => null}>
         <planeGeometry args={[surface.width, surface.height]} />
         <meshBasicMaterial
@@ -65,8 +65,8 @@ function Poster({
   localMediaEnabled: boolean;
   transparent: boolean;
   roomId: string | null;
-  videoSurface: SurfaceTransform | null;
-  posterSurface: SurfaceTransform | null;
+  videoSurface: DrawnSurface | null;
+  posterSurface: DrawnSurface | null;
   preview: string | null;
 }) {
   const media = usePosterMedia(poster, localMediaEnabled);
@@ -113,6 +113,7 @@ function Poster({
   const place = videoSurface
     ? { x: videoSurface.x, y: videoSurface.y, z: videoSurface.z, rotationY: videoSurface.rotationY }
     : layout;
+  const scale = videoSurface?.scale ?? 1;
   const size = videoSurface ?? layout;
   return (
     <>
@@ -120,7 +121,7 @@ function Poster({
       {video && videoSurface ? <SurfaceFace poster={poster} surface={videoSurface} media={null} /> : null}
       {posterSurface ? <SurfaceFace poster={poster} surface={posterSurface} media={media} /> : null}
       {video ? (
-        <group position={[place.x, place.y, place.z]} rotation={[0, place.rotationY, 0]}>
+        <group position={[place.x, place.y, place.z]} rotation={[0, place.rotationY, 0]} scale={scale}>
           <WallVideo
             videoId={poster.id}
             address={video.mediaUrl!}
@@ -158,9 +159,9 @@ export function WallPosters({
   /** The room the posters hang in, for the wall videos' active-room rule. */
   roomId: string | null;
   /** Where open local videos stand, by poster id; such a poster's video plays on that screen. */
-  videoSurfaces?: ReadonlyMap<string, SurfaceTransform>;
+  videoSurfaces?: ReadonlyMap<string, DrawnSurface>;
   /** Where open pictures and SVG posters stand, by poster id: their screens show the poster. */
-  posterSurfaces?: ReadonlyMap<string, SurfaceTransform>;
+  posterSurfaces?: ReadonlyMap<string, DrawnSurface>;
   /** Program posters' last window pictures, by poster id. */
   programPreviews?: ReadonlyMap<string, string>;
 }) {

@@ -2,12 +2,15 @@
 // and focusing them.
 
 import type { PlacementWorld } from "../placement";
-import type { SurfaceTransform } from "../spatialSurfaces";
+import type { DrawnSurface, SurfaceTransform } from "../spatialSurfaces";
 
 export interface RoomSurface {
   id: string;
   title: string;
+  /** Where the core keeps it. */
   transform: SurfaceTransform;
+  /** Where it is drawn. */
+  drawn: DrawnSurface;
   /** The wheel target of the reader on this screen, if it has one. */
   wheelTargetId?: string | null;
 }
