@@ -133,8 +133,7 @@ describe("a reader opened close before a wall", () => {
         page,
         () => page.keyboard.press("Enter"),
         reader().locator(".vt-reader-markdown"),
-        "Enter",
-        async () => (await reader().count()) > 0,
+        { what: "Enter", taken: async () => (await reader().count()) > 0 },
       );
       // No step back of the test's own: the screen stands still wholly in view as it opens.
       const frame = await screenInView(page, screenOf(), 0);
@@ -206,7 +205,7 @@ describe("a wall document opened close before its wall", () => {
       const top = poster.verticalCenterMeters + poster.heightMeters / 2;
       const y = Math.min(top - 0.2, Math.max(bottom + 0.2, EYE_HEIGHT));
       const at = screenPoint({ x: pose.x, y, z: line }, pose, b.preferences?.fieldOfView ?? 72);
-      await pressUntilShown(page, () => page.mouse.dblclick(at.x, at.y), reader(), "double-click");
+      await pressUntilShown(page, () => page.mouse.dblclick(at.x, at.y), reader(), { what: "double-click" });
       await waitFor(async () => (await screenOf().count()) === 1, STATE_WAIT_MS, "the document on its screen");
       const frame = await screenInView(page, screenOf(), 0);
       await shot(`wall-document-${gap}m-before-wall.png`);
