@@ -1,6 +1,7 @@
 // The built program's choice of host: the loopback host never loads the desktop libraries; without
 // `--serve` the window opens from the desktop module where a display exists, and the program serves on
-// the loopback host where none does or where the module cannot be loaded.
+// the loopback host where none does or where the module cannot be loaded. The window's web process
+// starts with the JavaScript heap sizing the desktop host gives it.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -120,6 +122,58 @@ private:
     int err_ = -1;
 };
 
+// A file of /proc, read with plain reads: a process that ends meanwhile leaves less or nothing, never an
+// exception of the stream library.
+std::string proc_file(const fs::path& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// The environment of the first of WebKit's web processes among the descendants of `ancestor` (a
+// sandbox, where one runs, puts its own processes in between), once one has started within the limit.
+std::optional<std::map<std::string, std::string>> web_process_environment(pid_t ancestor, std::chrono::seconds limit) {
+    for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
+        std::map<pid_t, pid_t> parents;
+        std::map<pid_t, std::string> names;
+        for (const auto& entry : fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string stat = proc_file(entry.path() / "stat");
+            const auto name_start = stat.find('(');
+            const auto name_end = stat.rfind(')');
+            if (name_start == std::string::npos || name_end == std::string::npos) continue;
+            std::istringstream rest(stat.substr(name_end + 1));
+            std::string state;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            const pid_t pid = std::stoi(name);
+            parents[pid] = parent;
+            names[pid] = stat.substr(name_start + 1, name_end - name_start - 1);
+        }
+        for (const auto& [pid, name] : names) {
+            if (name.rfind("WebKitWebProces", 0) != 0) continue;
+            pid_t up = pid;
+            std::set<pid_t> seen;
+            while (up > 1 && up != ancestor && seen.insert(up).second) up = parents.count(up) ? parents[up] : 0;
+            if (up != ancestor) continue;
+            std::map<std::string, std::string> environment;
+            std::istringstream entries(proc_file("/proc/" + std::to_string(pid) + "/environ"));
+            for (std::string entry; std::getline(entries, entry, '\0');) {
+                const auto equals = entry.find('=');
+                if (equals != std::string::npos) environment[entry.substr(0, equals)] = entry.substr(equals + 1);
+            }
+            if (!environment.empty()) return environment;
+        }
+    }
+    return std::nullopt;
+}
+
 constexpr const char* kDesktopLibraries[] = {"libgtk-3.so", "libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so",
                                              "libvantarel-desktop.so"};
 
@@ -169,6 +223,40 @@ TEST_F(ProgramHosts, WithADisplayTheWindowOpensFromTheDesktopModule) {
     ASSERT_TRUE(appeared) << run.error_output();
     const std::string maps = run.mapped_objects();
     for (const char* library : kDesktopLibraries) EXPECT_NE(maps.find(library), std::string::npos) << library;
+}
+
+// JavaScriptCore sizes the web process's heap from the machine's memory and on a large machine lets the
+// room's per-frame garbage pile up to several times the live objects; the desktop host tells it of a
+// smaller machine, unless the user already chose a figure, which the web process then keeps.
+TEST_F(ProgramHosts, TheWindowsWebProcessSizesItsJavaScriptHeapUnlessTheUserChoseASize) {
+    const auto xvfb = vantarel::testing::VirtualDisplay::xvfb_binary();
+    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+    struct Case {
+        const char* name;
+        std::optional<std::string> given;
+        std::string expected;
+    };
+    for (const Case& c :
+         {Case{"none given", std::nullopt, "1073741824"}, Case{"the user's own", std::string("536870912"), "536870912"},
+          Case{"the user's empty value", std::string(""), ""}}) {
+        SCOPED_TRACE(c.name);
+        vantarel::testing::VirtualDisplay display;
+        ASSERT_TRUE(display.start(*xvfb));
+        const vantarel::testing::TempDir home;
+        const fs::path runtime = home.path() / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        ProgramRun run(program_, home.path(), {},
+                       {{"DISPLAY", display.display()},
+                        {"WAYLAND_DISPLAY", std::nullopt},
+                        {"XDG_RUNTIME_DIR", runtime.string()},
+                        {"JSC_forceRAMSize", c.given}});
+        const auto environment = web_process_environment(run.pid(), std::chrono::seconds(60));
+        ASSERT_TRUE(environment) << "no web process within 60 s: " << run.error_output();
+        const auto setting = environment->find("JSC_forceRAMSize");
+        ASSERT_TRUE(setting != environment->end()) << "the web process started without JSC_forceRAMSize";
+        EXPECT_EQ(setting->second, c.expected);
+    }
 }
 
 // A copy of the program without its module beside it (a hard link: the program finds the module beside
