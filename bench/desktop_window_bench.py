@@ -5,24 +5,33 @@ On an Xvfb of its own, the program starts on fresh data and Documents folders an
 bench clicks "Open world" on the picker (found by its colour), then times the first drawn frame of the room
 (the window's middle no longer one dark colour), then walks (W and S held in turn, PageUp to turn) for the
 given minutes while it samples the resident memory of the core and of WebKit's web process, and where the web
-process's lies (the main malloc heap, other anonymous memory, shared memory, mapped files).
+process's lies (the main malloc heap, other anonymous memory, shared memory, mapped files), and counts the
+frames the window shows (two rows across the window that change from one look to the next), as frames per
+second in each sample and over the whole walk.
 
     python3 bench/desktop_window_bench.py <program> [walk minutes, default 10] [sample seconds, default 30]
 
 VANTAREL_BENCH_WALK=turn holds PageUp alone (the room draws, nothing comes near or goes), =still presses no
 key after the click into the room; both tell drawing from walking when the memory grows.
+VANTAREL_BENCH_BOXES=<n> walks in a larger world: before the window opens, the program on the loopback host
+(`--serve`, the same data folders) is asked, as the interface asks it, for a new folder box in the open hall,
+which gets n files and is unpacked one layer (n boxes more), and the player is put 18 m in front of them.
 VANTAREL_BENCH_FIRST_FRAME=<file.ppm> saves the screen the first frame was seen on, VANTAREL_BENCH_LAST_FRAME
-the screen at the walk's end.
+the screen at the walk's end. VANTAREL_BENCH_LOG=<file> keeps what the program and its web process wrote
+(with JSC_logGC=1, JavaScriptCore's line for each collection: the heap before and after it).
 """
 
 import ctypes
+import json
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 x11 = ctypes.CDLL("libX11.so.6")
 xtst = ctypes.CDLL("libXtst.so.6")
@@ -82,6 +91,8 @@ def button_centre(data, stride):
             bands.append([])
         bands[-1].append(point)
     band = max(bands, key=len)
+    if len(band) < 200:  # the logo's small square of the same colour, before the button is drawn
+        return None
     return (sum(x for x, _ in band) // len(band), sum(y for _, y in band) // len(band))
 
 
@@ -98,6 +109,41 @@ def room_drawn(data, stride):
             bright += (r + g + b) > 120
             samples += 1
     return len(colours) > 24 and bright > samples // 3
+
+
+FRAME_ROWS = (HEIGHT * 2 // 5, HEIGHT * 7 // 10)
+
+
+def frame_signature(display, root):
+    """Two rows across the window: a drawn frame of a walk or a turn changes them."""
+    rows = []
+    for y in FRAME_ROWS:
+        pointer = x11.XGetImage(display, root, 0, y, WIDTH, 1, 0xFFFFFFFF, 2)
+        image = ctypes.cast(pointer, ctypes.POINTER(XImage)).contents
+        rows.append(ctypes.string_at(image.data, image.bytes_per_line))
+        x11.XFree(ctypes.cast(image.data, ctypes.c_void_p))
+        x11.XFree(pointer)
+    return b"".join(rows)
+
+
+class FrameCounter:
+    """Frames the window showed: looks at the rows every few milliseconds and counts each change."""
+
+    def __init__(self, display, root):
+        self.display, self.root = display, root
+        self.last = frame_signature(display, root)
+        self.frames = 0
+        self.looks = 0
+
+    def watch(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            time.sleep(0.003)
+            now = frame_signature(self.display, self.root)
+            self.looks += 1
+            if now != self.last:
+                self.frames += 1
+                self.last = now
 
 
 def click(display, x, y):
@@ -167,6 +213,20 @@ def kinds_text(pids):
     return "(" + ", ".join(f"{name} {value:.0f}" for name, value in total.items()) + ")"
 
 
+def web_setting(pids):
+    """The JavaScript heap sizing the web processes started with, from their environment."""
+    values = set()
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                entries = environ.read().split(b"\0")
+        except OSError:
+            continue
+        values.add(next((e.split(b"=", 1)[1].decode() for e in entries if e.startswith(b"JSC_forceRAMSize=")),
+                        "unset"))
+    return ", ".join(sorted(values)) or "no web process"
+
+
 def web_processes(parent):
     """WebKit's web processes among the program's children."""
     found = []
@@ -183,6 +243,49 @@ def web_processes(parent):
         if int(fields[1]) == parent and command.startswith("WebKitWebProces"):
             found.append(int(name))
     return found
+
+
+def loopback_world(program, env, boxes):
+    """A folder box of `boxes` files unpacked one layer in the open hall, the player 18 m before it: asked of
+    the program on the loopback host as the interface asks, on the data folders the window then opens."""
+    serve_env = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    server = subprocess.Popen([program, "--serve"], env=serve_env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              text=True)
+    try:
+        line = server.stdout.readline()
+        found = re.search(r"(http://127\.0\.0\.1:\d+)/\?token=([0-9a-f]+)", line)
+        if not found:
+            raise SystemExit(f"the loopback host did not serve: {line!r}")
+        origin, token = found.groups()
+
+        def ipc(command, args=None):
+            request = urllib.request.Request(f"{origin}/ipc/{command}", data=json.dumps(args or {}).encode(),
+                                             headers={"Content-Type": "application/json", "X-Vantarel-Token": token})
+            with urllib.request.urlopen(request, timeout=600) as answer:
+                envelope = json.load(answer)
+            if "err" in envelope:
+                raise SystemExit(f"{command}: {envelope['err']}")
+            return envelope["ok"]
+
+        name, grid_x, grid_z = "Bench boxes", 40, 40
+        room = ipc("get_bootstrap")["bootstrap"]["room"]
+        box = ipc("create_managed_folder_box", {"name": name, "roomId": room["id"], "gridX": grid_x, "gridY": 0,
+                                                "gridZ": grid_z})
+        folders = [os.path.join(top, name) for top, dirs, _ in os.walk(env["VANTAREL_DOCUMENTS_DIR"]) if name in dirs]
+        if not folders:
+            raise SystemExit(f"no folder {name!r} in the workspace")
+        for i in range(boxes):
+            with open(os.path.join(folders[0], f"file-{i:03d}.txt"), "w") as out:
+                out.write(f"{i}\n")
+        current = next(b for b in ipc("get_bootstrap")["bootstrap"]["boxes"] if b["id"] == box["id"])
+        ipc("unpack_box_permanently", {"id": box["id"], "revision": current["revision"]})
+        count = len(ipc("get_bootstrap")["bootstrap"]["boxes"])
+        ipc("save_player_pose", {"roomId": room["id"], "x": grid_x - room["gridWidth"] / 2 + 0.5,
+                                 "z": grid_z - room["gridDepth"] / 2 + 18, "yaw": 0})
+        return count
+    finally:
+        server.terminate()
+        server.wait(30)
 
 
 def main():
@@ -206,6 +309,14 @@ def main():
     env.update(DISPLAY=display_name, XDG_RUNTIME_DIR=runtime, VANTAREL_DATA_DIR=os.path.join(home, "data"),
                VANTAREL_DOCUMENTS_DIR=os.path.join(home, "documents"),
                WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS="1")
+    boxes = int(os.environ.get("VANTAREL_BENCH_BOXES", "0"))
+    try:
+        world_boxes = loopback_world(program, env, boxes) if boxes > 0 else None
+    except BaseException:
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(home, ignore_errors=True)
+        raise
     log = open(os.path.join(home, "program.log"), "w")
     child = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
     display = x11.XOpenDisplay(display_name.encode())
@@ -234,7 +345,8 @@ def main():
         first_frame_ms = (time.monotonic() - clicked) * 1000
         if os.environ.get("VANTAREL_BENCH_FIRST_FRAME"):
             save_ppm(os.environ["VANTAREL_BENCH_FIRST_FRAME"], *screen)
-        print(f"program: {program}; walk: {walk}")
+        print(f"program: {program}; walk: {walk}" + (f"; {world_boxes} boxes in the world" if world_boxes else ""))
+        print(f"JSC_forceRAMSize in the web process: {web_setting(web_processes(child.pid))}")
         print(f"window start to picker: {picker_s:.2f} s; picker idle: core {idle_core:.0f} MB, web {idle_web:.0f} MB")
         print(f"Open world to the first drawn frame: {first_frame_ms:.0f} ms")
         sys.stdout.flush()
@@ -244,28 +356,42 @@ def main():
         keys = {name: x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode())) for name in ("w", "s", "Prior")}
         if walk == "turn":
             keys["w"] = keys["s"] = keys["Prior"]
-        walk_end = time.monotonic() + minutes * 60
+        walk_start = time.monotonic()
+        walk_end = walk_start + minutes * 60
         next_sample = time.monotonic()
         step = 0
+        counter = FrameCounter(display, root)
+        sample_frames, sample_at = 0, walk_start
+        rates = []
         while time.monotonic() < walk_end:
             if time.monotonic() >= next_sample:
+                now = time.monotonic()
+                span = now - sample_at
+                rate = (counter.frames - sample_frames) / span if span > 1 else 0.0
+                if span > 1:
+                    rates.append(rate)
+                sample_frames, sample_at = counter.frames, now
                 core = memory_mb(child.pid)
                 webs = web_processes(child.pid)
                 web = sum(memory_mb(p) for p in webs)
-                elapsed = minutes * 60 - (walk_end - time.monotonic())
+                elapsed = now - walk_start
                 print(f"  walk {elapsed:6.0f} s: core {core:6.0f} MB, web {web:6.0f} MB {kinds_text(webs)}, "
-                      f"both {core + web:6.0f} MB")
+                      f"both {core + web:6.0f} MB; {rate:5.1f} frames/s")
                 sys.stdout.flush()
                 next_sample += every
             key = keys[("w", "s", "Prior")[step % 3]]
             if walk != "still":
                 xtst.XTestFakeKeyEvent(display, key, 1, 0)
                 x11.XFlush(display)
-            time.sleep(1.5 if step % 3 < 2 else 0.6)
+            counter.watch(1.5 if step % 3 < 2 else 0.6)
             if walk != "still":
                 xtst.XTestFakeKeyEvent(display, key, 0, 0)
                 x11.XFlush(display)
             step += 1
+        walked = time.monotonic() - walk_start
+        if rates:
+            print(f"  frames shown over the walk: {counter.frames / walked:.1f} frames/s "
+                  f"(samples {min(rates):.1f}–{max(rates):.1f}; {counter.looks / walked:.0f} looks a second)")
         if os.environ.get("VANTAREL_BENCH_LAST_FRAME"):
             save_ppm(os.environ["VANTAREL_BENCH_LAST_FRAME"], *grab(display, root))
         core = memory_mb(child.pid)
@@ -280,6 +406,9 @@ def main():
             child.kill()
         xvfb.terminate()
         xvfb.wait()
+        log.close()
+        if os.environ.get("VANTAREL_BENCH_LOG"):
+            shutil.copy(os.path.join(home, "program.log"), os.environ["VANTAREL_BENCH_LOG"])
         shutil.rmtree(home, ignore_errors=True)
 
 
