@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/companion_files.hpp"
@@ -32,7 +33,20 @@ Expected<const DesktopModule*, std::string> load_beside_program() {
     return module;
 }
 
+// JavaScriptCore sizes the web process's heap from the machine's memory: on a machine of 16 GB or more
+// it lets the heap grow to about four times the live objects before a full collection, and the room's
+// per-frame garbage (three.js's matrices, uniforms and look-ups) piles up to that. Told of a 1 GiB
+// machine it collects at 2, 1.5 or 1.24 times the live objects (as the web process passes a quarter and
+// a half of that figure) and at 32 MB at the least. The figure is a hint, not a limit: each collection
+// sets the next from the objects still alive, so a world or document that needs more still gets it,
+// only collected more often. 1 GiB holds the web process of the largest world the room draws (500 boxes:
+// about 600 MB resident), so the collector never works as on a machine that world has already filled.
+constexpr const char* kJavaScriptMachineMemory = "JSC_forceRAMSize";
+constexpr const char* kJavaScriptMachineMemoryBytes = "1073741824";
+
 }  // namespace
+
+void prepare_desktop_environment() { ::setenv(kJavaScriptMachineMemory, kJavaScriptMachineMemoryBytes, 0); }
 
 Expected<const DesktopModule*, std::string> load_desktop_module() {
     static const Expected<const DesktopModule*, std::string> loaded = load_beside_program();

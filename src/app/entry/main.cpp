@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (choice == HostChoice::Automatic) shell::prepare_desktop_environment();  // before any thread
     auto folders = std::make_shared<platform::LinuxKnownFolders>();
     auto clock = app::background::SteadyClock::create();
     dispatch::StateRegistry registry;

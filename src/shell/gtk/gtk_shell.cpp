@@ -478,20 +478,6 @@ gboolean install_drops(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// JavaScriptCore sizes the web process's heap from the machine's memory: on a machine of 16 GB or more
-// it lets the heap grow to about four times the live objects before a full collection, and the room's
-// per-frame garbage (three.js's matrices, uniforms and look-ups) piles up to that. Told of a 1 GiB
-// machine it collects at 2, 1.5 or 1.24 times the live objects (as the web process passes a quarter and
-// a half of that figure) and at 32 MB at the least. The figure is a hint, not a limit: each collection
-// sets the next from the objects still alive, so a world or document that needs more still gets it,
-// only collected more often. 1 GiB holds the web process of the largest world the room draws (500 boxes:
-// about 600 MB resident), so the collector never works as on a machine that world has already filled.
-constexpr const char* kJavaScriptMachineMemory = "JSC_forceRAMSize";
-constexpr const char* kJavaScriptMachineMemoryBytes = "1073741824";
-
-// WebKit starts its web process with this process's environment, so the figure must be in place before
-// the first web view loads; a figure the user set (even an empty one) stays.
-void size_web_process_javascript_heap() { g_setenv(kJavaScriptMachineMemory, kJavaScriptMachineMemoryBytes, FALSE); }
 
 // X11 first, through XWayland where the session is Wayland: confining and warping the cursor and
 // docking other programs' windows need it; another backend only where X11 is not there at all.
@@ -528,7 +514,6 @@ public:
         runtime_ = rt;
         auto weak = std::make_unique<std::weak_ptr<Runtime>>(rt);  // signal data, lives for this run
 
-        size_web_process_javascript_heap();
         WebKitWebContext* context = webkit_web_context_new();
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
         std::vector<std::unique_ptr<SchemeBinding>> bindings;
