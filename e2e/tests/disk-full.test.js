@@ -3,15 +3,29 @@
 // folder made, copied and zipped) either answers the storage-full error of its layer or, where it still
 // fits, succeeds and stays. Refused changes leave nothing behind, not even a half-made folder or archive;
 // once there is room to read them every database passes `PRAGMA integrity_check`, and the same changes
-// then succeed, before and after a restart. And with only the Documents disk full, world edits go on while
-// their publication into the workspace folder waits: the interface tells why, and the change goes out once
-// there is room again. A program that ends as in a crash and starts again on a full disk keeps its
-// automatic backups: once there is room they are all listed and restore. Mounting needs root (the test
-// command runs as root in CI); elsewhere the test fails and says why.
+// then succeed, before and after a restart. A new world made in the world selector on a disk with only a
+// little room left is either made whole or refused with the full disk's error, leaving neither a world in
+// the list nor a folder of it, whatever the room left. And with only the Documents disk full, world edits
+// go on while their publication into the workspace folder waits: the interface tells why, and keeps
+// telling it after other notices have come and gone, until the change goes out once there is room again.
+// A program that ends as in a crash and starts again on a full disk keeps its automatic backups: once
+// there is room they are all listed and restore. Mounting needs root (the test command runs as root in
+// CI); elsewhere the test fails and says why.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { closeSync, mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync, writeSync } from "node:fs";
+import {
+  closeSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readdirSync,
+  rmSync,
+  statSync,
+  truncateSync,
+  writeFileSync,
+  writeSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -73,7 +87,17 @@ function fillDisk(path) {
   }
 }
 
+// Fills the disk, then gives back the last `room` bytes: a disk with only that much left.
+function fillDiskLeaving(path, room) {
+  fillDisk(path);
+  truncateSync(path, Math.max(0, statSync(path).size - room));
+}
+
 const mountFailure = tryMount();
+
+// A home of its own on a tmpfs, for the world selector on a nearly full disk.
+const selectorHome = mkdtempSync(join(tmpdir(), "vantarel-full-selector-"));
+const selectorMountFailure = tryMountAt(selectorHome);
 
 // A home of its own on a tmpfs, for the start on a full disk.
 const startHome = mkdtempSync(join(tmpdir(), "vantarel-full-start-"));
@@ -89,6 +113,7 @@ after(() => {
   rmSync(home, { recursive: true, force: true });
   rmSync(documentsHome, { recursive: true, force: true });
   rmSync(startHome, { recursive: true, force: true });
+  rmSync(selectorHome, { recursive: true, force: true });
 });
 
 describe("a full disk", () => {
@@ -181,6 +206,71 @@ describe("a full disk", () => {
   });
 });
 
+describe("a nearly full disk under the world selector", () => {
+  let room;
+  before(async () => {
+    if (selectorMountFailure) throw new Error(selectorMountFailure);
+    room = await enterRoom({ home: selectorHome });
+  });
+  after(() => leaveRoom(room));
+
+  it("makes a new world whole or refuses it and leaves nothing of it", async () => {
+    const { program, page } = room;
+    const selector = page.locator('.vt-worlds[data-panel="worldSelector"]');
+    const form = page.locator('form[aria-label="New world"]');
+    const field = (label) => form.locator("label", { hasText: label }).locator("input");
+    const listed = async () => (await program.ipc("get_startup_index")).worlds.map((world) => world.name).sort();
+    const localWorlds = () => readdirSync(join(workspaceFolder(program.documentsDir), "local-worlds")).sort();
+    const filler = join(selectorHome, "filler");
+    const refused = [];
+    // From nothing left to a little more than a new world needs, and the same again above the room a new
+    // world holds back for taking itself back: the first of its writes fit, then the disk fills part way
+    // through, and what was written must go again.
+    for (const kib of [0, 64, 96, 128, 160, 192, 256, 512, 4096, 4160, 4224, 4288, 4352, 4608]) {
+      const name = `Made with ${kib} KiB left`;
+      const worldsBefore = await listed();
+      const foldersBefore = localWorlds();
+      fillDiskLeaving(filler, kib * 1024);
+      try {
+        await page.keyboard.press("KeyQ");
+        await selector.waitFor({ timeout: STATE_WAIT_MS });
+        await field("World name").fill(name);
+        await field("Width (metres)").fill("12");
+        await field("Depth (metres)").fill("12");
+        await form.locator("button", { hasText: /^Create$/ }).click();
+        const error = page.locator(".vt-notices .vt-error");
+        const made = page.locator(".vt-notices", { hasText: `${name} was created and opened.` });
+        await error.or(made).first().waitFor({ timeout: STATE_WAIT_MS });
+        if (await error.count()) {
+          refused.push(kib);
+          assert.match((await error.locator("span").innerText()).trim(), STORAGE_FULL, `${kib} KiB left`);
+          if (refused.length === 1)
+            writeFileSync(join(artifacts, "disk-full-new-world-refused.png"), await page.screenshot());
+          // The selector still lists the worlds it did; nothing of the refused one is stored or on disk.
+          assert.equal(await selector.locator(".vt-worlds-list", { hasText: name }).count(), 0, "not listed");
+          assert.deepEqual(await listed(), worldsBefore, `${kib} KiB left: the worlds stored`);
+          assert.deepEqual(localWorlds(), foldersBefore, `${kib} KiB left: no folder of the refused world`);
+          await error.locator("button").click();
+          await page.keyboard.press("Escape");
+          await waitFor(async () => (await selector.count()) === 0, STATE_WAIT_MS, "the selector to close");
+        } else {
+          const index = await program.ipc("get_startup_index");
+          const world = index.worlds.find((w) => w.name === name);
+          assert.ok(world?.loadable, `${kib} KiB left: the world made is whole`);
+        }
+      } finally {
+        rmSync(filler);
+      }
+    }
+    console.log(`a new world refused with ${refused.join(", ") || "no"} KiB left`);
+    assert.ok(refused.includes(0), "a full disk refuses a new world");
+    // Room again: the databases are whole, and a new world is made at once.
+    checkDatabases(program.dataDir);
+    const again = await program.ipc("create_world", { name: "Made with room", gridWidth: 12, gridDepth: 12 });
+    assert.equal(again.bootstrap.room.name, "Made with room");
+  });
+});
+
 describe("a start on a full disk", () => {
   it("keeps the automatic backups, and lists and restores them once there is room", async () => {
     if (startMountFailure) throw new Error(startMountFailure);
@@ -248,7 +338,7 @@ describe("a full Documents disk", () => {
     const { program, page } = room;
     const root = workspaceFolder(program.documentsDir);
     assert.ok(root, "the workspace folder exists");
-    // Noted from before the disk fills: the failure is told once while its cause lasts, and its notice fades.
+    // Noted from before the disk fills: the failure is told while its cause lasts, once.
     const notices = await shownNotices(page);
     // The disk is full before the edit, so the edit's publication cannot go out before it is (a quick
     // background pass could otherwise publish it first).
@@ -260,6 +350,25 @@ describe("a full Documents disk", () => {
     const full = "There is not enough free disk space to finish this operation.";
     await notices.seen(full);
     writeFileSync(join(artifacts, "documents-disk-full.png"), await page.screenshot());
+    // The user was elsewhere: on the settings page, where a change of their own is told and fades again.
+    // Back in the room the waiting publication is still told.
+    const told = page.locator(".vt-notices").getByText(full);
+    await page.keyboard.press("KeyI");
+    const settings = page.locator('.vt-settings[data-panel="settings"]');
+    await settings.waitFor({ timeout: STATE_WAIT_MS });
+    await settings.locator('section[aria-label="Graphic rendering"]').locator("button", { hasText: /^Low$/ }).click();
+    const applied = page.locator(".vt-notices", {
+      hasText: "The graphic rendering settings were applied immediately.",
+    });
+    await applied.waitFor({ timeout: STATE_WAIT_MS });
+    await page.keyboard.press("Escape");
+    await settings.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+    await applied.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+    assert.ok(await told.isVisible(), "the full disk is still told after the other notice faded");
+    assert.equal(await told.count(), 1, "and told once");
+    // In the notices' light text on the warning's dark background, not the dialogs' dark warning text.
+    assert.equal(await told.evaluate((element) => getComputedStyle(element).color), "rgb(244, 241, 234)");
+    writeFileSync(join(artifacts, "documents-disk-full-still-told.png"), await page.screenshot());
     const during = await program.ipc("get_bootstrap");
     assert.equal(during.workspace.status, "publishing_changes");
     assert.ok(

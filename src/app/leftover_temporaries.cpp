@@ -10,8 +10,10 @@
 #include <string_view>
 
 #include "platform/file_handle.hpp"
+#include "platform/space_reserve.hpp"
 #include "platform/temporary_notes.hpp"
 #include "portable/workspace_documents.hpp"
+#include "portable/workspace_registry.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::app {
@@ -73,6 +75,11 @@ bool is_noted_temporary(std::string_view name) {
     return is_edit_temporary(name) || is_sibling_partial(name, '.') || is_sibling_partial(name, '-');
 }
 
+// The room a new world held back for taking itself back, beside the local database.
+bool is_space_reserve(std::string_view name) {
+    return name == std::string(portable::kDatabaseFileName) + std::string(platform::kSpaceReserveSuffix);
+}
+
 // Removes the plain files of `folder` whose names `own` accepts; the folder itself is not entered
 // through a link.
 void remove_own_files(const fs::path& folder, bool (*own)(std::string_view), std::vector<fs::path>& removed) {
@@ -103,6 +110,7 @@ std::vector<fs::path> remove_leftover_temporaries(const portable::ActiveWorkspac
     remove_own_files(layout.managed_root, &is_write_probe, removed);
     remove_own_files(layout.metadata_root / "migrations", &is_document_partial, removed);
     remove_own_files(layout.local_data_dir, &is_document_partial, removed);
+    remove_own_files(layout.database_path.parent_path(), &is_space_reserve, removed);
     for (const fs::path& folder : platform::take_temporary_notes(temporary_notes_folder(layout.local_data_dir)))
         remove_own_files(folder, &is_noted_temporary, removed);
     return removed;

@@ -10,6 +10,7 @@
 // | world package exports                 | .<file name>.<uuid>.partial       | beside the destination       |
 // | whole-file writes (the welcome files) | .<file name>-<uuid>.partial       | beside the file              |
 // | the workspace folder's write probe    | .vantarel-write-probe-<uuid>      | the workspace folder         |
+// | the room a new world holds back       | vantarel.sqlite3-space-reserve    | beside the database          |
 //
 // A document, a package or a welcome file can be anywhere in the user's folders; those writers note their
 // folder in the data folder's "temporary-notes" while their temporary may exist

@@ -27,6 +27,7 @@
 #include "platform/durable_files.hpp"
 #include "platform/file_faults.hpp"
 #include "platform/known_folders_linux.hpp"
+#include "platform/space_reserve.hpp"
 #include "platform/temporary_notes.hpp"
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_documents.hpp"
@@ -286,8 +287,9 @@ TEST_F(WorkspaceStepStartup, AFailedStepIsLoggedTheStartGoesOnAndTheNextStartsMa
 }
 
 // A run killed while it saved a document and wrote a package leaves their temporaries, and temporaries
-// in the workspace's own folders and the workspace folder's write probe; the next start removes exactly the program's own (plain files of their
-// writers' name forms, in the places those write them) and logs each, and leaves everything else.
+// in the workspace's own folders, the workspace folder's write probe and the room a new world held back;
+// the next start removes exactly the program's own (plain files of their writers' name forms, in the
+// places those write them) and logs each, and leaves everything else.
 TEST_F(WorkspaceStepStartup, TheNextStartRemovesTheTemporariesAKilledRunLeft) {
     const Device first = device("first");
     Started started = start(first);
@@ -305,10 +307,12 @@ TEST_F(WorkspaceStepStartup, TheNextStartRemovesTheTemporariesAKilledRunLeft) {
     const fs::path other_device = portable::device_temporary_dir(layout.managed_root, uuid);
     fs::create_directories(other_device);
     fs::create_directories(migrations);
-    const std::vector<fs::path> leftovers = {
-        temporary / (uuid + ".partial"), temporary / ("asset-" + uuid + ".partial"),
-        migrations / (".vantarel-" + uuid + ".partial"), elsewhere / (".Garden.vantarel." + uuid + ".partial"),
-        layout.managed_root / (".vantarel-write-probe-" + uuid)};
+    const std::vector<fs::path> leftovers = {temporary / (uuid + ".partial"),
+                                             temporary / ("asset-" + uuid + ".partial"),
+                                             migrations / (".vantarel-" + uuid + ".partial"),
+                                             elsewhere / (".Garden.vantarel." + uuid + ".partial"),
+                                             layout.managed_root / (".vantarel-write-probe-" + uuid),
+                                             platform::space_reserve_beside(layout.database_path)};
     const std::vector<fs::path> kept = {temporary / "notes.partial",
                                         temporary / (uuid + ".json"),
                                         other_device / (uuid + ".partial"),
@@ -318,7 +322,8 @@ TEST_F(WorkspaceStepStartup, TheNextStartRemovesTheTemporariesAKilledRunLeft) {
                                         unnoted / ".vantarel-edit-Ab12cD.tmp",
                                         layout.managed_root / ".vantarel-write-probe-notes",
                                         docs / (".vantarel-write-probe-" + uuid),
-                                        guide / ".Welcome.md-draft.partial"};
+                                        guide / ".Welcome.md-draft.partial",
+                                        layout.database_path.parent_path() / "other.sqlite3-space-reserve"};
     for (const fs::path& path : leftovers) storage::testing::write_text(path, "left");
     for (const fs::path& path : kept) storage::testing::write_text(path, "kept");
     // A link and a folder of the program's name forms are no temporaries of its own.

@@ -3,11 +3,13 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import type { CoreEventSource, WorkspaceSyncEvent } from "../store/coreEvents";
 import { createInterfaceStore } from "../store/interfaceStore";
 import { PlayerPoseSaver } from "../store/playerPoseSaver";
 import type { StartupIndexDto } from "../store/records";
 import { deferred, fakeServices, preferences, startupIndex, world, worldSwitch } from "../testStore";
 import { ApplicationView } from "./ApplicationView";
+import { LOCAL_NOTICE_DURATION_MS, NOTICE_DURATION_MS } from "./hud/useNoticeTimers";
 import { WorldEntry } from "./worldEntry";
 
 vi.mock("./RoomStage", () => ({
@@ -57,6 +59,7 @@ afterEach(() => {
 async function render(
   answers: Parameters<typeof fakeServices>[0] = {},
   commandAnswers: Parameters<typeof fakeServices>[1] = {},
+  coreEvents: CoreEventSource = quietCoreEvents,
 ) {
   // A shown world asks for source statuses and a silent scan; by default the core has nothing to tell.
   const fake = fakeServices(answers, {
@@ -82,7 +85,7 @@ async function render(
         languages={["en", "nl"]}
         languageName={(code) => (code === "en" ? "English" : "Nederlands")}
         playCue={fake.services.playCue}
-        coreEvents={quietCoreEvents}
+        coreEvents={coreEvents}
       />,
     );
   });
@@ -204,13 +207,17 @@ describe("StartupWorldPicker keyboard", () => {
 
 describe("ApplicationView in a shown world", () => {
   const room = world("w1", "My room");
-  async function inRoom(commandAnswers: Parameters<typeof fakeServices>[1] = {}) {
+  async function inRoom(
+    commandAnswers: Parameters<typeof fakeServices>[1] = {},
+    coreEvents: CoreEventSource = quietCoreEvents,
+  ) {
     const rendered = await render(
       {
         getWorld: () => Promise.resolve(worldSwitch(room)),
         getUndoStatus: () => Promise.resolve({ canUndo: true, label: "Move object" }),
       },
       commandAnswers,
+      coreEvents,
     );
     await act(async () => {
       await rendered.store.getState().switchWorld("w1");
@@ -237,6 +244,39 @@ describe("ApplicationView in a shown world", () => {
       window.dispatchEvent(new Event("focus"));
     });
     expect(refreshes()).toBe(before + 1);
+  });
+
+  it("keeps a failing background publication in view past the notices' fade until a pass gets through", async () => {
+    let pass: (payload: WorkspaceSyncEvent) => void = () => undefined;
+    const { store } = await inRoom(
+      {},
+      { ...quietCoreEvents, subscribeWorkspaceSync: (handler) => ((pass = handler), Promise.resolve(() => undefined)) },
+    );
+    const full = "There is not enough free disk space to finish this operation.";
+    const failed: WorkspaceSyncEvent = {
+      workspace: { status: "publishing_changes", workspaceIdShort: "ab12" },
+      appliedOperations: 0,
+      failure: { code: "io", message: full, retryable: false },
+    };
+    const shown = () => container.querySelector(".vt-notices")?.textContent ?? "";
+    await act(async () => store.setState({ notice: "" }));
+    vi.useFakeTimers();
+    try {
+      await act(async () => pass(failed));
+      expect(shown()).toContain(`en:[${full}]`);
+      // Long after every notice has faded it is still shown (the core tells a cause once), and a later pass
+      // failing the same way shows it once.
+      await act(async () => vi.advanceTimersByTime(NOTICE_DURATION_MS + LOCAL_NOTICE_DURATION_MS));
+      expect(shown()).toBe(`en:[${full}]`);
+      await act(async () => pass(failed));
+      expect(shown()).toBe(`en:[${full}]`);
+      await act(async () =>
+        pass({ workspace: { status: "up_to_date", workspaceIdShort: "ab12" }, appliedOperations: 0 }),
+      );
+      expect(shown()).not.toContain(full);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   const pressUndo = (target: EventTarget, init: KeyboardEventInit = {}) =>

@@ -4,19 +4,24 @@ import { useTexts } from "../common/texts";
 
 export interface NoticeAreaProps {
   backupWarning: string | null;
+  publicationFailure: string | null;
   error: CommandError | null;
   notice: string;
   onClearError(): void;
 }
 
-// The polite live region at the bottom right: the backup warning, then the error (with Close), else
-// the last notice. Every text goes through the message translation, and the names in it show every
+// The polite live region at the bottom right: the backup warning and the failure the background
+// publication keeps meeting (both stay while they hold), then the error (with Close), else the last
+// notice. Every text goes through the message translation, and the names in it show every
 // character they hold.
-export function NoticeArea({ backupWarning, error, notice, onClearError }: NoticeAreaProps) {
+export function NoticeArea({ backupWarning, publicationFailure, error, notice, onClearError }: NoticeAreaProps) {
   const { t, message } = useTexts();
   return (
     <div className="vt-notices" aria-live="polite">
       {backupWarning && <p className="vt-notice vt-warning">{shownName(message(backupWarning))}</p>}
+      {publicationFailure && (
+        <p className="vt-notice vt-warning vt-publication-failure">{shownName(message(publicationFailure))}</p>
+      )}
       {error ? (
         <p className="vt-notice vt-error" role="alert">
           <span>{shownName(message(error.message))}</span>

@@ -514,7 +514,10 @@ describe("workspace", () => {
         }),
     });
     const reloads = () => calls.filter((c) => c.command === "getBootstrap").length;
+    // A background pass had failed: the one asked for got through.
+    store.setState({ publicationFailure: "There is not enough free disk space to finish this operation." });
     expect(await store.getState().synchronizeWorkspace()).toBe(true);
+    expect(store.getState().publicationFailure).toBeNull();
     expect(store.getState().notice).toBe(text);
     expect(store.getState().workspace?.status).toBe(status);
     expect(reloads()).toBe(applied > 0 ? 1 : 0);

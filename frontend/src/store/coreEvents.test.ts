@@ -65,18 +65,22 @@ describe("workspace-sync events", () => {
     expect(store.getState().workspace?.status).toBe("up_to_date");
   });
 
-  it("tell a failed pass with its error and clear the notice once a pass gets through", async () => {
+  it("keep a failed pass's error until a pass gets through, beside the notices", async () => {
     const { store, event, workspaceEvent } = await connected();
     const full = "There is not enough free disk space to finish this operation.";
+    store.setState({ notice: "You are now in My room." });
     workspaceEvent({
       workspace: { status: "publishing_changes", workspaceIdShort: "ab12" },
       appliedOperations: 0,
       failure: { code: "io", message: full, retryable: false },
     });
     expect(store.getState().workspace?.status).toBe("publishing_changes");
-    expect(store.getState().notice).toBe(full);
+    expect(store.getState().publicationFailure).toBe(full);
+    expect(store.getState().notice).toBe("You are now in My room.");
+    store.getState().clearNotice();
+    expect(store.getState().publicationFailure).toBe(full);
     event("up_to_date");
-    expect(store.getState().notice).toBe("");
+    expect(store.getState().publicationFailure).toBeNull();
     expect(store.getState().workspace?.status).toBe("up_to_date");
   });
 

@@ -1,5 +1,6 @@
 // The store's reactions to what the core announces on its own: portable-workspace synchronisations and
-// managed-root results. A workspace problem is told once; its notice goes when the problem is gone.
+// managed-root results. A workspace problem is told once; its notice goes when the problem is gone. A
+// failed background pass stays shown while the passes keep failing.
 
 import type { ManagedSyncResultDto, WorkspaceStatusDto } from "./records";
 import type { InterfaceStore } from "./interfaceState";
@@ -57,18 +58,12 @@ export function connectCoreEvents(
       (unlisten) => (ended ? void unlisten() : void unlisteners.push(unlisten)),
       (failure: unknown) => report("frontend.ipc", context, failure),
     );
-  // A failed pass is told once, until a pass gets through; its notice then goes.
-  let failureNotice: string | null = null;
+  // The core tells a failed pass once per cause, and the passes after it go on failing unheard: the
+  // failure stays shown (not as a notice that fades while the user looks elsewhere) until a pass gets
+  // through.
   void keep(
     source.subscribeWorkspaceSync((payload) => {
-      store.setState({ workspace: payload.workspace });
-      if (payload.failure) {
-        failureNotice = translateMessage(payload.failure.message);
-        store.setState({ notice: failureNotice });
-      } else if (failureNotice !== null) {
-        if (store.getState().notice === failureNotice) store.setState({ notice: "" });
-        failureNotice = null;
-      }
+      store.setState({ workspace: payload.workspace, publicationFailure: payload.failure?.message ?? null });
       if (payload.appliedOperations > 0) void store.getState().refreshAfterWorkspaceSync();
     }),
     "subscribe_workspace_sync",

@@ -20,6 +20,9 @@ export type BusyTag = "world" | "settings" | "undo" | (string & {});
 export interface InterfaceData extends WorldContents {
   worldBackups: WorldBackupSummary[];
   workspaceBusy: boolean;
+  // The error the background publication last failed with (a full disk, a folder gone), shown for as
+  // long as its passes keep failing and cleared by the first pass that gets through.
+  publicationFailure: string | null;
   managedSyncBusy: boolean;
   managedSyncQueued: number;
   // Milliseconds since the epoch.

@@ -33,6 +33,7 @@ export const initialInterfaceData: InterfaceData = {
   selectedId: null,
   worldBackups: [],
   workspaceBusy: false,
+  publicationFailure: null,
   managedSyncBusy: false,
   managedSyncQueued: 0,
   managedSyncLastScanAt: null,

@@ -752,6 +752,8 @@ SqlResult<void> DatabasePool::read_in_one_snapshot(FunctionRef<void()> body) {
     return ended;
 }
 
+const std::filesystem::path& DatabasePool::file_path() const { return state_->path; }
+
 SqlResult<void> DatabasePool::run_beside_writer(FunctionRef<void(Connection&)> work) {
     auto reader = state_->take_reader();
     if (!reader) return Unexpected(std::move(reader).error());

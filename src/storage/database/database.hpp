@@ -303,6 +303,9 @@ public:
     // and never the writer's open one. The work detaches what it attached. Idle connections are kept.
     SqlResult<void> run_beside_writer(FunctionRef<void(Connection&)> work);
 
+    // The database file the pool was opened on.
+    const std::filesystem::path& file_path() const;
+
 private:
     // `acquire`, answering on the worker thread (or, for a time-out, on the pool's timer thread).
     void acquire_async(std::function<void(SqlResult<Lease>)> done);

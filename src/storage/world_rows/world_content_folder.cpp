@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "managed_fs/os_failure.hpp"
+#include "platform/file_calls.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
@@ -129,6 +130,19 @@ Result<fs::path> ensure_world_local_folder(const std::optional<fs::path>& manage
     if (!name) return Unexpected(CoreError::database(std::move(name).error()));
     if (!*name) return fail(ErrorKind::NotFound);
     return ensure_local_worlds_directory(*managed_root, world_id, **name);
+}
+
+void remove_empty_world_local_folder(const fs::path& managed_root, std::string_view world_id) {
+    if (!is_canonical_uuid(world_id)) return;
+    const fs::path local_worlds = managed_root / std::string(kLocalWorldsFolderName);
+    const auto matches = list_dir_items_with_prefix(local_worlds, std::string(world_id) + "-");
+    if (!matches) return;
+    for (const std::string& name : *matches) {
+        const fs::path folder = local_worlds / name;
+        struct stat st;
+        // rmdir fails on a folder that is not empty; a link in the way is never followed.
+        if (::lstat(folder.c_str(), &st) == 0 && is_plain_folder(st)) (void)platform::remove_folder(folder.c_str());
+    }
 }
 
 Result<std::optional<std::string>> local_world_id_for_path(const fs::path& managed_root, const fs::path& path) {

@@ -39,6 +39,10 @@ Result<std::filesystem::path> ensure_local_worlds_directory(const std::filesyste
 Result<std::filesystem::path> ensure_world_local_folder(const std::optional<std::filesystem::path>& managed_root,
                                                         DatabasePool& pool, std::string_view world_id);
 
+// Removes the world's folder while it is empty, as when a world that was never shown is taken back; a
+// folder that holds anything stays. Nothing to remove is no failure.
+void remove_empty_world_local_folder(const std::filesystem::path& managed_root, std::string_view world_id);
+
 // The world whose folder holds `path`; none outside `local-worlds` and for `local-worlds` itself;
 // ManagedRootMismatch below a folder whose name is not a world id and a hyphen; Io when the path
 // cannot be made canonical.

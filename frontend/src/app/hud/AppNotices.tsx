@@ -16,6 +16,7 @@ export interface AppNoticesProps {
 export function AppNotices({ store, view, dispatch }: AppNoticesProps) {
   const roomShown = useStore(store, (s) => s.room !== null);
   const backupWarning = useStore(store, (s) => s.backupWarning);
+  const publicationFailure = useStore(store, (s) => s.publicationFailure);
   const error = useStore(store, (s) => s.error);
   const notice = useStore(store, (s) => s.notice);
   const clearError = useStore(store, (s) => s.clearError);
@@ -23,6 +24,7 @@ export function AppNotices({ store, view, dispatch }: AppNoticesProps) {
   return (
     <NoticeArea
       backupWarning={backupWarning}
+      publicationFailure={publicationFailure}
       error={view.dropError ?? view.relationsError ?? error}
       notice={view.localNotice || notice}
       onClearError={() => {

@@ -173,6 +173,7 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
         const problem = workspaceProblem(result.workspace?.status);
         set({
           workspace: result.workspace,
+          publicationFailure: null,
           notice: problem
             ? notice(problem)
             : notice("Workspace synchronization completed: {{published}} published, {{applied}} applied.", {

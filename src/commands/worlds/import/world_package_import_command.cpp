@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "commands/worlds/switching/new_world_take_back.hpp"
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
 #include "managed_fs/import_cleanup.hpp"
@@ -75,6 +76,7 @@ public:
         correlation_ = correlation->to_string();
         storage::NewWorldDiscard discard = VANTAREL_TRY(note_discard(state_));
         const auto sources_before = VANTAREL_TRY(storage::folder_source_ids(pool_));
+        platform::SpaceReserve room = VANTAREL_TRY(worlds::hold_take_back_room(pool_));
 
         std::unique_lock managed(*state_.managed_root_lock);
         std::unique_lock portable(*state_.portable_sync_lock);
@@ -109,6 +111,7 @@ public:
 
         bool taken_back = false;
         const auto take_back = [&]() -> Result<void> {
+            room.release();
             discard.registered_source_ids = VANTAREL_TRY(storage::folder_sources_added_since(pool_, sources_before));
             VANTAREL_TRY(storage::discard_new_world(pool_, discard));
             taken_back = true;

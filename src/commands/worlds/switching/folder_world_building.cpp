@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "commands/worlds/switching/new_world_take_back.hpp"
 #include "commands/worlds/switching/world_commands.hpp"
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
@@ -79,6 +80,7 @@ Result<records::FolderWorldResultDto> build_folder_world(const storage::LocalSta
     storage::NewWorldDiscard discard;
     discard.previous_active_world_id = VANTAREL_TRY(storage::resolve_active_room_id(pool));
     if (state.managed_root) discard.previous_managed_sync = VANTAREL_TRY(storage::load_managed_sync_config(pool));
+    platform::SpaceReserve room = VANTAREL_TRY(worlds::hold_take_back_room(pool));
 
     planning::PersistedFolderWorld persisted =
         VANTAREL_TRY(planning::persist_folder_world(state, second, plan, created_at));
@@ -86,8 +88,10 @@ Result<records::FolderWorldResultDto> build_folder_world(const storage::LocalSta
     discard.registered_source_ids = std::move(persisted.inserted_source_ids);
 
     records::FolderWorldResultDto result;
-    result.world = VANTAREL_TRY(worlds::switch_world(state, discard.world_id, objects, std::move(change),
-                                                     [&] { return storage::discard_new_world(pool, discard); }));
+    result.world = VANTAREL_TRY(worlds::switch_world(state, discard.world_id, objects, std::move(change), [&] {
+        room.release();
+        return storage::discard_new_world(pool, discard);
+    }));
     result.interior_room_count = plan.room_count;
     result.placed_object_count = plan.boxes.size();
     result.collapsed_top_level_folder_count = plan.hall_folder_count;

@@ -2,13 +2,16 @@
 // What a command that stores a new world notes before it writes, so that the world can be taken back
 // whole when it cannot be shown: the active world, and the folder sources that already exist (any
 // source found afterwards was registered for the new world, by the command or by its activation).
+// Taking back writes too: the room it needs on the database's disk is held from before the first write.
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "commands/worlds/switching/world_switch.hpp"
 #include "error/result.hpp"
+#include "platform/space_reserve.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::commands::worlds {
@@ -17,6 +20,16 @@ struct NewWorldBaseline {
     std::string active_world_id;
     std::set<std::string> source_ids;
 };
+
+// The room held for a take-back: far more than the rows of a new world made from the template and their
+// removal need, and for a world of many elements (a copy) a generous share for each element besides.
+inline constexpr std::uint64_t kTakeBackRoomBytes = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kTakeBackRoomBytesPerElement = 512;
+
+// Holds that room beside the pool's database for as long as the command may take its new world back;
+// the take-back lets it go first. A disk that cannot hold it refuses the command before it has written
+// anything, with the full disk's error.
+Result<platform::SpaceReserve> hold_take_back_room(const storage::DatabasePool& pool, std::uint64_t elements = 0);
 
 // Read under the command's write gate, before its first write.
 Result<NewWorldBaseline> note_new_world_baseline(storage::DatabasePool& pool);

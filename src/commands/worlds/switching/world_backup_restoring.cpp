@@ -24,10 +24,14 @@ Result<records::WorldSwitchDto> restore_and_show(const storage::LocalState& stat
     storage::DatabasePool& pool = *state.database;
     auto change = VANTAREL_TRY(storage::begin_undoable_change(state.write_gate, pool, kRestoreLabel));
     const worlds::NewWorldBaseline baseline = VANTAREL_TRY(worlds::note_new_world_baseline(pool));
+    platform::SpaceReserve room = VANTAREL_TRY(worlds::hold_take_back_room(pool));
     storage::RestoredWorldBackup restored =
         VANTAREL_TRY(storage::restore_world_backup_snapshot(state, backup_id, name, password));
     const std::string world_id = restored.world_id;
-    const auto take_back = [&] { return worlds::take_back_new_world(pool, world_id, baseline); };
+    const auto take_back = [&] {
+        room.release();
+        return worlds::take_back_new_world(pool, world_id, baseline);
+    };
     if (!restored.detached) {
         VANTAREL_TRY(take_back());
         return Unexpected(std::move(restored.detached).error());

@@ -2,7 +2,8 @@
 // its entries placed as boxes, then shown through the world switch, all as one undoable change.
 //
 // A world that is stored but cannot be shown (its entries cannot be placed, or its activation fails)
-// is taken back again before the command fails, so no world is left behind that no undo step covers.
+// is taken back again before the command fails, with the template's folders and files it made, so no
+// world is left behind that no undo step covers.
 
 #include <cstdint>
 #include <string>
@@ -33,11 +34,19 @@ Result<records::WorldSwitchDto> create_template_world(const storage::LocalState&
     const templates::DefaultWorldTemplate world_template =
         VANTAREL_TRY(storage::template_at_size(VANTAREL_TRY(templates::load_default_world_template()), width, depth));
     const worlds::NewWorldBaseline baseline = VANTAREL_TRY(worlds::note_new_world_baseline(pool));
+    platform::SpaceReserve room = VANTAREL_TRY(worlds::hold_take_back_room(pool));
 
     const std::string world_id = VANTAREL_TRY(storage::insert_new_template_world(pool, world_template, trimmed));
-    const worlds::TakeBack take_back = [&] { return worlds::take_back_new_world(pool, world_id, baseline); };
+    // The template entries this creation had to make again go with the world; while its rows stay, so do they.
+    storage::MadeTemplateEntries made;
+    const worlds::TakeBack take_back = [&]() -> Result<void> {
+        room.release();
+        VANTAREL_TRY(worlds::take_back_new_world(pool, world_id, baseline));
+        if (state.managed_root) storage::remove_made_template_entries(*state.managed_root, made);
+        return {};
+    };
 
-    if (auto placed = storage::place_default_world_entries(state, world_template, world_id); !placed) {
+    if (auto placed = storage::place_default_world_entries(state, world_template, world_id, &made); !placed) {
         VANTAREL_TRY(take_back());
         return Unexpected(std::move(placed).error());
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "commands/worlds/switching/switch_test_support.hpp"
+#include "platform/file_faults.hpp"
+#include "platform/space_reserve.hpp"
 #include "support/text_patterns.hpp"
 #include "templates/default_template.hpp"
 
@@ -19,6 +22,9 @@ namespace vantarel::commands {
 namespace {
 
 using testing::q;
+
+const std::string kDiskFull =
+    testing::error_record("io", "There is not enough free disk space to finish this operation.");
 
 std::string create_args(const std::string& name, const std::string& width, const std::string& depth) {
     return R"({"name":)" + q(name) + R"(,"gridWidth":)" + width + R"(,"gridDepth":)" + depth + "}";
@@ -30,6 +36,14 @@ protected:
         auto loaded = templates::load_default_world_template();
         EXPECT_TRUE(loaded);
         return loaded ? std::move(*loaded) : templates::DefaultWorldTemplate{};
+    }
+    // The folders in local-worlds, one for each world that has been shown.
+    std::vector<std::string> local_world_folders() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(layout.managed_root / "local-worlds"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     // Every table a new world writes, as counts: equal before and after a refused creation.
     std::string footprint() {
@@ -252,10 +266,13 @@ TEST_F(CreateWorldTest, AWorldThatCannotBeShownIsTakenBackWhole) {
     seed_undo_entry();
     const std::string before = footprint();
     const std::string outbox = count("portable_workspace_outbox", "entity_kind = 'room' AND tombstone = 0");
+    const std::vector<std::string> folders = local_world_folders();
     refuse_activating("Doomed");
     EXPECT_EQ(refusal_code("create_world", create_args("Doomed", "20", "20")), "database");
-    // Nothing of the world is left, no undo step covers it, and nothing of a switch happened.
+    // Nothing of the world is left (not even the content folder its activation made before it failed),
+    // no undo step covers it, and nothing of a switch happened.
     EXPECT_EQ(footprint(), before);
+    EXPECT_EQ(local_world_folders(), folders);
     EXPECT_EQ(count("rooms", "name = 'Doomed'"), "0");
     EXPECT_EQ(undo_label(), testing::kEarlierChange);
     expect_no_switch();
@@ -309,6 +326,67 @@ TEST_F(CreateWorldTest, ADatabaseWithNoRoomToGrowSaysTheDiskIsFull) {
     EXPECT_EQ(undo_label(), testing::kEarlierChange);
     expect_no_switch();
     ok("create_world", create_args("Hall", "60", "60"));
+}
+
+// A disk without room for a new world and its taking back refuses each command that makes one before
+// anything is written: a world stored first could not be removed again on that disk.
+TEST_F(CreateWorldTest, ADiskWithoutRoomToTakeANewWorldBackRefusesItFirst) {
+    seed_undo_entry();
+    const std::string before = footprint();
+    const std::string room = platform::space_reserve_beside(state->database->file_path()).filename().string();
+    for (const auto& [command, arguments] :
+         {std::pair<std::string, std::string>{"create_world", create_args("Hall", "20", "20")},
+          {"copy_world", R"({"roomId":")" + home + R"(","name":"Hall"})"}}) {
+        SCOPED_TRACE(command);
+        {
+            platform::ScopedFileFault full({platform::FileStep::WriteFile, ENOSPC, room});
+            EXPECT_EQ(refusal(command, arguments), kDiskFull);
+            EXPECT_EQ(full.failures(), 1u);
+        }
+        EXPECT_EQ(footprint(), before);
+        EXPECT_EQ(undo_label(), testing::kEarlierChange);
+        expect_no_switch();
+        EXPECT_FALSE(std::filesystem::exists(state->database->file_path().parent_path() / room));
+    }
+    // With room again the same change succeeds, and the room it held is given back.
+    ok("create_world", create_args("Hall", "20", "20"));
+    EXPECT_FALSE(std::filesystem::exists(state->database->file_path().parent_path() / room));
+}
+
+// The template's folder the user had removed is made again for a new world; when the disk fills while its
+// files are written, the world is refused as the disk's failure and the folder goes again with it.
+TEST_F(CreateWorldTest, AFolderMadeAgainForANewWorldGoesWithItWhenTheDiskFills) {
+    const templates::DefaultWorldTemplate t = world_template();
+    const records::DefaultWorldEntry* folder = nullptr;
+    std::string file_name, inside;
+    for (const auto& entry : t.manifest.sources) {
+        if (entry.kind != records::SourceKind::Directory || !entry.placement) continue;
+        for (const auto& item : t.entries)
+            if (!item.is_directory && item.name.starts_with(entry.archive_path + "/")) {
+                folder = &entry;
+                file_name = item.name.substr(item.name.rfind('/') + 1);
+                inside = item.name.substr(entry.archive_path.size() + 1);
+                break;
+            }
+        if (folder) break;
+    }
+    ASSERT_NE(folder, nullptr) << "a placed template folder that holds a file";
+    const std::filesystem::path made = layout.managed_root / folder->relative_path;
+    ASSERT_TRUE(std::filesystem::remove_all(made));
+    seed_undo_entry();
+    const std::string before = footprint();
+    {
+        platform::ScopedFileFault full({platform::FileStep::WriteFile, ENOSPC, file_name});
+        EXPECT_EQ(refusal("create_world", create_args("Hall", "20", "20")), kDiskFull);
+        EXPECT_EQ(full.failures(), 1u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(made)) << "half of the folder was left";
+    EXPECT_EQ(footprint(), before);
+    EXPECT_EQ(undo_label(), testing::kEarlierChange);
+    expect_no_switch();
+    // With room again the world is made, and so is the whole folder.
+    ok("create_world", create_args("Hall", "20", "20"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(made / inside));
 }
 
 }  // namespace
