@@ -116,8 +116,8 @@ Result<void> update_source(Connection& c, std::string_view world_id, const std::
 }
 
 Result<std::string> insert_source(Connection& c, std::string_view world_id, const LocalWorldScanItem& item) {
-    const std::string id =
-        VANTAREL_TRY(derive_world_local_uuid(world_id, util::as_bytes(kLocalSourceIdLabel), item.entry_key));
+    const std::string id = VANTAREL_TRY(
+        managed_fs::derive_world_local_uuid(world_id, util::as_bytes(kLocalSourceIdLabel), item.entry_key));
     VANTAREL_TRY(decode_native_locator(item.platform, item.native_locator));
     const std::int64_t now = now_unix_millis();
     VANTAREL_TRY(sql(insert_source_row(c, NewSourceRow{.id = id,
@@ -139,8 +139,8 @@ Result<void> place_box(Connection& c, std::string_view world_id, const std::stri
                        const LocalWorldScanItem& item, LandingSearch& search, std::int64_t now,
                        LocalContentChanges& changes) {
     const rules::Cell cell = VANTAREL_TRY(find_free_landing_cell(c, search, item.source_kind));
-    std::string id =
-        VANTAREL_TRY(derive_world_local_uuid(world_id, util::as_bytes(kLocalPlacementIdLabel), item.entry_key));
+    std::string id = VANTAREL_TRY(
+        managed_fs::derive_world_local_uuid(world_id, util::as_bytes(kLocalPlacementIdLabel), item.entry_key));
     NewBoxRow row;
     row.id = id;
     row.room_id = std::string(world_id);
