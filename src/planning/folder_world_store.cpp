@@ -8,7 +8,7 @@
 #include "managed_fs/world_local_scan.hpp"
 #include "planning/name_order.hpp"
 #include "platform/file_identity.hpp"
-#include "portable/source_locators.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/containers/container_rows.hpp"
@@ -325,7 +325,7 @@ Result<std::pair<std::string, bool>> register_planned_folder_source(Connection& 
     bool derived = false;
     if (const auto workspace = portable_workspace_of(state)) {
         const auto portable =
-            VANTAREL_TRY(portable::derive_portable_source_id(workspace->id, workspace->folder, node.canonical_path));
+            VANTAREL_TRY(rules::derive_portable_source_id(workspace->id, workspace->folder, node.canonical_path));
         if (portable) {
             id = portable->source_id;
             derived = true;

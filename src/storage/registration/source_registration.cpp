@@ -14,6 +14,7 @@
 
 #include "managed_fs/world_local_scan.hpp"
 #include "rules/footprint.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/row_decoding.hpp"
@@ -201,8 +202,8 @@ Result<RegisteredBox> register_folder_source(const std::optional<fs::path>& mana
                 return fail(ErrorKind::ManagedRootMismatch);
             plan.world_id = *plan.local_world;
         } else if (portable_workspace_id) {
-            auto derived = VANTAREL_TRY(portable::derive_portable_source_id(*portable_workspace_id, *managed_root,
-                                                                            plan.locator.native_locator));
+            auto derived = VANTAREL_TRY(
+                rules::derive_portable_source_id(*portable_workspace_id, *managed_root, plan.locator.native_locator));
             if (derived) plan.portable_id = std::move(derived->source_id);
         }
     }
