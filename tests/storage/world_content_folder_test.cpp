@@ -1,4 +1,4 @@
-#include "storage/world_rows/world_content_folder.hpp"
+#include "storage/managed/world_local_sync.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

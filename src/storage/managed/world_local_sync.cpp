@@ -15,7 +15,6 @@
 #include "storage/database/transaction.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_sources.hpp"
-#include "storage/world_rows/world_content_folder.hpp"
 #include "storage/world_rows/world_shell.hpp"
 #include "util/bytes.hpp"
 
@@ -254,6 +253,23 @@ Result<void> apply_scan(Connection& c, std::string_view world_id, const LocalWor
 }
 
 }  // namespace
+
+Result<std::filesystem::path> ensure_world_local_folder(const std::optional<std::filesystem::path>& managed_root,
+                                                        DatabasePool& pool, std::string_view world_id) {
+    if (!managed_root) return fail(ErrorKind::ManagedRootRequired);
+    auto name = pool.run([id = std::string(world_id)](Connection& c) -> SqlResult<std::optional<std::string>> {
+        auto statement = c.prepare("SELECT name FROM rooms WHERE id = ?");
+        if (!statement) return Unexpected(std::move(statement).error());
+        statement->bind(1, id);
+        auto row = statement->step();
+        if (!row) return Unexpected(std::move(row).error());
+        if (!*row) return std::optional<std::string>();
+        return std::optional<std::string>(statement->column_text(0));
+    });
+    if (!name) return Unexpected(CoreError::database(std::move(name).error()));
+    if (!*name) return fail(ErrorKind::NotFound);
+    return managed_fs::ensure_local_worlds_directory(*managed_root, world_id, **name);
+}
 
 Result<std::uint64_t> sync_world_local_content(const LocalState& state, std::string_view world_id,
                                                LocalContentChanges& changes) {
