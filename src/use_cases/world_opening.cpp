@@ -11,7 +11,6 @@
 #include "storage/boxes/box_placement_repair.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/managed/managed_root_source.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed/world_local_sync.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
