@@ -31,9 +31,9 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/startup/bootstrap.hpp"
-#include "storage/workspace_session/session_publication.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "support/storage_bench_support.hpp"
+#include "use_cases/session_publication.hpp"
 #include "util/uuid.hpp"
 
 namespace {
@@ -160,7 +160,7 @@ std::filesystem::path snapshot_file(const SessionWorld& w) {
 void BM_PublishWorkspaceSessionSnapshot64(benchmark::State& s) {
     auto& w = session_world();
     const double started = process_cpu_us();
-    for (auto _ : s) bench::must(publish_workspace_session_snapshot(*w.state, w.world), "publish");
+    for (auto _ : s) bench::must(use_cases::publish_workspace_session_snapshot(*w.state, w.world), "publish");
     report_process_cpu(s, started);
     s.counters["bytes"] = static_cast<double>(std::filesystem::file_size(snapshot_file(w)));
 }
@@ -175,7 +175,7 @@ struct PlainReplacement {
     std::filesystem::path temporary;
 
     explicit PlainReplacement(SessionWorld& w) {
-        bench::must(publish_workspace_session_snapshot(*w.state, w.world), "publish");
+        bench::must(use_cases::publish_workspace_session_snapshot(*w.state, w.world), "publish");
         std::stringstream text;
         text << std::ifstream(snapshot_file(w), std::ios::binary).rdbuf();
         bytes = text.str();
@@ -218,7 +218,7 @@ void BM_PublicationAgainstDurableReplacementInTurn(benchmark::State& s) {
     std::vector<double> replaced;
     for (auto _ : s) {
         const auto a = Clock::now();
-        bench::must(publish_workspace_session_snapshot(*w.state, w.world), "publish");
+        bench::must(use_cases::publish_workspace_session_snapshot(*w.state, w.world), "publish");
         const auto b = Clock::now();
         plain.run(true);
         const auto c = Clock::now();

@@ -369,7 +369,7 @@ FileCategory dominant_category(const FolderStats& s) {
 }
 
 Result<SourceLocation> resolve_source_locator(const std::string& path, bool is_file) {
-    const portable::ResolvedSourceLocator resolved = VANTAREL_TRY(portable::resolve_source_locator(path, is_file));
+    const platform::ResolvedSourceLocator resolved = VANTAREL_TRY(platform::resolve_source_locator(path, is_file));
     struct stat st {};
     if (::lstat(resolved.native_locator.c_str(), &st) != 0)
         return Unexpected(CoreError(is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder));

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "portable/source_locators.hpp"
+#include "platform/source_locators.hpp"
 #include "records/enums.hpp"
 #include "util/sha.hpp"
 
@@ -109,7 +109,7 @@ Result<SourceLocation> resolve_source_locator(const std::string& path, bool is_f
 
 FileCategory file_category_of(std::string_view file_name);
 bool is_ignored_file_name(std::string_view file_name);
-using portable::is_transient_editor_file_name;
+using platform::is_transient_editor_file_name;
 BoxSize file_box_size(std::uint64_t bytes);
 BoxSize folder_box_size(const FolderStats& stats);
 

@@ -5,9 +5,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "managed_fs/world_local_scan.hpp"
 #include "planning/name_order.hpp"
 #include "platform/file_identity.hpp"
-#include "portable/source_locators.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/containers/container_rows.hpp"
@@ -20,7 +21,6 @@
 #include "storage/managed_sync/managed_global_references.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/sync_base/alias_rows.hpp"
-#include "storage/world_rows/world_content_folder.hpp"
 #include "storage/world_rows/world_rows.hpp"
 #include "util/text_case.hpp"
 #include "util/uuid.hpp"
@@ -293,7 +293,7 @@ Result<PersistedFolderWorld> persist_folder_world(const storage::LocalState& sta
         VANTAREL_TRY(verify_scanned_entry_unchanged(node));
         if (state.managed_root) {
             const auto local_world =
-                VANTAREL_TRY(storage::local_world_id_for_path(*state.managed_root, node.canonical_path));
+                VANTAREL_TRY(managed_fs::local_world_id_for_path(*state.managed_root, node.canonical_path));
             if (local_world) return fail(ErrorKind::ManagedRootMismatch);
         }
     }
@@ -325,7 +325,7 @@ Result<std::pair<std::string, bool>> register_planned_folder_source(Connection& 
     bool derived = false;
     if (const auto workspace = portable_workspace_of(state)) {
         const auto portable =
-            VANTAREL_TRY(portable::derive_portable_source_id(workspace->id, workspace->folder, node.canonical_path));
+            VANTAREL_TRY(rules::derive_portable_source_id(workspace->id, workspace->folder, node.canonical_path));
         if (portable) {
             id = portable->source_id;
             derived = true;

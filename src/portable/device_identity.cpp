@@ -7,10 +7,10 @@
 
 #include "platform/durable_files.hpp"
 #include "platform/host_name.hpp"
-#include "portable/canonical_text.hpp"
 #include "portable/folder_steps.hpp"
 #include "portable/new_ids.hpp"
 #include "portable/record_times.hpp"
+#include "rules/canonical_text.hpp"
 
 #include "portable/workspace_documents.hpp"
 #include "util/hex.hpp"
@@ -93,8 +93,8 @@ Result<LocalDeviceIdentity> load_or_create_local_device(const fs::path& local_da
     }
     ws::DeviceRecord record = VANTAREL_TRY(read_workspace_document<ws::DeviceRecord>(file, kSmallDocumentCap));
     if (record.format != ws::kDeviceRecordFormat || !is_rfc3339(record.created_at)) return fail(ErrorKind::CorruptData);
-    VANTAREL_TRY(require_canonical_uuid(record.device_id));
-    if (record.installation_id) VANTAREL_TRY(require_canonical_uuid(*record.installation_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(record.device_id));
+    if (record.installation_id) VANTAREL_TRY(rules::require_canonical_uuid(*record.installation_id));
 
     if (!record.host_fingerprint) {
         // Written by a version without fingerprints: same device, but its installation is not known.
@@ -118,8 +118,8 @@ Result<void> validate_device_claim(const ws::WorkspaceDeviceClaim& claim, std::s
     if (claim.format != ws::kWorkspaceDeviceClaimFormat || claim.format_version != 1 ||
         claim.workspace_id != workspace_id || claim.device_id != device_id || !is_rfc3339(claim.created_at))
         return fail(ErrorKind::InvalidWorkspaceMetadata);
-    VANTAREL_TRY(require_canonical_uuid(claim.device_id));
-    VANTAREL_TRY(require_canonical_uuid(claim.installation_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(claim.device_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(claim.installation_id));
     return {};
 }
 

@@ -13,13 +13,13 @@
 
 #include "diagnostics/service.hpp"
 #include "json/number.hpp"
-#include "portable/canonical_text.hpp"
 #include "portable/folder_steps.hpp"
 #include "portable/record_times.hpp"
+#include "rules/canonical_text.hpp"
 
-#include "portable/identity_labels.hpp"
 #include "portable/workspace_documents.hpp"
 #include "records/workspace/device.hpp"
+#include "rules/identity_labels.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/time.hpp"
@@ -142,7 +142,7 @@ Result<std::int64_t> parse_recent_timestamp(std::string_view text, std::int64_t 
 }
 
 std::string derive_device_ref(std::string_view workspace_id, std::string_view device_id) {
-    std::string input(kDeviceReferenceLabel);
+    std::string input(rules::kDeviceReferenceLabel);
     input.push_back('\0');
     input += workspace_id;
     input += device_id;
@@ -183,7 +183,7 @@ Result<std::vector<fs::path>> list_device_folders(const fs::path& metadata_root,
             break;
         }
         const fs::path folder = device_state / name;
-        if (!util::is_valid_utf8(name) || !require_canonical_uuid(name) || !check_real_folder(folder)) {
+        if (!util::is_valid_utf8(name) || !rules::require_canonical_uuid(name) || !check_real_folder(folder)) {
             count_skipped(skipped);
             continue;
         }
@@ -278,7 +278,7 @@ Result<ws::LocalPresenceSettings> save_device_presence_settings(const ActiveWork
                                                                 std::string_view app_session_id,
                                                                 std::string_view device_name, bool share_presence) {
     VANTAREL_TRY(validate_device_name(device_name));
-    VANTAREL_TRY(require_canonical_uuid(app_session_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(app_session_id));
     ws::LocalPresenceSettings settings = VANTAREL_TRY(load_or_create_presence_settings(layout));
     settings.device_name = std::string(device_name);
     settings.share_presence = share_presence;
@@ -302,8 +302,8 @@ Result<ws::PresenceRecord> read_own_presence(const ActiveWorkspaceLayout& layout
 
 Result<void> write_device_presence(const ActiveWorkspaceLayout& layout, std::string_view app_session_id,
                                    const PresenceUpdate& update) {
-    VANTAREL_TRY(require_canonical_uuid(app_session_id));
-    if (update.world_id) VANTAREL_TRY(require_canonical_uuid(*update.world_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(app_session_id));
+    if (update.world_id) VANTAREL_TRY(rules::require_canonical_uuid(*update.world_id));
     if (!bounded(update.x, kMaxPosition) || !bounded(update.z, kMaxPosition) || !bounded(update.yaw, kMaxYaw))
         return fail(ErrorKind::InvalidWorkspaceMetadata);
     const ws::LocalPresenceSettings settings = VANTAREL_TRY(load_or_create_presence_settings(layout));
@@ -321,13 +321,13 @@ Result<std::int64_t> validate_presence_record(const ws::PresenceRecord& record, 
         record.workspace_id != workspace_id || record.device_id != device_id || record.sequence < 1 ||
         record.app_version.empty() || record.app_version.size() > 32)
         return fail(ErrorKind::InvalidWorkspaceMetadata);
-    VANTAREL_TRY(require_canonical_uuid(device_id));
-    VANTAREL_TRY(require_canonical_uuid(record.app_session_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(device_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(record.app_session_id));
     VANTAREL_TRY(validate_device_name(record.device_name));
     VANTAREL_TRY(validate_avatar_color(record.avatar_color));
     if (!bounded(record.x, kMaxPosition) || !bounded(record.z, kMaxPosition) || !bounded(record.yaw, kMaxYaw))
         return fail(ErrorKind::InvalidWorkspaceMetadata);
-    if (record.active_world_id) VANTAREL_TRY(require_canonical_uuid(*record.active_world_id));
+    if (record.active_world_id) VANTAREL_TRY(rules::require_canonical_uuid(*record.active_world_id));
     return parse_recent_timestamp(record.heartbeat_at, now_millis);
 }
 

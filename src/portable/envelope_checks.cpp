@@ -1,7 +1,7 @@
 #include "portable/envelope_checks.hpp"
 
 #include "json/number.hpp"
-#include "portable/canonical_text.hpp"
+#include "rules/canonical_text.hpp"
 #include "util/hex.hpp"
 #include "util/time.hpp"
 
@@ -37,10 +37,10 @@ Result<void> check_envelope_members(const ws::ChangeEnvelope& envelope, std::str
     if (own == envelope.vector_clock.end() || own->second != envelope.sequence) return invalid();
     if (envelope.mutations.empty() || envelope.mutations.size() > kMaxEnvelopeMutations) return invalid();
     if (!util::parse_rfc3339_millis(envelope.created_at)) return invalid();
-    VANTAREL_TRY(require_canonical_uuid(envelope.operation_id));
-    VANTAREL_TRY(require_canonical_uuid(envelope.device_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(envelope.operation_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(envelope.device_id));
     for (const auto& [device, counter] : envelope.vector_clock) {
-        VANTAREL_TRY(require_canonical_uuid(device));
+        VANTAREL_TRY(rules::require_canonical_uuid(device));
         if (counter > kLargestCounter) return invalid();
     }
     for (const ws::EntityMutation& mutation : envelope.mutations) {

@@ -8,10 +8,10 @@
 #include <unordered_set>
 
 #include "diagnostics/service.hpp"
-#include "portable/canonical_text.hpp"
 #include "portable/device_presence.hpp"
-#include "portable/identity_labels.hpp"
 #include "portable/workspace_documents.hpp"
+#include "rules/canonical_text.hpp"
+#include "rules/identity_labels.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/time.hpp"
@@ -99,9 +99,9 @@ fs::path snapshot_path(const fs::path& device_folder, std::string_view world_id)
 
 // The first item checks of a publication: ids, texts, reference and transform.
 Result<void> check_publishable_item(const records::WorkspaceItemDto& item) {
-    VANTAREL_TRY(require_canonical_uuid(item.id));
-    VANTAREL_TRY(require_canonical_uuid(item.world_id));
-    VANTAREL_TRY(require_canonical_uuid(item.object_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(item.id));
+    VANTAREL_TRY(rules::require_canonical_uuid(item.world_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(item.object_id));
     VANTAREL_TRY(check_display_text(item.title, 120));
     VANTAREL_TRY(check_display_text(item.content_type, 80));
     VANTAREL_TRY(validate_source_ref_text(item.source_ref));
@@ -207,8 +207,8 @@ Result<void> validate_portable_viewer_state(WorkspaceItemKind kind, const ws::Wo
 }
 
 Result<void> validate_session_item(const ws::PortableSessionItem& item) {
-    VANTAREL_TRY(require_canonical_uuid(item.id));
-    VANTAREL_TRY(require_canonical_uuid(item.object_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(item.id));
+    VANTAREL_TRY(rules::require_canonical_uuid(item.object_id));
     VANTAREL_TRY(check_display_text(item.title, 120));
     VANTAREL_TRY(check_display_text(item.content_type, 80));
     VANTAREL_TRY(validate_source_ref_text(item.source_ref));
@@ -243,9 +243,9 @@ Result<std::int64_t> validate_session_snapshot(const ws::PortableSessionSnapshot
         (limit != 16 && limit != 32 && limit != 64) || snapshot.items.size() > kMaxSnapshotItems ||
         snapshot.app_version.empty() || snapshot.app_version.size() > 32)
         return fail(ErrorKind::InvalidWorkspaceMetadata);
-    VANTAREL_TRY(require_canonical_uuid(device_id));
-    VANTAREL_TRY(require_canonical_uuid(snapshot.app_session_id));
-    VANTAREL_TRY(require_canonical_uuid(snapshot.world_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(device_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(snapshot.app_session_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(snapshot.world_id));
     VANTAREL_TRY(validate_device_name(snapshot.device_name));
     std::unordered_set<std::string_view> ids;
     for (const ws::PortableSessionItem& item : snapshot.items) {
@@ -295,7 +295,7 @@ Result<SnapshotRead> read_session_snapshot_file(const fs::path& path, std::strin
 }
 
 std::string derive_session_ref(std::string_view workspace_id, std::string_view device_id, std::string_view world_id) {
-    std::string input(kSessionReferenceLabel);
+    std::string input(rules::kSessionReferenceLabel);
     input.push_back('\0');
     input += workspace_id;
     input += device_id;
@@ -315,7 +315,7 @@ SessionItemCounts count_session_items(const ws::PortableSessionSnapshot& snapsho
 
 Result<SessionListing> collect_portable_sessions(const ActiveWorkspaceLayout& layout, std::string_view world_id,
                                                  std::int64_t now_millis) {
-    VANTAREL_TRY(require_canonical_uuid(world_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(world_id));
     SessionListing listing;
     std::uint64_t& skipped = listing.skipped_invalid_files;
     const std::vector<fs::path> folders = VANTAREL_TRY(list_device_folders(layout.metadata_root, true, skipped));
@@ -354,7 +354,7 @@ Result<SessionListing> collect_portable_sessions(const ActiveWorkspaceLayout& la
 Result<ws::PortableSessionSnapshot> read_portable_session_snapshot(const ActiveWorkspaceLayout& layout,
                                                                    std::string_view session_ref,
                                                                    std::string_view world_id) {
-    VANTAREL_TRY(require_canonical_uuid(world_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(world_id));
     if (!util::is_lower_hex_digest(session_ref)) return fail(ErrorKind::InvalidWorkspaceItem);
     std::uint64_t skipped = 0;
     const std::vector<fs::path> folders = VANTAREL_TRY(list_device_folders(layout.metadata_root, true, skipped));
@@ -372,8 +372,8 @@ Result<ws::PortableSessionSnapshot> read_portable_session_snapshot(const ActiveW
 Result<void> publish_portable_session_snapshot(const ActiveWorkspaceLayout& layout, std::string_view app_session_id,
                                                const records::WorkspaceSessionDto& session,
                                                std::int32_t max_open_items) {
-    VANTAREL_TRY(require_canonical_uuid(app_session_id));
-    VANTAREL_TRY(require_canonical_uuid(session.world_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(app_session_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(session.world_id));
     if (max_open_items != 16 && max_open_items != 32 && max_open_items != 64)
         return fail(ErrorKind::InvalidPreferences);
     const ws::LocalPresenceSettings settings = VANTAREL_TRY(load_or_create_presence_settings(layout));

@@ -16,9 +16,9 @@
 #include "json/parse.hpp"
 #include "json/writer.hpp"
 #include "platform/durable_files.hpp"
-#include "portable/canonical_text.hpp"
 #include "portable/folder_steps.hpp"
 #include "portable/new_ids.hpp"
+#include "rules/canonical_text.hpp"
 
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -122,7 +122,7 @@ fs::path device_state_dir(const fs::path& root, std::string_view device_id) {
 }
 
 Result<void> prepare_workspace_metadata_layout(const fs::path& root, std::string_view device_id) {
-    VANTAREL_TRY(require_canonical_uuid(device_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(device_id));
     VANTAREL_TRY(require_workspace_folder(root));
     const fs::path metadata = metadata_root_of(root);
     const std::string id(device_id);
@@ -135,7 +135,7 @@ Result<void> prepare_workspace_metadata_layout(const fs::path& root, std::string
 }
 
 Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_view device_id) {
-    VANTAREL_TRY(require_canonical_uuid(device_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(device_id));
     std::error_code error;
     const fs::path canonical_root = fs::canonical(root, error);
     if (error) return io_failure(error);
@@ -372,36 +372,6 @@ Result<void> replace_document_text(const fs::path& target, std::string_view text
 }
 
 }  // namespace detail
-
-bool is_reserved_device_name(std::string_view name) {
-    std::string_view stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && (stem.back() == '.' || stem.back() == ' ')) stem.remove_suffix(1);
-    std::string upper(stem);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
-    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
-           upper[3] <= '9';
-}
-
-Result<void> validate_portable_name_component(std::string_view name) {
-    const auto refused = [] { return fail(ErrorKind::InvalidManagedName); };
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos)
-        return refused();
-    const std::string text = util::utf8_lossy(name);
-    if (text.back() == ' ' || text.back() == '.') return refused();
-    constexpr std::string_view kForbidden = "\"*/:<>?\\|";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F || kForbidden.find(static_cast<char>(byte)) != std::string_view::npos)
-            return refused();
-        // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
-        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return refused();
-    }
-    if (is_reserved_device_name(text)) return refused();
-    return {};
-}
 
 bool is_partial_or_temporary_name(const fs::path& path) {
     if (path.extension() == kPartialExtension) return true;

@@ -242,11 +242,6 @@ Result<void> replace_document_file(const std::filesystem::path& target, const T&
 
 // ---- names -------------------------------------------------------------------------------------------
 
-// One plain name that every device's file system can hold; InvalidManagedName otherwise.
-Result<void> validate_portable_name_component(std::string_view name);
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9 (before the first period, trailing periods and spaces removed, any
-// ASCII case).
-bool is_reserved_device_name(std::string_view name);
 // True for a ".partial" file or anything below a folder named "temporary": never taken for a document.
 bool is_partial_or_temporary_name(const std::filesystem::path& path);
 

@@ -11,12 +11,12 @@
 
 #include "platform/durable_files.hpp"
 #include "platform/known_folders.hpp"
-#include "portable/canonical_text.hpp"
 #include "portable/folder_steps.hpp"
 #include "portable/new_ids.hpp"
 #include "portable/record_times.hpp"
+#include "rules/canonical_text.hpp"
 
-#include "portable/source_locators.hpp"
+#include "platform/source_locators.hpp"
 #include "portable/workspace_documents.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
@@ -100,8 +100,8 @@ Result<ActiveWorkspaceLayout> open_registered_workspace(const fs::path& data_dir
     VANTAREL_TRY(validate_workspace_registry(registry));
     const ws::RegisteredWorkspace* entry = find_registered_workspace(registry.workspaces, registry.active_workspace_id);
     if (!entry) return fail(ErrorKind::InvalidWorkspaceMetadata);
-    const auto bytes = VANTAREL_TRY(decode_hex_bounded(entry->root_native_hex));
-    const fs::path root = VANTAREL_TRY(decode_native_locator(
+    const auto bytes = VANTAREL_TRY(rules::decode_hex_bounded(entry->root_native_hex));
+    const fs::path root = VANTAREL_TRY(platform::decode_native_locator(
         entry->platform, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
     if (!root.is_absolute()) return fail(ErrorKind::InvalidWorkspaceMetadata);
     VANTAREL_TRY(probe_workspace_root(root, true));
@@ -185,7 +185,7 @@ Result<void> check_workspace_manifest(const ws::WorkspaceManifest& manifest) {
     if (manifest.format != ws::kWorkspaceManifestFormat || manifest.format_version != 1 ||
         manifest.minimum_reader_version > 1 || !is_rfc3339(manifest.created_at))
         return fail(ErrorKind::InvalidWorkspaceMetadata);
-    return require_canonical_uuid(manifest.workspace_id);
+    return rules::require_canonical_uuid(manifest.workspace_id);
 }
 
 Result<ws::WorkspaceManifest> read_workspace_manifest(const fs::path& root) {
@@ -216,10 +216,10 @@ Result<void> validate_workspace_registry(const ws::WorkspaceRegistry& registry) 
         return fail(ErrorKind::InvalidWorkspaceMetadata);
     if (registry.workspaces.empty() || registry.workspaces.size() > kMaxRegisteredWorkspaces)
         return fail(ErrorKind::InvalidWorkspaceMetadata);
-    VANTAREL_TRY(require_canonical_uuid(registry.active_workspace_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(registry.active_workspace_id));
     for (std::size_t i = 0; i < registry.workspaces.size(); ++i) {
         const ws::RegisteredWorkspace& entry = registry.workspaces[i];
-        VANTAREL_TRY(require_canonical_uuid(entry.workspace_id));
+        VANTAREL_TRY(rules::require_canonical_uuid(entry.workspace_id));
         for (std::size_t j = 0; j < i; ++j)
             if (registry.workspaces[j].workspace_id == entry.workspace_id)
                 return fail(ErrorKind::InvalidWorkspaceMetadata);

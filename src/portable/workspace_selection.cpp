@@ -5,9 +5,9 @@
 #include <cstring>
 #include <system_error>
 
-#include "portable/canonical_text.hpp"
 #include "portable/device_identity.hpp"
 #include "portable/workspace_registry.hpp"
+#include "rules/canonical_text.hpp"
 
 namespace vantarel::portable {
 namespace {

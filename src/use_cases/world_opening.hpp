@@ -1,8 +1,8 @@
 #pragma once
-// Opening a world: its storage is reconciled with the disk (world_activation.hpp), its views are read in
-// one snapshot of the database through the world view and the world's workspace session, and only then is
-// it recorded as active. Each step commits on its own; a failing step ends the opening and leaves the
-// previous world active.
+// Opening a world: its storage is reconciled with the disk, its views are read in one snapshot of the
+// database through the world view and the world's workspace session, and only then is it recorded as
+// active. Each step commits on its own; a failing step ends the opening and leaves the previous world
+// active.
 //
 // No step takes the write gate or captures an undo image: a caller that creates a world wraps the
 // creation in its own undoable change, and a caller that opens a protected world checks its password first.

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/background_services.hpp"
-#include "portable/source_locators.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/startup_test_support.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
@@ -154,7 +154,7 @@ TEST(BackgroundServices, TheDeferredMaintenanceRepairsIdentitiesOfAnExistingData
     }
     EXPECT_GE(steps, 2);
     const std::string canonical =
-        portable::derive_portable_source_id(layout.workspace_id, layout.managed_root, folder).value()->source_id;
+        rules::derive_portable_source_id(layout.workspace_id, layout.managed_root, folder).value()->source_id;
     EXPECT_EQ(one(pool, "SELECT group_concat(id) FROM folder_sources WHERE display_name = 'Notes'"), canonical);
     EXPECT_EQ(one(pool,
                   "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = "

@@ -6,7 +6,7 @@
 #include "portable/device_presence.hpp"
 #include "portable/portable_test_values.hpp"
 #include "portable/session_snapshots.hpp"
-#include "portable/source_locators.hpp"
+#include "rules/portable_paths.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::portable {
@@ -32,10 +32,10 @@ TEST(DerivedReferences, MatchTheIndependentDerivation) {
         EXPECT_EQ(derive_session_ref(kWorkspace, d.id, kWorld), d.session_ref);
         EXPECT_EQ(derive_avatar_color(d.id), d.colour);
     }
-    EXPECT_EQ(*derive_automatic_placement_id(kWorkspace, "8d3c9a0e-2b1f-5c4d-9e8a-7f6b5c4d3e2a"),
+    EXPECT_EQ(*rules::derive_automatic_placement_id(kWorkspace, "8d3c9a0e-2b1f-5c4d-9e8a-7f6b5c4d3e2a"),
               "85d8d1f5-6c1f-544a-aeac-56ed6272b456");
-    EXPECT_EQ(*derive_automatic_placement_id(kWorkspace, "not checked"), "7b60770f-48b9-5cbe-b3d1-b68e26448947");
-    auto refused = derive_automatic_placement_id("workspace", "x");
+    EXPECT_EQ(*rules::derive_automatic_placement_id(kWorkspace, "not checked"), "7b60770f-48b9-5cbe-b3d1-b68e26448947");
+    auto refused = rules::derive_automatic_placement_id("workspace", "x");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind(), ErrorKind::InvalidWorkspaceMetadata);
 }

@@ -12,9 +12,9 @@
 #include <sstream>
 
 #include "platform/file_faults.hpp"
-#include "portable/canonical_text.hpp"
 #include "portable/portable_test_values.hpp"
 #include "portable/workspace_documents.hpp"
+#include "rules/canonical_text.hpp"
 #include "support/hostile_workspace.hpp"
 #include "support/temp_dir.hpp"
 
@@ -83,7 +83,7 @@ TEST(LoadOrCreateLocalDevice, CreatesOnceAndThenOnlyReads) {
     EXPECT_EQ(record.device_id, first.device_id);
     EXPECT_EQ(record.installation_id, first.installation_id);
     EXPECT_EQ(record.host_fingerprint, compute_host_fingerprint());
-    EXPECT_TRUE(require_canonical_uuid(first.device_id));
+    EXPECT_TRUE(rules::require_canonical_uuid(first.device_id));
     const std::string bytes = read_text(data / "device.json");
     EXPECT_EQ(*load_or_create_local_device(data.path()), first);
     EXPECT_EQ(read_text(data / "device.json"), bytes);

@@ -1,4 +1,4 @@
-#include "portable/source_locators.hpp"
+#include "rules/portable_paths.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -43,7 +43,8 @@ TEST(PortableSourceId, MatchesTheIndependentDerivation) {
     const fs::path root = "/home/someone/Vantarel";
     for (const Golden& g : kGolden) {
         SCOPED_TRACE(g.relative);
-        auto derived = derive_portable_source_id(kWorkspace, root, g.relative.empty() ? root : root / g.relative);
+        auto derived =
+            rules::derive_portable_source_id(kWorkspace, root, g.relative.empty() ? root : root / g.relative);
         ASSERT_TRUE(derived);
         ASSERT_TRUE(*derived);
         EXPECT_EQ((*derived)->source_id, g.source_id);
@@ -61,11 +62,11 @@ TEST(PortableSourceId, NoneOutsideTheRootOrInLocalWorldsAndRefusesUnportableName
         {"/w/other/a", {}}, {"/w", {}}, {"/w/root/local-worlds/x", {}}, {"/w/root/LOCAL-Worlds", {}}};
     for (const Case& c : none) {
         SCOPED_TRACE(c.path.string());
-        auto derived = derive_portable_source_id(kWorkspace, root, c.path);
+        auto derived = rules::derive_portable_source_id(kWorkspace, root, c.path);
         ASSERT_TRUE(derived);
         EXPECT_FALSE(*derived);
     }
-    EXPECT_TRUE(*derive_portable_source_id(kWorkspace, root, "/w/root/local-worlds-2"));
+    EXPECT_TRUE(*rules::derive_portable_source_id(kWorkspace, root, "/w/root/local-worlds-2"));
 
     std::string deep = "/w/root";
     for (int i = 0; i < 65; ++i) deep += "/d";
@@ -79,24 +80,24 @@ TEST(PortableSourceId, NoneOutsideTheRootOrInLocalWorldsAndRefusesUnportableName
     };
     for (const auto& [path, kind] : refused) {
         SCOPED_TRACE(path.string());
-        auto derived = derive_portable_source_id(kWorkspace, root, path);
+        auto derived = rules::derive_portable_source_id(kWorkspace, root, path);
         ASSERT_FALSE(derived);
         EXPECT_EQ(derived.error().kind(), kind);
     }
-    auto bad_workspace = derive_portable_source_id("not-a-uuid", root, "/w/root/a");
+    auto bad_workspace = rules::derive_portable_source_id("not-a-uuid", root, "/w/root/a");
     ASSERT_FALSE(bad_workspace);
     EXPECT_EQ(bad_workspace.error().kind(), ErrorKind::InvalidWorkspaceMetadata);
 }
 
 TEST(RelativePath, EncodesUtf16leHexBelowTheRoot) {
-    auto root = encode_workspace_relative_path("/w/root", "/w/root");
+    auto root = rules::encode_workspace_relative_path("/w/root", "/w/root");
     ASSERT_TRUE(root);
     EXPECT_EQ(root->encoding, "windows-utf16le-hex");
     EXPECT_TRUE(root->components.empty());
-    auto nested = encode_workspace_relative_path("/w/root", "/w/root/Ab/é");
+    auto nested = rules::encode_workspace_relative_path("/w/root", "/w/root/Ab/é");
     ASSERT_TRUE(nested);
     EXPECT_EQ(nested->components, (std::vector<std::string>{"41006200", "e900"}));
-    auto outside = encode_workspace_relative_path("/w/root", "/w/rooted/x");
+    auto outside = rules::encode_workspace_relative_path("/w/root", "/w/rooted/x");
     ASSERT_FALSE(outside);
     EXPECT_EQ(outside.error().kind(), ErrorKind::ManagedRootMismatch);
 }
@@ -119,7 +120,7 @@ TEST(RelativePath, RefusesWhatPeersWouldRefuse) {
         {"/w/root/.../ a /.hidden", std::nullopt},
     };
     for (const auto& c : cases) {
-        auto encoded = encode_workspace_relative_path("/w/root", c.path);
+        auto encoded = rules::encode_workspace_relative_path("/w/root", c.path);
         if (!c.error) {
             EXPECT_TRUE(encoded) << c.path;
             continue;
@@ -131,11 +132,11 @@ TEST(RelativePath, RefusesWhatPeersWouldRefuse) {
 
 // python3: uuid.uuid5(uuid.UUID(workspace), "vantarel.automatic-placement.v1" + "\0" + source)
 TEST(AutomaticPlacementId, MatchesTheGoldenDerivation) {
-    EXPECT_EQ(
-        derive_automatic_placement_id("0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c", "5d7b8f10-1111-4222-8333-944455556666")
-            .value_or("error"),
-        "29c45757-285e-535e-b20e-9b6ca79c2757");
-    auto refused = derive_automatic_placement_id("not-a-uuid", "s");
+    EXPECT_EQ(rules::derive_automatic_placement_id("0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c",
+                                                   "5d7b8f10-1111-4222-8333-944455556666")
+                  .value_or("error"),
+              "29c45757-285e-535e-b20e-9b6ca79c2757");
+    auto refused = rules::derive_automatic_placement_id("not-a-uuid", "s");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind(), ErrorKind::InvalidWorkspaceMetadata);
 }

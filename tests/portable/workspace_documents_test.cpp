@@ -12,6 +12,7 @@
 #include "portable/portable_test_values.hpp"
 #include "records/workspace/manifest.hpp"
 #include "records/workspace/presence.hpp"
+#include "rules/portable_paths.hpp"
 #include "support/hostile_workspace.hpp"
 #include "support/temp_dir.hpp"
 
@@ -330,7 +331,7 @@ TEST(PortableNames, ValidatesComponentsAsEveryDeviceMustHoldThem) {
     };
     for (const auto& [name, valid] : cases) {
         SCOPED_TRACE(name);
-        auto checked = validate_portable_name_component(name);
+        auto checked = rules::validate_portable_name_component(name);
         EXPECT_EQ(checked.has_value(), valid);
         if (!checked) {
             EXPECT_EQ(checked.error().kind(), ErrorKind::InvalidManagedName);

@@ -20,7 +20,8 @@
 #include "managed_fs/managed_path_rules.hpp"
 #include "managed_fs/managed_walk.hpp"
 #include "platform/file_faults.hpp"
-#include "portable/source_locators.hpp"
+#include "platform/source_locators.hpp"
+#include "rules/portable_paths.hpp"
 #include "startup_test_support.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
@@ -142,7 +143,7 @@ TEST_F(ManagedSyncTest, TheWalksLocatorsAreTheOnesARegistrationResolves) {
     ASSERT_EQ(walked.entries.size(), 5u);
     for (const ScannedEntry& entry : walked.entries) {
         SCOPED_TRACE(entry.locator.native_locator);
-        auto resolved = portable::resolve_source_locator(entry.locator.native_locator, entry.is_file);
+        auto resolved = platform::resolve_source_locator(entry.locator.native_locator, entry.is_file);
         ASSERT_TRUE(resolved) << resolved.error().log_text();
         EXPECT_EQ(entry.locator.native_locator, resolved->native_locator);
         EXPECT_EQ(entry.locator.display_name, resolved->display_name);
@@ -462,7 +463,7 @@ TEST_F(ManagedSyncTest, EveryWorldGetsABoxUnlessSuppressedThereOrDeletedElsewher
     // The home world's box follows the workspace: the same id on every device.
     const std::string source = one(pool(), "SELECT id FROM folder_sources WHERE display_name = 'Shared'");
     EXPECT_EQ(one(pool(), "SELECT id FROM boxes WHERE room_id = '" + home + "'"),
-              portable::derive_automatic_placement_id(layout.workspace_id, source).value_or("error"));
+              rules::derive_automatic_placement_id(layout.workspace_id, source).value_or("error"));
 
     // Removed by the user in the home world (the entry suppressed), removed on another device in the other.
     exec_ok(pool(), "DELETE FROM boxes");

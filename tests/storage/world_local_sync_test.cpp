@@ -14,7 +14,6 @@
 #include "platform/file_faults.hpp"
 #include "startup_test_support.hpp"
 #include "storage/startup/bootstrap.hpp"
-#include "storage/world_rows/world_content_folder.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

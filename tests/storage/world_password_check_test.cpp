@@ -1,4 +1,4 @@
-#include "storage/world_rows/world_password_check.hpp"
+#include "storage/world_rows/world_shell.hpp"
 
 #include <gtest/gtest.h>
 

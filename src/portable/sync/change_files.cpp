@@ -11,9 +11,9 @@
 #include <limits>
 #include <memory>
 
-#include "portable/canonical_text.hpp"
 #include "portable/envelope_checks.hpp"
 #include "portable/workspace_documents.hpp"
+#include "rules/canonical_text.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
@@ -101,7 +101,7 @@ namespace {
 // canonical UUID.
 bool is_device_folder(const fs::path& folder, const struct stat& attributes) {
     return S_ISDIR(attributes.st_mode) && check_placeholder_or_link(folder) &&
-           require_canonical_uuid(folder.filename().string());
+           rules::require_canonical_uuid(folder.filename().string());
 }
 
 Result<std::vector<fs::path>> list_change_files_up_to(const ActiveWorkspaceLayout& workspace, std::size_t cap) {

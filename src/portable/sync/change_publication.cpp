@@ -11,9 +11,8 @@
 #include "json/number.hpp"
 #include "json/text_reader.hpp"
 #include "json/writer.hpp"
-#include "portable/canonical_text.hpp"
+#include "platform/source_locators.hpp"
 #include "portable/envelope_checks.hpp"
-#include "portable/source_locators.hpp"
 #include "portable/sync/box_placement_intents.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/device_clocks.hpp"
@@ -23,6 +22,8 @@
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/poster_assets.hpp"
 #include "portable/workspace_documents.hpp"
+#include "rules/canonical_text.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/sync_state/publication_rows.hpp"
@@ -67,10 +68,10 @@ Result<std::optional<json::Document>> source_payload(Connection& connection, con
                                                      std::string_view source_id) {
     const auto row = VANTAREL_TRY(storage::read_portable_source_description(connection, source_id));
     if (!row) return std::optional<json::Document>();
-    const fs::path path = VANTAREL_TRY(decode_native_locator(row->platform, row->locator_native));
+    const fs::path path = VANTAREL_TRY(platform::decode_native_locator(row->platform, row->locator_native));
     json::Document doc;
     json::Value binding = object_of(doc, {{"kind", string_in(doc, "external")}});
-    if (auto relative = encode_workspace_relative_path(workspace.managed_root, path)) {
+    if (auto relative = rules::encode_workspace_relative_path(workspace.managed_root, path)) {
         const std::string text = json::to_canonical(*relative, json::NonFinite::Fail).value();
         const json::Document encoded = VANTAREL_TRY(parse_payload_json(text));
         binding = object_of(

@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 
-#include "portable/canonical_text.hpp"
 #include "portable/sync/invalid_metadata.hpp"
 #include "portable/sync/payload_members.hpp"
+#include "rules/canonical_text.hpp"
 #include "rules/poster_fields.hpp"
 #include "url/internet_world_url.hpp"
 #include "util/hex.hpp"
@@ -232,7 +232,7 @@ Result<void> validate_entity_payload_shape(std::string_view kind, const json::Va
 
 Result<void> validate_world_uri(std::string_view uri) {
     if (uri.size() >= 9 && uri.starts_with("urn:uuid:")) {
-        if (!require_canonical_uuid(uri.substr(9))) return invalid_metadata();
+        if (!rules::require_canonical_uuid(uri.substr(9))) return invalid_metadata();
         return {};
     }
     return internet_world_address(uri);
@@ -243,9 +243,9 @@ Result<void> validate_derived_from(const json::Value& derived_from) {
     static constexpr std::array kNames{"worldId"sv, "roomId"sv, "chunkId"sv, "objectId"sv, "canonicalUrl"sv};
     for (const json::Member& m : derived_from.as_object())
         if (!listed(kNames, m.name)) return invalid_metadata();
-    VANTAREL_TRY(require_canonical_uuid(VANTAREL_TRY(require_string_member(derived_from, "worldId"))));
+    VANTAREL_TRY(rules::require_canonical_uuid(VANTAREL_TRY(require_string_member(derived_from, "worldId"))));
     for (const std::string_view name : {"roomId"sv, "chunkId"sv, "objectId"sv})
-        VANTAREL_TRY(optional_text(derived_from, name, require_canonical_uuid));
+        VANTAREL_TRY(optional_text(derived_from, name, rules::require_canonical_uuid));
     return optional_text(derived_from, "canonicalUrl", internet_world_address);
 }
 

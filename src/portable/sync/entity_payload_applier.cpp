@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "json/writer.hpp"
-#include "portable/canonical_text.hpp"
 #include "portable/sync/contested_places.hpp"
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/invalid_metadata.hpp"
 #include "portable/sync/payload_members.hpp"
+#include "rules/canonical_text.hpp"
 #include "storage/sync_state/entity_extension_rows.hpp"
 #include "storage/sync_state/entity_rows.hpp"
 #include "storage/workspace_session/workspace_item_changes.hpp"
@@ -84,7 +84,7 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
     const json::Value* standard = payload.find("standardId");
     if (standard != nullptr) {
         if (!standard->is_string()) return invalid_metadata();
-        VANTAREL_TRY(require_canonical_uuid(standard->as_string()));
+        VANTAREL_TRY(rules::require_canonical_uuid(standard->as_string()));
     }
     const json::Value* metadata = payload.find("worldStandardMetadata");
     if (metadata != nullptr) {

@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "json/writer.hpp"
-#include "portable/identity_labels.hpp"
-#include "portable/source_locators.hpp"
+#include "platform/source_locators.hpp"
 #include "portable/sync/apply_transaction.hpp"
 #include "portable/sync/box_placement_intents.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/source_repair.hpp"
+#include "rules/identity_labels.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/sync_state/logical_identity_rows.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
@@ -74,7 +75,7 @@ Result<bool> box_batch(storage::DatabasePool& pool, const ActiveWorkspaceLayout&
 Result<std::string> startup_operation_id(std::string_view workspace_id, std::string_view box_id) {
     const auto name_space = util::Uuid::parse(workspace_id);
     if (!name_space) return fail(ErrorKind::InvalidWorkspaceMetadata);
-    std::string name(kStartupBoxIntentLabel);
+    std::string name(rules::kStartupBoxIntentLabel);
     name.push_back('\0');
     name += box_id;
     return util::Uuid::new_v5(*name_space, std::string_view(name)).to_string();
@@ -91,9 +92,10 @@ Result<bool> repair_portable_logical_identities(storage::DatabasePool& pool, con
         if (!page.empty()) {
             std::vector<PortableSourceRepair> repairs;
             for (const storage::PortableSourcePageRow& row : page) {
-                auto path = decode_native_locator(row.platform, row.locator);
+                auto path = platform::decode_native_locator(row.platform, row.locator);
                 if (!path) continue;
-                auto derivation = derive_portable_source_id(workspace.workspace_id, workspace.managed_root, *path);
+                auto derivation =
+                    rules::derive_portable_source_id(workspace.workspace_id, workspace.managed_root, *path);
                 // A folder whose name no other device could hold has no portable id; failing on it would
                 // stop the repair at every start.
                 if (!derivation && derivation.error().kind() == ErrorKind::InvalidManagedName) continue;

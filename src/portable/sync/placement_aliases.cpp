@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "json/writer.hpp"
-#include "portable/source_locators.hpp"
 #include "portable/sync/alias_versions.hpp"
 #include "portable/sync/payload_members.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/sync_base/alias_rows.hpp"
 
 namespace vantarel::portable::sync {
@@ -79,7 +79,7 @@ Result<void> reconcile_placement_aliases(storage::Connection& connection, const 
                 kind = scope.automatic_placements.contains(alias_id) ? "automatic" : "explicit";
         }
         placement = *kind == "automatic"
-                        ? VANTAREL_TRY(derive_automatic_placement_id(scope.workspace.workspace_id, *source))
+                        ? VANTAREL_TRY(rules::derive_automatic_placement_id(scope.workspace.workspace_id, *source))
                         : alias_id;
         json::Document doc;
         json::Value rewritten = doc.import(payload);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/durable_files.hpp"
-#include "portable/canonical_text.hpp"
 #include "portable/sync/contested_places.hpp"
 #include "portable/sync/invalid_metadata.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/workspace_documents.hpp"
+#include "rules/canonical_text.hpp"
 #include "rules/image_header.hpp"
 #include "storage/posters/poster_asset_rows.hpp"
 #include "util/hex.hpp"
@@ -48,7 +48,7 @@ fs::path portable_asset_store_dir(const fs::path& workspace_root) {
 }
 
 Result<void> verify_stored_poster_asset(const fs::path& workspace_root, std::string_view digest_hex) {
-    const std::vector<std::uint8_t> wanted = VANTAREL_TRY(decode_hex_bounded(digest_hex));
+    const std::vector<std::uint8_t> wanted = VANTAREL_TRY(rules::decode_hex_bounded(digest_hex));
     if (wanted.size() != 32) return invalid_metadata();
     const rules::ValidatedImage image =
         VANTAREL_TRY(read_store_file(portable_asset_store_dir(workspace_root) / std::string(digest_hex)));
@@ -213,7 +213,7 @@ Result<void> apply_poster_asset_mutation(storage::Connection& connection, const 
     for (const json::Member& m : payload.as_object())
         if (std::find(kKeys.begin(), kKeys.end(), m.name) == kKeys.end()) return invalid_metadata();
     const std::string_view digest_hex = VANTAREL_TRY(require_string_member(payload, "sha256"));
-    const std::vector<std::uint8_t> digest = VANTAREL_TRY(decode_hex_bounded(digest_hex));
+    const std::vector<std::uint8_t> digest = VANTAREL_TRY(rules::decode_hex_bounded(digest_hex));
     if (digest.size() != 32) return invalid_metadata();
     // The name is joined only after it decoded to a digest: 64 lower-case hexadecimal digits.
     const fs::path file = portable_asset_store_dir(workspace.managed_root) / std::string(digest_hex);

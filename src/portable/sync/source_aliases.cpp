@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "json/writer.hpp"
-#include "portable/source_locators.hpp"
 #include "portable/sync/alias_versions.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/source_bindings.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/sync_base/alias_rows.hpp"
 
 namespace vantarel::portable::sync {
@@ -29,7 +29,7 @@ Result<DerivedIdentity> derive_from_binding(const ActiveWorkspaceLayout& workspa
     const json::Value* relative = binding->find("relativePath");
     if (relative == nullptr) return fail(ErrorKind::InvalidWorkspaceMetadata);
     const std::filesystem::path path = VANTAREL_TRY(workspace_relative_source_path(workspace, *relative));
-    auto derived = VANTAREL_TRY(derive_portable_source_id(workspace.workspace_id, workspace.managed_root, path));
+    auto derived = VANTAREL_TRY(rules::derive_portable_source_id(workspace.workspace_id, workspace.managed_root, path));
     if (!derived) return DerivedIdentity{};
     return DerivedIdentity{std::move(derived->source_id), derived->relative_path_key};
 }

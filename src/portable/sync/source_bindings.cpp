@@ -9,7 +9,7 @@
 #include "json/writer.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "platform/file_identity.hpp"
-#include "portable/source_locators.hpp"
+#include "platform/source_locators.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/source_rebinding.hpp"
 #include "records/workspace/document.hpp"
@@ -100,7 +100,7 @@ Result<storage::PortableSourceBinding> relative_binding(const ActiveWorkspaceLay
                                                         const ws::PortableRelativePath& relative, bool is_file) {
     const fs::path expected = VANTAREL_TRY(path_below_root(workspace, relative));
     if (!managed_fs::check_managed_path(workspace.managed_root, expected)) return unresolved_binding(expected);
-    auto resolved = resolve_source_locator(expected, is_file);
+    auto resolved = platform::resolve_source_locator(expected, is_file);
     if (!resolved) return unresolved_binding(expected);
     storage::PortableSourceBinding binding;
     binding.platform = resolved->platform;

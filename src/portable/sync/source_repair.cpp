@@ -2,11 +2,11 @@
 
 #include <set>
 
-#include "portable/source_locators.hpp"
 #include "portable/sync/apply_transaction.hpp"
 #include "portable/sync/change_application.hpp"
 #include "portable/sync/outbox.hpp"
 #include "portable/sync/source_rebinding.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/sync_base/alias_rows.hpp"
 #include "storage/sync_state/source_payload_references.hpp"
@@ -41,7 +41,7 @@ Result<void> repair_placements(Connection& c, const ActiveWorkspaceLayout& works
                                std::int64_t now) {
     using storage::PlacementRows;
     const bool represented = VANTAREL_TRY(storage::source_has_shown_top_entry(c, source));
-    const std::string automatic_id = VANTAREL_TRY(derive_automatic_placement_id(workspace.workspace_id, source));
+    const std::string automatic_id = VANTAREL_TRY(rules::derive_automatic_placement_id(workspace.workspace_id, source));
     std::optional<std::string> chosen = VANTAREL_TRY(storage::smallest_source_placement(c, source, true));
     if (!chosen && represented) chosen = VANTAREL_TRY(storage::smallest_source_placement(c, source, false));
 

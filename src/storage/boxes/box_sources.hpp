@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "portable/source_locators.hpp"
+#include "platform/source_locators.hpp"
 #include "records/enums.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
@@ -34,7 +34,7 @@ Result<std::optional<StoredSource>> load_stored_source(DatabasePool& pool, Store
 Result<std::optional<StoredSource>> stored_source_of_box(Connection& c, std::string_view box_id);
 
 // The native path of a stored locator (the portable path codec).
-using portable::decode_native_locator;
+using platform::decode_native_locator;
 
 // Checks the source on disk and records the outcome: the same item → "available" (seen now) and the
 // path; another item, or one of the other kind → "missing", SourceChanged; gone → "missing",

@@ -297,7 +297,7 @@ Result<bool> change_source_row(Connection& c, const SourceRowChange& change) {
     return c.changes() > 0;
 }
 
-SourceRowChange source_found_at(std::string_view id, const portable::ResolvedSourceLocator& locator, std::int64_t now) {
+SourceRowChange source_found_at(std::string_view id, const platform::ResolvedSourceLocator& locator, std::int64_t now) {
     SourceRowChange change;
     change.id = id;
     change.place = SourcePlace{locator.platform, locator.native_locator, locator.locator_hash};

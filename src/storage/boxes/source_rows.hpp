@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "portable/source_locators.hpp"
+#include "platform/source_locators.hpp"
 #include "records/enums.hpp"
 #include "storage/database/database.hpp"
 #include "util/sha.hpp"
@@ -163,7 +163,7 @@ Result<bool> change_source_row(Connection& c, const SourceRowChange& change);
 
 // The source found now at `locator`: its place, name and identity (NULL columns when the locator has
 // none), available and seen now, with the revision raised. Callers add what else their change writes.
-SourceRowChange source_found_at(std::string_view id, const portable::ResolvedSourceLocator& locator, std::int64_t now);
+SourceRowChange source_found_at(std::string_view id, const platform::ResolvedSourceLocator& locator, std::int64_t now);
 
 // A quiet record of what a disk check found: the status, and the time seen when it was seen. The revision
 // stays, so no edit of the source conflicts with it.

@@ -117,7 +117,7 @@ Result<std::optional<SourceInWorld>> find_source_in_world(Connection& c, const u
 }
 
 Result<void> point_source_at_managed_item(Connection& c, std::string_view id,
-                                          const portable::ResolvedSourceLocator& locator, std::int64_t now) {
+                                          const platform::ResolvedSourceLocator& locator, std::int64_t now) {
     SourceRowChange change = source_found_at(id, locator, now);
     change.managed = true;
     VANTAREL_TRY(change_source_row(c, change));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "portable/source_locators.hpp"
+#include "platform/source_locators.hpp"
 #include "records/commands/box_records.hpp"
 #include "rules/footprint.hpp"
 #include "storage/database/database.hpp"
@@ -60,6 +60,6 @@ Result<std::optional<SourceInWorld>> find_source_in_world(Connection& c, const u
 // Points an existing source at a managed item found again: its locator, name and identity, available
 // and managed, its revision raised. No revision is compared.
 Result<void> point_source_at_managed_item(Connection& c, std::string_view id,
-                                          const portable::ResolvedSourceLocator& locator, std::int64_t now);
+                                          const platform::ResolvedSourceLocator& locator, std::int64_t now);
 
 }  // namespace vantarel::storage

@@ -1,5 +1,7 @@
 #include "storage/managed/managed_sources.hpp"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "json/describe.hpp"
@@ -7,12 +9,15 @@
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_rows.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
+#include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_source_boxes.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "storage/world_rows/world_rows.hpp"
 #include "util/uuid.hpp"
 
@@ -108,6 +113,37 @@ Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_pat
     });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(*read);
+}
+
+Result<void> ensure_managed_root_source(const LocalState& state, std::string_view world_id) {
+    if (!state.managed_root) return {};
+    DatabasePool& pool = *state.database;
+    const SourceLocator locator = VANTAREL_TRY(resolve_source_locator(*state.managed_root, false));
+    const std::optional<std::string> existing = VANTAREL_TRY(
+        run_on_pool(pool, [&](Connection& c) { return find_source_id_at_locator(c, locator.locator_hash); }));
+
+    if (!existing) {
+        SourceRegistration registration;
+        registration.path = *state.managed_root;
+        registration.world_id = std::string(world_id);
+        registration.kind = records::SourceKind::Directory;
+        registration.managed = true;
+        VANTAREL_TRY(register_folder_source(state.managed_root, pool, registration));
+        return {};
+    }
+    const std::int64_t seen = now_unix_millis();
+    return run_on_pool(pool, [&](Connection& c) -> Result<void> {
+        SourceRowChange change;
+        change.id = *existing;
+        change.managed = true;
+        change.display_name = "Vantarel";
+        change.status = "available";
+        change.last_seen_at = seen;
+        change.updated_at = now_unix_millis();
+        change.raise_revision = true;
+        VANTAREL_TRY(change_source_row(c, change));
+        return {};
+    });
 }
 
 }  // namespace vantarel::storage

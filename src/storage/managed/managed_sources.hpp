@@ -1,6 +1,7 @@
 #pragma once
 // The managed root's share of world storage: the boxes of its top-level items in the home world, the
-// removal of a source with everything standing for it, and the settings the world view shows. New boxes
+// removal of a source with everything standing for it, the root folder's own source (the managed one
+// named "Vantarel", shown by a box), and the settings the world view shows. New boxes
 // take their cells from the landing search.
 
 #include <filesystem>
@@ -38,5 +39,9 @@ struct ManagedTopLevelSourcePath {
 };
 // Read on the pool. CorruptData or CorruptPath for a locator that does not decode; Database.
 Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_paths(DatabasePool& pool);
+
+// Makes the managed root folder's source the managed one named "Vantarel", registering it with a box in
+// the world when there is none. Does nothing without a managed root.
+Result<void> ensure_managed_root_source(const LocalState& state, std::string_view world_id);
 
 }  // namespace vantarel::storage

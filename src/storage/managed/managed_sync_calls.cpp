@@ -10,7 +10,7 @@
 #include "diagnostics/service.hpp"
 #include "managed_fs/managed_path_rules.hpp"
 #include "platform/file_identity.hpp"
-#include "portable/source_locators.hpp"
+#include "platform/source_locators.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/database/write_gate.hpp"
@@ -223,7 +223,7 @@ Result<std::vector<ManagedEntryKey>> vanished_keys(DatabasePool& pool, const std
     return run_in_deferred_transaction(pool, [&](Connection& c) -> Result<std::vector<ManagedEntryKey>> {
         std::set<ManagedEntryKey> keys;
         VANTAREL_TRY(visit_managed_entry_places(c, [&](const ManagedEntryPlace& place) -> Result<void> {
-            auto path = portable::decode_native_locator(place.platform, place.native_locator);
+            auto path = platform::decode_native_locator(place.platform, place.native_locator);
             if (!path) return {};  // a row that does not decode is passed over
             for (const fs::path& gone : vanished)
                 if (util::path_lies_under(*path, gone)) {
@@ -248,7 +248,7 @@ Result<ManagedSyncChanges> delete_removals(const LocalState& state, const std::v
         for (const ManagedEntryKey& key : keys) {
             for (RemovedManagedEntry& removed : VANTAREL_TRY(delete_managed_entry(c, key))) {
                 if (removed.folder_source_id) sources.insert(std::move(*removed.folder_source_id));
-                auto path = portable::decode_native_locator(removed.platform, removed.native_locator);
+                auto path = platform::decode_native_locator(removed.platform, removed.native_locator);
                 if (path)
                     changes.changed_paths.push_back(std::move(*path));
                 else

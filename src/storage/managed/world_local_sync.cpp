@@ -15,7 +15,6 @@
 #include "storage/database/transaction.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_sources.hpp"
-#include "storage/world_rows/world_content_folder.hpp"
 #include "storage/world_rows/world_shell.hpp"
 #include "util/bytes.hpp"
 
@@ -116,8 +115,8 @@ Result<void> update_source(Connection& c, std::string_view world_id, const std::
 }
 
 Result<std::string> insert_source(Connection& c, std::string_view world_id, const LocalWorldScanItem& item) {
-    const std::string id =
-        VANTAREL_TRY(derive_world_local_uuid(world_id, util::as_bytes(kLocalSourceIdLabel), item.entry_key));
+    const std::string id = VANTAREL_TRY(
+        managed_fs::derive_world_local_uuid(world_id, util::as_bytes(kLocalSourceIdLabel), item.entry_key));
     VANTAREL_TRY(decode_native_locator(item.platform, item.native_locator));
     const std::int64_t now = now_unix_millis();
     VANTAREL_TRY(sql(insert_source_row(c, NewSourceRow{.id = id,
@@ -139,8 +138,8 @@ Result<void> place_box(Connection& c, std::string_view world_id, const std::stri
                        const LocalWorldScanItem& item, LandingSearch& search, std::int64_t now,
                        LocalContentChanges& changes) {
     const rules::Cell cell = VANTAREL_TRY(find_free_landing_cell(c, search, item.source_kind));
-    std::string id =
-        VANTAREL_TRY(derive_world_local_uuid(world_id, util::as_bytes(kLocalPlacementIdLabel), item.entry_key));
+    std::string id = VANTAREL_TRY(
+        managed_fs::derive_world_local_uuid(world_id, util::as_bytes(kLocalPlacementIdLabel), item.entry_key));
     NewBoxRow row;
     row.id = id;
     row.room_id = std::string(world_id);
@@ -254,6 +253,23 @@ Result<void> apply_scan(Connection& c, std::string_view world_id, const LocalWor
 }
 
 }  // namespace
+
+Result<std::filesystem::path> ensure_world_local_folder(const std::optional<std::filesystem::path>& managed_root,
+                                                        DatabasePool& pool, std::string_view world_id) {
+    if (!managed_root) return fail(ErrorKind::ManagedRootRequired);
+    auto name = pool.run([id = std::string(world_id)](Connection& c) -> SqlResult<std::optional<std::string>> {
+        auto statement = c.prepare("SELECT name FROM rooms WHERE id = ?");
+        if (!statement) return Unexpected(std::move(statement).error());
+        statement->bind(1, id);
+        auto row = statement->step();
+        if (!row) return Unexpected(std::move(row).error());
+        if (!*row) return std::optional<std::string>();
+        return std::optional<std::string>(statement->column_text(0));
+    });
+    if (!name) return Unexpected(CoreError::database(std::move(name).error()));
+    if (!*name) return fail(ErrorKind::NotFound);
+    return managed_fs::ensure_local_worlds_directory(*managed_root, world_id, **name);
+}
 
 Result<std::uint64_t> sync_world_local_content(const LocalState& state, std::string_view world_id,
                                                LocalContentChanges& changes) {

@@ -4,6 +4,8 @@
 // recorded, and rows for items that are gone are removed once a scan has read everything.
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +21,12 @@ namespace vantarel::storage {
 // these, then the item's 32-byte key, in the world's namespace. Each carries its terminating zero byte.
 inline constexpr std::string_view kLocalSourceIdLabel{"vantarel.local-world.source.v1\0", 31};
 inline constexpr std::string_view kLocalPlacementIdLabel{"vantarel.local-world.placement.v1\0", 34};
+
+// The world's folder below `managed_root`/local-worlds, made when missing, for a world whose name is read
+// from the database. ManagedRootRequired without a managed root; NotFound for a world that does not
+// exist; otherwise as managed_fs::ensure_local_worlds_directory.
+Result<std::filesystem::path> ensure_world_local_folder(const std::optional<std::filesystem::path>& managed_root,
+                                                        DatabasePool& pool, std::string_view world_id);
 
 // Brings the database in line with the world's folder (creating the folder when missing) in one
 // "BEGIN IMMEDIATE" transaction after the scan. Returns how many items the scan failed to read; stale

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "diagnostics/service.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/source_locator.hpp"
 #include "storage/boxes/source_rows.hpp"
@@ -77,11 +78,11 @@ Result<bool> rebind_managed_source(Connection& c, std::string_view source_id, co
 
 Result<std::string> create_managed_source(Connection& c, const LocalState& state, const ScannedEntry& entry) {
     const SourceLocator& locator = entry.locator;
-    const fs::path path = VANTAREL_TRY(portable::decode_native_locator(locator.platform, locator.native_locator));
+    const fs::path path = VANTAREL_TRY(platform::decode_native_locator(locator.platform, locator.native_locator));
     std::optional<std::string> id;
     if (state.workspace_layout && state.managed_root) {
         if (auto derived = VANTAREL_TRY(
-                portable::derive_portable_source_id(state.workspace_layout->workspace_id, *state.managed_root, path)))
+                rules::derive_portable_source_id(state.workspace_layout->workspace_id, *state.managed_root, path)))
             id = derived->source_id;
     }
     if (id && VANTAREL_TRY(source_row_exists(c, *id))) id.reset();

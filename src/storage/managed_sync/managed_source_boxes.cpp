@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "managed_fs/managed_entry_keys.hpp"
-#include "portable/source_locators.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/source_locator.hpp"
@@ -79,7 +79,7 @@ Result<SourceBoxes> ensure_managed_source_boxes(Connection& c, const records::Ma
             VANTAREL_TRY(ensure_managed_reference(c, source_id, world.id, suppressed && is_home, now));
 
         std::string placement_id = VANTAREL_TRY(
-            is_home && workspace_id ? portable::derive_automatic_placement_id(*workspace_id, source_id)
+            is_home && workspace_id ? rules::derive_automatic_placement_id(*workspace_id, source_id)
                                     : derive_global_world_placement_id(
                                           workspace_id ? std::optional<std::string_view>(*workspace_id) : std::nullopt,
                                           source_id, world.id));

@@ -9,7 +9,8 @@
 
 #include "json/describe.hpp"
 #include "managed_fs/managed_paths.hpp"
-#include "portable/source_locators.hpp"
+#include "platform/source_locators.hpp"
+#include "rules/portable_paths.hpp"
 #include "rules/poster_presentation.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
@@ -62,8 +63,8 @@ Result<void> insert_placeholder_source(ImportContext& import, const records::wor
 // unless a source already holds it, else a fresh one.
 Result<std::pair<std::string, bool>> included_source_id(const ImportContext& import, const fs::path& copy) {
     if (import.inputs.portable_workspace_id && import.inputs.managed_root) {
-        auto derived = VANTAREL_TRY(portable::derive_portable_source_id(*import.inputs.portable_workspace_id,
-                                                                        *import.inputs.managed_root, copy));
+        auto derived = VANTAREL_TRY(
+            rules::derive_portable_source_id(*import.inputs.portable_workspace_id, *import.inputs.managed_root, copy));
         if (derived) {
             if (!VANTAREL_TRY(source_row_exists(import.c, derived->source_id)))
                 return std::pair<std::string, bool>(std::move(derived->source_id), true);
@@ -79,8 +80,8 @@ Result<std::string> insert_included_source(ImportContext& import, const records:
     if (!import.inputs.managed_root) return fail(ErrorKind::ManagedRootRequired);
     VANTAREL_TRY(managed_fs::resolve_managed_path(*import.inputs.managed_root, copy->second, true));
     const bool is_file = source.kind == records::SourceKind::File;
-    const portable::ResolvedSourceLocator locator =
-        VANTAREL_TRY(portable::resolve_source_locator(copy->second, is_file));
+    const platform::ResolvedSourceLocator locator =
+        VANTAREL_TRY(platform::resolve_source_locator(copy->second, is_file));
     auto [id, derived] = VANTAREL_TRY(included_source_id(import, copy->second));
     NewSourceRow row{.id = id,
                      .platform = locator.platform,

@@ -12,7 +12,9 @@
 #include <system_error>
 #include <vector>
 
+#include "managed_fs/world_local_scan.hpp"
 #include "rules/footprint.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/row_decoding.hpp"
@@ -21,7 +23,6 @@
 #include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/sync_base/alias_rows.hpp"
-#include "storage/world_rows/world_content_folder.hpp"
 #include "storage/world_rows/world_rows.hpp"
 #include "util/bytes.hpp"
 #include "util/uuid.hpp"
@@ -87,9 +88,9 @@ Result<std::string> insert_new_source(Connection& c, const Plan& plan, const Sou
     const SourceLocator& locator = plan.locator;
     const std::optional<std::string_view> local_world =
         plan.local_world ? std::optional<std::string_view>(*plan.local_world) : std::nullopt;
-    auto inserted = insert_source_row(
-        c, NewSourceRow{id, locator.platform, locator.native_locator, locator.locator_hash, display_name,
-                        identity_of(locator), r.kind, r.managed, local_world, now});
+    auto inserted =
+        insert_source_row(c, NewSourceRow{id, locator.platform, locator.native_locator, locator.locator_hash,
+                                          display_name, identity_of(locator), r.kind, r.managed, local_world, now});
     if (!inserted) {
         if (is_key_clash(inserted.error()))
             return fail(r.kind == records::SourceKind::File ? ErrorKind::DuplicateFile : ErrorKind::DuplicateFolder);
@@ -194,14 +195,15 @@ Result<RegisteredBox> register_folder_source(const std::optional<fs::path>& mana
     plan.locator = VANTAREL_TRY(locate_chosen_source(registration.path, is_file));
     plan.world_id = registration.world_id;
     if (managed_root) {
-        plan.local_world = VANTAREL_TRY(local_world_id_for_path(*managed_root, plan.locator.native_locator));
+        plan.local_world =
+            VANTAREL_TRY(managed_fs::local_world_id_for_path(*managed_root, plan.locator.native_locator));
         if (plan.local_world) {
             if (!plan.world_id.empty() && plan.world_id != *plan.local_world)
                 return fail(ErrorKind::ManagedRootMismatch);
             plan.world_id = *plan.local_world;
         } else if (portable_workspace_id) {
-            auto derived = VANTAREL_TRY(portable::derive_portable_source_id(*portable_workspace_id, *managed_root,
-                                                                            plan.locator.native_locator));
+            auto derived = VANTAREL_TRY(
+                rules::derive_portable_source_id(*portable_workspace_id, *managed_root, plan.locator.native_locator));
             if (derived) plan.portable_id = std::move(derived->source_id);
         }
     }

@@ -10,6 +10,7 @@
 #include "managed_fs/import_cleanup.hpp"
 #include "managed_fs/managed_files.hpp"
 #include "managed_fs/managed_staging.hpp"
+#include "managed_fs/world_local_scan.hpp"
 #include "storage/backups/backup_database.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
@@ -21,7 +22,6 @@
 #include "storage/package_import/import_recovery.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
-#include "storage/world_rows/world_content_folder.hpp"
 #include "storage/worlds/template_world.hpp"
 #include "templates/default_template.hpp"
 #include "util/time.hpp"
@@ -92,7 +92,8 @@ Result<void> ensure_every_world_folder(const fs::path& managed_root, DatabasePoo
     auto worlds = pool.run([&undecodable](Connection& c) { return read_world_names(c, undecodable); });
     if (!worlds) return Unexpected(CoreError::database(std::move(worlds).error()));
     if (undecodable) return Unexpected(CoreError(ErrorKind::CorruptData));
-    for (const auto& world : *worlds) VANTAREL_TRY(ensure_local_worlds_directory(managed_root, world.id, world.name));
+    for (const auto& world : *worlds)
+        VANTAREL_TRY(managed_fs::ensure_local_worlds_directory(managed_root, world.id, world.name));
     return {};
 }
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "portable/source_locators.hpp"
+#include "platform/source_locators.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/pool_work.hpp"
@@ -25,7 +25,7 @@ Result<records::BoxDto> locate_portable_source(const LocalState& state, std::str
     const std::string kind =
         VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return read_portable_source_kind(c, source_id); }));
     if (kind != "file" && kind != "directory") return fail(ErrorKind::CorruptData);
-    const auto locator = VANTAREL_TRY(portable::resolve_source_locator(picked, kind == "file", false));
+    const auto locator = VANTAREL_TRY(platform::resolve_source_locator(picked, kind == "file", false));
     const std::int64_t now = util::now_unix_millis();
     VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<void> {
         SourceRowChange change;

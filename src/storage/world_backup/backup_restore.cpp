@@ -10,8 +10,8 @@
 #include "storage/database/value_columns.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/room_copy.hpp"
-#include "storage/world_rows/world_password_check.hpp"
 #include "storage/world_rows/world_rows.hpp"
+#include "storage/world_rows/world_shell.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

@@ -4,15 +4,26 @@
 #include <vector>
 
 #include "json/describe.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/world_rows/room_row.hpp"
-#include "storage/world_rows/world_password_check.hpp"
 
 namespace vantarel::storage {
 namespace {
+
+std::optional<std::vector<std::uint8_t>> optional_blob(const Statement& row, int index) {
+    if (row.column_is_null(index)) return std::nullopt;
+    return row.column_blob(index);
+}
+
+int column_index(const Statement& row, std::string_view name) {
+    for (int i = 0; i < row.column_count(); ++i)
+        if (row.column_name(i) == name) return i;
+    return -1;
+}
 
 // The error a shell update that matched no row stands for.
 CoreError diagnose_room_update(Connection& c, std::string_view room_id, std::int64_t revision) {
@@ -56,6 +67,30 @@ std::vector<ShellValue> shell_values(const WorldShellChange& change) {
 }
 
 }  // namespace
+
+Result<void> verify_world_password(const Statement& room_row, const std::optional<std::string_view>& password) {
+    const int salt_index = column_index(room_row, "password_salt");
+    const int hash_index = column_index(room_row, "password_hash");
+    if (salt_index < 0 || hash_index < 0)
+        return Unexpected(CoreError::database(SqlFailure::layer("the row has no password columns")));
+    return crypto::verify_world_password(optional_blob(room_row, salt_index), optional_blob(room_row, hash_index),
+                                         password);
+}
+
+Result<void> check_world_password(Connection& c, std::string_view world_id,
+                                  const std::optional<std::string>& password) {
+    auto room = VANTAREL_TRY(prepare(c, "SELECT password_salt, password_hash FROM rooms WHERE id = ?"));
+    room.bind(1, world_id);
+    if (!VANTAREL_TRY(step(room))) return fail(ErrorKind::NotFound);
+    std::optional<std::string_view> offered;
+    if (password) offered = *password;
+    return verify_world_password(room, offered);
+}
+
+Result<void> check_world_password(DatabasePool& pool, std::string_view world_id,
+                                  const std::optional<std::string>& password) {
+    return run_on_pool(pool, [&](Connection& c) { return check_world_password(c, world_id, password); });
+}
 
 Result<std::optional<rules::RoomSize>> read_room_size(Connection& c, std::string_view room_id) {
     auto statement = VANTAREL_TRY(prepare(c, "SELECT grid_width, grid_depth FROM rooms WHERE id = ?"));

@@ -1,6 +1,7 @@
 #pragma once
 // The columns of a world's row that the floor-plan changes read and write: its grid size, the surfaces
-// of its shell (ceiling, floor, the four outer walls) and its password.
+// of its shell (ceiling, floor, the four outer walls) and its password, with the password check before a
+// stored world is shown or copied (one read, outside any transaction or on the caller's connection).
 
 #include <cstdint>
 #include <optional>
@@ -50,6 +51,15 @@ struct WorldShellChange {
 // NotFound when there is no such world, RevisionConflict when it moved on.
 Result<records::WorldDto> write_world_shell(Connection& c, std::string_view room_id, std::int64_t revision,
                                             const WorldShellChange& change);
+
+// Checks a password against the `password_salt` and `password_hash` columns of the current `rooms` row
+// (the rules of crypto::verify_world_password); a row without both columns is a Database failure.
+Result<void> verify_world_password(const Statement& room_row, const std::optional<std::string_view>& password);
+
+// NotFound, CorruptData, WorldPasswordRequired, Crypto, InvalidWorldPassword, Database.
+Result<void> check_world_password(DatabasePool& pool, std::string_view world_id,
+                                  const std::optional<std::string>& password);
+Result<void> check_world_password(Connection& c, std::string_view world_id, const std::optional<std::string>& password);
 
 // Checks the password offered for world `room_id` at `revision` (NotFound, RevisionConflict, then the
 // password rules of `verify_world_password`) and answers whether the world is protected.

@@ -14,8 +14,8 @@
 #include "storage/posters/poster_face_rows.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
-#include "storage/world_rows/world_password_check.hpp"
 #include "storage/world_rows/world_rows.hpp"
+#include "storage/world_rows/world_shell.hpp"
 #include "storage/world_rows/world_standard_rows.hpp"
 #include "util/uuid.hpp"
 

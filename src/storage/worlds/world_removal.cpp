@@ -16,7 +16,6 @@
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/registration/source_registration.hpp"
-#include "storage/world_rows/world_password_check.hpp"
 #include "storage/world_rows/world_shell.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "json/writer.hpp"
-#include "portable/source_locators.hpp"
+#include "platform/source_locators.hpp"
 #include "portable/sync/alias_versions.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
@@ -20,6 +20,7 @@
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
+#include "rules/portable_paths.hpp"
 #include "sync_test_support.hpp"
 #include "util/hex.hpp"
 
@@ -72,7 +73,7 @@ protected:
     }
 
     std::string relative_path(const fs::path& below) const {
-        auto encoded = encode_workspace_relative_path(root.path(), root.path() / below);
+        auto encoded = rules::encode_workspace_relative_path(root.path(), root.path() / below);
         EXPECT_TRUE(encoded);
         return json::to_canonical(*encoded, json::NonFinite::Fail).value();
     }
@@ -123,7 +124,7 @@ protected:
     }
 
     std::string derived_source() const {
-        return derive_portable_source_id(kWorkspaceId, root.path(), root.path() / "Projects" / "Alpha")
+        return rules::derive_portable_source_id(kWorkspaceId, root.path(), root.path() / "Projects" / "Alpha")
             .value()
             ->source_id;
     }
@@ -195,7 +196,7 @@ TEST_F(AliasFolds, TheCanonicalIdsOwnDeletionOverrulesOnlyTheAliasesItHasSeen) {
 
 TEST_F(AliasFolds, AutomaticPlacementsOfOneSourceBecomeOneBoxUnderTheDerivedId) {
     const std::string canonical = derived_source();
-    const std::string automatic = derive_automatic_placement_id(kWorkspaceId, canonical).value();
+    const std::string automatic = rules::derive_automatic_placement_id(kWorkspaceId, canonical).value();
     // Each device discovered the folder itself and made its box for it; the boxes say no kind.
     publish(kDevice1,
             {upsert("room", kRoom, kRoomPayload), upsert("source", kOld1, source_payload(kOld1, "Projects/Alpha")),
@@ -231,7 +232,7 @@ TEST_F(AliasFolds, AutomaticPlacementsOfOneSourceBecomeOneBoxUnderTheDerivedId) 
 
 TEST_F(AliasFolds, ThePlacementKindIsTheRecordedOneThenTheExactTextThenTheEnvelopesChoice) {
     const std::string canonical = derived_source();
-    const std::string automatic = derive_automatic_placement_id(kWorkspaceId, canonical).value();
+    const std::string automatic = rules::derive_automatic_placement_id(kWorkspaceId, canonical).value();
     struct Case {
         const char* box;
         std::optional<std::string> kind;
@@ -348,7 +349,7 @@ TEST_F(AliasFolds, ALocalSourceFoldedOntoAnIncomingOneTakesTheReferencesInsideSt
     // This device registered the folder itself under an id of its own, with a box, and still has an
     // intent, a placement alias and a stored version naming it.
     const fs::path folder = root.path() / "Projects" / "Alpha";
-    const auto located = resolve_source_locator(folder, false);
+    const auto located = platform::resolve_source_locator(folder, false);
     ASSERT_TRUE(located);
     const std::string local = "c0000000-0000-4000-8000-00000000000c";
     const std::string box = "b0000000-0000-4000-8000-0000000000b0";

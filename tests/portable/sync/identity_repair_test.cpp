@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "portable/source_locators.hpp"
 #include "portable/sync/change_application.hpp"
 #include "portable/sync/logical_identity_repair.hpp"
 #include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
+#include "rules/portable_paths.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "sync_test_support.hpp"
 
@@ -89,7 +89,7 @@ protected:
     }
 
     std::string canonical() const {
-        return derive_portable_source_id(kWorkspaceId, root.path(), root.path() / "Projects" / "Alpha")
+        return rules::derive_portable_source_id(kWorkspaceId, root.path(), root.path() / "Projects" / "Alpha")
             .value()
             ->source_id;
     }
@@ -115,7 +115,7 @@ protected:
 TEST_F(IdentityRepair, ANewDatabaseIsRepairedAtStartUp) {
     ASSERT_TRUE(open_portable_workspace(*pool, workspace, false));
     const std::string c = canonical();
-    const std::string automatic = derive_automatic_placement_id(kWorkspaceId, c).value();
+    const std::string automatic = rules::derive_automatic_placement_id(kWorkspaceId, c).value();
     const std::string startup = startup_operation_id(kWorkspaceId, kOwnBox).value();
     // One source for the folder, keeping the oldest row's values; the others as they were.
     EXPECT_EQ(rows(*pool, "SELECT id, created_at FROM folder_sources ORDER BY created_at"),

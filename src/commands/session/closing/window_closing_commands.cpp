@@ -14,9 +14,9 @@
 #include "native/terminals/terminal_registry.hpp"
 #include "portable/device_presence.hpp"
 #include "storage/preferences/preference_columns.hpp"
-#include "storage/workspace_session/session_publication.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
+#include "use_cases/session_publication.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"
 
 namespace vantarel::commands {
@@ -76,7 +76,7 @@ void run_workspace_steps(const std::shared_ptr<storage::LocalState>& state,
         if (!world)
             progress->log(kPublishContext, Unexpected(std::move(world).error()));
         else
-            progress->log(kPublishContext, storage::publish_workspace_session_snapshot(*state, *world));
+            progress->log(kPublishContext, use_cases::publish_workspace_session_snapshot(*state, *world));
     }
     // The routine of the start-up maintenance; a synchronisation that outlived the deadline is not
     // followed by a checkpoint.

@@ -14,9 +14,9 @@
 #include "native/terminals/terminal_registry.hpp"
 #include "records/commands/workspace_session.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/workspace_session/session_publication.hpp"
 #include "storage/workspace_session/workspace_item_changes.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
+#include "use_cases/session_publication.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -47,7 +47,7 @@ Result<records::WorkspaceItemDto> create(const storage::LocalState& state,
 // The changed item's answer, after its world's snapshot was refreshed.
 Outcome published(const storage::LocalState& state, Result<records::WorkspaceItemDto> changed,
                   std::string_view context) {
-    if (changed) storage::publish_workspace_session_or_log(state, changed->world_id, context);
+    if (changed) use_cases::publish_workspace_session_or_log(state, changed->world_id, context);
     return dispatch::answer(std::move(changed));
 }
 
@@ -75,16 +75,16 @@ Outcome update_workspace_transform(CommandCall& call, records::WorkspaceTransfor
 Outcome focus_workspace_item(CommandCall& call, std::string world_id, std::optional<std::string> item_id) {
     auto focused = storage::focus_workspace_item(local_state(call), world_id, item_id);
     if (focused)
-        storage::publish_workspace_session_or_log(local_state(call), world_id,
-                                                  "workspace_session.portable_publish_after_focus");
+        use_cases::publish_workspace_session_or_log(local_state(call), world_id,
+                                                    "workspace_session.portable_publish_after_focus");
     return dispatch::answer(std::move(focused));
 }
 
 Outcome close_workspace_item(CommandCall& call, std::string item_id, std::int64_t revision) {
     auto closed = storage::close_workspace_item(local_state(call), item_id, revision);
     if (!closed) return dispatch::answer(Result<void>(Unexpected(std::move(closed).error())));
-    storage::publish_workspace_session_or_log(local_state(call), closed->world_id,
-                                              "workspace_session.portable_publish_after_close");
+    use_cases::publish_workspace_session_or_log(local_state(call), closed->world_id,
+                                                "workspace_session.portable_publish_after_close");
     // Only after the commit: a close that failed leaves the terminal or program running.
     if (closed->kind == records::WorkspaceItemKind::Terminal && call.states().terminals)
         call.states().terminals->stop_poster_sessions(closed->object_id);

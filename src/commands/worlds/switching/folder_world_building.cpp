@@ -15,6 +15,7 @@
 #include "commands/worlds/switching/world_commands.hpp"
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
+#include "managed_fs/world_local_scan.hpp"
 #include "planning/folder_scan.hpp"
 #include "planning/folder_world.hpp"
 #include "planning/folder_world_store.hpp"
@@ -22,7 +23,6 @@
 #include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/preferences/preference_columns.hpp"
-#include "storage/world_rows/world_content_folder.hpp"
 #include "storage/worlds/new_world_discard.hpp"
 
 namespace vantarel::commands {
@@ -66,7 +66,7 @@ Result<records::FolderWorldResultDto> build_folder_world(const storage::LocalSta
     storage::DatabasePool& pool = *state.database;
     // A world's own device-local content folder never becomes another world.
     if (state.managed_root) {
-        if (VANTAREL_TRY(storage::local_world_id_for_path(*state.managed_root, folder)))
+        if (VANTAREL_TRY(managed_fs::local_world_id_for_path(*state.managed_root, folder)))
             return fail(ErrorKind::ManagedRootMismatch);
     }
     const bool workspace_folder = is_workspace_folder(state, folder);

@@ -7,7 +7,7 @@
 #include "commands/worlds/switching/world_commands.hpp"
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
-#include "storage/world_rows/world_password_check.hpp"
+#include "storage/world_rows/world_shell.hpp"
 
 namespace vantarel::commands {
 

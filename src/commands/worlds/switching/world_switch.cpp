@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "diagnostics/service.hpp"
+#include "managed_fs/world_local_scan.hpp"
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
-#include "storage/world_rows/world_content_folder.hpp"
 #include "use_cases/world_opening.hpp"
 
 namespace vantarel::commands::worlds {
@@ -27,7 +27,7 @@ Result<records::WorldSwitchDto> switch_world(const storage::LocalState& state, s
                 return Unexpected(std::move(taken_back).error());
             }
             // The activation may have made the world's own content folder before it failed.
-            if (state.managed_root) storage::remove_empty_world_local_folder(*state.managed_root, world_id);
+            if (state.managed_root) managed_fs::remove_empty_world_local_folder(*state.managed_root, world_id);
         }
         return Unexpected(std::move(activated).error());
     }

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "json/number.hpp"
-#include "portable/canonical_text.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/device_clocks.hpp"
@@ -28,6 +27,7 @@
 #include "portable/sync/poster_assets.hpp"
 #include "portable/sync/sealed_documents.hpp"
 #include "portable/workspace_documents.hpp"
+#include "rules/canonical_text.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/sync_state/checkpoint_rows.hpp"
 #include "storage/sync_state/entity_version_rows.hpp"
@@ -108,7 +108,7 @@ void remove_older_own_checkpoints(const ActiveWorkspaceLayout& workspace) {
 }
 
 Result<void> record_checkpoint(storage::DatabasePool& pool, const ws::WorkspaceCheckpoint& checkpoint) {
-    const std::vector<std::uint8_t> hash = VANTAREL_TRY(decode_hex_bounded(checkpoint.integrity_sha256));
+    const std::vector<std::uint8_t> hash = VANTAREL_TRY(rules::decode_hex_bounded(checkpoint.integrity_sha256));
     auto clock = ws::vector_clock_to_canonical(checkpoint.vector_clock);
     if (!clock) return fail(ErrorKind::CorruptData);
     return storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
@@ -170,19 +170,19 @@ Result<void> check_checkpoint_members(const ws::WorkspaceCheckpoint& checkpoint,
         checkpoint.asset_sha256.size() > kMaxCheckpointEntities || checkpoint.vector_clock.size() > 128)
         return invalid_metadata();
     if (!util::parse_rfc3339_millis(checkpoint.created_at)) return invalid_metadata();
-    VANTAREL_TRY(require_canonical_uuid(checkpoint.checkpoint_id));
-    VANTAREL_TRY(require_canonical_uuid(checkpoint.device_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(checkpoint.checkpoint_id));
+    VANTAREL_TRY(rules::require_canonical_uuid(checkpoint.device_id));
     const auto own = checkpoint.vector_clock.find(checkpoint.device_id);
     if (checkpoint.sequence > (own == checkpoint.vector_clock.end() ? 0 : own->second)) return invalid_metadata();
     for (const auto& [device, counter] : checkpoint.vector_clock) {
-        VANTAREL_TRY(require_canonical_uuid(device));
+        VANTAREL_TRY(rules::require_canonical_uuid(device));
         if (counter > json::kLargestExactInteger) return invalid_metadata();
     }
     std::set<std::pair<std::string_view, std::string_view>> seen;
     for (const ws::CheckpointEntity& entity : checkpoint.entities) {
         if (!is_valid_utf8_short(entity.entity_id)) return invalid_metadata();
-        VANTAREL_TRY(require_canonical_uuid(entity.device_id));
-        VANTAREL_TRY(require_canonical_uuid(entity.operation_id));
+        VANTAREL_TRY(rules::require_canonical_uuid(entity.device_id));
+        VANTAREL_TRY(rules::require_canonical_uuid(entity.operation_id));
         if (!entity_kind_table_name(entity.entity_kind)) return invalid_metadata();
         VANTAREL_TRY(validate_entity_payload(entity.payload.value(), entity.entity_kind, entity.entity_id));
         if (!seen.emplace(entity.entity_kind, entity.entity_id).second) return invalid_metadata();
@@ -266,7 +266,8 @@ Result<void> for_each_valid_checkpoint(const ActiveWorkspaceLayout& workspace, V
         if (::fstatat(::dirfd(devices.get()), name.c_str(), &attributes, AT_SYMLINK_NOFOLLOW) != 0)
             return last_io_error();
         const fs::path device_folder = folder / name;
-        if (!S_ISDIR(attributes.st_mode) || !check_placeholder_or_link(device_folder) || !require_canonical_uuid(name))
+        if (!S_ISDIR(attributes.st_mode) || !check_placeholder_or_link(device_folder) ||
+            !rules::require_canonical_uuid(name))
             continue;
         DirHandle files = open_dir(device_folder);
         if (!files) return last_io_error();

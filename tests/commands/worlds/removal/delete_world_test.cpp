@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dispatch/state_objects.hpp"
-#include "storage/managed/managed_root_source.hpp"
+#include "storage/managed/managed_sources.hpp"
 #include "support/command_test_support.hpp"
 #include "support/session_registries.hpp"
 

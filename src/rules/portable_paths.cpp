@@ -1,18 +1,17 @@
-#include "portable/source_locators.hpp"
+#include "rules/portable_paths.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
-#include "portable/canonical_text.hpp"
-#include "portable/identity_labels.hpp"
-#include "portable/workspace_documents.hpp"
+#include "rules/canonical_text.hpp"
+#include "rules/identity_labels.hpp"
 #include "util/hex.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
-namespace vantarel::portable {
+namespace vantarel::rules {
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,6 +47,36 @@ void append_u32_be(std::string& out, std::uint32_t value) {
 }
 
 }  // namespace
+
+bool is_reserved_device_name(std::string_view name) {
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && (stem.back() == '.' || stem.back() == ' ')) stem.remove_suffix(1);
+    std::string upper(stem);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
+           upper[3] <= '9';
+}
+
+Result<void> validate_portable_name_component(std::string_view name) {
+    const auto refused = [] { return fail(ErrorKind::InvalidManagedName); };
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
+        return refused();
+    const std::string text = util::utf8_lossy(name);
+    if (text.back() == ' ' || text.back() == '.') return refused();
+    constexpr std::string_view kForbidden = "\"*/:<>?\\|";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F || kForbidden.find(static_cast<char>(byte)) != std::string_view::npos)
+            return refused();
+        // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return refused();
+    }
+    if (is_reserved_device_name(text)) return refused();
+    return {};
+}
 
 Result<ws::PortableRelativePath> encode_workspace_relative_path(const fs::path& root, const fs::path& path) {
     const auto names = components_below(root, path);
@@ -105,4 +134,4 @@ Result<std::string> derive_automatic_placement_id(std::string_view workspace_id,
     return util::Uuid::new_v5(*name_space, std::string_view(name)).to_string();
 }
 
-}  // namespace vantarel::portable
+}  // namespace vantarel::rules

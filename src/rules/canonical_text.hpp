@@ -8,7 +8,7 @@
 
 #include "error/result.hpp"
 
-namespace vantarel::portable {
+namespace vantarel::rules {
 
 // At most 65,536 bytes are decoded from one text.
 inline constexpr std::size_t kMaxHexTextLength = 131'072;
@@ -21,4 +21,4 @@ Result<void> require_canonical_uuid(std::string_view text);
 // otherwise (nothing is decoded from an over-long text).
 Result<std::vector<std::uint8_t>> decode_hex_bounded(std::string_view text);
 
-}  // namespace vantarel::portable
+}  // namespace vantarel::rules

@@ -1,9 +1,9 @@
-#include "portable/canonical_text.hpp"
+#include "rules/canonical_text.hpp"
 
 #include "util/hex.hpp"
 #include "util/uuid.hpp"
 
-namespace vantarel::portable {
+namespace vantarel::rules {
 
 Result<void> require_canonical_uuid(std::string_view text) {
     // The canonical text is the one form the canonical reader takes: 8-4-4-4-12 lower-case digits.
@@ -23,4 +23,4 @@ Result<std::vector<std::uint8_t>> decode_hex_bounded(std::string_view text) {
     return bytes;
 }
 
-}  // namespace vantarel::portable
+}  // namespace vantarel::rules

@@ -1,7 +1,8 @@
 #pragma once
-// The portable path codec: how a path below the workspace folder is written into portable documents, and
-// the identifiers every device derives alike for workspace-relative sources. The locator of a chosen
-// folder or file on this device is the platform's (platform/source_locators.hpp).
+// The portable path codec: the names every device's file system can hold, how a path below the workspace
+// folder is written into portable documents, and the identifiers every device derives alike for
+// workspace-relative sources. Pure rules, the same on every device: storage derives its rows' ids with
+// them and the portable workspace its documents.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,18 +11,16 @@
 #include <string_view>
 
 #include "error/result.hpp"
-#include "platform/source_locators.hpp"
 #include "records/workspace/relative_path.hpp"
 #include "util/sha.hpp"
 
-namespace vantarel::portable {
+namespace vantarel::rules {
 
-// The locator of a chosen folder or file, under the names the portable workspace uses.
-using platform::decode_native_locator;
-using platform::is_transient_editor_file_name;
-using platform::locator_of_canonical_path;
-using platform::resolve_source_locator;
-using platform::ResolvedSourceLocator;
+// One plain name that every device's file system can hold; InvalidManagedName otherwise.
+Result<void> validate_portable_name_component(std::string_view name);
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9 (before the first period, trailing periods and spaces removed, any
+// ASCII case).
+bool is_reserved_device_name(std::string_view name);
 
 // The components of `path` below `root` (compared exactly), each as the hexadecimal of its UTF-16LE
 // bytes; the root itself is the empty list. ManagedRootMismatch outside the root, InvalidManagedName for
@@ -47,4 +46,4 @@ Result<std::optional<PortableSourceIdentity>> derive_portable_source_id(std::str
 // InvalidWorkspaceMetadata when the workspace id is not a UUID.
 Result<std::string> derive_automatic_placement_id(std::string_view workspace_id, std::string_view portable_source_id);
 
-}  // namespace vantarel::portable
+}  // namespace vantarel::rules

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace vantarel::portable {
+namespace vantarel::rules {
 
 // The portable source id and relative path key of a workspace-relative source (28 bytes).
 inline constexpr std::string_view kPortableSourceLabel = "vantarel.portable-source.v1:";
@@ -25,4 +25,4 @@ static_assert(kSessionReferenceLabel.size() == 23);
 static_assert(kAutomaticPlacementLabel.size() == 31);
 static_assert(kStartupBoxIntentLabel.size() == 30);
 
-}  // namespace vantarel::portable
+}  // namespace vantarel::rules

@@ -1,4 +1,4 @@
-#include "storage/workspace_session/session_publication.hpp"
+#include "storage/workspace_session/session_snapshot_rows.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -7,9 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics/service.hpp"
 #include "json/describe.hpp"
-#include "portable/session_snapshots.hpp"
 #include "rules/workspace_item_rules.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
@@ -165,50 +163,36 @@ Result<void> replace_session_items(Connection& c, std::string_view world_id, con
 
 }  // namespace
 
-Result<void> publish_workspace_session_snapshot(const LocalState& state, std::string_view world_id) {
-    if (!state.workspace_layout) return {};
+Result<PublishableSession> load_publishable_session(const LocalState& state, std::string_view world_id) {
     // The device-local ids and the limit are read with the session's rows, in the same read.
     std::unordered_set<std::string> local;
-    std::int32_t limit = 0;
-    records::WorkspaceSessionDto session =
-        VANTAREL_TRY(load_workspace_session_view(state, world_id, [&](Connection& c) -> Result<void> {
-            local = VANTAREL_TRY(device_local_object_ids(c));
-            limit = VANTAREL_TRY(open_item_limit(c));
-            return {};
-        }));
+    PublishableSession publishable;
+    publishable.session = VANTAREL_TRY(load_workspace_session_view(state, world_id, [&](Connection& c) -> Result<void> {
+        local = VANTAREL_TRY(device_local_object_ids(c));
+        publishable.max_open_items = VANTAREL_TRY(open_item_limit(c));
+        return {};
+    }));
+    records::WorkspaceSessionDto& session = publishable.session;
     std::erase_if(session.items, [&](const WorkspaceItemDto& item) { return local.contains(item.object_id); });
     if (session.active_item_id &&
         std::none_of(session.items.begin(), session.items.end(),
                      [&](const WorkspaceItemDto& item) { return item.id == *session.active_item_id; }))
         session.active_item_id.reset();
-    return portable::publish_portable_session_snapshot(*state.workspace_layout, state.run_id, session, limit);
+    return publishable;
 }
 
-void publish_workspace_session_or_log(const LocalState& state, std::string_view world_id, std::string_view context) {
-    if (auto published = publish_workspace_session_snapshot(state, world_id); !published)
-        diagnostics::record_error_event(context, published.error());
-}
-
-Result<records::WorkspaceSessionDto> resume_workspace_session_from_snapshot(const LocalState& state,
-                                                                            std::string_view world_id,
-                                                                            std::string_view session_ref) {
+Result<void> require_session_world(const LocalState& state, std::string_view world_id) {
     if (!rules::parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
-    VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return require_world_exists(c, world_id); }));
-    if (!state.workspace_layout) return fail(ErrorKind::WorkspaceUnavailable);
-    const ws::PortableSessionSnapshot snapshot =
-        VANTAREL_TRY(portable::read_portable_session_snapshot(*state.workspace_layout, session_ref, world_id));
+    return run_on_pool(*state.database, [&](Connection& c) { return require_world_exists(c, world_id); });
+}
+
+Result<records::WorkspaceSessionDto> take_up_session_snapshot(const LocalState& state, std::string_view world_id,
+                                                              const ws::PortableSessionSnapshot& snapshot) {
     const std::vector<PreparedItem> items = VANTAREL_TRY(prepare_items(state, world_id, snapshot));
     VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) {
         return replace_session_items(c, world_id, items, snapshot.active_item_id);
     }));
-    records::WorkspaceSessionDto resumed = VANTAREL_TRY(load_workspace_session_view(state, world_id));
-    if (auto published = publish_workspace_session_snapshot(state, world_id); !published) {
-        diagnostics::record_error_message("workspace_session.portable_publish_after_resume",
-                                          "The resumed local session is available, but its portable snapshot could "
-                                          "not be refreshed.",
-                                          "category=" + std::string(published.error().name()));
-    }
-    return resumed;
+    return load_workspace_session_view(state, world_id);
 }
 
 }  // namespace vantarel::storage
