@@ -384,6 +384,31 @@ describe("closing an item", () => {
     expect(log.looks).toBe(1);
   });
 
+  it("Enter closes an opened box whose first page the core has not answered yet", async () => {
+    const invoke = bridge.invoke.bind(bridge);
+    bridge.invoke = (command, args) => (command === "get_folder_view" ? new Promise(() => {}) : invoke(command, args));
+    bridge.answer("create_workspace_item", { ok: openedFolder });
+    const closed = box({ id: "b1", gridX: 3, gridZ: 3 });
+    const { view, log, calls } = setup([closed]);
+    await settle();
+    act(() => void view().openBox(closed));
+    await settle();
+    expect(view().opened.unpacked).toMatchObject({ loading: true, entries: [] });
+    const enter = (code: string) => view().opened.handleKey(new KeyboardEvent("keydown", { code }));
+    // Keys that need the page wait for it; Enter on the box does not.
+    expect(enter("Tab")).toBe(false);
+    bridge.answer("load_workspace_session", {
+      ok: { worldId: "w1", activeItemId: "item-1", items: [openedFolder], revision: 1 },
+    });
+    let taken = false;
+    await act(async () => void (taken = enter("Enter")));
+    await settle();
+    expect(taken).toBe(true);
+    expect(calls("close_workspace_item").map((c) => c.args)).toEqual([{ itemId: "item-1", expectedRevision: 1 }]);
+    expect(log.cues).toContain("boxClose");
+    expect(view().opened.unpacked).toBeNull();
+  });
+
   it("the opened box's item closes the box: its pages are voided and its cue plays", async () => {
     const folder = item({
       itemKind: "expanded_folder",

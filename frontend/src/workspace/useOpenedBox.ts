@@ -232,8 +232,15 @@ export function useOpenedBox({
   const handleKey = useCallback(
     (event: KeyboardEvent): boolean => {
       const view = content?.view;
-      if (!item || !view || content.loading || event.repeat || event.ctrlKey || event.altKey || event.metaKey)
-        return false;
+      if (!item || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return false;
+      const enter = !event.shiftKey && (event.code === "Enter" || event.code === "NumpadEnter");
+      // Enter closes an open box whose first page is still being read: a busy core must not swallow the
+      // key meant to close it. (While a later page loads, the earlier one stays and the keys wait.)
+      if (!view && enter && item.lifecycleStatus === "open") {
+        void closeOpenedBox();
+        return true;
+      }
+      if (!view || content.loading) return false;
       if (event.code === "Tab") {
         const step = folderFocusStep(view, focus, event.shiftKey ? -1 : 1);
         playCue("interface");
@@ -242,7 +249,7 @@ export function useOpenedBox({
         return true;
       }
       if (event.shiftKey) return false;
-      if (event.code === "Enter" || event.code === "NumpadEnter") {
+      if (enter) {
         if (focus.kind === "box") void closeOpenedBox();
         else if (focus.kind === "directory") {
           void loadPage(item, focus.id, 0).then((opened) => opened && playCue("folderOpen"));
