@@ -67,11 +67,12 @@ Result<std::string> checked_document_text(const R& record) {
     return std::move(text).value();
 }
 
-// The same with the compact form beside it, from one walk of the record.
+// The same with the compact form beside it, from one walk of the record; `canonical_size` is the size of
+// its seal's canonical bytes where they are at hand (see to_compact_and_indented_finite).
 template <records::workspace::SealedRecord R>
-Result<records::workspace::CompactAndIndented> checked_document_forms(const R& record) {
+Result<records::workspace::CompactAndIndented> checked_document_forms(const R& record, std::size_t canonical_size) {
     ReaderChecks checks;
-    auto forms = records::workspace::to_compact_and_indented_finite(record, checks);
+    auto forms = records::workspace::to_compact_and_indented_finite(record, checks, canonical_size);
     if (!forms) return fail(ErrorKind::InvalidWorkspaceMetadata);
     VANTAREL_TRY(checks.result());
     return std::move(forms).value();
