@@ -84,12 +84,12 @@ inline Result<void> write_sealed_document_text(const std::filesystem::path& root
                                                const std::filesystem::path& target, std::string_view text,
                                                std::size_t cap) {
     if (text.size() > cap) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-    return detail::publish_document_text(
-        root, device_id, target, text, [&](const std::filesystem::path& written) -> Result<void> {
-            const std::string back = VANTAREL_TRY(read_document_bytes_bounded(written, cap));
-            if (back != text) return fail(ErrorKind::InvalidWorkspaceMetadata);
-            return {};
-        });
+    return detail::publish_document_text(root, device_id, target, text,
+                                         [&](const std::filesystem::path& written) -> Result<void> {
+                                             if (!VANTAREL_TRY(document_bytes_equal(written, text, cap)))
+                                                 return fail(ErrorKind::InvalidWorkspaceMetadata);
+                                             return {};
+                                         });
 }
 
 // `write_workspace_document` for a sealed record: write_sealed_document_text of its own checked text.
