@@ -116,9 +116,17 @@ std::string OutBuffer::take() {
 namespace {
 
 // A JSON string: quotes and minimal escapes.
+// Room for a quoted text and `extra` bytes: six bytes a byte at most where the buffer has that much,
+// else the text's exact escaped size, so that a buffer sized to what it holds (the tree writers') is not
+// doubled near its end for the worst case.
+inline std::size_t quoted_room(const detail::OutBuffer& out, std::string_view s, std::size_t extra) {
+    const std::size_t worst = 6 * s.size() + extra;
+    if (s.size() <= 4096 && out.available() >= worst) return worst;
+    return detail::escaped_size(s) + extra;
+}
+
 inline void put_quoted(detail::OutBuffer& out, std::string_view s) {
-    const std::size_t need = (s.size() <= 4096 ? 6 * s.size() : detail::escaped_size(s)) + 2;
-    char* p = out.room(need);
+    char* p = out.room(quoted_room(out, s, 2));
     *p++ = '"';
     p = detail::write_escaped(p, s);
     *p++ = '"';
@@ -771,8 +779,7 @@ void compact_value(detail::OutBuffer& out, const Value& v) {
         bool first = true;
         for (const Member& m : v.as_object()) {
             // separator, name and colon in one go
-            const std::size_t n = m.name.size();
-            char* p = out.room((n <= 4096 ? 6 * n : detail::escaped_size(m.name)) + 4);
+            char* p = out.room(quoted_room(out, m.name, 4));
             if (!first) *p++ = ',';
             first = false;
             *p++ = '"';
@@ -863,8 +870,7 @@ TreeWrite canonical_value(detail::OutBuffer& out, const Value& v, std::vector<co
         out.put('{');
         for (std::size_t i = base; i < base + members.size(); ++i) {
             const Member& m = *order[i];
-            const std::size_t n = m.name.size();
-            char* p = out.room((n <= 4096 ? 6 * n : detail::escaped_size(m.name)) + 4);
+            char* p = out.room(quoted_room(out, m.name, 4));
             if (i != base) *p++ = ',';
             *p++ = '"';
             p = detail::write_escaped(p, m.name);

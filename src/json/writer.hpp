@@ -36,6 +36,7 @@ public:
         return p_;
     }
     void commit(char* q) { p_ = q; }
+    std::size_t available() const { return static_cast<std::size_t>(end_ - p_); }
     void put(char c) {
         if (p_ == end_) grow(1);
         *p_++ = c;
@@ -128,6 +129,8 @@ public:
 
     const std::string& text() const { return out_.text(); }
     std::string take() { return out_.take(); }
+    // Room for `bytes` of output at once.
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
 private:
     void separate();

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -16,6 +18,7 @@
 #include "json/parse.hpp"
 #include "json/writer.hpp"
 #include "platform/durable_files.hpp"
+#include "platform/file_handle.hpp"
 #include "portable/folder_steps.hpp"
 #include "portable/new_ids.hpp"
 #include "rules/canonical_text.hpp"
@@ -255,7 +258,15 @@ Result<void> ReaderChecks::result() const {
     return {};
 }
 
-Result<std::string> read_document_bytes_bounded(const fs::path& path, std::size_t cap) {
+namespace {
+
+// A document opened for reading after the file checks, with the size it had when opened.
+struct OpenedDocument {
+    platform::FileHandle file;
+    std::size_t size = 0;
+};
+
+Result<OpenedDocument> open_document_bounded(const fs::path& path, std::size_t cap) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return io_failure(errno);
     // A folder is checked against its parent's device; anything else by the attributes just read.
@@ -273,32 +284,62 @@ Result<std::string> read_document_bytes_bounded(const fs::path& path, std::size_
         if (errno == ELOOP) return fail(ErrorKind::UnsafeWorldPackage);
         return io_failure(errno);
     }
-    struct CloseOnExit {
-        int fd;
-        ~CloseOnExit() { ::close(fd); }
-    } closer{fd};
+    platform::FileHandle file(fd);
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) return io_failure(errno);
     if (!S_ISREG(opened.st_mode) || static_cast<std::uint64_t>(opened.st_size) > cap)
         return fail(ErrorKind::InvalidWorkspaceMetadata);
+    return OpenedDocument{std::move(file), static_cast<std::size_t>(opened.st_size)};
+}
 
+// One read into `into`, a signal's interruption retried.
+Result<std::size_t> read_some(int fd, char* into, std::size_t room) {
+    for (;;) {
+        const ssize_t n = ::read(fd, into, room);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return io_failure(errno);
+    }
+}
+
+}  // namespace
+
+Result<std::string> read_document_bytes_bounded(const fs::path& path, std::size_t cap) {
+    const OpenedDocument opened = VANTAREL_TRY(open_document_bounded(path, cap));
     // One byte more than the cap tells a file that grew while it was read.
-    std::string bytes(static_cast<std::size_t>(opened.st_size) + 1, '\0');
+    std::string bytes(opened.size + 1, '\0');
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {
             if (bytes.size() > cap) break;
             bytes.resize(std::min(bytes.size() * 2, cap + 1));
         }
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return io_failure(errno);
+        const std::size_t n = VANTAREL_TRY(read_some(opened.file.get(), bytes.data() + got, bytes.size() - got));
         if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+        got += n;
     }
     if (got > cap) return fail(ErrorKind::InvalidWorkspaceMetadata);
     bytes.resize(got);
     return bytes;
+}
+
+Result<bool> document_bytes_equal(const fs::path& path, std::string_view expected, std::size_t cap) {
+    const OpenedDocument opened = VANTAREL_TRY(open_document_bounded(path, cap));
+    // Read a piece at a time to the file's end and compared as it comes: a longer file differs, and one
+    // that grows past the cap meanwhile is refused as the whole read refuses it.
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    thread_local std::unique_ptr<char[]> piece;
+    if (!piece) piece = std::make_unique<char[]>(kPiece);
+    bool same = opened.size == expected.size();
+    std::size_t got = 0;
+    for (;;) {
+        const std::size_t n = VANTAREL_TRY(read_some(opened.file.get(), piece.get(), kPiece));
+        if (n == 0) break;
+        // Once known to differ, the rest is only read to the end to be bounded as a whole read would be.
+        if (same) same = got + n <= expected.size() && std::memcmp(piece.get(), expected.data() + got, n) == 0;
+        got += n;
+        if (got > cap) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    }
+    return same && got == expected.size();
 }
 
 namespace detail {

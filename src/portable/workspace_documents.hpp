@@ -143,6 +143,11 @@ private:
 // grew past the cap while being read.
 Result<std::string> read_document_bytes_bounded(const std::filesystem::path& path, std::size_t cap);
 
+// Whether the document holds exactly `expected`, after the same checks and with the same failures as
+// read_document_bytes_bounded: its bytes are compared as they are read, never held whole (the read-back
+// of a file just written).
+Result<bool> document_bytes_equal(const std::filesystem::path& path, std::string_view expected, std::size_t cap);
+
 namespace detail {
 // One JSON value (only space, tab, line feed and carriage return after it, a repeated member refused),
 // walked with check_json_nesting.

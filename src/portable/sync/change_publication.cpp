@@ -182,7 +182,8 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
 
     // The stored form and the file's, from one walk of the envelope that also makes every reader's checks
     // of the file: an envelope no reader would take is never stored.
-    ws::CompactAndIndented forms = VANTAREL_TRY(checked_document_forms(envelope));
+    ws::CompactAndIndented forms =
+        VANTAREL_TRY(checked_document_forms(envelope, pending.seal.unsealed_canonical.size()));
     const std::string generations_json = ws::outbox_generations_to_canonical_bytes(pending.generations);
     VANTAREL_TRY(storage::insert_pending_publication(
         connection, {sequence, envelope.operation_id, forms.compact, digest, generations_json, now}));

@@ -61,8 +61,7 @@ namespace {
 // The read-back of a stored asset: the digest names these very bytes, so the same bytes read back have
 // the same digest.
 Result<void> read_back_same_bytes(const fs::path& written, std::string_view text) {
-    const std::string back = VANTAREL_TRY(read_document_bytes_bounded(written, rules::kMaxImageBytes));
-    if (back != text) return fail(ErrorKind::CorruptData);
+    if (!VANTAREL_TRY(document_bytes_equal(written, text, rules::kMaxImageBytes))) return fail(ErrorKind::CorruptData);
     return {};
 }
 

@@ -67,11 +67,12 @@ Result<std::string> checked_document_text(const R& record) {
     return std::move(text).value();
 }
 
-// The same with the compact form beside it, from one walk of the record.
+// The same with the compact form beside it, from one walk of the record; `canonical_size` is the size of
+// its seal's canonical bytes where they are at hand (see to_compact_and_indented_finite).
 template <records::workspace::SealedRecord R>
-Result<records::workspace::CompactAndIndented> checked_document_forms(const R& record) {
+Result<records::workspace::CompactAndIndented> checked_document_forms(const R& record, std::size_t canonical_size) {
     ReaderChecks checks;
-    auto forms = records::workspace::to_compact_and_indented_finite(record, checks);
+    auto forms = records::workspace::to_compact_and_indented_finite(record, checks, canonical_size);
     if (!forms) return fail(ErrorKind::InvalidWorkspaceMetadata);
     VANTAREL_TRY(checks.result());
     return std::move(forms).value();
@@ -83,12 +84,12 @@ inline Result<void> write_sealed_document_text(const std::filesystem::path& root
                                                const std::filesystem::path& target, std::string_view text,
                                                std::size_t cap) {
     if (text.size() > cap) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-    return detail::publish_document_text(
-        root, device_id, target, text, [&](const std::filesystem::path& written) -> Result<void> {
-            const std::string back = VANTAREL_TRY(read_document_bytes_bounded(written, cap));
-            if (back != text) return fail(ErrorKind::InvalidWorkspaceMetadata);
-            return {};
-        });
+    return detail::publish_document_text(root, device_id, target, text,
+                                         [&](const std::filesystem::path& written) -> Result<void> {
+                                             if (!VANTAREL_TRY(document_bytes_equal(written, text, cap)))
+                                                 return fail(ErrorKind::InvalidWorkspaceMetadata);
+                                             return {};
+                                         });
 }
 
 // `write_workspace_document` for a sealed record: write_sealed_document_text of its own checked text.

@@ -153,11 +153,18 @@ struct CompactAndIndented {
 
 // The compact and the indented file forms from one walk of the record, the same bytes as
 // to_compact_finite and to_indented_finite give; refused when any float is not finite. Every event also
-// goes to `watch`.
+// goes to `watch`. `canonical_size`, when known, is the size of the record's canonical form, which the
+// compact one barely exceeds: both buffers are then allocated once rather than doubled on the way.
 template <json::Codable T, class Watch = NoWriter>
-Expected<CompactAndIndented, std::string> to_compact_and_indented_finite(const T& record, Watch&& watch = {}) {
+Expected<CompactAndIndented, std::string> to_compact_and_indented_finite(const T& record, Watch&& watch = {},
+                                                                         std::size_t canonical_size = 0) {
     json::CompactWriter compact;
     json::IndentedWriter indented(json::ExponentForm::Plain);
+    if (canonical_size > 0) {
+        compact.reserve(canonical_size + 256);
+        // The indentation adds about half again to a record of nested payloads.
+        indented.reserve(canonical_size * 2);
+    }
     BothWriters forms(compact, indented);
     BothWriters both(forms, watch);
     FiniteFloatGuard guard(both);

@@ -150,6 +150,16 @@ Statement& Statement::bind_blob(int index, std::span<const std::uint8_t> bytes) 
               sqlite3_bind_blob64(stmt_, index, bytes.empty() ? &empty : bytes.data(), bytes.size(), SQLITE_TRANSIENT));
     return *this;
 }
+Statement& Statement::bind_unowned(int index, std::string_view text) {
+    note_bind(bind_status_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+    return *this;
+}
+Statement& Statement::bind_blob_unowned(int index, std::span<const std::uint8_t> bytes) {
+    static const std::uint8_t empty = 0;
+    note_bind(bind_status_,
+              sqlite3_bind_blob64(stmt_, index, bytes.empty() ? &empty : bytes.data(), bytes.size(), SQLITE_STATIC));
+    return *this;
+}
 Statement& Statement::bind_null(int index) {
     note_bind(bind_status_, sqlite3_bind_null(stmt_, index));
     return *this;

@@ -125,6 +125,11 @@ public:
     Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
     Statement& bind_blob(int index, std::span<const std::uint8_t> bytes);
     Statement& bind_null(int index);
+    // The same without a copy: SQLite reads the caller's bytes, which must stay as they are until the
+    // statement is reset (run_and_release does both). A row written many times over then allocates and
+    // frees nothing per bound text.
+    Statement& bind_unowned(int index, std::string_view text);
+    Statement& bind_blob_unowned(int index, std::span<const std::uint8_t> bytes);
 
     // True while a row is available; false once the statement has finished.
     SqlResult<bool> step();

@@ -35,6 +35,13 @@ inline Result<Statement> prepare(Connection& connection, std::string_view text) 
 // True while a row is available.
 inline Result<bool> step(Statement& statement) { return sql(statement.step()); }
 inline Result<void> run(Statement& statement) { return sql(statement.run()); }
+// Runs a statement and resets it whatever it gives, so that texts bound unowned are let go before the
+// caller's bytes are.
+inline Result<void> run_and_release(Statement& statement) {
+    Result<void> ran = run(statement);
+    (void)statement.reset();
+    return ran;
+}
 // The statement held in `slot` for a reader that runs it many times: prepared at its first use, then the
 // last row read and the bindings cleared for every later one.
 inline Result<Statement*> kept_statement(Connection& connection, std::optional<Statement>& slot,

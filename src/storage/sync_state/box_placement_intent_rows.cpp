@@ -55,22 +55,23 @@ Result<void> BoxPlacementIntentRows::upsert(const BoxPlacementIntentRow& row, bo
     }
     Statement& upsert = *slot;
     (void)upsert.reset();
-    upsert.bind(1, row.entity_id)
-        .bind(2, row.room_id)
-        .bind(3, row.folder_source_id)
-        .bind(4, row.placement_kind)
-        .bind(5, row.size_preset)
+    // The row's texts are the caller's until the run is over: bound without copies.
+    upsert.bind_unowned(1, row.entity_id)
+        .bind_unowned(2, row.room_id)
+        .bind_unowned(3, row.folder_source_id)
+        .bind_unowned(4, row.placement_kind)
+        .bind_unowned(5, row.size_preset)
         .bind(6, row.grid_x)
         .bind(7, row.grid_y)
         .bind(8, row.grid_z)
         .bind(9, row.rotation_quarter_turns)
         .bind(10, row.lamport_clock)
-        .bind(11, row.device_id)
-        .bind(12, row.operation_id)
-        .bind(13, row.vector_clock_json)
-        .bind(14, row.payload_json)
+        .bind_unowned(11, row.device_id)
+        .bind_unowned(12, row.operation_id)
+        .bind_unowned(13, row.vector_clock_json)
+        .bind_unowned(14, row.payload_json)
         .bind(15, util::utc_now_millis());
-    return run(upsert);
+    return run_and_release(upsert);
 }
 
 Result<void> BoxPlacementIntentRows::remove(std::string_view entity_id) {

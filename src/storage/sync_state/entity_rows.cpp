@@ -52,10 +52,16 @@ Result<EntityRowSelect> EntityRowSelect::prepare(Connection& c, std::string_view
 Result<bool> EntityRowSelect::read(std::string_view id) {
     // Ready for the next use whatever this one leaves: the last row read, bindings cleared.
     (void)row_.reset();
-    row_.bind(1, id);
-    if (identity_kind_) row_.bind(2, *identity_kind_);
+    // The id is the caller's until this read is over and the kind is kept here: neither is copied.
+    row_.bind_unowned(1, id);
+    if (identity_kind_) row_.bind_unowned(2, *identity_kind_);
     standard_id_.reset();
-    if (!VANTAREL_TRY(step(row_))) return false;
+    auto found = step(row_);
+    if (!found || !*found) {
+        (void)row_.reset();
+        if (!found) return Unexpected(std::move(found).error());
+        return false;
+    }
     for (std::size_t i = 0; i < values_.size(); ++i) {
         const int column = static_cast<int>(i);
         StoredColumnValue& value = values_[i];

@@ -43,17 +43,21 @@ Result<void> EntityVersionStore::store(const EntityVersionRow& row) {
         "    vector_clock_json = excluded.vector_clock_json, tombstone = excluded.tombstone,\n"
         "    payload_json = excluded.payload_json, updated_at = excluded.updated_at"));
     const bool tombstone = row.tombstone;
-    version.bind(1, row.entity_kind)
-        .bind(2, row.entity_id)
+    // The row's texts are the caller's until the run is over: bound without copies.
+    version.bind_unowned(1, row.entity_kind)
+        .bind_unowned(2, row.entity_id)
         .bind(3, row.lamport_clock)
-        .bind(4, row.device_id)
-        .bind(5, row.operation_id)
-        .bind_blob(6, row.payload_hash)
-        .bind(7, row.vector_clock_json)
+        .bind_unowned(4, row.device_id)
+        .bind_unowned(5, row.operation_id)
+        .bind_blob_unowned(6, row.payload_hash)
+        .bind_unowned(7, row.vector_clock_json)
         .bind(8, tombstone ? 1 : 0);
-    bind_optional(version, 9, row.payload_json);
+    if (row.payload_json)
+        version.bind_unowned(9, *row.payload_json);
+    else
+        version.bind_null(9);
     version.bind(10, now);
-    VANTAREL_TRY(run(version));
+    VANTAREL_TRY(run_and_release(version));
 
     if (!tombstone) {
         if (!VANTAREL_TRY(may_have_tombstone(row.entity_kind, row.entity_id))) return {};

@@ -27,8 +27,19 @@ Result<void> insert_pending_publication(Connection& c, const NewPendingPublicati
     return run(insert);
 }
 
+// The envelope removed here is the change file just published beside the database, so the pages it
+// frees need not be overwritten with zeros (SQLite builds may clear every freed page by default, which
+// writes each page of the envelope once more): only what costs no extra write is cleared. The
+// connection's own setting comes back whatever the removal gives.
 Result<void> drop_pending_publication(Connection& c) {
-    return sql(c.execute_kept("DELETE FROM portable_pending_publication"));
+    const std::optional<std::int64_t> clearing = VANTAREL_TRY(sql(c.query_int64("PRAGMA secure_delete")));
+    if (!clearing || *clearing != 1) return sql(c.execute_kept("DELETE FROM portable_pending_publication"));
+    VANTAREL_TRY(sql(c.query_int64("PRAGMA secure_delete = FAST")));
+    Result<void> dropped = sql(c.execute_kept("DELETE FROM portable_pending_publication"));
+    auto restored = sql(c.query_int64("PRAGMA secure_delete = 1"));
+    if (!dropped) return dropped;
+    if (!restored) return Unexpected(std::move(restored).error());
+    return {};
 }
 
 Result<bool> has_unpublished_changes(Connection& c) {

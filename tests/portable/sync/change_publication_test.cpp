@@ -315,15 +315,17 @@ TEST_F(Publication, AnotherEnvelopeUnderTheSameNameBlocksEveryCycle) {
 }
 
 // The change file is read back from its temporary before the move and compared with the envelope meant:
-// a file that reads back as another envelope, or as no document at all, never takes the change file's
-// name, and the stored envelope is published once the disk behaves.
+// a file that reads back as another envelope, as no document at all, or as the bytes meant with one more
+// or one fewer, never takes the change file's name, and the stored envelope is published once the disk
+// behaves.
 TEST_F(Publication, AChangeFileThatReadsBackOtherwiseIsNeverMovedIntoPlace) {
     auto pending = build_change_publication(*pool, workspace);
     ASSERT_TRUE(pending && *pending);
     ws::ChangeEnvelope other = (*pending)->envelope;
     other.lamport_clock += 1;
     const std::string other_file = *ws::to_indented_finite(other);
-    for (const std::string& on_disk : {other_file, std::string("{")}) {
+    const std::string meant = *ws::to_indented_finite((*pending)->envelope);
+    for (const std::string& on_disk : {other_file, std::string("{"), meant + "\n", meant.substr(0, meant.size() - 1)}) {
         SCOPED_TRACE(on_disk.substr(0, 20));
         const fs::path temporary = device_temporary_dir(workspace.managed_root, kDevice);
         platform::ScopedFileFault altered(
