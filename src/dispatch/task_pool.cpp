@@ -217,6 +217,7 @@ struct TaskPool::Threads {
     }
 
     static constexpr std::size_t kMaxWokenAtOnce = 16;
+    static_assert(kShortTaskThreads <= kMaxWokenAtOnce, "the limit's runners are woken at once");
 
     std::mutex mutex;
     std::deque<std::function<void()>> queued;
