@@ -182,11 +182,13 @@ struct TaskPool::Threads {
         while (!joining) {
             if (!recheck_at) {
                 clock.wait(lock);
-            } else if (clock.wait_until(lock, *recheck_at) == std::cv_status::timeout ||
-                       Clock::now() >= *recheck_at) {
-                recheck_at.reset();
-                wake_runners(lock);
-                lock.lock();
+            } else {
+                clock.wait_until(lock, *recheck_at);
+                if (!joining && Clock::now() >= *recheck_at) {
+                    recheck_at.reset();
+                    wake_runners(lock);
+                    lock.lock();
+                }
             }
         }
     }
