@@ -1,15 +1,13 @@
 #include "dispatch/task_pool.hpp"
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -38,14 +36,30 @@ constexpr auto kLinger = std::chrono::microseconds(60);
 
 }  // namespace
 
-// Tasks wait in a queue of our own in front of Asio's pool. The pool is handed a runner only when a waiting
-// task is not covered by a runner already handed to it, and only while fewer than `kShortTaskThreads`
-// runners are on short tasks; a runner takes tasks until the queue is empty. When that limit holds a task
-// back, a timer looks again after `kLongTask`, by when the tasks ahead of it have ended or count as long.
-// A runner that emptied the queue lingers for `kLinger`, off the poster's processor, before it gives its
-// thread back: a task posted meanwhile is its to take, and no other runner is handed to the pool for it.
+// Tasks wait in a queue of our own in front of the pool's threads. A thread is woken for a waiting task
+// only when no runner already woken or lingering will take it, and only while fewer than
+// `kShortTaskThreads` runners are on short tasks; a runner takes tasks until the queue is empty. When that
+// limit holds a task back, the clock thread looks again after `kLongTask`, by when the tasks ahead of it
+// have ended or count as long. A runner that emptied the queue lingers for `kLinger`, off the poster's
+// processor, before its thread sleeps: a task posted meanwhile is its to take, and no thread is woken for
+// it. Sleeping threads are woken last-in first: the one that slept last is the likeliest to find its
+// processor, its caches and its stack where it left them.
 struct TaskPool::Threads {
-    explicit Threads(std::size_t count) : pool(count), running_since(count), recheck(pool) {}
+    // One pool thread: woken by the thread that takes it off the idle stack, to run or to leave.
+    struct Worker {
+        std::binary_semaphore wake{0};
+        bool leave = false;  // set under the lock before `wake` is released
+        std::thread thread;
+    };
+
+    explicit Threads(std::size_t count) : running_since(count), workers(count) {
+        idle.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            workers[i] = std::make_unique<Worker>();
+            workers[i]->thread = std::thread([this, i] { serve(i); });
+        }
+        clock_thread = std::thread([this] { keep_time(); });
+    }
 
     void post(std::function<void()> task) {
         // A hint for lingering runners only: any value read is safe, so no ordering is needed.
@@ -57,8 +71,8 @@ struct TaskPool::Threads {
         wake_runners(lock);
     }
 
-    // Hands the pool as many runners as the queue needs and the limit allows; called with `lock` held,
-    // and releases it.
+    // Starts as many runners as the queue needs and the limit allows; called with `lock` held, and
+    // releases it.
     void wake_runners(std::unique_lock<std::mutex>& lock) {
         const std::size_t covered = runners_not_started + lingering;
         // A caller that waits for each answer finds a runner lingering: the lock goes back at once, to the
@@ -68,41 +82,66 @@ struct TaskPool::Threads {
         std::size_t on_short_tasks = covered;
         for (const auto& since : running_since)
             if (since && now - *since < kLongTask) ++on_short_tasks;
-        const std::size_t uncovered = queued.size() > covered ? queued.size() - covered : 0;
+        const std::size_t uncovered = queued.size() - covered;
         const std::size_t room = kShortTaskThreads > on_short_tasks ? kShortTaskThreads - on_short_tasks : 0;
-        const std::size_t wake = std::min(uncovered, room);
+        const std::size_t wake = joining ? uncovered : std::min(uncovered, room);
         runners_not_started += wake;
-        if (uncovered > wake && !recheck_armed) {
-            // Armed under the lock: the timer's handler takes the lock first, so no two threads use it at once.
-            recheck_armed = true;
-            recheck.expires_after(kLongTask);
-            recheck.async_wait([this](const boost::system::error_code&) {
-                std::unique_lock relock(mutex);
-                recheck_armed = false;
-                wake_runners(relock);
-            });
+        if (uncovered > wake && !recheck_at) {
+            recheck_at = now + kLongTask;
+            clock.notify_one();
+        }
+        // A runner no sleeping thread is left for starts on the first thread to end its run.
+        Worker* woken[kMaxWokenAtOnce];
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < wake; ++i) {
+            if (idle.empty() || count == kMaxWokenAtOnce) {
+                ++starts_waiting;
+            } else {
+                woken[count++] = idle.back();
+                idle.pop_back();
+            }
         }
         lock.unlock();
-        for (std::size_t i = 0; i < wake; ++i) boost::asio::post(pool, [this] { run_queued(); });
+        for (std::size_t i = 0; i < count; ++i) woken[i]->wake.release();
     }
 
-    void run_queued() {
+    // One pool thread: runs the runners it is started for, sleeps on the idle stack in between.
+    void serve(std::size_t index) {
+        Worker& self = *workers[index];
         std::unique_lock lock(mutex);
+        for (;;) {
+            if (starts_waiting > 0) {
+                --starts_waiting;
+            } else if (joining) {
+                // Nobody wakes a thread once the pool is joining: it runs what is left, or leaves.
+                if (queued.empty()) return;
+                ++runners_not_started;
+            } else {
+                idle.push_back(&self);
+                lock.unlock();
+                self.wake.acquire();
+                lock.lock();
+                if (self.leave) return;
+            }
+            run_queued(lock, running_since[index]);
+        }
+    }
+
+    // Called with the lock held, and returns with it held.
+    void run_queued(std::unique_lock<std::mutex>& lock, std::optional<Clock::time_point>& slot) {
         --runners_not_started;
-        // Each runner runs on a pool thread of its own, so a free slot is always there.
-        const auto slot = std::find(running_since.begin(), running_since.end(), std::nullopt);
         do {
             while (!queued.empty()) {
                 std::function<void()> task = std::move(queued.front());
                 queued.pop_front();
                 queued_count.store(queued.size(), std::memory_order_relaxed);
-                *slot = Clock::now();
+                slot = Clock::now();
                 lock.unlock();
                 task();
                 task = nullptr;  // the task's captures go before the next one is taken
                 lock.lock();
             }
-            *slot = std::nullopt;
+            slot = std::nullopt;
         } while (linger(lock));
     }
 
@@ -110,7 +149,7 @@ struct TaskPool::Threads {
     // the lock held when one is queued. A task posted while this runner counts as lingering is seen here,
     // since the count drops only under the lock after the queue was found empty.
     bool linger(std::unique_lock<std::mutex>& lock) {
-        if (stopped || lingering != 0) return false;
+        if (joining || lingering != 0) return false;
         ++lingering;
         lock.unlock();
         const auto until = Clock::now() + kLinger;
@@ -137,24 +176,65 @@ struct TaskPool::Threads {
         return here >= 0 && here == poster_processor.load(std::memory_order_relaxed);
     }
 
+    // Looks at the queue again when the limit held a task back, once the tasks ahead may count as long.
+    void keep_time() {
+        std::unique_lock lock(mutex);
+        while (!joining) {
+            if (!recheck_at) {
+                clock.wait(lock);
+            } else {
+                clock.wait_until(lock, *recheck_at);
+                if (!joining && Clock::now() >= *recheck_at) {
+                    recheck_at.reset();
+                    wake_runners(lock);
+                    lock.lock();
+                }
+            }
+        }
+    }
+
+    // The queue is run to its end, with no limit, including what running tasks post meanwhile; each thread
+    // leaves once it finds the queue empty. Posts after that are dropped.
     void join() {
-        pool.join();
+        std::vector<Worker*> leaving;
+        {
+            std::unique_lock lock(mutex);
+            if (stopped) return;
+            joining = true;
+            clock.notify_one();
+            // Every sleeping thread is woken: to run what is queued, or to leave.
+            const std::size_t needed = queued.size() > runners_not_started ? queued.size() - runners_not_started : 0;
+            runners_not_started += std::min(needed, idle.size());
+            for (std::size_t i = 0; i < idle.size(); ++i) idle[i]->leave = i >= needed;
+            leaving.swap(idle);
+        }
+        for (Worker* worker : leaving) worker->wake.release();
+        for (auto& worker : workers)
+            if (worker->thread.joinable()) worker->thread.join();
+        if (clock_thread.joinable()) clock_thread.join();
         std::deque<std::function<void()>> dropped;  // posted as the threads stopped; never run
         std::lock_guard lock(mutex);
         stopped = true;
         dropped.swap(queued);
     }
 
-    boost::asio::thread_pool pool;
+    static constexpr std::size_t kMaxWokenAtOnce = 16;
+    static_assert(kShortTaskThreads <= kMaxWokenAtOnce, "the limit's runners are woken at once");
+
     std::mutex mutex;
     std::deque<std::function<void()>> queued;
-    std::size_t runners_not_started = 0;                          // handed to the pool, not yet running
+    std::size_t runners_not_started = 0;                          // started or to start, not yet running
+    std::size_t starts_waiting = 0;                               // runners no sleeping thread was left for
     std::size_t lingering = 0;                                    // awake after emptying the queue
     std::atomic<std::size_t> queued_count{0};                     // the queue's size, for lingering runners
     std::atomic<int> poster_processor{-1};                        // where the last task was posted from
-    std::vector<std::optional<Clock::time_point>> running_since;  // per running runner: its task's start
-    boost::asio::steady_timer recheck;
-    bool recheck_armed = false;
+    std::vector<std::optional<Clock::time_point>> running_since;  // per thread: its task's start
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<Worker*> idle;  // sleeping threads, the last to sleep on top
+    std::condition_variable clock;
+    std::optional<Clock::time_point> recheck_at;
+    std::thread clock_thread;
+    bool joining = false;
     bool stopped = false;
 };
 
