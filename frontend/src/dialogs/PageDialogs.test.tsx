@@ -6,7 +6,8 @@ import { TextsContext } from "../common/texts";
 import { loadLanguage, translate, translateMessage } from "../client/catalog";
 import type { FolderListingDto, PageDialogRequest } from "../client/records";
 import { host, root, setUpTestRoot } from "../testRoot";
-import { PageDialogHost, type PageDialogServices } from "./PageDialogs";
+import { PageDialogHost } from "./PageDialogHost";
+import type { PageDialogServices } from "./pageDialogState";
 
 setUpTestRoot();
 
@@ -72,6 +73,8 @@ async function show(dialog: PageDialogRequest) {
     ),
   );
   await act(async () => deliver(dialog));
+  // The dialogs' code loads with the first request; the dialog shows once it is there.
+  await act(() => vi.dynamicImportSettled());
   return services;
 }
 

@@ -6,12 +6,14 @@ import { lazy, Suspense, useMemo, type Dispatch } from "react";
 import { useStore } from "zustand";
 
 import { shownName } from "../../client/shownNames";
+import { afterFirstRoomFrame } from "../../common/afterFirstFrame";
 import type { RoomDialog } from "../../dialogs/RoomDialogSlot";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { ViewAction, ViewState } from "../../store/viewState";
 import { OpenItemsButton } from "../../workspace/OpenItemsButton";
 import type { useOpenItems } from "../../workspace/useOpenItems";
-import { WorkspaceReaders, type WorkspaceReadersProps } from "../../workspace/WorkspaceReaders";
+import { overlayReaderItem } from "../../workspace/readerItems";
+import type { WorkspaceReadersProps } from "../../workspace/WorkspaceReaders";
 import type { ManagedEntryActions } from "../ManagedEntryOverlay";
 import type { ManagedEntryAction, ManagedEntryState } from "../managedEntryState";
 import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
@@ -21,6 +23,11 @@ import { interactionOverlayShown } from "../roomCover";
 import type { useProgramPortal } from "../useProgramPortal";
 import type { useTeleports } from "../useTeleports";
 
+// The reader over the room loads with the first item read there, or once the room's first frame is on the
+// screen.
+const loadWorkspaceReaders = () => import("../../workspace/WorkspaceReaders");
+const WorkspaceReaders = lazy(loadWorkspaceReaders);
+afterFirstRoomFrame(() => void loadWorkspaceReaders().catch(() => undefined));
 const RoomDialogSlot = lazy(() => import("../../dialogs/RoomDialogSlot"));
 const OpenItemsSwitcher = lazy(() => import("../../workspace/OpenItemsSwitcher"));
 // The cards over the room load when the first one opens: the room's first frame shows none.
@@ -109,7 +116,11 @@ export function RoomHud({
         </p>
       )}
       <OpenItemsButton count={state.items.size} onOpen={() => controller.openSwitcher(1)} />
-      <WorkspaceReaders {...readers} state={state} />
+      {overlayReaderItem(state) && (
+        <Suspense fallback={null}>
+          <WorkspaceReaders {...readers} state={state} />
+        </Suspense>
+      )}
       {programPortal.portal && (
         <ProgramWindowBar
           bar={programPortal.portal}
