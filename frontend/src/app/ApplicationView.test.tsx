@@ -130,6 +130,8 @@ describe("ApplicationView", () => {
     await click(container.querySelectorAll(".vt-world")[1]!);
     await click(container.querySelector(".vt-picker button.vt-primary"));
     expect(calls.some((c) => c.command === "getWorld")).toBe(false);
+    // The dialog shows once its code has loaded.
+    await act(() => vi.dynamicImportSettled());
     const input = container.querySelector<HTMLInputElement>(".vt-dialog input[type=password]")!;
     await act(async () => {
       const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
