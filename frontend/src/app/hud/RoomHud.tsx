@@ -18,7 +18,6 @@ import type { ManagedEntryActions } from "../ManagedEntryOverlay";
 import type { ManagedEntryAction, ManagedEntryState } from "../managedEntryState";
 import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
 import type { OverlayActions } from "../menuItems";
-import { ProgramWindowBar } from "../ProgramWindowBar";
 import { interactionOverlayShown } from "../roomCover";
 import type { useProgramPortal } from "../useProgramPortal";
 import type { useTeleports } from "../useTeleports";
@@ -28,6 +27,11 @@ import type { useTeleports } from "../useTeleports";
 const loadWorkspaceReaders = () => import("../../workspace/WorkspaceReaders");
 const WorkspaceReaders = lazy(loadWorkspaceReaders);
 afterFirstRoomFrame(() => void loadWorkspaceReaders().catch(() => undefined));
+// The program portal's bar (with its icons) loads once the room's first frame is on the screen, long before
+// a program can be launched from a poster; a launch that came first shows it as soon as it is there.
+const loadProgramWindowBar = () => import("../ProgramWindowBar");
+const ProgramWindowBar = lazy(() => loadProgramWindowBar().then((module) => ({ default: module.ProgramWindowBar })));
+afterFirstRoomFrame(() => void loadProgramWindowBar().catch(() => undefined));
 const RoomDialogSlot = lazy(() => import("../../dialogs/RoomDialogSlot"));
 const OpenItemsSwitcher = lazy(() => import("../../workspace/OpenItemsSwitcher"));
 // The cards over the room load when the first one opens: the room's first frame shows none.
@@ -122,13 +126,15 @@ export function RoomHud({
         </Suspense>
       )}
       {programPortal.portal && (
-        <ProgramWindowBar
-          bar={programPortal.portal}
-          barRef={programPortal.bar}
-          onBackToWorld={() => void programPortal.backToWorld()}
-          onDetach={() => void programPortal.detach()}
-          onCloseProgram={() => void programPortal.closeProgram()}
-        />
+        <Suspense fallback={null}>
+          <ProgramWindowBar
+            bar={programPortal.portal}
+            barRef={programPortal.bar}
+            onBackToWorld={() => void programPortal.backToWorld()}
+            onDetach={() => void programPortal.detach()}
+            onCloseProgram={() => void programPortal.closeProgram()}
+          />
+        </Suspense>
       )}
       {teleports.pendingUnlock && (
         <Suspense fallback={null}>
