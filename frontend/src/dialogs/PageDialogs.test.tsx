@@ -7,7 +7,7 @@ import { loadLanguage, translate, translateMessage } from "../client/catalog";
 import type { FolderListingDto, PageDialogRequest } from "../client/records";
 import { host, root, setUpTestRoot } from "../testRoot";
 import { PageDialogHost } from "./PageDialogHost";
-import type { PageDialogServices } from "./pageDialogState";
+import { isPageDialogShown, type PageDialogServices } from "./pageDialogState";
 
 setUpTestRoot();
 
@@ -73,7 +73,9 @@ async function show(dialog: PageDialogRequest) {
     ),
   );
   await act(async () => deliver(dialog));
-  // The dialogs' code loads with the first request; the dialog shows once it is there.
+  // The room treats the dialog as one over it at once; its code loads with the first request, and the
+  // dialog shows once it is there.
+  expect(isPageDialogShown()).toBe(true);
   await act(() => vi.dynamicImportSettled());
   return services;
 }
