@@ -22,7 +22,9 @@ describe("actions that load on demand", () => {
 
   it("store a failed load as the error, answer falsy, and load again on the next call", async () => {
     let state: Partial<InterfaceState> = {};
-    const ctx = { set: (change: Partial<InterfaceState>) => (state = { ...state, ...change }) } as ActionContext;
+    // Of the context, a failed load uses the state's setter only.
+    const set = (change: Partial<InterfaceState>) => void (state = { ...state, ...change });
+    const ctx = { set } as unknown as ActionContext;
     let attempts = 0;
     const code = actionCode(() => {
       attempts += 1;
