@@ -7,7 +7,7 @@ import type { CoreEventSource, WorkspaceSyncEvent } from "../store/coreEvents";
 import { createInterfaceStore } from "../store/interfaceStore";
 import { PlayerPoseSaver } from "../store/playerPoseSaver";
 import type { StartupIndexDto } from "../store/records";
-import { deferred, fakeServices, preferences, startupIndex, world, worldSwitch } from "../testStore";
+import { deferred, fakeServices, preferences, roomFrameShown, startupIndex, world, worldSwitch } from "../testStore";
 import { ApplicationView } from "./ApplicationView";
 import { LOCAL_NOTICE_DURATION_MS, NOTICE_DURATION_MS } from "./hud/useNoticeTimers";
 import { WorldEntry } from "./worldEntry";
@@ -224,6 +224,7 @@ describe("ApplicationView in a shown world", () => {
     await act(async () => {
       await rendered.store.getState().switchWorld("w1");
     });
+    await act(() => roomFrameShown());
     return rendered;
   }
 

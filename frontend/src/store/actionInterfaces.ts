@@ -157,10 +157,13 @@ export interface PreferenceActions {
 }
 
 export interface SyncActions {
-  undoLastAction(): Promise<boolean>;
   refreshSourceStatuses(): Promise<void>;
   applyManagedSyncResult(result: ManagedSyncResultDto): void;
   synchronizeManagedRoot(userRequested?: boolean): Promise<boolean>;
+}
+
+export interface WorkspaceSyncActions {
+  undoLastAction(): Promise<boolean>;
   synchronizeWorkspace(): Promise<boolean>;
   chooseWorkspace(mode: WorkspaceMode): Promise<boolean>;
   openWorkspaceFolder(): Promise<void>;
@@ -277,4 +280,12 @@ export const WORLD_ACTIONS: Record<keyof WorldActions, true> = {
   deleteWorld: true,
   exportWorldPackage: true,
   setWorldPasswordForRoom: true,
+};
+export const WORKSPACE_SYNC_ACTIONS: Record<keyof WorkspaceSyncActions, true> = {
+  undoLastAction: true,
+  synchronizeWorkspace: true,
+  chooseWorkspace: true,
+  openWorkspaceFolder: true,
+  setManagedSyncConfig: true,
+  acknowledgeManagedNewItems: true,
 };

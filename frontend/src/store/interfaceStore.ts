@@ -15,6 +15,7 @@ import {
   MANAGED_CONTENT_ACTIONS,
   PLAN_ACTIONS,
   PREFERENCE_ACTIONS,
+  WORKSPACE_SYNC_ACTIONS,
   WORLD_ACTIONS,
 } from "./actionInterfaces";
 import { actionCode, deferredActions } from "./actions/deferred";
@@ -117,10 +118,17 @@ export function createInterfaceStore(services: StoreServices): InterfaceStore {
       ...initialInterfaceData,
       ...deferredActions<OnDemandActions>(
         context,
-        { ...WORLD_ACTIONS, ...BOX_ACTIONS, ...MANAGED_CONTENT_ACTIONS, ...PLAN_ACTIONS, ...PREFERENCE_ACTIONS },
+        {
+          ...WORLD_ACTIONS,
+          ...BOX_ACTIONS,
+          ...MANAGED_CONTENT_ACTIONS,
+          ...PLAN_ACTIONS,
+          ...PREFERENCE_ACTIONS,
+          ...WORKSPACE_SYNC_ACTIONS,
+        },
         onDemandCode,
       ),
-      ...syncActions(context, () => get().refreshAfterWorkspaceSync()),
+      ...syncActions(context),
 
       initialize() {
         if (initializing) return initializing;

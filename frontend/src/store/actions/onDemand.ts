@@ -6,6 +6,7 @@ import type {
   ManagedContentActions,
   PlanActions,
   PreferenceActions,
+  WorkspaceSyncActions,
   WorldActions,
 } from "../actionInterfaces";
 import { boxActions } from "./boxActions";
@@ -13,9 +14,15 @@ import type { ActionContext } from "./context";
 import { managedContentActions } from "./managedContentActions";
 import { planActions } from "./planActions";
 import { preferenceActions } from "./preferenceActions";
+import { workspaceSyncActions } from "./workspaceSyncActions";
 import { worldActions } from "./worldActions";
 
-export type OnDemandActions = WorldActions & BoxActions & ManagedContentActions & PlanActions & PreferenceActions;
+export type OnDemandActions = WorldActions &
+  BoxActions &
+  ManagedContentActions &
+  PlanActions &
+  PreferenceActions &
+  WorkspaceSyncActions;
 
 export function onDemandActions(ctx: ActionContext): OnDemandActions {
   return {
@@ -24,5 +31,6 @@ export function onDemandActions(ctx: ActionContext): OnDemandActions {
     ...managedContentActions(ctx),
     ...planActions(ctx),
     ...preferenceActions(ctx),
+    ...workspaceSyncActions(ctx),
   };
 }
