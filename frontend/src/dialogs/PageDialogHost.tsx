@@ -5,14 +5,15 @@
 // Each is answered once through `answer_dialog`, with the chosen path or button, or with neither for a
 // cancel.
 
-import { lazy, Suspense, useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 
 import type { PageDialogRequest } from "../client/records";
 import { afterFirstRoomFrame } from "../common/afterFirstFrame";
+import { onDemand } from "../common/onDemand";
 import { setDialogShown, type PageDialogServices } from "./pageDialogState";
 
-const loadPageDialog = () => import("./PageDialogs");
-const PageDialog = lazy(loadPageDialog);
+const pageDialog = onDemand(() => import("./PageDialogs").then((module) => module.default));
+const PageDialog = pageDialog.Component;
 
 export function PageDialogHost({ services }: { services: PageDialogServices }) {
   const [queue, setQueue] = useState<PageDialogRequest[]>([]);
@@ -25,7 +26,7 @@ export function PageDialogHost({ services }: { services: PageDialogServices }) {
         if (ended) void unlisten();
         else stop = unlisten;
       });
-    afterFirstRoomFrame(() => void loadPageDialog().catch(() => undefined));
+    afterFirstRoomFrame(pageDialog.preload);
     return () => {
       ended = true;
       if (stop) void stop();
@@ -48,9 +49,5 @@ export function PageDialogHost({ services }: { services: PageDialogServices }) {
     [current, services],
   );
   if (!current) return null;
-  return (
-    <Suspense fallback={null}>
-      <PageDialog key={current.id} request={current} listFolder={services.listFolder} onAnswer={answer} />
-    </Suspense>
-  );
+  return <PageDialog key={current.id} request={current} listFolder={services.listFolder} onAnswer={answer} />;
 }

@@ -7,6 +7,7 @@ import { useStore } from "zustand";
 
 import { shownName } from "../../client/shownNames";
 import { afterFirstRoomFrame } from "../../common/afterFirstFrame";
+import { onDemand } from "../../common/onDemand";
 import type { RoomDialog } from "../../dialogs/RoomDialogSlot";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { ViewAction, ViewState } from "../../store/viewState";
@@ -24,14 +25,14 @@ import type { useTeleports } from "../useTeleports";
 
 // The reader over the room loads with the first item read there, or once the room's first frame is on the
 // screen.
-const loadWorkspaceReaders = () => import("../../workspace/WorkspaceReaders");
-const WorkspaceReaders = lazy(loadWorkspaceReaders);
-afterFirstRoomFrame(() => void loadWorkspaceReaders().catch(() => undefined));
+const workspaceReaders = onDemand(() => import("../../workspace/WorkspaceReaders").then((module) => module.default));
+const WorkspaceReaders = workspaceReaders.Component;
+afterFirstRoomFrame(workspaceReaders.preload);
 // The program portal's bar (with its icons) loads once the room's first frame is on the screen, long before
 // a program can be launched from a poster; a launch that came first shows it as soon as it is there.
-const loadProgramWindowBar = () => import("../ProgramWindowBar");
-const ProgramWindowBar = lazy(() => loadProgramWindowBar().then((module) => ({ default: module.ProgramWindowBar })));
-afterFirstRoomFrame(() => void loadProgramWindowBar().catch(() => undefined));
+const programWindowBar = onDemand(() => import("../ProgramWindowBar").then((module) => module.ProgramWindowBar));
+const ProgramWindowBar = programWindowBar.Component;
+afterFirstRoomFrame(programWindowBar.preload);
 const RoomDialogSlot = lazy(() => import("../../dialogs/RoomDialogSlot"));
 const OpenItemsSwitcher = lazy(() => import("../../workspace/OpenItemsSwitcher"));
 // The cards over the room load when the first one opens: the room's first frame shows none.
@@ -120,21 +121,15 @@ export function RoomHud({
         </p>
       )}
       <OpenItemsButton count={state.items.size} onOpen={() => controller.openSwitcher(1)} />
-      {overlayReaderItem(state) && (
-        <Suspense fallback={null}>
-          <WorkspaceReaders {...readers} state={state} />
-        </Suspense>
-      )}
+      {overlayReaderItem(state) && <WorkspaceReaders {...readers} state={state} />}
       {programPortal.portal && (
-        <Suspense fallback={null}>
-          <ProgramWindowBar
-            bar={programPortal.portal}
-            barRef={programPortal.bar}
-            onBackToWorld={() => void programPortal.backToWorld()}
-            onDetach={() => void programPortal.detach()}
-            onCloseProgram={() => void programPortal.closeProgram()}
-          />
-        </Suspense>
+        <ProgramWindowBar
+          bar={programPortal.portal}
+          barRef={programPortal.bar}
+          onBackToWorld={() => void programPortal.backToWorld()}
+          onDetach={() => void programPortal.detach()}
+          onCloseProgram={() => void programPortal.closeProgram()}
+        />
       )}
       {teleports.pendingUnlock && (
         <Suspense fallback={null}>

@@ -1,14 +1,14 @@
-import { lazy, Suspense } from "react";
 import { useStore } from "zustand";
 
 import { afterFirstRoomFrame } from "../../common/afterFirstFrame";
+import { onDemand } from "../../common/onDemand";
 import type { InterfaceStore } from "../../store/interfaceState";
 
 // The dialog's code (with the modal frame and its styles) loads when a locked world is first opened, or
 // once the room's first frame is on the screen; the dialog shows as soon as it is there.
-const loadDialog = () => import("../WorldPasswordDialog");
-const WorldPasswordDialog = lazy(() => loadDialog().then((module) => ({ default: module.WorldPasswordDialog })));
-afterFirstRoomFrame(() => void loadDialog().catch(() => undefined));
+const dialog = onDemand(() => import("../WorldPasswordDialog").then((module) => module.WorldPasswordDialog));
+const WorldPasswordDialog = dialog.Component;
+afterFirstRoomFrame(dialog.preload);
 
 export interface WorldPasswordPromptProps {
   store: InterfaceStore;
@@ -26,13 +26,11 @@ export function WorldPasswordPrompt({ store, worldId, onUnlock, onClose }: World
   const busy = useStore(store, (s) => s.busyId === "world");
   const shown = world ?? { id: worldId, name: "" };
   return (
-    <Suspense fallback={null}>
-      <WorldPasswordDialog
-        world={shown}
-        busy={busy}
-        onUnlock={(password) => onUnlock(shown.id, password)}
-        onClose={onClose}
-      />
-    </Suspense>
+    <WorldPasswordDialog
+      world={shown}
+      busy={busy}
+      onUnlock={(password) => onUnlock(shown.id, password)}
+      onClose={onClose}
+    />
   );
 }
