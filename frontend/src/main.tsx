@@ -1,7 +1,8 @@
-import { lazy, StrictMode, Suspense } from "react";
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
 import { ApplicationView } from "./app/ApplicationView";
+import { PageDialogHost } from "./dialogs/PageDialogHost";
 import { PAGE_DIALOG_EVENT, type PageDialogServices } from "./dialogs/pageDialogState";
 import { clientServices } from "./app/clientServices";
 import { InterfaceErrorBoundary } from "./app/InterfaceErrorBoundary";
@@ -46,11 +47,7 @@ const entry = new WorldEntry({
   walkableIn,
 });
 
-// The loopback host has no native dialogs: the page draws them when the core asks. Their code loads as the
-// page starts, beside the start-up set, and only in that host.
-const PageDialogHost = lazy(() =>
-  import("./dialogs/PageDialogs").then((module) => ({ default: module.PageDialogHost })),
-);
+// The loopback host has no native dialogs: the page draws them when the core asks, and only in that host.
 const pageDialogs: PageDialogServices | null =
   bridge()?.platform === "http"
     ? {
@@ -73,11 +70,7 @@ createRoot(container).render(
           playCue={playCue}
           closeWindow={clientServices.commands.closeApplicationWindow}
         />
-        {pageDialogs && (
-          <Suspense fallback={null}>
-            <PageDialogHost services={pageDialogs} />
-          </Suspense>
-        )}
+        {pageDialogs && <PageDialogHost services={pageDialogs} />}
       </InterfaceErrorBoundary>
     </TextsContext.Provider>
   </StrictMode>,

@@ -9,7 +9,10 @@ import type {
   WorldStateDto,
   WorldSwitchDto,
 } from "./store/records";
+import { vi } from "vitest";
+
 import { clientOver } from "./client/commands";
+import { firstRoomFrameShown } from "./common/afterFirstFrame";
 import type { StoreCommands, StoreServices } from "./store/services";
 import { DEFAULT_GRAPHICS } from "./room/graphicsPresets";
 
@@ -206,4 +209,11 @@ export function deferred<T>() {
     reject = rej;
   });
   return { promise, resolve, reject };
+}
+
+/** The room's first frame is on the screen, and the store's actions that load behind it have loaded (a
+ *  test of what a user does in a shown room starts here). */
+export async function roomFrameShown(): Promise<void> {
+  firstRoomFrameShown();
+  await vi.dynamicImportSettled();
 }

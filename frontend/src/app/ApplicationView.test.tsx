@@ -7,7 +7,7 @@ import type { CoreEventSource, WorkspaceSyncEvent } from "../store/coreEvents";
 import { createInterfaceStore } from "../store/interfaceStore";
 import { PlayerPoseSaver } from "../store/playerPoseSaver";
 import type { StartupIndexDto } from "../store/records";
-import { deferred, fakeServices, preferences, startupIndex, world, worldSwitch } from "../testStore";
+import { deferred, fakeServices, preferences, roomFrameShown, startupIndex, world, worldSwitch } from "../testStore";
 import { ApplicationView } from "./ApplicationView";
 import { LOCAL_NOTICE_DURATION_MS, NOTICE_DURATION_MS } from "./hud/useNoticeTimers";
 import { WorldEntry } from "./worldEntry";
@@ -130,6 +130,8 @@ describe("ApplicationView", () => {
     await click(container.querySelectorAll(".vt-world")[1]!);
     await click(container.querySelector(".vt-picker button.vt-primary"));
     expect(calls.some((c) => c.command === "getWorld")).toBe(false);
+    // The dialog shows once its code has loaded.
+    await act(() => vi.dynamicImportSettled());
     const input = container.querySelector<HTMLInputElement>(".vt-dialog input[type=password]")!;
     await act(async () => {
       const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
@@ -222,6 +224,7 @@ describe("ApplicationView in a shown world", () => {
     await act(async () => {
       await rendered.store.getState().switchWorld("w1");
     });
+    await act(() => roomFrameShown());
     return rendered;
   }
 

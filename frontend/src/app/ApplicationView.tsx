@@ -5,6 +5,7 @@
 import { lazy, Suspense, useEffect, useMemo } from "react";
 import { useStore } from "zustand";
 
+import { afterFirstRoomFrame } from "../common/afterFirstFrame";
 import { TextsContext, type Texts } from "../common/texts";
 import { usePageDialogShown } from "../dialogs/pageDialogState";
 import type { ViewedPoster } from "../readers/PosterViewer";
@@ -18,6 +19,7 @@ import { useOverlayActions } from "./commands/useOverlayActions";
 import { useExternalDrops } from "./drops/useExternalDrops";
 import { AppNotices } from "./hud/AppNotices";
 import { LanguageChoice } from "./hud/LanguageChoice";
+import { LoadingScreen } from "./LoadingScreen";
 import { RoomHud } from "./hud/RoomHud";
 import { useLocalNoticeTimer, useStoreNoticeTimers } from "./hud/useNoticeTimers";
 import { useViewKeyboard } from "./keys/useViewKeyboard";
@@ -56,8 +58,11 @@ export interface ApplicationViewProps {
 }
 
 const NO_POSTERS: readonly WallPosterDto[] = [];
-// The panels over the room render nothing until one opens, and each loads on demand.
-const RoomPanels = lazy(() => import("./screens/RoomPanels"));
+// The panels over the room load when the first one opens, or once the room's first frame is on the
+// screen; each panel's own code loads on demand behind the same loading screen.
+const loadRoomPanels = () => import("./screens/RoomPanels");
+const RoomPanels = lazy(loadRoomPanels);
+afterFirstRoomFrame(() => void loadRoomPanels().catch(() => undefined));
 
 export function ApplicationView({
   store,
@@ -193,6 +198,9 @@ export function ApplicationView({
     moveIntoManagedBox: commands.moveIntoManagedBox,
   });
 
+  // The panels over the room: one open, or help or the settings over the room.
+  const roomPanelOpen = view.panel !== null || view.dialog?.kind === "help" || view.dialog?.kind === "settings";
+
   if (session.internetShown) {
     return (
       <TextsContext.Provider value={boundTexts}>
@@ -248,31 +256,33 @@ export function ApplicationView({
               posterOverlay={session.itemKeyFlags.posterOverlay}
               readers={readers}
             />
-            <Suspense fallback={null}>
-              <RoomPanels
-                {...viewState}
-                {...openers}
-                store={store}
-                entry={entry}
-                view={view}
-                dispatch={dispatch}
-                playCue={playCue}
-                notify={notify}
-                onPlanZoomChange={viewState.setPlanZoom}
-                openWorld={opening.openWorld}
-                shownWorldId={shown.worldId}
-                workspace={workspaceRef}
-                teleports={teleports}
-                teleportsRef={teleportsRef}
-                runKey={runKey}
-                presence={{
-                  settings: presence.settings,
-                  save: (deviceName, share) => presenceController.saveDevicePresenceSettings(deviceName, share),
-                }}
-                openedBox={openItems.opened.unpacked}
-                enterInternet={(address) => void internet.enterInternetWorld(address, "quickSearch")}
-              />
-            </Suspense>
+            {roomPanelOpen && (
+              <Suspense fallback={view.panel === "quickSearch" ? null : <LoadingScreen />}>
+                <RoomPanels
+                  {...viewState}
+                  {...openers}
+                  store={store}
+                  entry={entry}
+                  view={view}
+                  dispatch={dispatch}
+                  playCue={playCue}
+                  notify={notify}
+                  onPlanZoomChange={viewState.setPlanZoom}
+                  openWorld={opening.openWorld}
+                  shownWorldId={shown.worldId}
+                  workspace={workspaceRef}
+                  teleports={teleports}
+                  teleportsRef={teleportsRef}
+                  runKey={runKey}
+                  presence={{
+                    settings: presence.settings,
+                    save: (deviceName, share) => presenceController.saveDevicePresenceSettings(deviceName, share),
+                  }}
+                  openedBox={openItems.opened.unpacked}
+                  enterInternet={(address) => void internet.enterInternetWorld(address, "quickSearch")}
+                />
+              </Suspense>
+            )}
           </>
         )}
         <AppNotices store={store} view={view} dispatch={dispatch} />

@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import { key } from "./keyInputForTests";
 
 import { computeRenderBudget } from "../workspace/renderBudget";
-import { overlayReaderItem, shownReaderItem } from "../workspace/WorkspaceReaders";
+import { overlayReaderItem, shownReaderItem } from "../workspace/readerItems";
 import { emptySessionState, type WorkspaceSessionState } from "../workspace/WorkspaceSessionController";
 import { item as testItem } from "../workspace/testItems";
 import type { WorkspaceItemDto } from "../client/workspaceRecords";

@@ -6,7 +6,8 @@ import { TextsContext } from "../common/texts";
 import { loadLanguage, translate, translateMessage } from "../client/catalog";
 import type { FolderListingDto, PageDialogRequest } from "../client/records";
 import { host, root, setUpTestRoot } from "../testRoot";
-import { PageDialogHost, type PageDialogServices } from "./PageDialogs";
+import { PageDialogHost } from "./PageDialogHost";
+import { isPageDialogShown, type PageDialogServices } from "./pageDialogState";
 
 setUpTestRoot();
 
@@ -72,6 +73,10 @@ async function show(dialog: PageDialogRequest) {
     ),
   );
   await act(async () => deliver(dialog));
+  // The room treats the dialog as one over it at once; its code loads with the first request, and the
+  // dialog shows once it is there.
+  expect(isPageDialogShown()).toBe(true);
+  await act(() => vi.dynamicImportSettled());
   return services;
 }
 

@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 
 import { WorldPasswordDialog } from "../app/WorldPasswordDialog";
 import { createInterfaceStore } from "../store/interfaceStore";
-import { deferred, fakeServices, preferences, world } from "../testStore";
+import { deferred, fakeServices, preferences, roomFrameShown, world } from "../testStore";
 import type { DoorLockDto, PlanSegmentDto, WallPosterDto } from "../store/records";
 import { DoorDialog, LockedDoorDialog } from "./DoorDialogs";
 import PosterStudio, { type PosterStudioActions } from "./PosterStudio";
@@ -59,6 +59,9 @@ function studioActions() {
   };
   return { actions, saved };
 }
+
+// The room dialogs show over a shown room.
+beforeAll(roomFrameShown);
 
 describe("the poster studio", () => {
   it("on a face with three free faces offers Card and Hero and 1 to 3 faces; Hero saves a 3-face poster", async () => {

@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 
 import { createInterfaceStore } from "../store/interfaceStore";
-import { fakeServices, preferences, world } from "../testStore";
+import { fakeServices, preferences, roomFrameShown, world } from "../testStore";
 import SettingsPage from "./SettingsPage";
 import { host, root, setUpTestRoot } from "../testRoot";
 
@@ -34,6 +34,9 @@ function setValue(element: HTMLInputElement, value: string) {
   setter.call(element, value);
   element.dispatchEvent(new Event("input", { bubbles: true }));
 }
+
+// The settings page shows over a shown room.
+beforeAll(roomFrameShown);
 
 describe("the settings page", () => {
   it("saves the walking speed once when the slider gesture ends", async () => {

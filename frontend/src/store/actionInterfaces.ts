@@ -157,10 +157,13 @@ export interface PreferenceActions {
 }
 
 export interface SyncActions {
-  undoLastAction(): Promise<boolean>;
   refreshSourceStatuses(): Promise<void>;
   applyManagedSyncResult(result: ManagedSyncResultDto): void;
   synchronizeManagedRoot(userRequested?: boolean): Promise<boolean>;
+}
+
+export interface WorkspaceSyncActions {
+  undoLastAction(): Promise<boolean>;
   synchronizeWorkspace(): Promise<boolean>;
   chooseWorkspace(mode: WorkspaceMode): Promise<boolean>;
   openWorkspaceFolder(): Promise<void>;
@@ -183,3 +186,106 @@ export interface WorldActions {
   ): Promise<boolean>;
   setWorldPasswordForRoom(roomId: string, currentPassword: string | null, newPassword: string | null): Promise<boolean>;
 }
+
+// Each group's actions by name, so that the store can offer a group whose code loads on demand
+// (actions/onDemand.ts) before that code is there; a missing or extra name fails the type check.
+export const BOX_ACTIONS: Record<keyof BoxActions, true> = {
+  addFolder: true,
+  addFile: true,
+  addExternalDrop: true,
+  relinkSource: true,
+  relinkExternalDrop: true,
+  addManagedFolder: true,
+  addManagedFile: true,
+  moveBox: true,
+  updateAppearance: true,
+  updateManagedProperties: true,
+  duplicateBoxReference: true,
+  copyManagedBox: true,
+  copyExternalBoxToManaged: true,
+  extractZipToManagedBox: true,
+  createZipFromManagedBox: true,
+  moveManagedBoxesIntoBox: true,
+  unpackBoxPermanently: true,
+  openSource: true,
+  removeBox: true,
+};
+export const MANAGED_CONTENT_ACTIONS: Record<keyof ManagedContentActions, true> = {
+  createManagedFolder: true,
+  createManagedFile: true,
+  createNumberedManagedEntry: true,
+  renameManagedEntry: true,
+  moveManagedEntry: true,
+  copyManagedEntries: true,
+  extractManagedEntries: true,
+  deleteManagedEntries: true,
+};
+export const PLAN_ACTIONS: Record<keyof PlanActions, true> = {
+  addWalls: true,
+  addStorageContainer: true,
+  organizeBoxes: true,
+  moveCabinet: true,
+  removeCabinet: true,
+  convertWallToDoor: true,
+  toggleWallWindow: true,
+  updateWallColor: true,
+  updateWallColors: true,
+  updateDoorLabel: true,
+  setDoorPortal: true,
+  configureDoorLock: true,
+  verifyDoorAnswer: true,
+  revealDoorAnswer: true,
+  removeDoorLock: true,
+  removeSegment: true,
+  moveSegment: true,
+  clearFloorPlanDrawing: true,
+  addLight: true,
+  removeLight: true,
+  moveLight: true,
+  addFloorLine: true,
+  removeFloorLine: true,
+  setWorldEntryPose: true,
+  saveWallPoster: true,
+  updateSourceWallPosterAppearance: true,
+  choosePosterArtwork: true,
+  removePosterArtwork: true,
+  removeWallPoster: true,
+  launchWallPoster: true,
+  saveWallPosterDocumentScroll: true,
+  mountBoxOnWall: true,
+  restoreSourceWallPoster: true,
+};
+export const PREFERENCE_ACTIONS: Record<keyof PreferenceActions, true> = {
+  setMasterPassword: true,
+  setAppearanceTheme: true,
+  setGraphicsPreferences: true,
+  setWalkSpeed: true,
+  setKeyboardLookSpeed: true,
+  setFieldOfView: true,
+  setSoundEnabled: true,
+  setLightingPreferences: true,
+  setVideoPlaybackPreferences: true,
+  setMaxOpenWorkspaceItems: true,
+  setCeilingSurface: true,
+  setFloorSurface: true,
+  setBoundaryWallColors: true,
+  setWorldPassword: true,
+};
+export const WORLD_ACTIONS: Record<keyof WorldActions, true> = {
+  createWorld: true,
+  createWorldFromFolder: true,
+  copyWorld: true,
+  refreshWorldBackups: true,
+  restoreWorldBackup: true,
+  deleteWorld: true,
+  exportWorldPackage: true,
+  setWorldPasswordForRoom: true,
+};
+export const WORKSPACE_SYNC_ACTIONS: Record<keyof WorkspaceSyncActions, true> = {
+  undoLastAction: true,
+  synchronizeWorkspace: true,
+  chooseWorkspace: true,
+  openWorkspaceFolder: true,
+  setManagedSyncConfig: true,
+  acknowledgeManagedNewItems: true,
+};

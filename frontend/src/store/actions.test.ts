@@ -7,6 +7,7 @@ import {
   box,
   deferred,
   fakeServices,
+  roomFrameShown,
   world,
   worldState,
   worldSwitch,
@@ -23,6 +24,7 @@ async function roomStore(commandAnswers: CommandAnswers = {}) {
   const store = createInterfaceStore(fake.services);
   await store.getState().initialize();
   await store.getState().switchWorld("w1");
+  await roomFrameShown();
   store.setState({ boxes: [box()], notice: "" });
   fake.calls.length = 0;
   fake.cues.length = 0;

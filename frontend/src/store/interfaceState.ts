@@ -10,6 +10,7 @@ import type {
   PlanActions,
   PreferenceActions,
   SyncActions,
+  WorkspaceSyncActions,
   WorldActions,
 } from "./actionInterfaces";
 import type { CommandError, UndoStatusDto, WorldBackupSummary } from "./records";
@@ -35,7 +36,14 @@ export interface InterfaceData extends WorldContents {
 }
 
 export interface InterfaceActions
-  extends WorldActions, BoxActions, ManagedContentActions, PlanActions, PreferenceActions, SyncActions {
+  extends
+    WorldActions,
+    BoxActions,
+    ManagedContentActions,
+    PlanActions,
+    PreferenceActions,
+    SyncActions,
+    WorkspaceSyncActions {
   initialize(): Promise<void>;
   refreshAfterWorkspaceSync(): Promise<void>;
   refreshUndoStatus(): Promise<void>;

@@ -9,12 +9,18 @@ import type { PackageImportResultDto, PreferencesDto, WorldSwitchDto } from "./r
 import type { StoreServices } from "./services";
 import { worldStateContents, worldSwitchState } from "./worldState";
 import type { ActionContext } from "./actions/context";
-import { boxActions } from "./actions/boxActions";
-import { managedContentActions } from "./actions/managedContentActions";
-import { planActions } from "./actions/planActions";
-import { preferenceActions } from "./actions/preferenceActions";
+import { afterFirstRoomFrame } from "../common/afterFirstFrame";
+import {
+  BOX_ACTIONS,
+  MANAGED_CONTENT_ACTIONS,
+  PLAN_ACTIONS,
+  PREFERENCE_ACTIONS,
+  WORKSPACE_SYNC_ACTIONS,
+  WORLD_ACTIONS,
+} from "./actionInterfaces";
+import { actionCode, deferredActions } from "./actions/deferred";
+import type { OnDemandActions } from "./actions/onDemand";
 import { syncActions } from "./actions/syncActions";
-import { worldActions } from "./actions/worldActions";
 import type { BusyTag, InterfaceData, InterfaceState, InterfaceStore } from "./interfaceState";
 
 export const initialInterfaceData: InterfaceData = {
@@ -50,6 +56,11 @@ export function fillPlaceholders(text: string, values: Record<string, string | n
     Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole,
   );
 }
+
+// The action groups the room's first frame runs none of: their code loads on first use, or once that frame
+// is on the screen.
+const onDemandCode = actionCode(() => import("./actions/onDemand").then((module) => module.onDemandActions));
+afterFirstRoomFrame(() => void onDemandCode.load().catch(() => undefined));
 
 export function createInterfaceStore(services: StoreServices): InterfaceStore {
   const { commands } = services;
@@ -105,12 +116,19 @@ export function createInterfaceStore(services: StoreServices): InterfaceStore {
 
     return {
       ...initialInterfaceData,
-      ...worldActions(context),
-      ...boxActions(context),
-      ...managedContentActions(context),
-      ...planActions(context),
-      ...preferenceActions(context),
-      ...syncActions(context, () => get().refreshAfterWorkspaceSync()),
+      ...deferredActions<OnDemandActions>(
+        context,
+        {
+          ...WORLD_ACTIONS,
+          ...BOX_ACTIONS,
+          ...MANAGED_CONTENT_ACTIONS,
+          ...PLAN_ACTIONS,
+          ...PREFERENCE_ACTIONS,
+          ...WORKSPACE_SYNC_ACTIONS,
+        },
+        onDemandCode,
+      ),
+      ...syncActions(context),
 
       initialize() {
         if (initializing) return initializing;

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { createInterfaceStore } from "./interfaceStore";
 import type { FloorPlanDto } from "./records";
-import { fakeServices, preferences, world, worldSwitch, type CommandAnswers } from "../testStore";
+import { fakeServices, preferences, roomFrameShown, world, worldSwitch, type CommandAnswers } from "../testStore";
 import { containerOrigin } from "./actions/planActions";
 
 const shown = world("w1", "My room", { gridWidth: 20, gridDepth: 12 });
@@ -21,6 +21,7 @@ async function planStore(commandAnswers: CommandAnswers = {}) {
   const store = createInterfaceStore(fake.services);
   await store.getState().initialize();
   await store.getState().switchWorld("w1");
+  await roomFrameShown();
   const plan = store.getState().floorPlan as FloorPlanDto;
   store.setState({
     notice: "",

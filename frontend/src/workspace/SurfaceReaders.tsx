@@ -85,7 +85,7 @@ function SurfacePage({
   );
 }
 
-export function SurfaceReaders(props: SurfaceReadersProps) {
+export default function SurfaceReaders(props: SurfaceReadersProps) {
   const { message } = useTexts();
   const root = useRef<HTMLDivElement>(null);
   const camera = useRef<HTMLDivElement>(null);

@@ -7,9 +7,9 @@ import { lazy, Suspense, useEffect } from "react";
 import { useTexts } from "../common/texts";
 import { WorkspaceItemPlaceholder } from "./WorkspaceItemPlaceholder";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
+import { overlayReaderItem } from "./readerItems";
 import type { ViewedPoster } from "../readers/PosterViewer";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "../client/workspaceRecords";
-import { readsOnScreen } from "./surfaceItems";
 import { pdfViewerStateChange, terminalReaderCallbacks, textReaderCallbacks } from "./readerCallbacks";
 
 const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
@@ -36,29 +36,7 @@ export interface WorkspaceReadersProps {
   onOpenPdfDefaultProgram(item: WorkspaceItemDto): void;
 }
 
-/** The open text item whose reader shows, if any. */
-export function shownReaderItem(state: WorkspaceSessionState): WorkspaceItemDto | null {
-  const item = state.focusedItemId ? state.items.get(state.focusedItemId) : undefined;
-  const shown =
-    item?.itemKind === "text" ||
-    item?.itemKind === "pdf" ||
-    item?.itemKind === "terminal" ||
-    item?.itemKind === "svg" ||
-    item?.itemKind === "youtube" ||
-    (item?.itemKind === "image" && item.contentType === "image/vantarel-poster");
-  if (!item || !shown || item.lifecycleStatus === "minimized") return null;
-  return item;
-}
-
-/** The focused item whose reader shows over the room: one presented as an overlay, or a poster shown in
- *  the poster overlay. Readers on screens in the room show there instead. */
-export function overlayReaderItem(state: WorkspaceSessionState): WorkspaceItemDto | null {
-  const item = shownReaderItem(state);
-  if (!item) return null;
-  return item.presentationMode === "overlay" || !readsOnScreen(item) ? item : null;
-}
-
-export function WorkspaceReaders({
+export default function WorkspaceReaders({
   controller,
   state,
   documents,

@@ -26,7 +26,7 @@ import { containerOf, freePlaceBeside, supportsOthers } from "../room/placement"
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "../client/workspaceRecords";
 import { useWorkspaceSession } from "./useWorkspaceSession";
 import { WorkspaceSessionController, type WorkspaceSessionPort } from "./WorkspaceSessionController";
-import { overlayReaderItem, shownReaderItem } from "./WorkspaceReaders";
+import { overlayReaderItem, shownReaderItem } from "./readerItems";
 
 /** How often a playing wall video's position alone reaches its open item. */
 const VIDEO_POSITION_EVERY_MS = 2000;

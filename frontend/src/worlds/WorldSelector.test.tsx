@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 
 import { createInterfaceStore } from "../store/interfaceStore";
-import { fakeServices, world } from "../testStore";
+import { fakeServices, roomFrameShown, world } from "../testStore";
 import WorldSelector from "./WorldSelector";
 import { host, root, setUpTestRoot } from "../testRoot";
 
@@ -41,6 +41,9 @@ const submit = (form: HTMLFormElement) =>
   act(() => form.dispatchEvent(new Event("submit", { bubbles: true, cancelable: true })));
 const click = (element: Element) => act(() => (element as HTMLElement).click());
 const button = (label: string) => host.querySelector(`button[aria-label="${label}"]`)!;
+
+// The world selector shows over a shown room.
+beforeAll(roomFrameShown);
 
 describe("the world selector refuses bad input before sending", () => {
   it.each([["9"], ["201"], ["200.5"], [""]])("sends no create_world for a width of %j, even on Enter", (width) => {

@@ -6,21 +6,33 @@ import { lazy, Suspense, useMemo, type Dispatch } from "react";
 import { useStore } from "zustand";
 
 import { shownName } from "../../client/shownNames";
+import { afterFirstRoomFrame } from "../../common/afterFirstFrame";
+import { onDemand } from "../../common/onDemand";
 import type { RoomDialog } from "../../dialogs/RoomDialogSlot";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { ViewAction, ViewState } from "../../store/viewState";
 import { OpenItemsButton } from "../../workspace/OpenItemsButton";
 import type { useOpenItems } from "../../workspace/useOpenItems";
-import { WorkspaceReaders, type WorkspaceReadersProps } from "../../workspace/WorkspaceReaders";
+import { overlayReaderItem } from "../../workspace/readerItems";
+import type { WorkspaceReadersProps } from "../../workspace/WorkspaceReaders";
 import type { ManagedEntryActions } from "../ManagedEntryOverlay";
 import type { ManagedEntryAction, ManagedEntryState } from "../managedEntryState";
 import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
 import type { OverlayActions } from "../menuItems";
-import { ProgramWindowBar } from "../ProgramWindowBar";
 import { interactionOverlayShown } from "../roomCover";
 import type { useProgramPortal } from "../useProgramPortal";
 import type { useTeleports } from "../useTeleports";
 
+// The reader over the room loads with the first item read there, or once the room's first frame is on the
+// screen.
+const workspaceReaders = onDemand(() => import("../../workspace/WorkspaceReaders").then((module) => module.default));
+const WorkspaceReaders = workspaceReaders.Component;
+afterFirstRoomFrame(workspaceReaders.preload);
+// The program portal's bar (with its icons) loads once the room's first frame is on the screen, long before
+// a program can be launched from a poster; a launch that came first shows it as soon as it is there.
+const programWindowBar = onDemand(() => import("../ProgramWindowBar").then((module) => module.ProgramWindowBar));
+const ProgramWindowBar = programWindowBar.Component;
+afterFirstRoomFrame(programWindowBar.preload);
 const RoomDialogSlot = lazy(() => import("../../dialogs/RoomDialogSlot"));
 const OpenItemsSwitcher = lazy(() => import("../../workspace/OpenItemsSwitcher"));
 // The cards over the room load when the first one opens: the room's first frame shows none.
@@ -109,7 +121,7 @@ export function RoomHud({
         </p>
       )}
       <OpenItemsButton count={state.items.size} onOpen={() => controller.openSwitcher(1)} />
-      <WorkspaceReaders {...readers} state={state} />
+      {overlayReaderItem(state) && <WorkspaceReaders {...readers} state={state} />}
       {programPortal.portal && (
         <ProgramWindowBar
           bar={programPortal.portal}

@@ -12,7 +12,7 @@ import type { InterfaceStore } from "../../store/interfaceState";
 import { walkableIn } from "../../store/roomBinding";
 import { cleanupSelectionNotice, type ViewAction, type ViewState } from "../../store/viewState";
 import type { useOpenItems } from "../../workspace/useOpenItems";
-import { shownReaderItem } from "../../workspace/WorkspaceReaders";
+import { shownReaderItem } from "../../workspace/readerItems";
 import { nextBoxSize, turnHue } from "../boxKeys";
 import { asCommandError } from "../commands/commandError";
 import type { BoxCommands } from "../commands/useBoxCommands";

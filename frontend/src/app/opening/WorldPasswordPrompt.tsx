@@ -1,7 +1,14 @@
 import { useStore } from "zustand";
 
+import { afterFirstRoomFrame } from "../../common/afterFirstFrame";
+import { onDemand } from "../../common/onDemand";
 import type { InterfaceStore } from "../../store/interfaceState";
-import { WorldPasswordDialog } from "../WorldPasswordDialog";
+
+// The dialog's code (with the modal frame and its styles) loads when a locked world is first opened, or
+// once the room's first frame is on the screen; the dialog shows as soon as it is there.
+const dialog = onDemand(() => import("../WorldPasswordDialog").then((module) => module.WorldPasswordDialog));
+const WorldPasswordDialog = dialog.Component;
+afterFirstRoomFrame(dialog.preload);
 
 export interface WorldPasswordPromptProps {
   store: InterfaceStore;

@@ -9,7 +9,7 @@ import type { WallPosterDto } from "../../store/records";
 import type { SoundCue } from "../../store/services";
 import type { ViewAction, ViewState } from "../../store/viewState";
 import type { SurfacePoster } from "../../workspace/surfaceItems";
-import { overlayReaderItem } from "../../workspace/WorkspaceReaders";
+import { overlayReaderItem } from "../../workspace/readerItems";
 import { useShownManagedFolder } from "../managed/useShownManagedFolder";
 import type { ManagedEntryAction, ManagedEntryState } from "../managedEntryState";
 import { useInternetEntry } from "../opening/useInternetEntry";

@@ -1,5 +1,6 @@
 import { client } from "../../client";
-import { SurfaceReaders } from "../../workspace/SurfaceReaders";
+import { afterFirstRoomFrame } from "../../common/afterFirstFrame";
+import { onDemand } from "../../common/onDemand";
 import type { roomSurfaceItems } from "../../workspace/surfaceItems";
 import type { useOpenItems } from "../../workspace/useOpenItems";
 import type { WorkspaceReadersProps } from "../../workspace/WorkspaceReaders";
@@ -11,9 +12,15 @@ export interface ScreenPagesProps {
   onResumeLook(): void;
 }
 
+// The screens' pages load with the first screen, or once the room's first frame is on the screen.
+const surfaceReaders = onDemand(() => import("../../workspace/SurfaceReaders").then((module) => module.default));
+const SurfaceReaders = surfaceReaders.Component;
+afterFirstRoomFrame(surfaceReaders.preload);
+
 /** The pages of the screens standing in the room; a wall document opened flat keeps where it was read. */
 export function ScreenPages({ readers, openItems, items, onResumeLook }: ScreenPagesProps) {
   const { controller, state } = openItems;
+  if (items.length === 0) return null;
   return (
     <SurfaceReaders
       {...readers}

@@ -6,6 +6,7 @@ import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect } from "react";
 import type * as THREE from "three";
 import { loadScreenTexts } from "../../client";
+import { firstRoomFrameShown } from "../../common/afterFirstFrame";
 import { WALL_HEIGHT } from "../geometry";
 import type { RenderActivityScheduler } from "../renderScheduler";
 import { useRenderScheduler } from "../sceneSettings";
@@ -47,13 +48,14 @@ export function SchedulerLink() {
   return null;
 }
 
-/** Two animation frames on, the first frame is on the screen: the screens' texts load then, so that no
- *  screen opened later waits for them. A failed load is left to the screen that needs the texts, which
- *  loads them again and reports its own failure. */
+/** Two animation frames on, the first frame is on the screen: the screens' texts and whatever else waited
+ *  for the frame load then, so that no screen opened later waits for them. A failed load of the texts is
+ *  left to the screen that needs them, which loads them again and reports its own failure. */
 function loadAfterFirstFrame(): void {
   requestAnimationFrame(() =>
     requestAnimationFrame(() => {
       loadScreenTexts().catch(() => undefined);
+      firstRoomFrameShown();
     }),
   );
 }

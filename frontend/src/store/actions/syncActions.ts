@@ -1,9 +1,10 @@
-// Undo, source statuses, managed-root scans and the portable workspace.
+// Source statuses and managed-root scans: opening a world runs both (undo and the portable workspace are
+// workspaceSyncActions.ts).
 
 import { normaliseStoreError } from "../errors";
-import type { ManagedSyncResultDto, UndoResultDto, WallPosterDto } from "../records";
+import type { ManagedSyncResultDto, WallPosterDto } from "../records";
 import type { ActionContext } from "./context";
-import { applySourceStatuses, planList, replaceById, upsertById, withPlanList, withoutIds } from "./merge";
+import { applySourceStatuses, planList, upsertById, withPlanList, withoutIds } from "./merge";
 import type { SyncActions } from "../actionInterfaces";
 
 // The application view still names the scan result by this name.
@@ -21,8 +22,8 @@ export function workspaceProblem(status: string | undefined): string | null {
 
 const nextPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () => Promise<void>): SyncActions {
-  const { get, set, services, notice, cue } = ctx;
+export function syncActions(ctx: ActionContext): SyncActions {
+  const { get, set, services, notice } = ctx;
   let managedScan: Promise<boolean> | null = null;
 
   const refreshSourceStatuses = async () => {
@@ -127,136 +128,5 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
     return managedScan;
   };
 
-  const undoneNotice = (result: UndoResultDto) => {
-    const label = services.translateMessage(result.label);
-    const kept = result.keptInTrash ?? [];
-    if (kept.length === 0) return notice("Undid: {{label}}.", { label });
-    return notice(
-      "Undid: {{label}}. Not put back, because it changed in Vantarel Trash, is no longer there, or its old place is taken: {{names}}.",
-      { label, names: kept.map((name) => `“${name}”`).join(", ") },
-    );
-  };
-
-  return {
-    async undoLastAction() {
-      const state = get();
-      if (state.loading || state.busyId !== null || !state.undoStatus.canUndo) return false;
-      set({ busyId: "undo", error: null, notice: "" });
-      try {
-        const result = await services.client.undoLastAction();
-        cue("success");
-        set((current) => ({
-          ...ctx.wholeWorldState(result.startup),
-          workspace: result.startup.workspace ?? current.workspace,
-          selectedId: null,
-          undoStatus: { canUndo: false, label: null },
-          notice: undoneNotice(result),
-        }));
-        return true;
-      } catch (failure) {
-        set({ error: normaliseStoreError(failure) });
-        return false;
-      } finally {
-        set({ busyId: null });
-      }
-    },
-
-    refreshSourceStatuses,
-    applyManagedSyncResult,
-    synchronizeManagedRoot,
-
-    async synchronizeWorkspace() {
-      if (get().workspaceBusy) return false;
-      set({ workspaceBusy: true, error: null, notice: "" });
-      try {
-        const result = await services.client.synchronizeWorkspace();
-        const problem = workspaceProblem(result.workspace?.status);
-        set({
-          workspace: result.workspace,
-          publicationFailure: null,
-          notice: problem
-            ? notice(problem)
-            : notice("Workspace synchronization completed: {{published}} published, {{applied}} applied.", {
-                published: result.publishedOperations,
-                applied: result.appliedOperations,
-              }),
-        });
-        if (result.appliedOperations > 0) await refreshAfterWorkspaceSync();
-        return true;
-      } catch (failure) {
-        set({ error: normaliseStoreError(failure) });
-        return false;
-      } finally {
-        set({ workspaceBusy: false });
-      }
-    },
-
-    async chooseWorkspace(mode) {
-      if (get().workspaceBusy) return false;
-      set({ workspaceBusy: true, error: null, notice: "" });
-      try {
-        const title =
-          mode === "open_existing"
-            ? "Open an existing Vantarel workspace"
-            : "Create a Vantarel workspace in this folder";
-        const choice = await services.client.chooseWorkspaceFolder({ mode, title: services.translateMessage(title) });
-        if (choice === null || choice === undefined) return false;
-        if (
-          mode === "create_new" &&
-          choice.nonEmpty &&
-          !(await services.confirm(
-            "Initialize the non-empty folder ‘{{name}}’ as a Vantarel workspace? Existing files remain where they are.",
-            { name: choice.displayName },
-          ))
-        ) {
-          return false;
-        }
-        await services.client.activateWorkspaceSelection({
-          selectionId: choice.selectionId,
-          confirmNonEmpty: choice.nonEmpty,
-        });
-        return true;
-      } catch (failure) {
-        set({ error: normaliseStoreError(failure) });
-        return false;
-      } finally {
-        set({ workspaceBusy: false });
-      }
-    },
-
-    async openWorkspaceFolder() {
-      try {
-        await services.client.openWorkspaceFolder();
-      } catch (failure) {
-        set({ error: normaliseStoreError(failure) });
-      }
-    },
-
-    setManagedSyncConfig(homeRoomId, landingGridX, landingGridZ) {
-      const config = get().managedSync;
-      if (!config) return Promise.resolve(false);
-      return ctx.guarded("settings", false, async () => {
-        const managedSync = await services.client.setManagedSyncConfig({
-          homeRoomId,
-          landingGridX,
-          landingGridZ,
-          revision: config.revision,
-        });
-        set({ managedSync, notice: notice("Incoming landing place and Vantarel home world were saved.") });
-        return true;
-      });
-    },
-
-    async acknowledgeManagedNewItems(boxId) {
-      const box = get().boxes.find((candidate) => candidate.id === boxId);
-      const count = typeof box?.newItemCount === "number" ? box.newItemCount : 0;
-      if (!box || count <= 0) return;
-      try {
-        const updated = await services.client.acknowledgeManagedNewItems({ boxId, acknowledgedCount: count });
-        set((state) => ({ boxes: replaceById(state.boxes, updated) }));
-      } catch (failure) {
-        set({ error: normaliseStoreError(failure) });
-      }
-    },
-  };
+  return { refreshSourceStatuses, applyManagedSyncResult, synchronizeManagedRoot };
 }

@@ -1,0 +1,62 @@
+// Actions offered before their code has loaded. The code loads once for the page (every caller shares the
+// one load); a store's actions are built from it as soon as it is there, so once loaded an action behaves
+// as if it had always been there, and a call before that waits for the load. A failed load is the stored
+// error of the call that met it, whose answer is then falsy like a refusal's; the next call tries again.
+
+import { normaliseStoreError } from "../errors";
+import type { ActionContext } from "./context";
+
+type Build<T> = (ctx: ActionContext) => T;
+type Action = (...args: unknown[]) => unknown;
+
+export interface ActionCode<T> {
+  /** The loaded code's builder, or null until it has loaded. */
+  readonly built: Build<T> | null;
+  load(): Promise<Build<T>>;
+}
+
+export function actionCode<T>(load: () => Promise<Build<T>>): ActionCode<T> {
+  let built: Build<T> | null = null;
+  let loading: Promise<Build<T>> | null = null;
+  return {
+    get built() {
+      return built;
+    },
+    load: () =>
+      (loading ??= load().then(
+        (build) => (built = build),
+        (failure: unknown) => {
+          loading = null;
+          throw failure;
+        },
+      )),
+  };
+}
+
+/** The store's actions named in `names`, built from `code` for this store's context. */
+export function deferredActions<T extends object>(
+  ctx: ActionContext,
+  names: Record<keyof T, true>,
+  code: ActionCode<T>,
+): T {
+  let actions: Record<string, Action> | null = null;
+  const built = () => {
+    if (!actions && code.built) actions = code.built(ctx) as Record<string, Action>;
+    return actions;
+  };
+  const offered: Record<string, Action> = {};
+  for (const name of Object.keys(names)) {
+    offered[name] = (...args) => {
+      const ready = built();
+      if (ready) return ready[name]!(...args);
+      return code.load().then(
+        () => built()![name]!(...args),
+        (failure: unknown) => {
+          ctx.set({ error: normaliseStoreError(failure) });
+          return undefined;
+        },
+      );
+    };
+  }
+  return offered as T;
+}
