@@ -106,11 +106,11 @@ std::vector<std::string> ids(const std::vector<T>& list) {
     return out;
 }
 
+// The log's lines that hold `text`, once the log's own thread has written every record posted so far.
 std::vector<std::string> log_lines_with(std::string_view text) {
-    std::ifstream in(::vantarel::testing::process_log_file());
     std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-        if (line.find(text) != std::string::npos) out.push_back(line);
+    for (const auto& record : ::vantarel::testing::read_log())
+        if (record.line.find(text) != std::string::npos) out.push_back(record.line);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/service.hpp"
 #include "json/codec.hpp"
 #include "storage/database/undo.hpp"
 #include "storage/database/write_gate.hpp"
@@ -121,8 +122,9 @@ protected:
     std::string master_columns() { return one("SELECT hex(master_salt), hex(master_hash) FROM app_preferences"); }
     std::string outbox() { return one("SELECT COUNT(*), COALESCE(SUM(generation), 0) FROM portable_workspace_outbox"); }
 
-    // The whole diagnostics log as written so far.
+    // The whole diagnostics log, once the log's own thread has written every record posted so far.
     static std::string log_text() {
+        diagnostics::flush_error_records();
         std::ifstream in(process_log_file(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
