@@ -38,7 +38,8 @@ TEST(SessionFolders, StartUpRemovesOnlyMarkedFoldersADayOld) {
     fs::create_directories(root);
     const std::string marker(kInternetSessionMarker);
     const fs::path old = leftover(root, "vantarel-internet-a1b2c3", marker, 86'400);
-    const fs::path recent = leftover(root, "vantarel-internet-d4e5f6", marker, 86'399);
+    // Ten minutes short of a day: one second short became a day old while a loaded machine set up the rest.
+    const fs::path recent = leftover(root, "vantarel-internet-d4e5f6", marker, 86'400 - 600);
     const fs::path future = leftover(root, "vantarel-internet-g7h8i9", marker, -3600);
     const fs::path crlf = leftover(root, "vantarel-internet-j1k2l3", "vantarel-internet-session-v1\r\n", 90'000);
     const fs::path unmarked = leftover(root, "vantarel-internet-m4n5o6", "", 90'000);
