@@ -25,7 +25,7 @@ import { useLocalNoticeTimer, useStoreNoticeTimers } from "./hud/useNoticeTimers
 import { useViewKeyboard } from "./keys/useViewKeyboard";
 import { useWorldOpening } from "./opening/useWorldOpening";
 import { WorldPasswordPrompt } from "./opening/WorldPasswordPrompt";
-import { roomCover } from "./roomCover";
+import { roomCover, roomLayers } from "./roomCover";
 import { InternetScreen } from "./screens/InternetScreen";
 import { MainScreen } from "./screens/MainScreen";
 import { usePreloadRoomWhilePicking } from "./shell/roomStageLoader";
@@ -140,37 +140,34 @@ export function ApplicationView({
     programPortal: session.programPortalRef,
   });
 
+  const layers = roomLayers({
+    card: view.overlay !== null,
+    dialog: view.dialog !== null,
+    panel: view.panel !== null,
+    password: opening.passwordWorldId !== null,
+    unlock: teleports.pendingUnlock !== null,
+    switcher: openItems.state.switcherOpen,
+    pageDialog: pageDialogShown,
+    managedEntry: managed.target !== null,
+    openedBox: openItems.opened.unpacked !== null,
+    readerShown: openItems.readerShown,
+    readerOverRoom: openItems.overlayShown,
+    programPortal: programPortal.portal,
+  });
   // Anything open over the room (a reader, terminal or player counts) holds drops off.
   const drops = useExternalDrops({
     store,
     dispatch,
     view: viewRef,
     dropRequest: view.dropRequest,
-    viewBlocks:
-      session.internetShown ||
-      view.overlay !== null ||
-      view.dialog !== null ||
-      view.panel !== null ||
-      opening.passwordWorldId !== null ||
-      managed.target !== null ||
-      openItems.opened.unpacked !== null ||
-      openItems.readerShown ||
-      programPortal.portal !== null,
+    viewBlocks: session.internetShown || layers.holdsDrops,
     playCue,
   });
 
   // Whatever takes over the room releases the pointer look first.
-  const takesOver =
-    view.overlay !== null ||
-    view.dialog !== null ||
-    view.panel !== null ||
-    managed.target !== null ||
-    openItems.state.switcherOpen ||
-    teleports.pendingUnlock !== null ||
-    openItems.overlayShown;
   useEffect(() => {
-    if (takesOver) exitLookMode();
-  }, [takesOver]);
+    if (layers.takesOver) exitLookMode();
+  }, [layers.takesOver]);
 
   const openers = useRoomOpeners({
     store,
@@ -217,19 +214,7 @@ export function ApplicationView({
           entry={entry}
           openWorld={opening.openWorld}
           teleport={placement.teleport}
-          cover={roomCover({
-            card: view.overlay !== null,
-            dialogOrPanel:
-              view.dialog !== null ||
-              view.panel !== null ||
-              opening.passwordWorldId !== null ||
-              teleports.pendingUnlock !== null ||
-              openItems.state.switcherOpen ||
-              pageDialogShown,
-            managedEntry: managed.target !== null,
-            reader: openItems.overlayShown,
-            programPortal: programPortal.portal,
-          })}
+          cover={roomCover(layers.covers)}
           interaction={interaction}
           onPlayerPoseChange={(pose) => {
             teleports.pose.current = pose;

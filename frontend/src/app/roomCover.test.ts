@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import type { WorkspaceItemDto } from "../client/workspaceRecords";
-import { isPosterOverlay, roomCover, type RoomCover, type RoomCovers } from "./roomCover";
+import { isPosterOverlay, roomCover, roomLayers, type OverRoom, type RoomCover, type RoomCovers } from "./roomCover";
 
 const nothing: RoomCovers = {
   card: false,
@@ -68,5 +68,57 @@ describe("the poster overlay", () => {
     ["a video", item({ itemKind: "youtube" }), false],
   ])("%s", (_name, shown, expected) => {
     expect(isPosterOverlay(shown, posters)).toBe(expected);
+  });
+});
+
+describe("what the layers over the room hold back", () => {
+  const none: OverRoom = {
+    card: false,
+    dialog: false,
+    panel: false,
+    password: false,
+    unlock: false,
+    switcher: false,
+    pageDialog: false,
+    managedEntry: false,
+    openedBox: false,
+    readerShown: false,
+    readerOverRoom: false,
+    programPortal: null,
+  };
+  it.each<[string, Partial<OverRoom>, { covered: boolean; takesOver: boolean; holdsDrops: boolean }]>([
+    ["nothing open", {}, { covered: false, takesOver: false, holdsDrops: false }],
+    ["a menu card", { card: true }, { covered: true, takesOver: true, holdsDrops: true }],
+    [
+      "the world password question keeps the look, holds drops",
+      { password: true },
+      { covered: true, takesOver: false, holdsDrops: true },
+    ],
+    [
+      "a door's unlock question takes the look, not the drops",
+      { unlock: true },
+      { covered: true, takesOver: true, holdsDrops: false },
+    ],
+    ["the open-items switcher", { switcher: true }, { covered: true, takesOver: true, holdsDrops: false }],
+    ["a page dialog covers only", { pageDialog: true }, { covered: true, takesOver: false, holdsDrops: false }],
+    [
+      "an opened box holds drops, the room stays",
+      { openedBox: true },
+      { covered: false, takesOver: false, holdsDrops: true },
+    ],
+    ["a reader on its screen", { readerShown: true }, { covered: false, takesOver: false, holdsDrops: true }],
+    [
+      "a reader over the room",
+      { readerShown: true, readerOverRoom: true },
+      { covered: true, takesOver: true, holdsDrops: true },
+    ],
+    ["a program portal", { programPortal: { ready: true } }, { covered: true, takesOver: false, holdsDrops: true }],
+  ])("%s", (_name, open, expected) => {
+    const layers = roomLayers({ ...none, ...open });
+    expect({
+      covered: roomCover(layers.covers).overlayOpen,
+      takesOver: layers.takesOver,
+      holdsDrops: layers.holdsDrops,
+    }).toEqual(expected);
   });
 });

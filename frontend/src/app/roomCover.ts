@@ -37,6 +37,59 @@ export function roomCover(c: RoomCovers): RoomCover {
   };
 }
 
+/** What is open over the room, as the view, the opening flow and the open items tell it. */
+export interface OverRoom {
+  card: boolean;
+  dialog: boolean;
+  panel: boolean;
+  /** The world password question. */
+  password: boolean;
+  /** The question that unlocks a locked door's world. */
+  unlock: boolean;
+  /** The open-items switcher. */
+  switcher: boolean;
+  /** A dialog of the page itself (the loopback host's chooser). */
+  pageDialog: boolean;
+  managedEntry: boolean;
+  /** An opened box shows its contents. */
+  openedBox: boolean;
+  /** A reader shows, on its screen or over the room. */
+  readerShown: boolean;
+  /** A reader shows over the room. */
+  readerOverRoom: boolean;
+  programPortal: { ready: boolean } | null;
+}
+
+export interface RoomLayers {
+  covers: RoomCovers;
+  /** The pointer look is released while one of these is open. */
+  takesOver: boolean;
+  /** Files dropped from outside wait while anything is open over the room. */
+  holdsDrops: boolean;
+}
+
+export function roomLayers(o: OverRoom): RoomLayers {
+  const dialogOrPanel = o.dialog || o.panel;
+  return {
+    covers: {
+      card: o.card,
+      dialogOrPanel: dialogOrPanel || o.password || o.unlock || o.switcher || o.pageDialog,
+      managedEntry: o.managedEntry,
+      reader: o.readerOverRoom,
+      programPortal: o.programPortal,
+    },
+    takesOver: o.card || dialogOrPanel || o.managedEntry || o.switcher || o.unlock || o.readerOverRoom,
+    holdsDrops:
+      o.card ||
+      dialogOrPanel ||
+      o.password ||
+      o.managedEntry ||
+      o.openedBox ||
+      o.readerShown ||
+      o.programPortal !== null,
+  };
+}
+
 /** The focused reader over the room shows a wall poster: a poster in the viewer or a wall document read
  *  flat. */
 export function isPosterOverlay(overlayItem: WorkspaceItemDto | null, posters: readonly SurfacePoster[]): boolean {
