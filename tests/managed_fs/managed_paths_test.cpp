@@ -86,9 +86,12 @@ TEST(ManagedNames, NameRules) {
 
 TEST(ManagedNames, ReservedTopLevelNames) {
     for (const char* reserved :
-         {".vantarel", "LOCAL-WORLDS", "local-worlds", ".vantarel-publish-0001.partial", ".Vantarel-Publish-x.partial"})
+         {".vantarel", ".VANTAREL", "LOCAL-WORLDS", "local-worlds", "Local-Worlds", ".vantarel-publish-0001.partial",
+          ".Vantarel-Publish-x.partial", ".Vantarel-Publish-x.PARTIAL"})
         EXPECT_TRUE(is_reserved_managed_name(reserved)) << reserved;
-    for (const char* plain : {".vantarel-publish-0001", "x.partial", "", ".vantarel-publish.partial", "vantarel"})
+    // A publication folder is reserved only while it carries the unfinished ending.
+    for (const char* plain : {".vantarel-publish-0001", "x.partial", "", ".vantarel-publish.partial", "vantarel",
+                              ".vantarel-publish-.partia", ".vantarel2", "local-worlds-old"})
         EXPECT_FALSE(is_reserved_managed_name(plain)) << plain;
 
     TempDir root;
@@ -107,6 +110,57 @@ TEST(ManagedPathComparison, ComponentsNotText) {
     EXPECT_FALSE(util::path_lies_under("/r/work/x", "/r/Work"));
     EXPECT_FALSE(util::path_lies_under("r/Work", "/r"));
     EXPECT_EQ(*util::components_below("/r/a/../b", "/r"), (std::vector<std::string>{"a", "..", "b"}));
+}
+
+TEST(ManagedNames, RelativePathRules) {
+    struct Case {
+        std::string text;
+        bool parses;
+    } cases[] = {
+        {"a/b/c", true},
+        {"a//b/./c/", true},
+        {"Trash/x", false},
+        {"x/TRASH", false},
+        {"x/Trash2", true},
+        {"local-worlds", false},
+        {"x/local-worlds", false},
+        {"docs/COM1.txt", false},
+        {"docs/COM10", true},
+        {"docs/lpt9 .md", false},
+        {"../a", false},
+        {"./a", false},
+        {"/a", false},
+        {"a\\b", false},
+        {"a:b", false},
+        {"name.", false},
+        {"name ", false},
+        {std::string("a\x01", 2), false},
+        {std::string(1025, 'a'), false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_managed_relative_path(c.text).has_value(), c.parses);
+    }
+    EXPECT_EQ(*parse_managed_relative_path("a//b/./c/"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(ManagedPathComparison, GateRefusesEscapesAndLinks) {
+    TempDir root;
+    fs::create_directories(root / "inside" / "deep");
+    fs::create_directory(root / "target");
+    fs::create_directory_symlink(root / "target", root / "inside" / "link");
+    EXPECT_TRUE(resolve_managed_path(root.path(), root / "inside" / "deep", false));
+    EXPECT_TRUE(resolve_managed_path(root.path(), root.path(), true));
+    EXPECT_EQ(resolve_managed_path(root.path(), root.path(), false).error().kind(), ErrorKind::ManagedRootMismatch);
+    EXPECT_EQ(resolve_managed_path(root.path(), root / ".." / "x", true).error().kind(),
+              ErrorKind::ManagedRootMismatch);
+    EXPECT_EQ(resolve_managed_path(root.path(), root / "inside" / "link", true).error().kind(),
+              ErrorKind::ManagedLinkBlocked);
+    EXPECT_EQ(resolve_managed_path(root.path(), root / "local-worlds", true).error().kind(),
+              ErrorKind::ManagedRootMismatch);
+    EXPECT_EQ(create_managed_folder_on_disk(root.path(), root / "inside", "deep").error().kind(),
+              ErrorKind::ManagedDestinationExists);
 }
 
 // One tree for the gate's table: real folders and files, links, a FIFO, a socket, a reserved name.

@@ -211,5 +211,24 @@ TEST_F(WorldLocalSyncTest, RefusedWithoutARootOrAWorld) {
     EXPECT_EQ(no_world.error().kind(), ErrorKind::NotFound);
 }
 
+// The folder itself: made only for a stored world and under a managed root, named by the world's id and name.
+TEST(WorldContentFolder, StoredWorldNeedsRootAndRow) {
+    TempDir dir;
+    auto pool = fresh_database(dir);
+    const std::string id = util::Uuid::new_v7().to_string();
+    auto no_root = ensure_world_local_folder(std::nullopt, *pool, id);
+    ASSERT_FALSE(no_root);
+    EXPECT_EQ(no_root.error().kind(), ErrorKind::ManagedRootRequired);
+    auto missing = ensure_world_local_folder(dir.path(), *pool, id);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), ErrorKind::NotFound);
+    EXPECT_FALSE(fs::exists(dir / "local-worlds"));
+    exec_ok(*pool, "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('" + id +
+                       "', 'Hello, World!', 20, 20, 0, 0)");
+    auto made = ensure_world_local_folder(dir.path(), *pool, id);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->filename().string(), id + "-hello-world");
+}
+
 }  // namespace
 }  // namespace vantarel::storage

@@ -129,6 +129,15 @@ namespace {
 void note_bind(int& status, int rc) {
     if (status == SQLITE_OK && rc != SQLITE_OK) status = rc;
 }
+// SQLITE_TRANSIENT copies the bytes; SQLITE_STATIC reads the caller's until the statement is reset.
+int bind_text_as(sqlite3_stmt* stmt, int index, std::string_view text, sqlite3_destructor_type keep) {
+    return sqlite3_bind_text64(stmt, index, text.data(), text.size(), keep, SQLITE_UTF8);
+}
+int bind_blob_as(sqlite3_stmt* stmt, int index, std::span<const std::uint8_t> bytes, sqlite3_destructor_type keep) {
+    // A zero-length blob must stay a blob, not become NULL, so never pass a null pointer.
+    static const std::uint8_t empty = 0;
+    return sqlite3_bind_blob64(stmt, index, bytes.empty() ? &empty : bytes.data(), bytes.size(), keep);
+}
 }  // namespace
 
 Statement& Statement::bind(int index, std::int64_t value) {
@@ -140,24 +149,19 @@ Statement& Statement::bind(int index, double value) {
     return *this;
 }
 Statement& Statement::bind(int index, std::string_view text) {
-    note_bind(bind_status_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    note_bind(bind_status_, bind_text_as(stmt_, index, text, SQLITE_TRANSIENT));
     return *this;
 }
 Statement& Statement::bind_blob(int index, std::span<const std::uint8_t> bytes) {
-    // A zero-length blob must stay a blob, not become NULL, so never pass a null pointer.
-    static const std::uint8_t empty = 0;
-    note_bind(bind_status_,
-              sqlite3_bind_blob64(stmt_, index, bytes.empty() ? &empty : bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+    note_bind(bind_status_, bind_blob_as(stmt_, index, bytes, SQLITE_TRANSIENT));
     return *this;
 }
 Statement& Statement::bind_unowned(int index, std::string_view text) {
-    note_bind(bind_status_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+    note_bind(bind_status_, bind_text_as(stmt_, index, text, SQLITE_STATIC));
     return *this;
 }
 Statement& Statement::bind_blob_unowned(int index, std::span<const std::uint8_t> bytes) {
-    static const std::uint8_t empty = 0;
-    note_bind(bind_status_,
-              sqlite3_bind_blob64(stmt_, index, bytes.empty() ? &empty : bytes.data(), bytes.size(), SQLITE_STATIC));
+    note_bind(bind_status_, bind_blob_as(stmt_, index, bytes, SQLITE_STATIC));
     return *this;
 }
 Statement& Statement::bind_null(int index) {
