@@ -82,38 +82,33 @@ export function RoomContent(
     drawnIds,
   });
 
-  // What decides the shadows cast: the shadow maps are drawn again when any of it changes, not when only
-  // the emphasis moves (the box under the crosshair, the selection, a move target glow and cast nothing).
-  const shadowCasters = useMemo(
-    () => ({}),
-    // A token, new whenever one of these changes; it reads none of them.
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- its dependencies are what it stands for
-    [
-      segments,
-      floorPlan.lights,
-      standingBoxes,
-      movingBoxes,
-      drawnContainers,
-      drawnPosters,
-      returnPortalBox,
-      graphics,
-      cleanupIds,
-      props.busyId,
-      props.unpacked,
-      props.surfaces,
-      props.videoSurfaces,
-      props.posterSurfaces,
-      props.remoteDevices,
-      props.incomingLanding,
-      props.sourceRelations,
-      props.externalDropRequest,
-      props.carryBoxId,
-      props.carryCabinetId,
-      dragBoxId,
-      dragCabinetId,
-      entryDrag,
-    ],
-  );
+  // What decides the shadows cast; the emphasis (the box under the crosshair, the selection, a move
+  // target's glow) casts nothing, so it is not among them.
+  const shadowCasters = [
+    segments,
+    floorPlan.lights,
+    standingBoxes,
+    movingBoxes,
+    drawnContainers,
+    drawnPosters,
+    returnPortalBox,
+    graphics,
+    cleanupIds,
+    props.busyId,
+    props.unpacked,
+    props.surfaces,
+    props.videoSurfaces,
+    props.posterSurfaces,
+    props.remoteDevices,
+    props.incomingLanding,
+    props.sourceRelations,
+    props.externalDropRequest,
+    props.carryBoxId,
+    props.carryCabinetId,
+    dragBoxId,
+    dragCabinetId,
+    entryDrag,
+  ];
   const opened = props.unpacked ? boxes.find((box) => box.id === props.unpacked!.boxId) : undefined;
   return (
     <>

@@ -3,7 +3,7 @@
 // a change of what casts shadows. Looking around alone reuses the maps of the previous frame.
 
 import { useFrame, useThree } from "@react-three/fiber";
-import { useEffect, useMemo } from "react";
+import { useEffect, useMemo, useRef } from "react";
 import { lightsBeforeShadowMaps } from "../shadowLights";
 import type { DoorState } from "../walker";
 import type { PlayerPose } from "../types";
@@ -22,8 +22,8 @@ export function ShadowUpdates({
   pose: PlayerPose;
   doorStates: ReadonlyMap<string, DoorState>;
   invalidation: ShadowInvalidation;
-  /** A new value whenever what casts shadows may have changed. */
-  casters: object;
+  /** What decides the shadows cast: the maps are drawn again when any of these values is another. */
+  casters: readonly unknown[];
 }) {
   const gl = useThree((state) => state.gl);
   const scene = useThree((state) => state.scene);
@@ -44,9 +44,13 @@ export function ShadowUpdates({
     };
   }, [scene]);
   // A change of what casts shadows redraws the maps once; a change of emphasis alone does not.
+  const drawnFor = useRef<readonly unknown[] | null>(null);
   useEffect(() => {
+    const before = drawnFor.current;
+    if (before && before.length === casters.length && before.every((value, i) => Object.is(value, casters[i]))) return;
+    drawnFor.current = casters;
     invalidation.dirty = true;
-  }, [casters, invalidation]);
+  });
   useFrame(() => {
     let doors = 0;
     for (const state of doorStates.values()) doors += state.angle;
