@@ -50,12 +50,33 @@ export async function drawnFramesPerSecond(page, seconds) {
   );
 }
 
-// Waits until the room's canvas has drawn its first frame (its own count, not an animation frame).
+// Waits until the room's canvas has drawn its first frame (its own count, not an animation frame). When it
+// does not come, the page's state and a screenshot say why: no canvas, a hidden page, a lost context.
 export async function firstRoomFrame(page, timeout) {
-  await page.waitForFunction(() => document.getElementById("vantarel-scene")?.drawnFrames > 0, null, {
-    timeout,
-    polling: "raf",
-  });
+  try {
+    await page.waitForFunction(() => document.getElementById("vantarel-scene")?.drawnFrames > 0, null, {
+      timeout,
+      polling: "raf",
+    });
+  } catch (error) {
+    const state = await page
+      .evaluate(() => {
+        const canvas = document.getElementById("vantarel-scene");
+        const gl = canvas?.getContext("webgl2") ?? null;
+        return {
+          visibility: document.visibilityState,
+          focused: document.hasFocus(),
+          canvas: canvas ? { width: canvas.width, height: canvas.height, drawnFrames: canvas.drawnFrames } : null,
+          contextLost: gl ? gl.isContextLost() : null,
+          text: document.body.innerText.slice(0, 400),
+        };
+      })
+      .catch((reason) => ({ unreadable: String(reason) }));
+    const shot = join(artifacts, `first-frame-missing-${Date.now()}.png`);
+    await page.screenshot({ path: shot }).catch(() => undefined);
+    error.message += `\nthe page without a drawn room frame: ${JSON.stringify(state)} (screenshot ${shot})`;
+    throw error;
+  }
 }
 
 // The page's calls to the core (`POST /ipc/<command>`) as they go out and are answered, counted from the
