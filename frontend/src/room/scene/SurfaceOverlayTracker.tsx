@@ -25,7 +25,7 @@ export function OverlayTracker({ surfaces }: { surfaces: readonly RoomSurface[] 
       centre: new THREE.Vector3(),
       toCamera: new THREE.Vector3(),
       toCentre: new THREE.Vector3(),
-      facing: new THREE.Vector3(),
+      front: new THREE.Vector3(),
       position: new THREE.Vector3(),
       turn: new THREE.Quaternion(),
       yaw: new THREE.Euler(),
@@ -38,7 +38,7 @@ export function OverlayTracker({ surfaces }: { surfaces: readonly RoomSurface[] 
   useFrame(() => {
     const { root, camera: cameraElement, pages } = surfaceOverlayLayer;
     if (!root || !cameraElement) return;
-    const { matrix, raycaster, centre, toCamera, toCentre, facing: front, hits, shown } = work;
+    const { matrix, raycaster, centre, toCamera, toCentre, front, hits, shown } = work;
     const rect = gl.domElement.getBoundingClientRect();
     const width = rect.width;
     const height = rect.height;
