@@ -106,6 +106,28 @@ describe("shadow budget", () => {
     expect(rankShadowLights(lights, { x: 0, z: 0 }, 0, [])).toEqual([false, false, false, false]);
     expect(rankShadowLights(lights, { x: 0, z: 0 }, 9, [])).toEqual([true, true, true, true]);
   });
+
+  it("answers each frame afresh when the frame loop hands it the same flags and distances again", () => {
+    const lights = [
+      { x: 5, z: 0 },
+      { x: 1, z: 0 },
+      { x: -1, z: 0 },
+      { x: 0, z: 3 },
+    ];
+    const flags: boolean[] = [];
+    const scratch: number[] = [];
+    const frames: Array<[readonly { x: number; z: number }[], { x: number; z: number }, number, boolean[]]> = [
+      [lights, { x: 0, z: 0 }, 2, [false, true, true, false]],
+      [lights, { x: 5, z: 1 }, 1, [true, false, false, false]],
+      [lights, { x: 0, z: 4 }, 2, [false, true, false, true]],
+      // Fewer lights than the frame before: nothing of the longer answer is left over.
+      [lights.slice(0, 2), { x: 0, z: 0 }, 3, [true, true]],
+      [lights.slice(2), { x: 9, z: 9 }, 1, [false, true]],
+    ];
+    for (const [points, camera, budget, expected] of frames)
+      expect(rankShadowLights(points, camera, budget, flags, scratch)).toEqual(expected);
+    expect(flags).toHaveLength(2);
+  });
 });
 
 describe("culling candidates", () => {

@@ -144,7 +144,9 @@ export function refreshedCullingPoint(last: FloorPoint | null, camera: FloorPoin
 
 /**
  * Which lights cast shadows: the first `maxShadowLights` by distance from their point to the camera, ties
- * by list order. Writes the answer into `out` (one flag per light) so the frame loop allocates nothing.
+ * by list order. Writes the answer into `out` (one flag per light) and the distances into `scratch`, so
+ * the frame loop allocates nothing: the nearest untaken light is taken once per shadow, with no sort (its
+ * comparator and the engine's merge buffer would be garbage every frame) for the dozen lights a room has.
  */
 export function rankShadowLights(
   lightPoints: readonly FloorPoint[],
@@ -156,14 +158,19 @@ export function rankShadowLights(
   const count = lightPoints.length;
   out.length = count;
   scratch.length = count;
-  for (let i = 0; i < count; i += 1) scratch[i] = i;
-  const distance = (i: number): number => {
+  for (let i = 0; i < count; i += 1) {
     const p = lightPoints[i] as FloorPoint;
-    return (p.x - camera.x) ** 2 + (p.z - camera.z) ** 2;
-  };
-  scratch.sort((a, b) => distance(a) - distance(b) || a - b);
-  for (let i = 0; i < count; i += 1) out[i] = false;
+    scratch[i] = (p.x - camera.x) ** 2 + (p.z - camera.z) ** 2;
+    out[i] = false;
+  }
   const limit = Math.max(0, Math.min(count, Math.floor(maxShadowLights)));
-  for (let r = 0; r < limit; r += 1) out[scratch[r] as number] = true;
+  for (let r = 0; r < limit; r += 1) {
+    let nearest = -1;
+    for (let i = 0; i < count; i += 1) {
+      if (out[i]) continue;
+      if (nearest < 0 || (scratch[i] as number) < (scratch[nearest] as number)) nearest = i;
+    }
+    out[nearest] = true;
+  }
   return out;
 }

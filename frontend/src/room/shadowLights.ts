@@ -13,20 +13,25 @@ export function lightsBeforeShadowMaps(): (
   camera: THREE.Camera,
 ) => void {
   const nothing = new THREE.Group();
-  let prepared = "";
+  // Runs before every frame that draws the maps: the counting callback and its counts are made once.
+  const prepared = { lights: -1, casting: -1 };
+  const counted = { lights: 0, casting: 0, layers: null as THREE.Layers | null };
+  const count = (object: THREE.Object3D) => {
+    if (!(object as THREE.Light).isLight || !counted.layers || !object.layers.test(counted.layers)) return;
+    counted.lights += 1;
+    if (object.castShadow) counted.casting += 1;
+  };
   return (renderer, scene, camera) => {
     const shadowMap = renderer.shadowMap;
     if (!shadowMap.enabled || !(shadowMap.autoUpdate || shadowMap.needsUpdate)) return;
-    let lights = 0;
-    let casting = 0;
-    scene.traverseVisible((object) => {
-      if (!(object as THREE.Light).isLight || !object.layers.test(camera.layers)) return;
-      lights += 1;
-      if (object.castShadow) casting += 1;
-    });
-    const counts = `${lights}:${casting}`;
-    if (counts === prepared) return;
-    prepared = counts;
+    counted.lights = 0;
+    counted.casting = 0;
+    counted.layers = camera.layers;
+    scene.traverseVisible(count);
+    counted.layers = null;
+    if (counted.lights === prepared.lights && counted.casting === prepared.casting) return;
+    prepared.lights = counted.lights;
+    prepared.casting = counted.casting;
     renderer.compile(nothing, camera, scene);
   };
 }

@@ -73,4 +73,18 @@ describe("the held keys' walk", () => {
     expect(heldWalk(new Set(["ArrowUp", "ArrowLeft", "PageDown"]))).toEqual({ forward: 1, right: -1, turn: -1 });
     expect(heldWalk(new Set())).toEqual({ forward: 0, right: 0, turn: 0 });
   });
+
+  it("leaves nothing of the last frame's keys in the record the frame loop hands it again", () => {
+    const keys = { forward: 0, right: 0, turn: 0 };
+    const frames: Array<[string[], { forward: number; right: number; turn: number }]> = [
+      [["KeyW", "KeyD", "PageUp"], { forward: 1, right: 1, turn: 1 }],
+      [["KeyS"], { forward: -1, right: 0, turn: 0 }],
+      [["PageDown", "ArrowLeft"], { forward: 0, right: -1, turn: -1 }],
+      [[], { forward: 0, right: 0, turn: 0 }],
+    ];
+    for (const [held, expected] of frames) {
+      expect(heldWalk(new Set(held), keys)).toBe(keys);
+      expect(keys).toEqual(expected);
+    }
+  });
 });

@@ -29,14 +29,20 @@ export function canMove(p: WalkerCover, look: boolean): boolean {
   return !p.busy && !coverBlocks(p) && (look || p.videoActive || (p.overlayOpen && p.allowMovementWhenOverlayOpen));
 }
 
+export interface HeldWalk {
+  forward: number;
+  right: number;
+  turn: number;
+}
+
 /** The walk and turn the held keys ask for: forward and right in −1..1 (W/S or the arrows, D/A), and the
- *  turn (Page Up left, Page Down right). */
-export function heldWalk(held: ReadonlySet<string>): { forward: number; right: number; turn: number } {
-  return {
-    forward: (held.has("KeyW") || held.has("ArrowUp") ? 1 : 0) - (held.has("KeyS") || held.has("ArrowDown") ? 1 : 0),
-    right: (held.has("KeyD") || held.has("ArrowRight") ? 1 : 0) - (held.has("KeyA") || held.has("ArrowLeft") ? 1 : 0),
-    turn: Math.sign((held.has("PageUp") ? 1 : 0) - (held.has("PageDown") ? 1 : 0)),
-  };
+ *  turn (Page Up left, Page Down right). Written into `out`, which the frame loop keeps from frame to frame. */
+export function heldWalk(held: ReadonlySet<string>, out: HeldWalk = { forward: 0, right: 0, turn: 0 }): HeldWalk {
+  out.forward = (held.has("KeyW") || held.has("ArrowUp") ? 1 : 0) - (held.has("KeyS") || held.has("ArrowDown") ? 1 : 0);
+  out.right =
+    (held.has("KeyD") || held.has("ArrowRight") ? 1 : 0) - (held.has("KeyA") || held.has("ArrowLeft") ? 1 : 0);
+  out.turn = Math.sign((held.has("PageUp") ? 1 : 0) - (held.has("PageDown") ? 1 : 0));
+  return out;
 }
 
 export type DoubleClickAction =

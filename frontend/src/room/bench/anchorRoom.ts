@@ -312,7 +312,13 @@ if (graphics.labelsEnabled) {
       const { texture } = acquireSurfaceLabelTexture(text, box.color);
       const plates = new THREE.Mesh(
         surfaceLabelGeometry(place.faces),
-        new THREE.MeshBasicMaterial({ map: texture, opacity: look.labelOpacity, ...SURFACE_LABEL_MATERIAL }),
+        new THREE.MeshBasicMaterial({
+          map: texture,
+          opacity: look.labelOpacity,
+          ...SURFACE_LABEL_MATERIAL,
+          // As the room does: plates on an opaque body are drawn in one pass.
+          forceSinglePass: !look.transparent,
+        }),
       );
       plates.renderOrder = 5;
       const group = add(new THREE.Group());

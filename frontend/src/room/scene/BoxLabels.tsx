@@ -51,6 +51,7 @@ export function BoxLabels({
           text={folderBoxTitle(box.name, box.newItemCount, translate("scene.incomingLanding.new"))}
           background={box.color}
           opacity={look.labelOpacity}
+          onOpaqueBody={!look.transparent}
         />
       );
     }

@@ -1,6 +1,14 @@
+import * as THREE from "three";
 import { describe, expect, it } from "vitest";
 import type { RoomBox } from "../types";
-import { boxPartGroups, emphasisedBoxIds, instanceGlows } from "./boxMeshes";
+import {
+  boxPartGroups,
+  emphasisedBoxIds,
+  fillPartInstances,
+  instanceGlows,
+  partGeometry,
+  partMaterial,
+} from "./boxMeshes";
 
 const box = (id: string, name: string, sourceKind: "file" | "directory", gridX: number): RoomBox =>
   ({
@@ -42,5 +50,33 @@ describe("the glow of boxes in their own colour", () => {
     const groups = boxPartGroups(boxes, 20, 20, { decorations: true, transparency: true, cleanupIds: new Set(["a"]) });
     const bodies = groups.filter((g) => g.part.name === "body");
     expect(bodies.map((g) => g.instances.map((i) => i.boxId))).toEqual([["a"], ["b"]]);
+  });
+});
+
+describe("the shadows of the instanced parts", () => {
+  // Each depth material must only ever meet casters of one kind: three.js looks its program up again,
+  // every frame the maps are drawn, wherever it meets another kind.
+  it("casts parts in their box's colour and parts in a fixed colour with depth materials of their own", () => {
+    const groups = boxPartGroups(boxes, 20, 20, { decorations: true, transparency: true });
+    const meshes = groups.map((group) => {
+      const ownColour = group.part.colour === "box";
+      const mesh = new THREE.InstancedMesh(
+        partGeometry(group.part, false, 0),
+        partMaterial(group, ownColour, false),
+        group.instances.length,
+      );
+      fillPartInstances(mesh, group.instances, ownColour);
+      return { mesh, ownColour };
+    });
+    const materialsOf = (coloured: boolean) =>
+      new Set(meshes.filter((m) => m.ownColour === coloured).map((m) => m.mesh.customDistanceMaterial));
+    expect(materialsOf(true).size).toBe(1);
+    expect(materialsOf(false).size).toBe(1);
+    const [coloured] = materialsOf(true);
+    const [plain] = materialsOf(false);
+    expect(coloured).toBeInstanceOf(THREE.MeshDistanceMaterial);
+    expect(plain).toBeInstanceOf(THREE.MeshDistanceMaterial);
+    expect(coloured).not.toBe(plain);
+    for (const { mesh, ownColour } of meshes) expect(mesh.instanceColor !== null).toBe(ownColour);
   });
 });

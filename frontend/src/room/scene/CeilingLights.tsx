@@ -52,13 +52,15 @@ export function CeilingLights({
     ranking.camera.x = camera.position.x;
     ranking.camera.z = camera.position.z;
     rankShadowLights(points, ranking.camera, maxShadowLights, ranking.flags, ranking.scratch);
-    lightRefs.current.forEach((light, i) => {
+    const lights = lightRefs.current;
+    for (let i = 0; i < lights.length; i += 1) {
+      const light = lights[i];
       const cast = ranking.flags[i] === true;
       if (light && light.castShadow !== cast) {
         light.castShadow = cast;
         if (shadowInvalidation) shadowInvalidation.dirty = true;
       }
-    });
+    }
   });
 
   const parts = fixtureParts(fixture);

@@ -86,6 +86,9 @@ function Door({
             transparent: true,
             opacity: 0.2,
             side: THREE.DoubleSide,
+            // One plane shows one side at a time: drawn once, not back faces then front faces (for which
+            // three.js looks the program up twice a frame).
+            forceSinglePass: true,
             depthWrite: false,
           })
         : null,

@@ -28,7 +28,15 @@ export function ReturnPortal({
       </mesh>
       <mesh userData={pick}>
         <circleGeometry args={[0.55, 40]} />
-        <meshBasicMaterial color="#c4b5fd" transparent opacity={0.28} side={THREE.DoubleSide} depthWrite={false} />
+        {/* One flat disc: drawn once a frame, not back faces then front faces. */}
+        <meshBasicMaterial
+          color="#c4b5fd"
+          transparent
+          opacity={0.28}
+          side={THREE.DoubleSide}
+          forceSinglePass
+          depthWrite={false}
+        />
       </mesh>
       <pointLight color="#a78bfa" intensity={1.4} distance={4} />
       {labels && (

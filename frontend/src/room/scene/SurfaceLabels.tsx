@@ -14,11 +14,13 @@ function Plates({
   text,
   background,
   opacity,
+  onOpaqueBody,
 }: {
   faces: readonly SurfaceLabelFace[];
   text: string;
   background: string;
   opacity: number;
+  onOpaqueBody: boolean;
 }) {
   const [texture, setTexture] = useState<THREE.CanvasTexture | null>(null);
   useEffect(() => {
@@ -34,7 +36,7 @@ function Plates({
   if (!texture) return null;
   return (
     <mesh geometry={geometry} raycast={() => undefined} renderOrder={5}>
-      <meshBasicMaterial map={texture} opacity={opacity} {...SURFACE_LABEL_MATERIAL} />
+      <meshBasicMaterial map={texture} opacity={opacity} {...SURFACE_LABEL_MATERIAL} forceSinglePass={onOpaqueBody} />
     </mesh>
   );
 }
@@ -48,6 +50,7 @@ export function SurfaceLabels({
   text,
   background,
   opacity = 1,
+  onOpaqueBody = false,
 }: {
   position: readonly [number, number, number];
   yaw: number;
@@ -58,12 +61,21 @@ export function SurfaceLabels({
   /** The colour of the face behind the text, which decides the ink. */
   background: string;
   opacity?: number;
+  /**
+   * The plates lie on the faces of an opaque body, which hides every plate turned away from the camera.
+   * three.js draws a see-through two-sided material twice a frame, its back faces and then its front
+   * faces, and looks up its program again for each (a parameters record, a joined key string and a new
+   * uniforms list every time); on an opaque body that order cannot show, so the plates are drawn once.
+   */
+  onOpaqueBody?: boolean;
 }) {
   const group = useRef<THREE.Group>(null);
   const near = useShownWithin(viewPoint, SURFACE_LABEL_DISTANCE, group);
   return (
     <group ref={group} position={[position[0], position[1], position[2]]} rotation={[0, yaw, 0]}>
-      {near && <Plates faces={faces} text={text} background={background} opacity={opacity} />}
+      {near && (
+        <Plates faces={faces} text={text} background={background} opacity={opacity} onOpaqueBody={onOpaqueBody} />
+      )}
     </group>
   );
 }

@@ -8,6 +8,8 @@ import { overlayLayout, overlayStacking } from "../spatialSurfaces";
 import { cameraCssTransform, focalPixels, objectCssMatrix, surfaceOverlayLayer } from "../surfaceOverlays";
 import type { RoomSurface } from "./surfaceTypes";
 
+const nearestFirst = (a: { distance: number }, b: { distance: number }) => a.distance - b.distance;
+
 /** Puts every registered page into its screen's plane, hides those behind other objects and stacks the
  *  nearest on top. */
 export function OverlayTracker({ surfaces }: { surfaces: readonly RoomSurface[] }) {
@@ -15,28 +17,42 @@ export function OverlayTracker({ surfaces }: { surfaces: readonly RoomSurface[] 
   const scheduler = useRenderScheduler();
   useEffect(() => surfaceOverlayLayer.subscribe(() => scheduler.requestRender()), [scheduler]);
   const byId = useMemo(() => new Map(surfaces.map((s) => [s.id, s])), [surfaces]);
-  const matrix = useMemo(() => new THREE.Matrix4(), []);
-  const raycaster = useMemo(() => new THREE.Raycaster(), []);
-  const centre = useMemo(() => new THREE.Vector3(), []);
+  // What every drawn frame works with, made once.
+  const work = useMemo(
+    () => ({
+      matrix: new THREE.Matrix4(),
+      raycaster: new THREE.Raycaster(),
+      centre: new THREE.Vector3(),
+      toCamera: new THREE.Vector3(),
+      toCentre: new THREE.Vector3(),
+      front: new THREE.Vector3(),
+      position: new THREE.Vector3(),
+      turn: new THREE.Quaternion(),
+      yaw: new THREE.Euler(),
+      size: new THREE.Vector3(),
+      hits: [] as THREE.Intersection[],
+      shown: [] as { page: HTMLElement; distance: number }[],
+    }),
+    [],
+  );
   useFrame(() => {
     const { root, camera: cameraElement, pages } = surfaceOverlayLayer;
     if (!root || !cameraElement) return;
+    const { matrix, raycaster, centre, toCamera, toCentre, front, hits, shown } = work;
     const rect = gl.domElement.getBoundingClientRect();
     const width = rect.width;
     const height = rect.height;
-    Object.assign(root.style, {
-      left: `${rect.left}px`,
-      top: `${rect.top}px`,
-      width: `${width}px`,
-      height: `${height}px`,
-    });
+    root.style.left = `${rect.left}px`;
+    root.style.top = `${rect.top}px`;
+    root.style.width = `${width}px`;
+    root.style.height = `${height}px`;
     camera.updateMatrixWorld();
     const focal = focalPixels(camera.projectionMatrix.elements, height);
     root.style.perspective = `${focal}px`;
     cameraElement.style.width = `${width}px`;
     cameraElement.style.height = `${height}px`;
     cameraElement.style.transform = cameraCssTransform(camera.matrixWorldInverse.elements, focal, width, height);
-    const shown: { page: HTMLElement; distance: number }[] = [];
+    shown.length = 0;
     for (const [id, page] of pages) {
       const surface = byId.get(id);
       if (!surface) {
@@ -48,30 +64,35 @@ export function OverlayTracker({ surfaces }: { surfaces: readonly RoomSurface[] 
       const layout = overlayLayout(t.width, t.height);
       const scale = layout.scale * t.scale;
       matrix.compose(
-        new THREE.Vector3(t.x, t.y, t.z),
-        new THREE.Quaternion().setFromEuler(new THREE.Euler(0, t.rotationY, 0)),
-        new THREE.Vector3(scale, scale, scale),
+        work.position.set(t.x, t.y, t.z),
+        work.turn.setFromEuler(work.yaw.set(0, t.rotationY, 0)),
+        work.size.set(scale, scale, scale),
       );
       page.style.width = `${layout.pixelWidth}px`;
       page.style.height = `${layout.pixelHeight}px`;
       page.style.transform = objectCssMatrix(matrix.elements, layout.pixelWidth, layout.pixelHeight);
       // Seen from behind, or with something standing in front of it, the page is hidden.
       centre.set(t.x, t.y, t.z);
-      const toCamera = camera.position.clone().sub(centre);
-      const facing = toCamera.dot(new THREE.Vector3(Math.sin(t.rotationY), 0, Math.cos(t.rotationY))) > 0;
+      toCamera.subVectors(camera.position, centre);
+      const facing = toCamera.dot(front.set(Math.sin(t.rotationY), 0, Math.cos(t.rotationY))) > 0;
       const distance = toCamera.length();
-      raycaster.set(camera.position, centre.clone().sub(camera.position).normalize());
+      raycaster.set(camera.position, toCentre.subVectors(centre, camera.position).normalize());
       raycaster.far = Math.max(0, distance - 0.05);
-      const blocked = raycaster
-        .intersectObject(scene, true)
-        .some((hit) => hit.object.userData.kind !== "surface" && !hit.object.userData.surfacePreview);
+      hits.length = 0;
+      raycaster.intersectObject(scene, true, hits);
+      let blocked = false;
+      for (const hit of hits) {
+        if (hit.object.userData.kind !== "surface" && !hit.object.userData.surfacePreview) blocked = true;
+      }
+      hits.length = 0;
       const visible = facing && !blocked;
       page.style.visibility = visible ? "visible" : "hidden";
       if (visible) shown.push({ page, distance });
     }
-    shown.sort((a, b) => a.distance - b.distance);
+    shown.sort(nearestFirst);
     const order = overlayStacking(shown.length);
-    shown.forEach(({ page }, i) => (page.style.zIndex = String(order[i])));
+    for (let i = 0; i < shown.length; i += 1) (shown[i] as { page: HTMLElement }).page.style.zIndex = String(order[i]);
+    shown.length = 0;
   });
   return null;
 }

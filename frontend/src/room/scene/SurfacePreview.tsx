@@ -29,7 +29,15 @@ export function SurfacePreview({
       <group position={[t.x, t.y, t.z]} rotation={[0, t.rotationY, 0]}>
         <mesh userData={flag} raycast={() => null}>
           <planeGeometry args={[t.width, t.height]} />
-          <meshBasicMaterial color={color} transparent opacity={0.38} side={THREE.DoubleSide} depthWrite={false} />
+          {/* One plane: drawn once a frame, not back faces then front faces. */}
+          <meshBasicMaterial
+            color={color}
+            transparent
+            opacity={0.38}
+            side={THREE.DoubleSide}
+            forceSinglePass
+            depthWrite={false}
+          />
         </mesh>
         <mesh userData={flag} raycast={() => null}>
           <planeGeometry args={[t.width + 0.05, t.height + 0.05]} />

@@ -6,7 +6,7 @@ import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useRef, useState, type RefObject } from "react";
 import * as THREE from "three";
 import { acquireWorldLabel, releaseWorldLabel, type WorldLabelContent } from "./labelTextures";
-import { WORLD_LABEL_DISTANCE, WORLD_LABEL_DISTANCE_FACTOR, labelInView, labelWithin } from "./roomMeshes";
+import { WORLD_LABEL_DISTANCE, WORLD_LABEL_DISTANCE_FACTOR, labelSphereInView, labelWithin } from "./roomMeshes";
 
 export const DEFAULT_DISTANCE_FACTOR = WORLD_LABEL_DISTANCE_FACTOR;
 
@@ -75,8 +75,7 @@ export function useShownWithin(
     const within = labelWithin(camera, position, limit);
     if (within !== near) setNear(within);
     const object = shown.current;
-    if (within && object)
-      object.visible = labelInView(camera, position, limit, () => viewFrustum(camera, clock.elapsedTime));
+    if (within && object) object.visible = labelSphereInView(position, viewFrustum(camera, clock.elapsedTime));
   });
   return near;
 }

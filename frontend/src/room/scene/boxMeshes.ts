@@ -293,6 +293,22 @@ export function partMaterial(group: PartGroup, ownColour: boolean, instanceGlow:
   return m;
 }
 
+// The depth materials that draw the instanced parts into the lamps' shadow maps. three.js draws every
+// other caster with one shared depth material, whose program it looks up again (a parameters record and
+// a joined key string, every time) whenever the next caster differs from the last in being instanced or
+// in carrying instance colours; with the boxes between the walls, doors and walker that was several look-ups
+// per cube face, lamp and frame. A material of their own for the instanced parts with colours and one for
+// those without keeps each of the three on the program it compiled.
+const instancedDistanceMaterials = {
+  coloured: new THREE.MeshDistanceMaterial(),
+  plain: new THREE.MeshDistanceMaterial(),
+};
+
+/** The depth material an instanced part casts its shadow with, by whether its instances carry colours. */
+export function instancedDistanceMaterial(target: THREE.InstancedMesh): THREE.MeshDistanceMaterial {
+  return target.instanceColor ? instancedDistanceMaterials.coloured : instancedDistanceMaterials.plain;
+}
+
 /** Puts each instance's matrix (and its box's colour, where the part takes it) into the mesh. */
 export function fillPartInstances(target: THREE.InstancedMesh, instances: readonly PartInstance[], ownColour: boolean) {
   const color = new THREE.Color();
@@ -304,6 +320,8 @@ export function fillPartInstances(target: THREE.InstancedMesh, instances: readon
   target.instanceMatrix.needsUpdate = true;
   if (target.instanceColor) target.instanceColor.needsUpdate = true;
   target.computeBoundingSphere();
+  // The first colour set makes the instance colours, so the depth material is chosen once they are there.
+  target.customDistanceMaterial = instancedDistanceMaterial(target);
 }
 
 /** Sets each instance's glow from the emphasised boxes; false where the geometry glows in no instance's colour. */

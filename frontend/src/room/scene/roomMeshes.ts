@@ -232,12 +232,20 @@ export function doorParts() {
 const LABEL_VIEW_RADIUS = 1.5;
 const labelSphere = new THREE.Sphere();
 
+// Every label asks both on every drawn frame, so they read the position by index and take the frustum
+// as it is, making nothing for the collector.
 export function labelWithin(camera: THREE.Camera, position: readonly [number, number, number], limit: number) {
-  const [x, y, z] = position;
-  const dx = camera.position.x - x;
-  const dy = camera.position.y - y;
-  const dz = camera.position.z - z;
+  const dx = camera.position.x - position[0];
+  const dy = camera.position.y - position[1];
+  const dz = camera.position.z - position[2];
   return dx * dx + dy * dy + dz * dz <= limit * limit;
+}
+
+/** Whether the sphere around a label at `position` is in the view's frustum. */
+export function labelSphereInView(position: readonly [number, number, number], frustum: THREE.Frustum): boolean {
+  labelSphere.center.set(position[0], position[1], position[2]);
+  labelSphere.radius = LABEL_VIEW_RADIUS;
+  return frustum.intersectsSphere(labelSphere);
 }
 
 export function labelInView(
@@ -246,10 +254,7 @@ export function labelInView(
   limit: number,
   frustum: () => THREE.Frustum,
 ): boolean {
-  if (!labelWithin(camera, position, limit)) return false;
-  labelSphere.center.set(...position);
-  labelSphere.radius = LABEL_VIEW_RADIUS;
-  return frustum().intersectsSphere(labelSphere);
+  return labelWithin(camera, position, limit) && labelSphereInView(position, frustum());
 }
 
 export const SCENE_ELEMENT_ID = "vantarel-scene";

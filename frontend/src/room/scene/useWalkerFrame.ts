@@ -37,11 +37,11 @@ export function useWalkerFrame(
   const { canvas, camera, scene, scheduler } = three;
   useFrame((_state, delta) => {
     const p = latest.current;
-    const { held, view, lift, direction, lockedDoors, walkResult } = walker;
+    const { held, keys, view, lift, direction, lockedDoors, walkResult } = walker;
     const pose = p.pose;
     const dt = Math.min(Math.max(delta, 0), 0.05);
     const canMove = walkerCanMove(p, isLookModeActive(canvas));
-    const { forward, right, turn } = heldWalk(held);
+    const { forward, right, turn } = heldWalk(held, keys);
 
     // 1. Turning by keys.
     if (canMove && turn !== 0) view.yaw += turn * p.keyboardLookSpeed * dt;

@@ -7,7 +7,7 @@ import { playCue } from "../../client";
 import { enterLookMode } from "../lookMode";
 import type { RenderActivityScheduler } from "../renderScheduler";
 import { EYE_HEIGHT, INITIAL_PITCH, PoseReporter, clampPitch, type DoorEvent, type WalkResult } from "../walker";
-import { coverBlocks } from "../walkerInput";
+import { coverBlocks, type HeldWalk } from "../walkerInput";
 import { FieldOfViewZoom } from "../zoom";
 import type { WalkerControllerProps } from "./walkerProps";
 
@@ -16,6 +16,8 @@ export interface WalkerState {
   view: { yaw: number; pitch: number };
   lift: { height: number; velocity: number };
   held: Set<string>;
+  /** What the held keys ask for this frame. */
+  keys: HeldWalk;
   lastPortalDoor: string | null;
   doorEvents: DoorEvent[];
   walkResult: WalkResult;
@@ -40,6 +42,7 @@ export function useWalkerSetup(
       view: { yaw: 0, pitch: INITIAL_PITCH },
       lift: { height: 0, velocity: 0 },
       held: new Set<string>(),
+      keys: { forward: 0, right: 0, turn: 0 },
       lastPortalDoor: null,
       doorEvents: [],
       walkResult: { wanted: 0, covered: 0, collided: false },
