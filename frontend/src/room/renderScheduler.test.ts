@@ -39,7 +39,7 @@ class FakeBrowser implements SchedulerClock {
       const tick = this.askedAt === null ? Infinity : (Math.floor(this.askedAt / this.period + 1e-9) + 1) * this.period;
       const frameAt = Math.max(tick, this.busyUntil);
       if (Math.min(timerAt, frameAt) > end) break;
-      if (frameAt <= timerAt) {
+      if (!timer || frameAt <= timerAt) {
         this.time = frameAt;
         this.askedAt = null;
         this.frameTimes.push(tick);
