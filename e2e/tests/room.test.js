@@ -9,6 +9,7 @@ import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { decodePng, pictureVariety } from "../support/png.js";
 import { startProgram } from "../support/program.js";
 import { artifacts, drawnFramesPerSecond, SETTLE_MS, waitFor } from "../support/room.js";
+import { STATE_WAIT_MS } from "../support/waits.js";
 
 let program;
 let browser;
@@ -83,10 +84,25 @@ describe("the interface in the browser", () => {
     assert.notDeepEqual(moved, before);
   });
 
-  it("measures the frame rate of the default world", async () => {
+  it("measures the frame rate of the default world, and draws nothing once the turn ends", async () => {
     const fps = await measureFramesPerSecond(3);
     console.log(`frames per second (default world, 1280x800, default graphics): ${fps.toFixed(1)}`);
-    assert.ok(Number.isFinite(fps));
+    assert.ok(Number.isFinite(fps) && fps > 0);
+    // The room draws on demand: a full second without a drawn frame, well past the drawing that follows
+    // the last input, comes once the key is up.
+    await page.evaluate(() => {
+      window.vantarelRest = { drawn: -1, since: 0 };
+    });
+    await page.waitForFunction(
+      () => {
+        const drawn = document.getElementById("vantarel-scene").drawnFrames;
+        const rest = window.vantarelRest;
+        if (drawn !== rest.drawn) Object.assign(rest, { drawn, since: performance.now() });
+        return performance.now() - rest.since > 1000;
+      },
+      null,
+      { timeout: STATE_WAIT_MS, polling: 100 },
+    );
   });
 
   it("switches the visible texts to Dutch", async () => {

@@ -1,10 +1,21 @@
 import { describe, expect, it } from "vitest";
 import { RenderActivityScheduler, type SchedulerClock } from "./renderScheduler";
 
-class FakeClock implements SchedulerClock {
+// The browser as the scheduler meets it: a display that offers a frame every `period` ms, and one page
+// thread. A frame asked for is served at the first display frame after the asking, and its work keeps the
+// thread busy for `frameCost` ms; timers and served frames wait until the thread is free again.
+class FakeBrowser implements SchedulerClock {
   time = 0;
+  frameTimes: number[] = [];
+  private busyUntil = 0;
+  private askedAt: number | null = null;
   private timers: { at: number; callback: () => void; id: number }[] = [];
   private next = 1;
+  constructor(
+    private readonly scheduler: () => RenderActivityScheduler,
+    private readonly period: number,
+    private readonly frameCost: number,
+  ) {}
   now = () => this.time;
   setTimeout = (callback: () => void, delayMs: number) => {
     const id = this.next++;
@@ -14,30 +25,48 @@ class FakeClock implements SchedulerClock {
   clearTimeout = (handle: unknown) => {
     this.timers = this.timers.filter((t) => t.id !== handle);
   };
+  /** The canvas asking for a frame. */
+  askFrame = () => {
+    if (this.askedAt === null) this.askedAt = this.time;
+  };
   advance(ms: number) {
     const end = this.time + ms;
     for (;;) {
       this.timers.sort((a, b) => a.at - b.at);
-      const due = this.timers[0];
-      if (!due || due.at > end) break;
-      this.timers.shift();
-      this.time = due.at;
-      due.callback();
+      const timer = this.timers[0];
+      const timerAt = timer ? Math.max(timer.at, this.busyUntil) : Infinity;
+      // (Asked for at a display frame's own time, the frame is the next one, whatever the rounding.)
+      const tick = this.askedAt === null ? Infinity : (Math.floor(this.askedAt / this.period + 1e-9) + 1) * this.period;
+      const frameAt = Math.max(tick, this.busyUntil);
+      if (Math.min(timerAt, frameAt) > end) break;
+      if (!timer || frameAt <= timerAt) {
+        this.time = frameAt;
+        this.askedAt = null;
+        this.frameTimes.push(tick);
+        this.scheduler().frameDrawn(tick);
+        this.scheduler().frameEnded();
+        this.busyUntil = this.time + this.frameCost;
+      } else {
+        this.timers.shift();
+        this.time = timerAt;
+        timer.callback();
+      }
     }
     this.time = end;
   }
+  /** Frames drawn from `from` ms on, per second of the time since. */
+  rateSince(from: number): number {
+    return (this.frameTimes.filter((t) => t >= from).length * 1000) / (this.time - from);
+  }
 }
 
-function setup(fps: number | null = 60) {
-  const clock = new FakeClock();
-  const scheduler = new RenderActivityScheduler(clock);
-  let frames = 0;
+function setup(fps: number | null = 60, display = { period: 1000 / 60, frameCost: 0 }) {
+  let scheduler: RenderActivityScheduler | null = null;
+  const clock = new FakeBrowser(() => scheduler!, display.period, display.frameCost);
+  scheduler = new RenderActivityScheduler(clock);
   scheduler.setMaximumFps(fps);
-  scheduler.attach(() => {
-    frames += 1;
-    scheduler.frameDrawn();
-  });
-  return { clock, scheduler, frames: () => frames };
+  scheduler.attach(clock.askFrame);
+  return { clock, scheduler, frames: () => clock.frameTimes.length };
 }
 
 describe("render activity scheduler", () => {
@@ -74,6 +103,39 @@ describe("render activity scheduler", () => {
     clock.advance(3000);
     expect(frames()).toBe(stopped);
   });
+
+  // Each row: the limit, the display's rate and how long each frame keeps the page busy; the frames a
+  // second drawn while a key is held. A limit holds on the display's own frame clock.
+  it.each([
+    { limit: 60, hz: 60, frameCost: 0, least: 59, most: 60 },
+    { limit: 30, hz: 60, frameCost: 0, least: 29, most: 30 },
+    { limit: 60, hz: 120, frameCost: 0, least: 59, most: 60 },
+    { limit: null, hz: 120, frameCost: 0, least: 119, most: 120 },
+    // Drawing keeps the page busy past the display's next frames: the next frame is asked for within the
+    // drawn one, so the display frame that comes while the page is busy is served as soon as it is free.
+    // Asked for once the page was free, it waited for the display frame after that (20 a second here).
+    { limit: 60, hz: 60, frameCost: 40, least: 24.5, most: 25 },
+    { limit: 90, hz: 60, frameCost: 70, least: 14, most: 14.3 },
+  ])(
+    "draws $least–$most frames a second at the limit $limit on a $hz Hz display with $frameCost ms of work a frame",
+    ({ limit, hz, frameCost, least, most }) => {
+      const { clock, scheduler } = setup(limit, { period: 1000 / hz, frameCost });
+      clock.advance(1000);
+      scheduler.keepAlive("controller", true);
+      clock.advance(1000);
+      const from = clock.time;
+      clock.advance(3000);
+      const rate = clock.rateSince(from);
+      expect(rate).toBeGreaterThanOrEqual(least);
+      // Give or take one frame in the three seconds counted.
+      expect(rate).toBeLessThanOrEqual(most + 1 / 3);
+      scheduler.keepAlive("controller", false);
+      clock.advance(600);
+      const still = scheduler.framesDrawn;
+      clock.advance(2000);
+      expect(scheduler.framesDrawn).toBe(still);
+    },
+  );
 
   it("draws nothing while hidden and once when shown again", () => {
     const { clock, scheduler, frames } = setup();

@@ -1,9 +1,15 @@
 // Draws frames only on activity: for 500 ms after the last input or change, while a keep-alive reason
 // holds, or once on request; never faster than the frame-rate limit, and never while the page is hidden.
+//
+// While something moves, the next frame is asked for from within the frame being drawn whenever the
+// display's next frame is not too soon for the limit: the browser then serves it at its very next frame,
+// however long the drawing keeps the page busy. Asked for after the drawn frame (from a timer), it would
+// wait for the display frame after the page is free again: up to a display frame lost per drawn frame.
+// Only a limit below the display's rate waits on a timer, timed from the frames' own times.
 
 export const ACTIVITY_WINDOW_MS = 500;
 
-// Frames are asked for this much early, so that timer jitter never makes a limit equal to the display's
+// A limit counts as met this much early, so that timer jitter never makes a limit equal to the display's
 // refresh rate skip every other refresh: the canvas still draws on the display's own frame clock.
 const FRAME_SLACK_MS = 2;
 
@@ -23,7 +29,11 @@ export class RenderActivityScheduler {
   private visible = true;
   private maximumFps: number | null = 60;
   private lastActivity = Number.NEGATIVE_INFINITY;
-  private lastFrameRequest = Number.NEGATIVE_INFINITY;
+  private lastFrameTime = Number.NEGATIVE_INFINITY;
+  // The display's frame period: the shortest time seen between two drawn frames (frames come on the
+  // display's clock, so never sooner than one period apart). Unknown until two frames have been drawn.
+  private displayPeriod = Number.POSITIVE_INFINITY;
+  private drawing = false;
   private oneShot = false;
   private readonly keepAliveReasons = new Set<string>();
   private timer: unknown = null;
@@ -33,7 +43,7 @@ export class RenderActivityScheduler {
 
   constructor(private readonly clock: SchedulerClock = browserClock) {}
 
-  /** Connects the canvas: `draw` asks it for exactly one frame. */
+  /** Connects the canvas: `draw` asks it for one frame (asking again before it is drawn asks for no more). */
   attach(draw: () => void): void {
     this.drawFrame = draw;
     this.requestRender();
@@ -42,6 +52,7 @@ export class RenderActivityScheduler {
   detach(): void {
     this.cancelTimer();
     this.drawFrame = null;
+    this.drawing = false;
   }
 
   get isVisible(): boolean {
@@ -90,11 +101,23 @@ export class RenderActivityScheduler {
     return this.drawn;
   }
 
-  /** Called by the canvas after each drawn frame. */
-  frameDrawn(): void {
+  /** Called by the canvas as it draws each frame, with the frame's time on the display's clock; until
+   *  `frameEnded`, a frame asked for is asked for from within this one. */
+  frameDrawn(frameTime: number = this.clock.now()): void {
     this.drawn += 1;
     this.oneShot = false;
+    if (frameTime > this.lastFrameTime)
+      this.displayPeriod = Math.min(this.displayPeriod, frameTime - this.lastFrameTime);
+    this.lastFrameTime = frameTime;
+    this.drawing = true;
+    // A timer set before this frame is replaced by the request from within it.
+    this.cancelTimer();
     this.schedule();
+  }
+
+  /** Called by the canvas once the frame's work is done. */
+  frameEnded(): void {
+    this.drawing = false;
   }
 
   setMaximumFps(value: number | null): void {
@@ -111,6 +134,7 @@ export class RenderActivityScheduler {
     this.cancelTimer();
     this.keepAliveReasons.clear();
     this.oneShot = false;
+    this.drawing = false;
     this.lastActivity = Number.NEGATIVE_INFINITY;
     for (const listener of this.visibilityListeners) listener(visible);
     if (visible) this.requestRender();
@@ -133,12 +157,17 @@ export class RenderActivityScheduler {
     if (!this.visible || !this.drawFrame || this.timer !== null || !this.isActive()) return;
     const now = this.clock.now();
     const interval = this.maximumFps === null ? 0 : 1000 / this.maximumFps - FRAME_SLACK_MS;
-    const due = Math.max(now, this.lastFrameRequest + interval);
+    const due = this.lastFrameTime + interval;
+    // Asked for now, the frame comes at the display's next frame: one period after the frame being drawn,
+    // or about now between frames.
+    const next = this.drawing ? this.lastFrameTime + this.displayPeriod : now;
+    if (next >= due) {
+      this.drawFrame();
+      return;
+    }
     this.timer = this.clock.setTimeout(() => {
       this.timer = null;
-      if (!this.drawFrame || !this.isActive()) return;
-      this.lastFrameRequest = this.clock.now();
-      this.drawFrame();
+      if (this.drawFrame && this.isActive()) this.drawFrame();
     }, due - now);
   }
 }

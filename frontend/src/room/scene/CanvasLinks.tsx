@@ -2,8 +2,8 @@
 // counts the drawn frames, pauses while the page is hidden, and the far plane reaches across the room.
 // What the room soon needs but its first frame does not draw loads once that frame is on the screen.
 
-import { useFrame, useThree } from "@react-three/fiber";
-import { useEffect } from "react";
+import { addAfterEffect, addEffect, useFrame, useThree } from "@react-three/fiber";
+import { useEffect, useRef } from "react";
 import type * as THREE from "three";
 import { loadScreenTexts } from "../../client";
 import { firstRoomFrameShown } from "../../common/afterFirstFrame";
@@ -37,12 +37,23 @@ export function useVisibility(scheduler: RenderActivityScheduler): void {
 export function SchedulerLink() {
   const scheduler = useRenderScheduler();
   const invalidate = useThree((state) => state.invalidate);
+  const frameTime = useRef(0);
   useEffect(() => {
+    // The frame loop's own time for each frame (the display's clock, steadier than the time its callbacks
+    // happen to run), and the end of each frame's work.
+    const stopTiming = addEffect((time) => {
+      frameTime.current = time;
+    });
+    const stopEnding = addAfterEffect(() => scheduler.frameEnded());
     scheduler.attach(() => invalidate());
-    return () => scheduler.detach();
+    return () => {
+      stopTiming();
+      stopEnding();
+      scheduler.detach();
+    };
   }, [scheduler, invalidate]);
   useFrame(() => {
-    scheduler.frameDrawn();
+    scheduler.frameDrawn(frameTime.current);
     if (scheduler.framesDrawn === 1) loadAfterFirstFrame();
   });
   return null;
