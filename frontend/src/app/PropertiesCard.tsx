@@ -4,7 +4,7 @@
 import { X } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
 
-import { formatDateTime, formatNumber } from "../client";
+import { formatDateTime, formatNumber } from "../client/localeFormat";
 import { say } from "../common/say";
 import { nameTooLong } from "../dialogs/nameRules";
 import type { BoxDto } from "../store/records";
