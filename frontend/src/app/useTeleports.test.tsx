@@ -6,7 +6,7 @@ import { createInterfaceStore } from "../store/interfaceStore";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import { box, fakeServices, world } from "../testStore";
-import { useTeleports } from "./useTeleports";
+import { teleportRules, useTeleports } from "./useTeleports";
 import { root, setUpTestRoot } from "../testRoot";
 
 beforeEach(() => {
@@ -69,7 +69,25 @@ function setup() {
   return { moves, log, store, view: () => view.current! };
 }
 
+describe("a teleport before the door rules have loaded", () => {
+  it("waits for them and then moves, in the order asked", async () => {
+    const { moves, log, view } = setup();
+    expect(teleportRules.loaded).toBeNull();
+    act(() => view().teleport({ x: 2, z: 5, yaw: 0 }));
+    act(() => view().teleport({ x: 3, z: 5, yaw: 0 }));
+    expect(moves).toEqual([]);
+    await act(async () => void (await teleportRules.load()));
+    expect(moves).toEqual([
+      { x: 2, z: 5, yaw: 0 },
+      { x: 3, z: 5, yaw: 0 },
+    ]);
+    expect(log.cues).toEqual(["teleport", "teleport"]);
+  });
+});
+
 describe("teleports past a locked door", () => {
+  beforeEach(async () => void (await teleportRules.load()));
+
   it("hold the walk back until the right answer, keep the door open for its duration, then lock it again", () => {
     const { moves, view } = setup();
     act(() => view().walkThroughDoor("d1"));
