@@ -10,6 +10,7 @@ import { nameTooLong } from "../dialogs/nameRules";
 import type { BoxDto } from "../store/records";
 import type { OverlayActions, RealProperties } from "./menuItems";
 import { Card, NameField } from "./overlayCard";
+import "./cards.css";
 
 export const BOX_SIZES = ["normal", "wide", "deep", "high", "large"] as const;
 const SIZE_LABELS: Record<string, string> = {
