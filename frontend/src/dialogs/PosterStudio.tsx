@@ -15,7 +15,7 @@ import { PosterPreview, usePosterArtwork } from "./PosterPreview";
 import { posterSubmitKey } from "./posterStudioTexts";
 import type { StudioPoster, WallSide } from "./roomDialogRules";
 import { usePosterStudio, type PosterStudioActions } from "./usePosterStudio";
-import "../app/panels.css";
+import "./panels.css";
 
 export type { PosterStudioActions } from "./usePosterStudio";
 

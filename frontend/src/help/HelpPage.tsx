@@ -6,8 +6,8 @@ import { useEffect, useRef } from "react";
 import { translate } from "../client";
 import { BRIEF_SECTION_COUNT, HELP_SECTIONS } from "./helpSections";
 import { useTexts } from "../common/texts";
-import "../app/cards.css";
-import "../app/panels.css";
+import "./keycaps.css";
+import "../dialogs/panels.css";
 
 export interface HelpPageProps {
   compact: boolean;

@@ -11,7 +11,6 @@ import { TERMINAL_SESSIONS_ENDED_EVENT } from "./terminalEvents";
 import { reservedKey, terminalControllers, type XtermWidget } from "./xtermWidget";
 import "../readers/readers.css";
 import "./terminal.css";
-import "../workspace/screens.css";
 
 export interface TerminalFocusController {
   blur(): void;

@@ -17,7 +17,7 @@ import { NewWorldSections } from "./NewWorldSections";
 import { freshPanel, ProtectedMark, type PanelKind, type PanelState } from "./worldFields";
 import { WorldPanel } from "./WorldPanels";
 import "./worlds.css";
-import "../app/panels.css";
+import "../dialogs/panels.css";
 
 export interface WorldSelectorProps {
   store: InterfaceStore;
