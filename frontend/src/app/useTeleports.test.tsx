@@ -9,6 +9,14 @@ import { box, fakeServices, world } from "../testStore";
 import { teleportRules, useTeleports } from "./useTeleports";
 import { root, setUpTestRoot } from "../testRoot";
 
+// The door rules cannot be fetched the first time they are asked for, as after a lost connection.
+const rulesLoad = vi.hoisted(() => ({ attempts: 0 }));
+vi.mock("./teleportRules", async (original) => {
+  rulesLoad.attempts += 1;
+  if (rulesLoad.attempts === 1) throw new TypeError("Failed to fetch dynamically imported module");
+  return original();
+});
+
 beforeEach(() => {
   vi.useFakeTimers();
 });
@@ -70,9 +78,16 @@ function setup() {
 }
 
 describe("a teleport before the door rules have loaded", () => {
-  it("waits for them and then moves, in the order asked", async () => {
+  it("says so when they could not be loaded; the next waits for them and moves, in the order asked", async () => {
     const { moves, log, view } = setup();
     expect(teleportRules.loaded).toBeNull();
+    act(() => view().teleport({ x: 1, z: 5, yaw: 0 }));
+    await act(async () => void (await teleportRules.load().catch(() => undefined)));
+    expect(moves).toEqual([]);
+    expect(log.cues).toEqual(["error"]);
+    expect(log.notices).toEqual(["Something went wrong while running the local operation."]);
+    log.cues.length = 0;
+
     act(() => view().teleport({ x: 2, z: 5, yaw: 0 }));
     act(() => view().teleport({ x: 3, z: 5, yaw: 0 }));
     expect(moves).toEqual([]);
@@ -82,6 +97,7 @@ describe("a teleport before the door rules have loaded", () => {
       { x: 3, z: 5, yaw: 0 },
     ]);
     expect(log.cues).toEqual(["teleport", "teleport"]);
+    expect(rulesLoad.attempts).toBe(2);
   });
 });
 

@@ -15,7 +15,6 @@ import { PosterPreview, usePosterArtwork } from "./PosterPreview";
 import { posterSubmitKey } from "./posterStudioTexts";
 import type { StudioPoster, WallSide } from "./roomDialogRules";
 import { usePosterStudio, type PosterStudioActions } from "./usePosterStudio";
-import "./panels.css";
 
 export type { PosterStudioActions } from "./usePosterStudio";
 

@@ -7,7 +7,6 @@ import { translate } from "../client";
 import { BRIEF_SECTION_COUNT, HELP_SECTIONS } from "./helpSections";
 import { useTexts } from "../common/texts";
 import "./keycaps.css";
-import "../dialogs/panels.css";
 
 export interface HelpPageProps {
   compact: boolean;

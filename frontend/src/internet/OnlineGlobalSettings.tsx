@@ -9,7 +9,6 @@ import type { PreferencesDto } from "../client/records";
 import { useTexts } from "../common/texts";
 import { ceilingLightFactor, daylight } from "../room/lighting";
 import { useLightingForm } from "../room/lightingForm";
-import "../dialogs/panels.css";
 
 const SAVE_FAILED = "The global setting could not be saved.";
 

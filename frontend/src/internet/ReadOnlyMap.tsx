@@ -10,7 +10,6 @@ import "../plan/plan.css";
 import type { PlayerPose } from "../room/types";
 import type { InternetSession } from "./types";
 import { MAP_ZOOM, stepMapZoom } from "./viewerRules";
-import "../dialogs/panels.css";
 
 const SCROLL_STEP_PX = 64;
 

@@ -23,7 +23,6 @@ import { wallPreview, type PlanFrame, type PlanOutcome } from "./planGestures";
 import { PortalDoorForm } from "./PortalDoorForm";
 import { usePlanGestures } from "./usePlanGestures";
 import { usePlanViewport } from "./usePlanViewport";
-import "../dialogs/panels.css";
 
 export interface FloorPlanEditorProps {
   store: InterfaceStore;

@@ -23,7 +23,6 @@ import { WorldPasswordCard } from "./WorldPasswordCard";
 import { WorldSurfacesCard } from "./WorldSurfacesCard";
 import "./settings.css";
 import "../dialogs/dialogs.css";
-import "../dialogs/panels.css";
 
 export { BUILD_VERSION, VERSION_DATE } from "./AboutCard";
 export { DEVICE_NAME_MAX, type PresenceSettingsPort } from "./PresenceCard";

@@ -17,7 +17,6 @@ import { NewWorldSections } from "./NewWorldSections";
 import { freshPanel, ProtectedMark, type PanelKind, type PanelState } from "./worldFields";
 import { WorldPanel } from "./WorldPanels";
 import "./worlds.css";
-import "../dialogs/panels.css";
 
 export interface WorldSelectorProps {
   store: InterfaceStore;
