@@ -9,36 +9,16 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { client } from "../client";
 import { afterFirstRoomFrame } from "../common/afterFirstFrame";
 import { codeOnDemand } from "../common/deferredCalls";
-import type { InterfaceStore } from "../store/interfaceState";
-import type { PlayerPose } from "../store/records";
-import type { SoundCue } from "../store/services";
-import type { WorkspaceSessionController } from "../workspace/WorkspaceSessionController";
-import type { PortalContext, ProgramPortal } from "./portal/portalSession";
+import type { PortalContext, ProgramPortal, ProgramPortalOptions } from "./portal/portalSession";
 import { useLeaveOnMovement } from "./portal/useLeaveOnMovement";
 
-export type { ProgramPortal } from "./portal/portalSession";
+export type { ProgramPortal, ProgramPortalOptions } from "./portal/portalSession";
 
 const portalCode = codeOnDemand(() => import("./portal/portalSession"));
 afterFirstRoomFrame(() => void portalCode.load().catch(() => undefined));
-// The portal's own message for a launch whose code could not be loaded (the next launch loads again).
+// The portal's own failure message (portalSession.ts), for a launch whose code could not be loaded; the
+// next launch loads again.
 const PORTAL_FAILED = "Vantarel could not complete the local operation.";
-
-export interface ProgramPortalOptions {
-  store: InterfaceStore;
-  controller: WorkspaceSessionController;
-  playCue(cue: SoundCue): void;
-  notify(text: string): void;
-  /** Moves the player. */
-  move(pose: PlayerPose): void;
-  currentPose(): PlayerPose | null;
-  /** Takes the pointer look back after the portal. */
-  resumeLook(): void;
-  /** The player's poses are not saved while the player stands before a docked program. */
-  pauseRecording(): void;
-  resumeRecording(): void;
-  /** Draws the paused placeholder; null when no picture can be made. */
-  placeholder?(title: string): string | null;
-}
 
 export function useProgramPortal(options: ProgramPortalOptions) {
   const { store, move, resumeLook, resumeRecording } = options;

@@ -22,21 +22,21 @@ function heldCode() {
       },
     }),
   };
-  return { code, loads, module };
+  const log: number[] = [];
+  const failures: unknown[] = [];
+  const counter = deferredCalls(
+    code,
+    { add: true },
+    (loaded, options: number[]) => loaded.counter(options),
+    () => log,
+    (failure) => failures.push(failure),
+  );
+  return { code, loads, module, log, failures, counter };
 }
 
 describe("calls offered before their code", () => {
   it("wait for the one load, run in the order they came, and answer at once once it is there", async () => {
-    const { code, loads, module } = heldCode();
-    const log: number[] = [];
-    const failures: unknown[] = [];
-    const counter = deferredCalls(
-      code,
-      { add: true },
-      (loaded, options: number[]) => loaded.counter(options),
-      () => log,
-      (failure) => failures.push(failure),
-    );
+    const { loads, module, log, failures, counter } = heldCode();
     const first = counter.add(1);
     const second = counter.add(2);
     expect(loads).toHaveLength(1);
@@ -49,16 +49,7 @@ describe("calls offered before their code", () => {
   });
 
   it("hand a failed load to the caller, answer undefined, and load again on the next call", async () => {
-    const { code, loads, module } = heldCode();
-    const log: number[] = [];
-    const failures: unknown[] = [];
-    const counter = deferredCalls(
-      code,
-      { add: true },
-      (loaded, options: number[]) => loaded.counter(options),
-      () => log,
-      (failure) => failures.push(failure),
-    );
+    const { code, loads, module, log, failures, counter } = heldCode();
     const failed = counter.add(1);
     loads[0]!.reject(new Error("Failed to fetch dynamically imported module"));
     expect(await failed).toBeUndefined();

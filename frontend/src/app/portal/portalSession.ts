@@ -17,7 +17,7 @@ import { programPlaceholderDataUrl } from "../programPlaceholder";
 import { placeBeforePoster } from "./placeBeforePoster";
 
 export const REDOCK_INTERVAL_MS = 350;
-export const PORTAL_FAILED = "Vantarel could not complete the local operation.";
+const PORTAL_FAILED = "Vantarel could not complete the local operation.";
 const CAPTURE_MISSING =
   "The window system did not provide a usable program image. Vantarel is showing a paused placeholder instead.";
 
@@ -30,17 +30,25 @@ export interface ProgramPortal {
   busy: boolean;
 }
 
-/** The portal's state and the view's parts, as the hook holds them. */
-export interface PortalContext {
+export interface ProgramPortalOptions {
   store: InterfaceStore;
   controller: WorkspaceSessionController;
   playCue(cue: SoundCue): void;
   notify(text: string): void;
+  /** Moves the player. */
   move(pose: PlayerPose): void;
   currentPose(): PlayerPose | null;
+  /** Takes the pointer look back after the portal. */
+  resumeLook(): void;
+  /** The player's poses are not saved while the player stands before a docked program. */
   pauseRecording(): void;
+  resumeRecording(): void;
   /** Draws the paused placeholder; null when no picture can be made (the painted one unless given). */
   placeholder?(title: string): string | null;
+}
+
+/** The view's parts and the portal's state, as the hook holds them. */
+export interface PortalContext extends ProgramPortalOptions {
   portalRef: MutableRefObject<ProgramPortal | null>;
   setPortal(portal: ProgramPortal | null): void;
   setPreviews(change: (known: ReadonlyMap<string, string>) => ReadonlyMap<string, string>): void;
