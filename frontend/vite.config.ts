@@ -15,8 +15,12 @@ const libraries: { name: string; test: RegExp }[] = [
   { name: "three", test: /node_modules[\\/]three[\\/]/ },
   { name: "scene-binding", test: /node_modules[\\/]@react-three[\\/]/ },
   // The command client with the first screens' English texts; the other screens' English texts and the
-  // Dutch catalog stay chunks of their own, loaded with the screens or on first use.
-  { name: "client", test: /src[\\/]client[\\/](?!catalogs[\\/](nl|enScreens)\.ts$|screenTexts\.ts$)/ },
+  // Dutch catalog stay chunks of their own, loaded with the screens or on first use, and so do the colour
+  // field and the number and date formats, which only forms and panels show.
+  {
+    name: "client",
+    test: /src[\\/]client[\\/](?!catalogs[\\/](nl|enScreens)\.ts$|screenTexts\.ts$|HexColorInput\.tsx$|hexColor\.ts$|localeFormat\.ts$)/,
+  },
 ];
 
 // The scene binding's canvas registers every export of three.js as an element, which keeps all of three.js

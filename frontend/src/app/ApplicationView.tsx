@@ -6,6 +6,7 @@ import { lazy, Suspense, useEffect, useMemo } from "react";
 import { useStore } from "zustand";
 
 import { afterFirstRoomFrame } from "../common/afterFirstFrame";
+import { onDemand } from "../common/onDemand";
 import { TextsContext, type Texts } from "../common/texts";
 import { usePageDialogShown } from "../dialogs/pageDialogState";
 import type { ViewedPoster } from "../readers/PosterViewer";
@@ -14,19 +15,17 @@ import type { CoreEventSource } from "../store/coreEvents";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { WallPosterDto } from "../store/records";
 import type { SoundCue } from "../store/services";
-import { useBoxCommands } from "./commands/useBoxCommands";
-import { useOverlayActions } from "./commands/useOverlayActions";
+import { useRoomCommands } from "./commands/useRoomCommands";
 import { useExternalDrops } from "./drops/useExternalDrops";
 import { AppNotices } from "./hud/AppNotices";
 import { LanguageChoice } from "./hud/LanguageChoice";
 import { LoadingScreen } from "./LoadingScreen";
 import { RoomHud } from "./hud/RoomHud";
 import { useLocalNoticeTimer, useStoreNoticeTimers } from "./hud/useNoticeTimers";
-import { useViewKeyboard } from "./keys/useViewKeyboard";
+import { useViewKeys } from "./keys/useViewKeys";
 import { useWorldOpening } from "./opening/useWorldOpening";
 import { WorldPasswordPrompt } from "./opening/WorldPasswordPrompt";
 import { roomCover, roomLayers } from "./roomCover";
-import { InternetScreen } from "./screens/InternetScreen";
 import { MainScreen } from "./screens/MainScreen";
 import { usePreloadRoomWhilePicking } from "./shell/roomStageLoader";
 import { clientCoreEvents, useCoreSync } from "./shell/useCoreSync";
@@ -63,6 +62,11 @@ const NO_POSTERS: readonly WallPosterDto[] = [];
 const loadRoomPanels = () => import("./screens/RoomPanels");
 const RoomPanels = lazy(loadRoomPanels);
 afterFirstRoomFrame(() => void loadRoomPanels().catch(() => undefined));
+// The screen that replaces the interface while an internet world is entered or shown: the room's first
+// frame never shows it, so it loads once that frame is on the screen, or when a world is entered first.
+const internetScreen = onDemand(() => import("./screens/InternetScreen").then((module) => module.InternetScreen));
+const InternetScreen = internetScreen.Component;
+afterFirstRoomFrame(internetScreen.preload);
 
 export function ApplicationView({
   store,
@@ -120,19 +124,26 @@ export function ApplicationView({
   useSelectionsFollowWorld(store, dispatch, shown.worldId);
   useLocalNoticeTimer(view.localNotice, dispatch);
 
-  const commands = useBoxCommands({ store, dispatch, view: viewRef, workspace: workspaceRef, notify, playCue });
-  const overlayActions = useOverlayActions({ store, dispatch, workspace: workspaceRef, commands, notify, playCue });
-  const runKey = useViewKeyboard({
+  const { commands, overlayActions, runKey } = useRoomCommands({
     store,
     dispatch,
     managedDispatch,
-    commands,
+    view: viewRef,
+    workspace: workspaceRef,
+    teleports: teleportsRef,
+    notify,
+    playCue,
+  });
+  useViewKeys({
+    store,
+    dispatch,
+    runKey,
+    organize: commands.organize,
     overlayActions,
     notify,
     view: viewRef,
     managed: managedRef,
     workspace: workspaceRef,
-    teleports: teleportsRef,
     internetShown: session.internetShownRef,
     shownFolder: session.shownFolderRef,
     passwordWorldId: opening.passwordRef,

@@ -5,6 +5,8 @@ import { say } from "../common/say";
 import type { BoxDto } from "../store/records";
 import { organizeAllowed } from "../store/viewState";
 import type { OverlayActions } from "./menuItems";
+import "../help/keycaps.css";
+import "./cards.css";
 
 export function CleanupBar({
   selected,

@@ -11,6 +11,7 @@ import { isEditableTarget } from "../room/geometry";
 import { Card, Item, RealPropertyLists, type RealProperties } from "./InteractionOverlay";
 import { actedOn, type ManagedEntry, type ManagedEntryTarget, type ManagedEntryView } from "./managedEntryState";
 import { say } from "../common/say";
+import "./cards.css";
 
 export interface ManagedFolderRef {
   id: string;

@@ -5,6 +5,7 @@ import { contentsOf } from "../room/placement";
 import type { BoxDto, StorageContainerDto } from "../store/records";
 import { boxMenuItems, containerMenuItems, type MenuItem, type MenuWorld, type OverlayActions } from "./menuItems";
 import { Card, Item, MenuItems } from "./overlayCard";
+import "./cards.css";
 
 export function RoomMenu({ items, actions }: { items: readonly MenuItem[]; actions: OverlayActions }) {
   return (

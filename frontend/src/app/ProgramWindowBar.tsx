@@ -6,6 +6,8 @@ import { CircleCheck, LoaderCircle } from "lucide-react";
 import type { Ref } from "react";
 
 import { say } from "../common/say";
+import "./cards.css";
+import "./programBar.css";
 
 export interface ProgramWindowBarState {
   posterId: string;

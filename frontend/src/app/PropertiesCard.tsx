@@ -4,12 +4,13 @@
 import { X } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
 
-import { formatDateTime, formatNumber } from "../client";
+import { formatDateTime, formatNumber } from "../client/localeFormat";
 import { say } from "../common/say";
 import { nameTooLong } from "../dialogs/nameRules";
 import type { BoxDto } from "../store/records";
 import type { OverlayActions, RealProperties } from "./menuItems";
 import { Card, NameField } from "./overlayCard";
+import "./cards.css";
 
 export const BOX_SIZES = ["normal", "wide", "deep", "high", "large"] as const;
 const SIZE_LABELS: Record<string, string> = {

@@ -8,6 +8,7 @@ import { nameTooLong } from "../dialogs/nameRules";
 import type { BoxDto } from "../store/records";
 import type { OverlayActions } from "./menuItems";
 import { Card, NameField } from "./overlayCard";
+import "./cards.css";
 
 export function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean; actions: OverlayActions }) {
   const [name, setName] = useState("");

@@ -108,8 +108,9 @@ it("leaves the local room for the internet world behind the transition screen an
   await click(".walk");
   await click(".portal");
 
-  // While the pose is being saved the transition screen stands in place of the room.
-  expect(container.textContent).toContain("Preparing the internet portal…");
+  // While the pose is being saved the transition screen stands in place of the room (once its code is
+  // there: it loads after the room's first frame, which this mocked room never reports).
+  await act(() => vi.waitFor(() => expect(container.textContent).toContain("Preparing the internet portal…")));
   expect(container.querySelector(".room-stage")).toBeNull();
   expect(saved.at(-1)?.slice(1)).toEqual([3, 4, 0.5]);
   await act(async () => releaseFlush());

@@ -19,6 +19,8 @@ import type { ReactNode } from "react";
 import { say } from "../common/say";
 import { useDialogFocus } from "../dialogs/useDialogFocus";
 import type { MenuIcon, MenuItem, OverlayActions } from "./menuItems";
+import "../help/keycaps.css";
+import "./cards.css";
 
 /** A menu entry: its shortcut's key cap, and the label that names the shortcut to assistive technology. */
 export function Item({

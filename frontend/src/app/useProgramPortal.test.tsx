@@ -17,6 +17,14 @@ const CAPTURE_MISSING =
 const PLACEHOLDER = "data:image/png;base64,cGF1c2Vk";
 const PICTURE = "data:image/png;base64,d2luZG93";
 
+// The portal's code cannot be fetched the first time it is asked for, as after a lost connection.
+const portalLoad = vi.hoisted(() => ({ attempts: 0 }));
+vi.mock("./portal/portalSession", async (original) => {
+  portalLoad.attempts += 1;
+  if (portalLoad.attempts === 1) throw new TypeError("Failed to fetch dynamically imported module");
+  return original();
+});
+
 let bridge: FakeBridge;
 // Redocks answer only when the test lets them.
 let redocks: { args: unknown; finish(): void }[];
@@ -130,6 +138,23 @@ const press = (code: string) => act(() => void window.dispatchEvent(new Keyboard
 const BOUNDS = { x: 205, y: 212, width: 614, height: 345 };
 
 describe("the program portal", () => {
+  it("says so when its code could not be loaded, moves nobody, and the next launch loads it again", async () => {
+    const { log, view, calls } = setup();
+    bridge.answer("native_app_portal_open", { ok: "session-1" });
+    await act(() => view().launch("p1"));
+    expect(log.notices).toEqual(["Vantarel could not complete the local operation."]);
+    expect(log.cues).toEqual(["error"]);
+    expect(log.moves).toEqual([]);
+    expect(view().portal).toBeNull();
+
+    await act(() => view().launch("p1"));
+    await settle();
+    expect(portalLoad.attempts).toBe(2);
+    expect(log.moves).toHaveLength(1);
+    expect(calls("native_app_portal_open")).toHaveLength(1);
+    expect(view().portal).toMatchObject({ sessionId: "session-1", ready: true });
+  });
+
   it("docks below the bar, redocks one call at a time, W parks the session and launching again resumes it", async () => {
     const { log, view, calls } = setup();
     bridge.answer("native_app_portal_open", { ok: "session-1" });

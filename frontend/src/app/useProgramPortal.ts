@@ -1,68 +1,27 @@
 // The program portal: launching a program poster places the player in front of it, opens its program
 // item and docks the program's window below the portal bar; every failure abandons the session and puts
-// the player back where they stood. The pictures the program leaves behind are kept per poster.
+// the player back where they stood. The pictures the program leaves behind are kept per poster. This hook
+// keeps the portal's state; what a launch and the bar's actions do loads on the first launch, or once the
+// room's first frame is on the screen (portal/portalSession.ts).
 
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import { client, isCommandError, translateMessage } from "../client";
-import { exitLookMode } from "../room/lookMode";
-import type { InterfaceStore } from "../store/interfaceState";
-import type { PlayerPose } from "../store/records";
-import type { SoundCue } from "../store/services";
-import { programItemInput } from "../workspace/openingInputs";
-import type { WorkspaceSessionController } from "../workspace/WorkspaceSessionController";
-import { dockingBounds } from "./dockingBounds";
-import { placeBeforePoster } from "./portal/placeBeforePoster";
+import { client } from "../client";
+import { afterFirstRoomFrame } from "../common/afterFirstFrame";
+import { codeOnDemand } from "../common/deferredCalls";
+import type { PortalContext, ProgramPortal, ProgramPortalOptions } from "./portal/portalSession";
 import { useLeaveOnMovement } from "./portal/useLeaveOnMovement";
-import { programPlaceholderDataUrl } from "./programPlaceholder";
 
-export const REDOCK_INTERVAL_MS = 350;
+export type { ProgramPortal, ProgramPortalOptions } from "./portal/portalSession";
+
+const portalCode = codeOnDemand(() => import("./portal/portalSession"));
+afterFirstRoomFrame(() => void portalCode.load().catch(() => undefined));
+// The portal's own failure message (portalSession.ts), for a launch whose code could not be loaded; the
+// next launch loads again.
 const PORTAL_FAILED = "Vantarel could not complete the local operation.";
 
-export interface ProgramPortal {
-  posterId: string;
-  title: string;
-  previousPose: PlayerPose;
-  sessionId: string | null;
-  ready: boolean;
-  busy: boolean;
-}
-
-export interface ProgramPortalOptions {
-  store: InterfaceStore;
-  controller: WorkspaceSessionController;
-  playCue(cue: SoundCue): void;
-  notify(text: string): void;
-  /** Moves the player. */
-  move(pose: PlayerPose): void;
-  currentPose(): PlayerPose | null;
-  /** Takes the pointer look back after the portal. */
-  resumeLook(): void;
-  /** The player's poses are not saved while the player stands before a docked program. */
-  pauseRecording(): void;
-  resumeRecording(): void;
-  /** Draws the paused placeholder; null when no picture can be made. */
-  placeholder?(title: string): string | null;
-}
-
-const CAPTURE_MISSING =
-  "The window system did not provide a usable program image. Vantarel is showing a paused placeholder instead.";
-
-const messageOf = (failure: unknown) =>
-  translateMessage(isCommandError(failure) && failure.message ? failure.message : PORTAL_FAILED);
-
-export function useProgramPortal({
-  store,
-  controller,
-  playCue,
-  notify,
-  move,
-  currentPose,
-  resumeLook,
-  pauseRecording,
-  resumeRecording,
-  placeholder = programPlaceholderDataUrl,
-}: ProgramPortalOptions) {
+export function useProgramPortal(options: ProgramPortalOptions) {
+  const { store, move, resumeLook, resumeRecording } = options;
   const [portal, setPortal] = useState<ProgramPortal | null>(null);
   // The last picture of each poster's program window (or its paused placeholder).
   const [previews, setPreviews] = useState<ReadonlyMap<string, string>>(new Map());
@@ -82,180 +41,51 @@ export function useProgramPortal({
     },
     [move, resumeLook, resumeRecording],
   );
+  // What the portal's code works with: this render's options and the portal's lasting state.
+  const context = (): PortalContext => ({ ...options, portalRef, setPortal, setPreviews, bar, parked, leave });
+  const contextRef = useRef(context);
+  contextRef.current = context;
 
-  const fail = useCallback(
-    (failure: unknown, sessionId: string | null) => {
-      if (sessionId) void client.abandonAppPortal({ sessionId }).catch(() => undefined);
-      notify(messageOf(failure));
-      playCue("error");
-      leave(true, true);
-    },
-    [notify, playCue, leave],
-  );
-
-  const enter = async (posterId: string) => {
-    const s = store.getState();
-    const shown = s.room?.id;
-    const poster = (s.floorPlan?.wallPosters ?? []).find((candidate) => candidate.id === posterId) as
-      { id: string; title: string; programLinked?: boolean } | undefined;
-    if (!shown || !poster) return;
-    if (!poster.programLinked) {
-      playCue("error");
-      notify("This program poster is not linked on this device. Right-click it and choose Locate on this device.");
-      return;
-    }
-    const place = placeBeforePoster(store, posterId);
-    if (!place) {
-      playCue("collision");
-      notify("Vantarel could not find a safe place in front of this poster.");
-      return;
-    }
-    exitLookMode();
-    const item = await controller.openItem(
-      programItemInput({ worldId: shown, objectId: poster.id, title: poster.title }),
-    );
-    if (item && item.viewerState.kind === "native_app" && item.viewerState.needsResume)
-      controller.updateViewerState(item.id, { kind: "native_app", needsResume: false }, true);
-    // Another poster's parked program is let go; this poster's is taken over.
-    let sessionId: string | null = null;
-    if (parked.current && parked.current.posterId !== posterId)
-      void client.abandonAppPortal({ sessionId: parked.current.sessionId }).catch(() => undefined);
-    else if (parked.current) sessionId = parked.current.sessionId;
-    parked.current = null;
-    const previousPose = currentPose() ?? { x: s.room!.playerX, z: s.room!.playerZ, yaw: s.room!.playerYaw };
-    pauseRecording();
-    move(place);
-    const next: ProgramPortal = {
-      posterId,
-      title: poster.title || "Untitled poster",
-      previousPose,
-      sessionId,
-      ready: false,
-      busy: false,
-    };
-    portalRef.current = next;
-    setPortal(next);
-  };
   // A launch waits for its program item; a second launch meanwhile is ignored like one during a portal.
   const launching = useRef(false);
   const launch = async (posterId: string) => {
     if (portalRef.current || launching.current) return;
     launching.current = true;
     try {
-      await enter(posterId);
+      const code = await portalCode.load().catch(() => null);
+      if (!code) {
+        options.notify(PORTAL_FAILED);
+        options.playCue("error");
+        return;
+      }
+      await code.enter(contextRef.current(), posterId);
     } finally {
       launching.current = false;
     }
   };
 
-  const bounds = () => {
-    const bottom = bar.current?.getBoundingClientRect().bottom ?? 0;
-    return dockingBounds(window.innerWidth, window.innerHeight, bottom);
-  };
-
-  // Once placed, the window docks below the bar (a parked session resumes).
+  // Once placed, the window docks below the bar (a portal is only placed by the loaded code).
   const placedPoster = portal && !portal.ready ? portal.posterId : null;
   useEffect(() => {
-    if (!placedPoster) return;
-    const frame = requestAnimationFrame(async () => {
-      const current = portalRef.current;
-      if (!current || current.posterId !== placedPoster) return;
-      const area = bounds();
-      if (!area) {
-        if (current.sessionId) void client.abandonAppPortal({ sessionId: current.sessionId }).catch(() => undefined);
-        notify("The Native App Portal does not have a usable docking area.");
-        playCue("error");
-        return leave(true, true);
-      }
-      try {
-        const result = (
-          current.sessionId
-            ? await client.resumeAppPortal({ sessionId: current.sessionId, bounds: area })
-            : await client.openAppPortal({ posterId: current.posterId, bounds: area })
-        ) as { sessionId?: string } | string;
-        const sessionId = typeof result === "string" ? result : (result?.sessionId ?? current.sessionId);
-        if (portalRef.current !== current) {
-          // Left meanwhile: the session goes at once.
-          if (sessionId) void client.abandonAppPortal({ sessionId }).catch(() => undefined);
-          return;
-        }
-        const ready = { ...current, sessionId: sessionId ?? null, ready: true };
-        portalRef.current = ready;
-        setPortal(ready);
-      } catch (failure) {
-        if (portalRef.current === current) fail(failure, current.sessionId);
-      }
-    });
+    const code = portalCode.loaded;
+    if (!placedPoster || !code) return;
+    const frame = requestAnimationFrame(() => void code.dock(contextRef.current(), placedPoster));
     return () => cancelAnimationFrame(frame);
-    // Runs once per placement.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [placedPoster]);
 
   // While docked: redocked every 350 ms and on resizes, never two at a time.
   const readySession = portal?.ready ? portal.sessionId : null;
   useEffect(() => {
-    if (!readySession) return;
-    let running = false;
-    const redock = () => {
-      const current = portalRef.current;
-      const area = bounds();
-      if (running || !current?.ready || current.busy || !area) return;
-      running = true;
-      client
-        .redockAppPortal({ sessionId: readySession, bounds: area })
-        .catch((failure) => portalRef.current?.sessionId === readySession && fail(failure, readySession))
-        .finally(() => (running = false));
-    };
-    redock();
-    const timer = window.setInterval(redock, REDOCK_INTERVAL_MS);
-    window.addEventListener("resize", redock);
-    return () => {
-      window.clearInterval(timer);
-      window.removeEventListener("resize", redock);
-    };
-    // The session decides.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    const code = portalCode.loaded;
+    if (!readySession || !code) return;
+    return code.redockWhileReady(contextRef.current(), readySession);
   }, [readySession]);
 
-  /** The bar's actions, one at a time: back to the world (the session parks for a later resume), detach
-   *  (the window stays a normal one) or close the program; `restorePose` is false when the user walked
-   *  away. */
-  const act = useCallback(
-    async (action: "return" | "detach" | "close", restorePose = true) => {
-      const current = portalRef.current;
-      if (!current || current.busy) return;
-      if (!current.sessionId) return leave(restorePose, true);
-      const busy = { ...current, busy: true };
-      portalRef.current = busy;
-      setPortal(busy);
-      const sessionId = current.sessionId;
-      try {
-        const result =
-          action === "return"
-            ? await client.returnFromAppPortal({ sessionId })
-            : action === "detach"
-              ? await client.detachAppPortal({ sessionId })
-              : await client.closeAppPortalProgram({ sessionId });
-        const shown = (result as { previewDataUrl?: string | null } | null)?.previewDataUrl;
-        let picture = typeof shown === "string" && shown.startsWith("data:image/png;base64,") ? shown : null;
-        // A program that went back to the world without a picture shows as paused.
-        if (!picture && action === "return") {
-          const poster = store.getState().floorPlan?.wallPosters?.find((p) => p.id === current.posterId);
-          picture = placeholder(poster?.title ?? "");
-          if (picture) notify(CAPTURE_MISSING);
-        }
-        if (picture) {
-          const posterId = current.posterId;
-          setPreviews((known) => new Map(known).set(posterId, picture!));
-        }
-        if (action === "return") parked.current = { posterId: current.posterId, title: current.title, sessionId };
-        leave(restorePose, action !== "detach");
-      } catch (failure) {
-        fail(failure, sessionId);
-      }
-    },
-    [store, leave, fail, notify, placeholder],
-  );
+  /** The bar's actions (the bar shows only during a portal, whose code is there by then). */
+  const act = useCallback(async (action: "return" | "detach" | "close", restorePose = true) => {
+    const code = portalCode.loaded;
+    if (code) await code.act(contextRef.current(), action, restorePose);
+  }, []);
   const backToWorld = useCallback(() => act("return"), [act]);
 
   // While docked, walking (or turning with the look) hands the program back to the world where the

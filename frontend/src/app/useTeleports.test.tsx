@@ -6,8 +6,16 @@ import { createInterfaceStore } from "../store/interfaceStore";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import { box, fakeServices, world } from "../testStore";
-import { useTeleports } from "./useTeleports";
+import { teleportRules, useTeleports } from "./useTeleports";
 import { root, setUpTestRoot } from "../testRoot";
+
+// The door rules cannot be fetched the first time they are asked for, as after a lost connection.
+const rulesLoad = vi.hoisted(() => ({ attempts: 0 }));
+vi.mock("./teleportRules", async (original) => {
+  rulesLoad.attempts += 1;
+  if (rulesLoad.attempts === 1) throw new TypeError("Failed to fetch dynamically imported module");
+  return original();
+});
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -69,7 +77,33 @@ function setup() {
   return { moves, log, store, view: () => view.current! };
 }
 
+describe("a teleport before the door rules have loaded", () => {
+  it("says so when they could not be loaded; the next waits for them and moves, in the order asked", async () => {
+    const { moves, log, view } = setup();
+    expect(teleportRules.loaded).toBeNull();
+    act(() => view().teleport({ x: 1, z: 5, yaw: 0 }));
+    await act(async () => void (await teleportRules.load().catch(() => undefined)));
+    expect(moves).toEqual([]);
+    expect(log.cues).toEqual(["error"]);
+    expect(log.notices).toEqual(["Something went wrong while running the local operation."]);
+    log.cues.length = 0;
+
+    act(() => view().teleport({ x: 2, z: 5, yaw: 0 }));
+    act(() => view().teleport({ x: 3, z: 5, yaw: 0 }));
+    expect(moves).toEqual([]);
+    await act(async () => void (await teleportRules.load()));
+    expect(moves).toEqual([
+      { x: 2, z: 5, yaw: 0 },
+      { x: 3, z: 5, yaw: 0 },
+    ]);
+    expect(log.cues).toEqual(["teleport", "teleport"]);
+    expect(rulesLoad.attempts).toBe(2);
+  });
+});
+
 describe("teleports past a locked door", () => {
+  beforeEach(async () => void (await teleportRules.load()));
+
   it("hold the walk back until the right answer, keep the door open for its duration, then lock it again", () => {
     const { moves, view } = setup();
     act(() => view().walkThroughDoor("d1"));

@@ -38,11 +38,8 @@ export {
   type PlaceholderValues,
   type CatalogKey,
 } from "./catalog";
-export { formatNumber, formatDecimal, formatDateTime, formatLongDate, formatClockTime } from "./localeFormat";
 export { playCue, enableSoundCues, SOUND_CUES, type SoundCue } from "./soundCues";
 export { confirmAction } from "./confirm";
-export { HexColorInput, type HexColorInputProps } from "./HexColorInput";
-export { normaliseHexColor, isValidHexColor } from "./hexColor";
 export * from "./records";
 
 /** The interface's own window events (the client owns the undo event; the others are named here so

@@ -3,7 +3,7 @@
 
 import { useState } from "react";
 
-import { formatNumber } from "../client";
+import { formatNumber } from "../client/localeFormat";
 import { useTexts } from "../common/texts";
 import type { PlanSegmentDto } from "../store/records";
 import { PosterChoice } from "./PosterChoice";

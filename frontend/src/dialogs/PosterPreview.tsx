@@ -3,7 +3,7 @@
 
 import { useEffect, useRef, useState } from "react";
 
-import { formatDecimal } from "../client";
+import { formatDecimal } from "../client/localeFormat";
 import { useTexts } from "../common/texts";
 import { loadPosterImage } from "../room/posterImages";
 import { paintPosterCanvas, posterCanvasSize, type PosterImage } from "../room/posterPainter";

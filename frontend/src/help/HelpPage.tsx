@@ -6,6 +6,7 @@ import { useEffect, useRef } from "react";
 import { translate } from "../client";
 import { BRIEF_SECTION_COUNT, HELP_SECTIONS } from "./helpSections";
 import { useTexts } from "../common/texts";
+import "./keycaps.css";
 
 export interface HelpPageProps {
   compact: boolean;

@@ -4,7 +4,7 @@
 import "../client/screenTexts";
 import { useEffect, useRef, useState } from "react";
 
-import { formatClockTime, formatDecimal } from "../client";
+import { formatClockTime, formatDecimal } from "../client/localeFormat";
 import type { PreferencesDto } from "../client/records";
 import { useTexts } from "../common/texts";
 import { ceilingLightFactor, daylight } from "../room/lighting";

@@ -7,6 +7,7 @@ import { useEffect, useRef } from "react";
 import { useTexts } from "../common/texts";
 import { youtubeEmbedAddress, youtubeVideoId } from "./posterPainter";
 import { escapeCloses } from "../common/escapeCloses";
+import "./youtubePlayer.css";
 
 export interface YouTubePlayerProps {
   poster: { id: string; title: string; websiteUrl?: string | null };

@@ -2,8 +2,6 @@ import { describe, expect, it } from "vitest";
 
 import {
   isSpatialItem,
-  nearestFreeSurfaceCell,
-  newSurfacePlace,
   overlayLayout,
   overlayStacking,
   spatialWheelDetail,
@@ -12,12 +10,16 @@ import {
   surfacePlacementReason,
   surfacePreviewCaption,
   surfaceTransformFor,
-  SURFACE_HANDLE_HEIGHT,
-  viewFacingSurface,
-  wholeViewDistance,
   type SurfaceWorld,
   type ViewShape,
 } from "./spatialSurfaces";
+import {
+  nearestFreeSurfaceCell,
+  newSurfacePlace,
+  SURFACE_HANDLE_HEIGHT,
+  viewFacingSurface,
+  wholeViewDistance,
+} from "./surfacePlace";
 import { INITIAL_PITCH } from "./walker";
 
 const empty = (gridWidth = 20, gridDepth = 20): SurfaceWorld => ({

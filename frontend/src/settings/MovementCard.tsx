@@ -2,7 +2,7 @@
 
 import { useStore } from "zustand";
 
-import { formatDecimal } from "../client";
+import { formatDecimal } from "../client/localeFormat";
 import { useTexts } from "../common/texts";
 import { degreesPerSecond } from "./settingsRules";
 import { Card, GestureSlider, type SettingsCardProps } from "./settingsCard";

@@ -37,6 +37,6 @@ describe("actions that load on demand", () => {
     expect(await actions.save(1)).toBe(true);
     expect(attempts).toBe(2);
     // Loaded, an action answers straight from its code.
-    expect(code.built).not.toBeNull();
+    expect(code.loaded).not.toBeNull();
   });
 });

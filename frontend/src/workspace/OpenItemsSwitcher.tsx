@@ -5,7 +5,7 @@ import { DISPLAY_STATUS_LABEL, listStatus } from "./renderBudget";
 import { byRecentUse } from "./switcherOrder";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
 import type { WorkspaceItemDto } from "../client/workspaceRecords";
-import "./workspace.css";
+import "./openItems.css";
 
 export interface OpenItemsSwitcherProps {
   state: WorkspaceSessionState;

@@ -14,6 +14,7 @@ import type { WorkspaceReadersProps } from "./WorkspaceReaders";
 import type { WorkspaceItemDto } from "../client/workspaceRecords";
 import { pdfViewerStateChange, terminalReaderCallbacks, textReaderCallbacks } from "./readerCallbacks";
 import type { SurfaceTransform } from "../room/spatialSurfaces";
+import "./screens.css";
 
 const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
 const PdfDocumentReader = lazy(() => import("../readers/PdfDocumentReader"));

@@ -5,7 +5,7 @@ import type { ReactNode } from "react";
 
 import { useTexts } from "../common/texts";
 import type { WorkspaceItemDto } from "../client/workspaceRecords";
-import "./workspace.css";
+import "./screens.css";
 
 export interface WorkspaceItemPlaceholderProps {
   item: WorkspaceItemDto;

@@ -11,6 +11,7 @@ import { overlayReaderItem } from "./readerItems";
 import type { ViewedPoster } from "../readers/PosterViewer";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "../client/workspaceRecords";
 import { pdfViewerStateChange, terminalReaderCallbacks, textReaderCallbacks } from "./readerCallbacks";
+import "./screens.css";
 
 const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
 const PdfDocumentReader = lazy(() => import("../readers/PdfDocumentReader"));

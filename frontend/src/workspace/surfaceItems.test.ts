@@ -1,13 +1,7 @@
 import { describe, expect, it } from "vitest";
 
-import {
-  itemsToPlace,
-  placeNewScreen,
-  readsOnScreen,
-  roomSurfaceItems,
-  surfaceContent,
-  surfaceWheelTarget,
-} from "./surfaceItems";
+import { placeNewScreen } from "./newScreenPlace";
+import { itemsToPlace, readsOnScreen, roomSurfaceItems, surfaceContent, surfaceWheelTarget } from "./surfaceItems";
 import type { WorkspaceItemDto } from "../client/workspaceRecords";
 
 const item = (over: Partial<WorkspaceItemDto>): WorkspaceItemDto =>

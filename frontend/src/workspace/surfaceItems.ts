@@ -1,23 +1,13 @@
-// Which open items stand in the room as screens, what reader their screen carries, and where a new one
-// is placed.
+// Which open items stand in the room as screens and what reader their screen carries (where a new one is
+// placed: newScreenPlace.ts).
 
 import {
-  SURFACE_HEIGHT,
-  SURFACE_WIDTH,
   isSpatialItem,
   looseDocumentWheelTarget,
-  newSurfacePlace,
-  surfaceCellOf,
-  surfaceRect,
-  surfaceTransformFor,
   wallDocumentWheelTarget,
   type DrawnSurface,
-  type SurfaceCell,
   type SurfaceTransform,
-  type SurfaceWorld,
-  type ViewShape,
 } from "../room/spatialSurfaces";
-import type { PlacementWorld } from "../room/placement";
 import type { WorkspaceItemDto } from "../client/workspaceRecords";
 
 /** What stands on an item's screen. */
@@ -107,27 +97,4 @@ export function surfaceWheelTarget(item: WorkspaceItemDto, content: SurfaceConte
 /** Items waiting for a place: spatial, rendered, not a folder, without a transform. */
 export function itemsToPlace(items: Iterable<WorkspaceItemDto>, rendered: ReadonlySet<string>): WorkspaceItemDto[] {
   return [...items].filter((item) => standsOnScreen(item) && item.transform === null && rendered.has(item.id));
-}
-
-/** Where a new screen goes among what stands in the room, the other screens included, for a player who
- *  sees the room through `view`: the cell the core keeps it on, its transform there, and where it is
- *  drawn (nearer and smaller before a wall too near for its reading distance). */
-export function placeNewScreen(
-  player: { x: number; z: number; yaw: number },
-  world: PlacementWorld,
-  screens: readonly (WorkspaceItemDto["transform"] | null)[],
-  view: ViewShape,
-): { cell: SurfaceCell; transform: SurfaceTransform; drawn: DrawnSurface } | null {
-  const surfaces = screens
-    .map((transform) => (transform ? surfaceCellOf(transform, world.gridWidth, world.gridDepth) : null))
-    .filter((cell): cell is SurfaceCell => cell !== null)
-    .map((cell) => surfaceRect(cell, SURFACE_WIDTH));
-  const surfaceWorld: SurfaceWorld = { ...world, surfaces };
-  const place = newSurfacePlace(player, surfaceWorld, view);
-  if (!place) return null;
-  return {
-    cell: place.cell,
-    transform: surfaceTransformFor(place.cell, world.gridWidth, world.gridDepth, SURFACE_WIDTH, SURFACE_HEIGHT),
-    drawn: place.drawn,
-  };
 }

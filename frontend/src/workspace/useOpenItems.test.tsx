@@ -12,6 +12,14 @@ import { box, fakeServices, world } from "../testStore";
 import { useOpenItems } from "./useOpenItems";
 import { root, setUpTestRoot, remountTestRoot } from "../testRoot";
 
+// The openings' code cannot be fetched the first time it is asked for, as after a lost connection.
+const openingLoad = vi.hoisted(() => ({ attempts: 0 }));
+vi.mock("./openingActions", async (original) => {
+  openingLoad.attempts += 1;
+  if (openingLoad.attempts === 1) throw new TypeError("Failed to fetch dynamically imported module");
+  return original();
+});
+
 let bridge: FakeBridge;
 beforeEach(() => {
   bridge = fakeBridge();
@@ -115,6 +123,22 @@ function setup(
 }
 
 const settle = () => act(async () => void (await new Promise((resolve) => setTimeout(resolve, 0))));
+
+describe("an opening before its code has loaded", () => {
+  it("says so when the code could not be loaded, and the next opening loads it again and runs", async () => {
+    const website = { id: "p1", segmentId: "s1", coveredSegmentIds: [], side: "positive", title: "Site" };
+    const { view, log, calls } = setup([], [{ ...website, kind: "website", websiteUrl: "https://example.org/" }]);
+    await settle();
+    await act(() => view().launchPoster("p1"));
+    expect(log.notices).toEqual(["Vantarel could not open this item."]);
+    expect(log.cues).toEqual(["error"]);
+    expect(calls("launch_wall_poster")).toHaveLength(0);
+
+    await act(() => view().launchPoster("p1"));
+    expect(openingLoad.attempts).toBe(2);
+    expect(calls("launch_wall_poster").map((c) => c.args)).toEqual([{ id: "p1" }]);
+  });
+});
 
 describe("opening a folder box", () => {
   it("takes a box out of its cabinet to the free place nearest the player first, then opens it", async () => {

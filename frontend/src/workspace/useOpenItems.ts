@@ -5,24 +5,14 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { client, confirmAction, isCommandError } from "../client";
+import { afterFirstRoomFrame } from "../common/afterFirstFrame";
+import { codeOnDemand, deferredCalls } from "../common/deferredCalls";
 import { exitLookMode } from "../room/lookMode";
 import type { InterfaceStore } from "../store/interfaceState";
-import type { BoxDto } from "../store/records";
 import type { SoundCue } from "../store/services";
-import {
-  DEFAULT_PROGRAM_TEXT_CODES,
-  folderItemInput,
-  opensWithDefaultProgram,
-  pdfItemInput,
-  posterItemInput,
-  textItemInput,
-  type LaunchedPoster,
-} from "./openingInputs";
-import { youtubeVideoId } from "../room/posterPainter";
 import { wallVideoManager } from "../room/WallVideoManager";
 import { useOpenedBox, type OpenedBoxOptions } from "./useOpenedBox";
-import { say } from "../common/say";
-import { containerOf, freePlaceBeside, supportsOthers } from "../room/placement";
+import type { OpeningContext, openingActions } from "./openingActions";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "../client/workspaceRecords";
 import { useWorkspaceSession } from "./useWorkspaceSession";
 import { WorkspaceSessionController, type WorkspaceSessionPort } from "./WorkspaceSessionController";
@@ -49,16 +39,22 @@ export interface OpenItemsOptions {
   resumeLook?(): void;
 }
 
-const NO_FLOOR_OUTSIDE_CONTAINER = "There is no clear floor space outside this storage container to open the box.";
-const WORLD_LINK_ONLY =
-  "This world link is preserved, but its world is not available locally and no online HTTPS location is known yet.";
-
+const OPEN_FAILED = "Vantarel could not open this item.";
 const messageOf = (failure: unknown, fallback: string) =>
   isCommandError(failure) && failure.message ? failure.message : fallback;
-
-const isPdfName = (name: string) => name.toLowerCase().endsWith(".pdf");
 const releaseMedia = (media: PreparedMediaDto) =>
   void client.releaseSourceMedia({ mediaId: media.mediaId }).catch(() => undefined);
+
+// Opening a box, a folder entry or a poster loads with the first opening, or once the room's first frame is
+// on the screen; one asked for before then waits for it, and one whose code could not be loaded says so.
+const openingCode = codeOnDemand(() => import("./openingActions"));
+afterFirstRoomFrame(() => void openingCode.load().catch(() => undefined));
+const OPENINGS: Record<"openBox" | "launchPoster" | "openFileEntry", true> = {
+  openBox: true,
+  launchPoster: true,
+  openFileEntry: true,
+};
+type Openings = ReturnType<typeof openingActions>;
 
 export function useOpenItems({
   store,
@@ -222,42 +218,6 @@ export function useOpenItems({
   );
 
   /** A PDF as a document item; its media is released when the item could not be opened. */
-  const openPdfDocument = useCallback(
-    async (
-      prepare: () => Promise<unknown>,
-      opened: { objectId: string; sourceRef: string | null; title: string },
-      openWithDefaultProgram: () => Promise<unknown>,
-    ) => {
-      const shown = store.getState().room?.id;
-      if (!shown) return;
-      let prepared: PreparedMediaDto;
-      try {
-        prepared = (await prepare()) as PreparedMediaDto;
-      } catch (failure) {
-        if (opensWithDefaultProgram(failure)) {
-          try {
-            await openWithDefaultProgram();
-            return;
-          } catch (fallback) {
-            playCue("error");
-            notifyRef.current(messageOf(fallback, "Vantarel could not open this item."));
-            return;
-          }
-        }
-        void store.getState().refreshSourceStatuses();
-        playCue("error");
-        notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
-        return;
-      }
-      const item = await controller.openItem(pdfItemInput({ worldId: shown, ...opened }));
-      if (!item) return releaseMedia(prepared);
-      setPrepared(item.id, prepared);
-      notifyRef.current("");
-      playCue("fileOpen");
-    },
-    [controller, store, playCue, setPrepared],
-  );
-
   const dropDraft = useCallback((itemId: string) => {
     setDrafts((current) => {
       if (!current.has(itemId)) return current;
@@ -267,58 +227,22 @@ export function useOpenItems({
     });
   }, []);
 
-  /** A text file as a document item: read, then opened and focused; the two text codes hand the file to
-   *  its default program instead, any other failure is shown. */
-  const openDocument = useCallback(
-    async (
-      read: () => Promise<unknown>,
-      opened: { objectId: string; sourceRef: string | null; title: string },
-      openWithDefaultProgram: () => Promise<unknown>,
-    ) => {
-      const shown = store.getState().room?.id;
-      if (!shown) return;
-      let document: TextDocumentDto;
-      try {
-        document = (await read()) as TextDocumentDto;
-      } catch (failure) {
-        if (isCommandError(failure) && DEFAULT_PROGRAM_TEXT_CODES.has(failure.code)) {
-          try {
-            await openWithDefaultProgram();
-            return;
-          } catch (fallback) {
-            playCue("error");
-            notifyRef.current(messageOf(fallback, "Vantarel could not open this item."));
-            return;
-          }
-        }
-        void store.getState().refreshSourceStatuses();
-        playCue("error");
-        notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
-        return;
-      }
-      const item = await controller.openItem(textItemInput({ worldId: shown, ...opened }, document));
-      if (!item) return;
-      setDocument(item.id, document);
-      notifyRef.current("");
-      playCue("fileOpen");
-    },
-    [controller, store, playCue, setDocument],
-  );
-
-  const openFileEntry = useCallback(
-    ({ boxId, fileId, name }: { boxId: string; fileId: string; name: string }) =>
-      (isPdfName(name) ? openPdfDocument : openDocument)(
-        () =>
-          isPdfName(name) ? client.prepareFolderPdf({ boxId, fileId }) : client.readFolderDocument({ boxId, fileId }),
-        { objectId: boxId, sourceRef: fileId, title: name },
-        async () => {
-          await client.openFile({ boxId, fileId });
-          notifyRef.current(say("{{name}} was opened with its default program.", { name }));
+  // The openings, called with this render's parts (the opened box's among them).
+  const openingContext = useRef<OpeningContext | null>(null);
+  const { openBox, launchPoster, openFileEntry } = useMemo(
+    () =>
+      deferredCalls<{ openingActions: typeof openingActions }, OpeningContext, Openings>(
+        openingCode,
+        OPENINGS,
+        (code, context) => code.openingActions(context),
+        () => openingContext.current!,
+        (failure) => {
+          playCue("error");
+          notifyRef.current(messageOf(failure, OPEN_FAILED));
         },
       ),
-    [openDocument, openPdfDocument],
+    [playCue],
   );
-
   const opened = useOpenedBox({
     controller,
     state,
@@ -329,134 +253,18 @@ export function useOpenItems({
     managedSelection,
     onManagedEntryView,
   });
-
-  /** A box standing in a cabinet or organizer box goes to the floor beside it first: the free place
-   *  nearest the player. Null when there is none or the move failed. */
-  const moveOutOfContainer = useCallback(
-    async (box: BoxDto): Promise<BoxDto | null> => {
-      const s = store.getState();
-      const containers = s.floorPlan?.cabinets ?? [];
-      const container = containerOf(box, containers);
-      if (!container || !s.room || !s.floorPlan) return box;
-      const at = viewHooks.current.player?.() ?? { x: s.room.playerX, z: s.room.playerZ };
-      const reference = {
-        gridX: Math.round(at.x + s.room.gridWidth / 2),
-        gridZ: Math.round(at.z + s.room.gridDepth / 2),
-      };
-      const world = {
-        gridWidth: s.room.gridWidth,
-        gridDepth: s.room.gridDepth,
-        boxes: s.boxes,
-        containers,
-        segments: s.floorPlan.segments,
-      };
-      const place = freePlaceBeside(container, box, world, reference);
-      if (!place) {
-        playCue("collision");
-        notifyRef.current(NO_FLOOR_OUTSIDE_CONTAINER);
-        return null;
-      }
-      const moved = await s.moveBox(
-        box.id,
-        place.gridX,
-        place.gridY,
-        place.gridZ,
-        place.rotationQuarterTurns,
-        box.revision,
-      );
-      if (!moved) return null;
-      return store.getState().boxes.find((candidate) => candidate.id === box.id) ?? null;
-    },
-    [store, playCue],
-  );
-
-  /** Enter on a box or its menu's open: a file as a document, a folder as its folder view in the room.
-   *  Forced (quick search), an already opened folder box stays open. */
-  const openBox = useCallback(
-    async (box: BoxDto, force = false) => {
-      const s = store.getState();
-      const shown = s.room?.id;
-      if (!shown) return;
-      if (box.sourceKind === "file") {
-        s.selectBox(box.id);
-        viewHooks.current.beforeBoxOpens?.(false);
-        if (isPdfName(box.name))
-          return openPdfDocument(
-            () => client.prepareSourcePdf({ id: box.id }),
-            { objectId: box.id, sourceRef: null, title: box.name },
-            () => client.openSource({ id: box.id }),
-          );
-        return openDocument(
-          () => client.readSourceDocument({ id: box.id }),
-          { objectId: box.id, sourceRef: null, title: box.name },
-          () => client.openSource({ id: box.id }),
-        );
-      }
-      if (opened.item?.objectId === box.id) return opened.openFolderBox(box, () => Promise.resolve(null), force);
-      if (supportsOthers(box, s.boxes, s.floorPlan?.cabinets ?? [])) {
-        playCue("collision");
-        notifyRef.current("This box cannot be opened while another box is stacked on top.");
-        return;
-      }
-      s.selectBox(box.id);
-      viewHooks.current.beforeBoxOpens?.(true);
-      const standing = await moveOutOfContainer(box);
-      if (!standing) return;
-      const view = await opened.openFolderBox(
-        standing,
-        (target) => controller.openItem(folderItemInput({ worldId: shown, objectId: target.id, title: target.name })),
-        force,
-      );
-      if (view) void store.getState().acknowledgeManagedNewItems(standing.id);
-    },
-    [controller, store, playCue, openDocument, openPdfDocument, opened, moveOutOfContainer],
-  );
-
-  /** A double-clicked poster: terminals, display posters, YouTube videos and source documents open as
-   *  items; the core launches the rest (a plain website poster opens in the browser, a source without a
-   *  document or video opens with its default program). */
-  const launchPoster = useCallback(
-    async (posterId: string) => {
-      const s = store.getState();
-      const shown = s.room?.id;
-      const poster = (s.floorPlan?.wallPosters ?? []).find((candidate) => candidate.id === posterId) as
-        LaunchedPoster | undefined;
-      if (!shown || !poster) return;
-      const chosen = posterItemInput(poster, shown, (address) => youtubeVideoId(address) !== null);
-      if (chosen) {
-        if (chosen.releaseLook) exitLookMode();
-        if (chosen.toggleWallVideo) startingVideos.current.add(poster.id);
-        await controller.openItem(chosen.input);
-        if (chosen.toggleWallVideo) {
-          const result = await wallVideoManager.toggle(poster.id);
-          const title = poster.title;
-          notifyRef.current(
-            result === "playing"
-              ? say("“{{title}}” is playing on the wall.", { title })
-              : result === "paused"
-                ? say("“{{title}}” is paused.", { title })
-                : say(
-                    "“{{title}}” is not ready or cannot be decoded safely. Use Poster Studio's default-program fallback if needed.",
-                    { title },
-                  ),
-          );
-        }
-        return;
-      }
-      // An internet world with an address is entered by the view; one with only a world link stays here.
-      if (poster.kind === "internet_world") {
-        notifyRef.current(WORLD_LINK_ONLY);
-        return;
-      }
-      try {
-        await client.launchWallPoster({ id: poster.id });
-      } catch (failure) {
-        playCue("error");
-        notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
-      }
-    },
-    [controller, store, playCue],
-  );
+  openingContext.current = {
+    store,
+    controller,
+    notify: (text) => notifyRef.current(text),
+    playCue,
+    setDocument,
+    setPrepared,
+    opened,
+    startingVideos: startingVideos.current,
+    beforeBoxOpens: viewHooks.current.beforeBoxOpens,
+    player: viewHooks.current.player,
+  };
 
   // An item closed from Open items gives the look back once the list is left: the list keeps the room
   // while it shows.

@@ -2,14 +2,22 @@
 // the view shows it whole (nearer and smaller before a wall too near), on cells free of boxes, walls,
 // containers and the other screens; one attempt at a time per item.
 
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 
+import { afterFirstRoomFrame } from "../common/afterFirstFrame";
+import { codeOnDemand } from "../common/deferredCalls";
 import type { PlacementWorld } from "../room/placement";
 import type { ViewShape } from "../room/spatialSurfaces";
+import { STORE_FALLBACK_MESSAGE } from "../store/errors";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
-import { itemsToPlace, placeNewScreen, type NearerDrawing } from "./surfaceItems";
+import { itemsToPlace, type NearerDrawing } from "./surfaceItems";
 
 export const NO_FREE_SCREEN_PLACE = "There is no free grid position for this screen.";
+
+// The placing geometry loads with the first screen to place, or once the room's first frame is on the
+// screen (a screen restored with the world stands at its transform and needs none of it).
+export const screenPlacementCode = codeOnDemand(() => import("./newScreenPlace"));
+afterFirstRoomFrame(() => void screenPlacementCode.load().catch(() => undefined));
 
 export function useScreenPlacement({
   controller,
@@ -34,13 +42,25 @@ export function useScreenPlacement({
   ready: boolean;
 }): void {
   const attempted = useRef(new Set<string>());
+  // Set once the placing code is there, so that the screens waiting for it are placed then.
+  const [codeArrived, setCodeArrived] = useState(screenPlacementCode.loaded !== null);
   useEffect(() => {
     const waiting = itemsToPlace(state.items.values(), state.renderedItemIds);
     const ids = new Set(waiting.map((item) => item.id));
     for (const id of attempted.current) if (!ids.has(id)) attempted.current.delete(id);
     const room = ready ? world() : null;
     const pose = player();
-    if (!room || !pose) return;
+    if (!room || !pose || waiting.every((item) => attempted.current.has(item.id))) return;
+    const code = screenPlacementCode.loaded;
+    if (!code) {
+      // A failed load says so; the next change of the open items tries again.
+      void screenPlacementCode.load().then(
+        () => setCodeArrived(true),
+        () => notify(STORE_FALLBACK_MESSAGE),
+      );
+      return;
+    }
+    const { placeNewScreen } = code;
     // Screens placed in this pass count before the core's answers come back.
     const screens = [...controller.state.items.values()].map((other) => other.transform);
     for (const item of waiting) {
@@ -55,5 +75,5 @@ export function useScreenPlacement({
       onPlaced?.(item.id, { placed: place.transform, drawn: place.drawn });
       void controller.updateWorkspaceTransform(item.id, place.cell.gridX, place.cell.gridZ, place.cell.turns);
     }
-  }, [controller, state.items, state.renderedItemIds, world, player, view, notify, onPlaced, ready]);
+  }, [controller, state.items, state.renderedItemIds, world, player, view, notify, onPlaced, ready, codeArrived]);
 }

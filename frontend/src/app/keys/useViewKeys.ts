@@ -4,17 +4,26 @@
 
 import { useEffect, type Dispatch, type RefObject } from "react";
 
+import { afterFirstRoomFrame } from "../../common/afterFirstFrame";
+import { codeOnDemand } from "../../common/deferredCalls";
 import { isEditableTarget } from "../../room/geometry";
 import { isPageDialogShown } from "../../dialogs/pageDialogState";
+import { normaliseStoreError } from "../../store/errors";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { ViewAction } from "../../store/viewState";
 import { containersOf } from "../stage/planContainers";
 import { keyAction, keyInputOf, keyRefusal, type KeyAction } from "../keyMap";
 import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
 import type { OverlayActions } from "../menuItems";
-import { overlayKeyItem } from "../overlayKeys";
 import { interactionOverlayShown } from "../roomCover";
 import { roomOnly, viewKeyFlags, type KeySources } from "./viewKeyFlags";
+
+// An open card's keys come with the cards' menus, which load once the room's first frame is on the screen:
+// a key a card's item can carry (a letter, Delete, F2, Enter) pressed on a card before then is taken, and
+// pressed on that card once they are there. The room leaves those keys alone while a card is open.
+const cardKeys = codeOnDemand(() => import("../overlayKeys"));
+afterFirstRoomFrame(() => void cardKeys.load().catch(() => undefined));
+const CARD_KEY_CODES = /^(Key[A-Z]|Delete|F2|Enter|NumpadEnter)$/;
 
 export interface ViewKeyOptions extends KeySources {
   store: InterfaceStore;
@@ -92,10 +101,21 @@ export function useViewKeys({
           cleanupIds: v.cleanupIds,
           openedBoxId: shownFolder.current?.boxId ?? null,
         };
-        const item = overlayKeyItem(v.overlay, world, s.busyId !== null, key);
-        if (item) {
+        const busy = s.busyId !== null;
+        const cards = cardKeys.loaded;
+        if (cards) {
+          const item = cards.overlayKeyItem(v.overlay, world, busy, key);
+          if (item) {
+            take(event);
+            item.run(overlayActions);
+          }
+        } else if (CARD_KEY_CODES.test(key.code) && !key.repeat && !key.inTextField) {
           take(event);
-          item.run(overlayActions);
+          const overlay = v.overlay;
+          void cardKeys.load().then(
+            (loaded) => loaded.overlayKeyItem(overlay, world, busy, key)?.run(overlayActions),
+            (failure: unknown) => store.setState({ error: normaliseStoreError(failure) }),
+          );
         }
       } else if (v.cleanupIds.length > 0 && !key.repeat && !key.inTextField) {
         if (event.code === "KeyB" || event.code === "KeyK") {

@@ -4,13 +4,12 @@
 
 import { useCallback, useEffect, useMemo, useRef, type RefObject } from "react";
 
-import { viewFacingSurface } from "../../room/spatialSurfaces";
 import { DEFAULT_FIELD_OF_VIEW } from "../../room/walker";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { PlayerPose } from "../../store/records";
 import { roomSurfaceItems, type NearerDrawing } from "../../workspace/surfaceItems";
 import type { useOpenItems } from "../../workspace/useOpenItems";
-import { useScreenPlacement } from "../../workspace/useScreenPlacement";
+import { screenPlacementCode, useScreenPlacement } from "../../workspace/useScreenPlacement";
 import type { WorldEntry } from "../worldEntry";
 import { containersOf } from "./planContainers";
 
@@ -90,8 +89,10 @@ export function usePlacedScreens({
     for (const item of arrived) placedScreens.current.delete(item.id);
     const shown = arrived.find((item) => item.id === focusedItemId) ?? arrived[0];
     const pose = playerPose();
-    if (!shown || !pose) return;
-    const view = viewFacingSurface(pose, shown.drawn);
+    // A screen placed here was placed with the placing code, which is there then.
+    const code = screenPlacementCode.loaded;
+    if (!shown || !pose || !code) return;
+    const view = code.viewFacingSurface(pose, shown.drawn);
     const turned = { ...pose, yaw: view.yaw };
     requestTeleport(turned, view.pitch);
     entry.recordPose(turned);

@@ -6,21 +6,36 @@ import { useMemo, type Dispatch, type RefObject } from "react";
 import { useStore } from "zustand";
 
 import type { ViewedPoster } from "../../readers/PosterViewer";
-import { isLooseBox } from "../../room/placement";
+import { afterFirstRoomFrame } from "../../common/afterFirstFrame";
+import { codeOnDemand, useDeferredCalls } from "../../common/deferredCalls";
 import type { useDevicePresence } from "../../presence/useDevicePresence";
 import type { InterfaceStore } from "../../store/interfaceState";
-import { shownRoomSegments } from "../../store/roomBinding";
+import { normaliseStoreError } from "../../store/errors";
 import type { Placement, ViewAction, ViewState } from "../../store/viewState";
 import { surfaceContent, surfaceWheelTarget, type roomSurfaceItems } from "../../workspace/surfaceItems";
 import type { useOpenItems } from "../../workspace/useOpenItems";
 import type { ManagedEntryActions } from "../ManagedEntryOverlay";
 import type { ManagedEntryAction, ManagedEntryState } from "../managedEntryState";
 import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
-import { posterMoveInput } from "../posterMove";
 import type { RoomInteraction } from "../RoomStage";
 import type { InternetTransition } from "../useInternetTransition";
 import type { useTeleports } from "../useTeleports";
-import { containersOf } from "./planContainers";
+import type { RoomClickOptions, RoomClicks, roomClicks } from "./roomClicks";
+
+const clickCode = codeOnDemand(() => import("./roomClicks"));
+afterFirstRoomFrame(() => void clickCode.load().catch(() => undefined));
+// Named here, so that the room's handlers exist before their code does.
+const CLICK_NAMES: Record<keyof RoomClicks, true> = {
+  onToggleCleanupSelection: true,
+  onContext: true,
+  onToggleManagedEntrySelection: true,
+  onMoveManagedEntry: true,
+  onMoveWallPoster: true,
+  onSegmentClick: true,
+  onPosterContext: true,
+  onAddManagedItem: true,
+};
+const buildClicks = (code: { roomClicks: typeof roomClicks }, options: RoomClickOptions) => code.roomClicks(options);
 
 export interface RoomInteractionOptions {
   store: InterfaceStore;
@@ -71,6 +86,13 @@ export function useRoomInteraction(o: RoomInteractionOptions): RoomInteraction {
     return shown;
   }, [portalPreviews, openItemList]);
 
+  const clicks = useDeferredCalls(
+    clickCode,
+    CLICK_NAMES,
+    buildClicks,
+    { store, dispatch, managedDispatch, shownFolder, managedActions: o.managedActions },
+    (failure) => store.setState({ error: normaliseStoreError(failure) }),
+  );
   const boxOf = (id: string) => store.getState().boxes.find((box) => box.id === id);
   const controller = openItems.controller;
   const { teleports } = o;
@@ -107,46 +129,17 @@ export function useRoomInteraction(o: RoomInteractionOptions): RoomInteraction {
       if (id) dispatch({ type: "boxSelected" });
     },
     onSelectCabinet: (id) => dispatch({ type: "cabinetSelected", cabinetId: id }),
-    onToggleCleanupSelection: (id) => {
-      const s = store.getState();
-      const box = s.boxes.find((b) => b.id === id);
-      if (box)
-        dispatch({ type: "toggleCleanup", boxId: id, loose: isLooseBox(box, s.boxes, containersOf(s.floorPlan)) });
-    },
-    onContext: (target) => {
-      if (target.target === "box") {
-        store.getState().selectBox(target.boxId);
-        dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "box", boxId: target.boxId } });
-      } else if (target.target === "managedEntry") {
-        const entry = shownFolder?.entries.find((e) => e.id === target.entryId && e.kind === target.entryKind);
-        if (shownFolder && entry) managedDispatch({ type: "open", boxId: shownFolder.boxId, entry });
-      } else if (target.target === "cabinet") {
-        store.getState().selectBox(null);
-        dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "cabinet", cabinetId: target.cabinetId } });
-      } else {
-        store.getState().selectBox(null);
-        dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "floor", placement: target.placement } });
-      }
-    },
+    onToggleCleanupSelection: clicks.onToggleCleanupSelection,
+    onContext: clicks.onContext,
     onMove: (id, x, y, z, turns, revision) => void store.getState().moveBox(id, x, y, z, turns, revision),
     onMoveCabinet: (id, x, z, turns, revision) => void store.getState().moveCabinet(id, x, z, turns, revision),
     onMoveLight: (id, x, z, revision) => void store.getState().moveLight(id, x, z, revision),
     onMoveIntoManagedBox: (id, targetId) => void o.moveIntoManagedBox(id, targetId),
-    onToggleManagedEntrySelection: (entryId) => {
-      const entry = shownFolder?.entries.find((e) => e.id === entryId);
-      if (entry) managedDispatch({ type: "toggle", entry });
-    },
-    onMoveManagedEntry: (entryId, kind, targetFolderId) => {
-      const entry = shownFolder?.entries.find((e) => e.id === entryId && e.kind === kind);
-      if (entry) void o.managedActions.move(entry, targetFolderId);
-    },
+    onToggleManagedEntrySelection: clicks.onToggleManagedEntrySelection,
+    onMoveManagedEntry: clicks.onMoveManagedEntry,
     onMountBoxOnWall: (id, segmentId, side, turns, revision) =>
       void store.getState().mountBoxOnWall(id, segmentId, side, turns, revision),
-    onMoveWallPoster: (posterId, segmentId, side, span) => {
-      const poster = store.getState().floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
-      if (poster)
-        void store.getState().updateSourceWallPosterAppearance(posterMoveInput(poster, segmentId, side, span));
-    },
+    onMoveWallPoster: clicks.onMoveWallPoster,
     onRestoreSourcePoster: (posterId, gridX, gridY, gridZ, revision) =>
       void store.getState().restoreSourceWallPoster(posterId, gridX, gridY, gridZ, revision),
     onCarryComplete: () => dispatch({ type: "carryComplete" }),
@@ -169,34 +162,12 @@ export function useRoomInteraction(o: RoomInteractionOptions): RoomInteraction {
       if (v.dialog === null && v.panel === null && !opened && !workspace.current.readerShown)
         teleports.doorBlocked(segmentId);
     },
-    onSegmentClick: (segmentId, side) => {
-      const s = store.getState();
-      if (!s.room || !s.floorPlan) return;
-      const segment = shownRoomSegments(s.room, s.floorPlan).find((candidate) => candidate.id === segmentId);
-      if (segment?.kind === "door") {
-        if (s.preferences) dispatch({ type: "openDialog", dialog: { kind: "doorSettings", segmentId } });
-      } else if (segment?.kind === "wall" || segment?.kind === "window") {
-        dispatch({ type: "openDialog", dialog: { kind: "wallSettings", segmentId, side } });
-      }
-    },
-    onPosterContext: (posterId) => {
-      const poster = store.getState().floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId) as
-        { segmentId: string; side?: string } | undefined;
-      if (poster?.side)
-        dispatch({
-          type: "openDialog",
-          dialog: { kind: "wallSettings", segmentId: poster.segmentId, side: poster.side },
-        });
-    },
+    onSegmentClick: clicks.onSegmentClick,
+    onPosterContext: clicks.onPosterContext,
     onCeilingClick: () => dispatch({ type: "openDialog", dialog: { kind: "ceiling" } }),
     onAddStorageContainer: (at, kind) => void store.getState().addStorageContainer(at.gridX, at.gridZ, kind),
     // The core picks the next numbered name; F2 renames it afterwards.
-    onAddManagedItem: (at, kind) => {
-      const s = store.getState();
-      void (kind === "directory"
-        ? s.addManagedFolder(null, at.gridX, at.gridY, at.gridZ)
-        : s.addManagedFile(null, at.gridX, at.gridY, at.gridZ));
-    },
+    onAddManagedItem: clicks.onAddManagedItem,
     onGroundDoubleClick: (pose) => teleports.teleport(pose),
     onInternetPortalEnter: (address) => void o.internet.enterInternetWorld(address, "portal"),
     remoteDevices: o.remoteDevices,

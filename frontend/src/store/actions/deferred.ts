@@ -3,35 +3,17 @@
 // as if it had always been there, and a call before that waits for the load. A failed load is the stored
 // error of the call that met it, whose answer is then falsy like a refusal's; the next call tries again.
 
+import { codeOnDemand, type CodeOnDemand } from "../../common/deferredCalls";
 import { normaliseStoreError } from "../errors";
 import type { ActionContext } from "./context";
 
 type Build<T> = (ctx: ActionContext) => T;
 type Action = (...args: unknown[]) => unknown;
 
-export interface ActionCode<T> {
-  /** The loaded code's builder, or null until it has loaded. */
-  readonly built: Build<T> | null;
-  load(): Promise<Build<T>>;
-}
+/** The loaded code's builder (`loaded`, null until it has loaded) and its one load. */
+export type ActionCode<T> = CodeOnDemand<Build<T>>;
 
-export function actionCode<T>(load: () => Promise<Build<T>>): ActionCode<T> {
-  let built: Build<T> | null = null;
-  let loading: Promise<Build<T>> | null = null;
-  return {
-    get built() {
-      return built;
-    },
-    load: () =>
-      (loading ??= load().then(
-        (build) => (built = build),
-        (failure: unknown) => {
-          loading = null;
-          throw failure;
-        },
-      )),
-  };
-}
+export const actionCode = <T>(load: () => Promise<Build<T>>): ActionCode<T> => codeOnDemand(load);
 
 /** The store's actions named in `names`, built from `code` for this store's context. */
 export function deferredActions<T extends object>(
@@ -41,7 +23,7 @@ export function deferredActions<T extends object>(
 ): T {
   let actions: Record<string, Action> | null = null;
   const built = () => {
-    if (!actions && code.built) actions = code.built(ctx) as Record<string, Action>;
+    if (!actions && code.loaded) actions = code.loaded(ctx) as Record<string, Action>;
     return actions;
   };
   const offered: Record<string, Action> = {};
