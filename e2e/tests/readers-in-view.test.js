@@ -17,11 +17,13 @@ import {
   STATE_WAIT_MS,
   artifacts,
   createFileBoxOnFreeCell,
+  doubleClickUntilShown,
   entriesNamed,
   inWindow,
   lookControls,
   openWorld,
   openWorldAt,
+  openingSince,
   pressUntilShown,
   savedRoom,
   screenInView,
@@ -205,7 +207,9 @@ describe("a wall document opened close before its wall", () => {
       const top = poster.verticalCenterMeters + poster.heightMeters / 2;
       const y = Math.min(top - 0.2, Math.max(bottom + 0.2, EYE_HEIGHT));
       const at = screenPoint({ x: pose.x, y, z: line }, pose, b.preferences?.fieldOfView ?? 72);
-      await pressUntilShown(page, () => page.mouse.dblclick(at.x, at.y), reader(), { what: "double-click" });
+      // A double-click that asked for the document is waited for: a second one on the opening document
+      // would act on it instead.
+      await doubleClickUntilShown(page, at, reader(), { taken: openingSince(page) });
       await waitFor(async () => (await screenOf().count()) === 1, STATE_WAIT_MS, "the document on its screen");
       const frame = await screenInView(page, screenOf(), 0);
       await shot(`wall-document-${gap}m-before-wall.png`);
