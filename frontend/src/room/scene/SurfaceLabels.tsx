@@ -7,6 +7,7 @@ import * as THREE from "three";
 import type { SurfaceLabelFace } from "../boxAppearance";
 import { SURFACE_LABEL_DISTANCE, SURFACE_LABEL_MATERIAL, surfaceLabelGeometry } from "./roomMeshes";
 import { acquireSurfaceLabelTexture, releaseSurfaceLabelTexture } from "./labelTextures";
+import { usePreparedLabel } from "./usePreparedLabel";
 import { useShownWithin } from "./WorldLabel";
 
 function Plates({
@@ -33,9 +34,11 @@ function Plates({
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const geometry = useMemo(() => surfaceLabelGeometry(faces), [shape]);
   useEffect(() => () => geometry.dispose(), [geometry]);
+  const plates = useRef<THREE.Mesh>(null);
+  usePreparedLabel(plates, texture);
   if (!texture) return null;
   return (
-    <mesh geometry={geometry} raycast={() => undefined} renderOrder={5}>
+    <mesh ref={plates} geometry={geometry} raycast={() => undefined} renderOrder={5}>
       <meshBasicMaterial map={texture} opacity={opacity} {...SURFACE_LABEL_MATERIAL} forceSinglePass={onOpaqueBody} />
     </mesh>
   );

@@ -6,6 +6,7 @@ import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useRef, useState, type RefObject } from "react";
 import * as THREE from "three";
 import { acquireWorldLabel, releaseWorldLabel, type WorldLabelContent } from "./labelTextures";
+import { usePreparedLabel } from "./usePreparedLabel";
 import { WORLD_LABEL_DISTANCE, WORLD_LABEL_DISTANCE_FACTOR, labelSphereInView, labelWithin } from "./roomMeshes";
 
 export const DEFAULT_DISTANCE_FACTOR = WORLD_LABEL_DISTANCE_FACTOR;
@@ -49,10 +50,13 @@ function LabelSprite({
     setLabel(acquired);
     return () => releaseWorldLabel(acquired.key);
   }, [title, eyebrow, eyebrowColor, emphasised]);
+  const sprite = useRef<THREE.Sprite>(null);
+  usePreparedLabel(sprite, label?.image.texture ?? null);
   if (!label) return null;
   const scale = distanceFactor / Math.max(1, canvasHeight);
   return (
     <sprite
+      ref={sprite}
       scale={[label.image.width * scale, label.image.height * scale, 1]}
       raycast={() => undefined}
       renderOrder={10}
