@@ -34,11 +34,10 @@ function Plates({
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const geometry = useMemo(() => surfaceLabelGeometry(faces), [shape]);
   useEffect(() => () => geometry.dispose(), [geometry]);
-  const plates = useRef<THREE.Mesh>(null);
-  usePreparedLabel(plates, texture);
+  usePreparedLabel(texture);
   if (!texture) return null;
   return (
-    <mesh ref={plates} geometry={geometry} raycast={() => undefined} renderOrder={5}>
+    <mesh geometry={geometry} raycast={() => undefined} renderOrder={5}>
       <meshBasicMaterial map={texture} opacity={opacity} {...SURFACE_LABEL_MATERIAL} forceSinglePass={onOpaqueBody} />
     </mesh>
   );

@@ -50,13 +50,11 @@ function LabelSprite({
     setLabel(acquired);
     return () => releaseWorldLabel(acquired.key);
   }, [title, eyebrow, eyebrowColor, emphasised]);
-  const sprite = useRef<THREE.Sprite>(null);
-  usePreparedLabel(sprite, label?.image.texture ?? null);
+  usePreparedLabel(label?.image.texture ?? null);
   if (!label) return null;
   const scale = distanceFactor / Math.max(1, canvasHeight);
   return (
     <sprite
-      ref={sprite}
       scale={[label.image.width * scale, label.image.height * scale, 1]}
       raycast={() => undefined}
       renderOrder={10}
@@ -74,7 +72,11 @@ export function useShownWithin(
   limit: number,
   shown: RefObject<THREE.Object3D | null>,
 ): boolean {
-  const [near, setNear] = useState(false);
+  // Judged from where the view stands when the label is made, too: the room draws only on demand, so a
+  // label made after the last drawn frame would otherwise wait for the next one (the first of a turn) to
+  // learn it is near, and make its texture inside that turn.
+  const camera = useThree((state) => state.camera);
+  const [near, setNear] = useState(() => labelWithin(camera, position, limit));
   useFrame(({ camera, clock }) => {
     const within = labelWithin(camera, position, limit);
     if (within !== near) setNear(within);
