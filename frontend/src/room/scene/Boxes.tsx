@@ -82,8 +82,8 @@ function PartInstances({
 }
 
 // One outline and one material for every emphasis frame, kept for the page's life: a frame comes and goes
-// with each selection, and the last frame's material disposed with it took its program along, which the
-// next selection linked again inside its frame.
+// with each selection and each box the aim passes over, and the last frame's material disposed with it took
+// its program along, which the next frame linked again inside the frame that drew it.
 const EMPHASIS_EDGES = new THREE.EdgesGeometry(unitBox);
 const EMPHASIS_MATERIAL = new THREE.LineBasicMaterial({ color: EMPHASIS_COLOUR });
 
