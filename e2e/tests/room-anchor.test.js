@@ -2,7 +2,9 @@
 // anti-aliasing, materials, boxes and labels, compared pixel by pixel at the same pose, in the default world
 // and in a world of 500 file boxes seen from close enough for their labels. The frame-rate comparison of the
 // two lives in bench/room_anchor_bench.mjs; this test holds the anchor to the same pixels, and the room to
-// the shader programs the anchor compiles for them (each program costs the first frame its compile).
+// the shader programs the anchor compiles for them (each program costs the first frame its compile). Turning
+// among the 500 boxes, the room's frames upload no label and link no program again: a label is made ready
+// when it comes within its distance, not in the frame that first turns it into view.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -19,6 +21,7 @@ import {
   openAnchor,
   openApplicationRoom,
   standBefore,
+  turningFrames,
 } from "../support/roomAnchor.js";
 
 let program;
@@ -33,9 +36,22 @@ before(async () => {
   await browser.context.addInitScript(recordLinkedPrograms);
 });
 
-// Runs in every page: keeps the shader sources of each program the page links, in order.
+// Runs in every page: keeps the shader sources of each program the page links, in order, and counts the
+// canvases (labels) uploaded as textures inside a frame callback, that is while a frame is drawn.
 function recordLinkedPrograms() {
   const linked = (window.__linkedPrograms = []);
+  window.__canvasUploadsInFrames = 0;
+  let inFrame = false;
+  const requestFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    requestFrame((time) => {
+      inFrame = true;
+      try {
+        callback(time);
+      } finally {
+        inFrame = false;
+      }
+    });
   const sources = new WeakMap();
   const attached = new WeakMap();
   const gl = WebGL2RenderingContext.prototype;
@@ -52,6 +68,13 @@ function recordLinkedPrograms() {
     linked.push((attached.get(program) ?? []).join("\n"));
     return linkProgram.call(this, program);
   };
+  for (const name of ["texImage2D", "texSubImage2D"]) {
+    const upload = gl[name];
+    gl[name] = function (...args) {
+      if (inFrame && args.some((arg) => arg instanceof HTMLCanvasElement)) window.__canvasUploadsInFrames += 1;
+      return upload.apply(this, args);
+    };
+  }
 }
 
 const linkedPrograms = (page) => page.evaluate(() => window.__linkedPrograms);
@@ -111,5 +134,20 @@ describe("the room's anchor page", () => {
     assert.ok(difference.sameSize, "both canvases have one size");
     assert.ok(difference.differingShare < 0.02, `${(difference.differingShare * 100).toFixed(2)} % of pixels differ`);
     assert.ok(difference.meanDifference < 2, `mean difference ${difference.meanDifference.toFixed(2)}`);
+  });
+
+  it("turns among the 500 boxes with every label ready and no program linked again", async () => {
+    // The world and pose of the test before: the nearest rows' labels within their distance, some out of view.
+    const page = await openApplicationRoom(browser.context, program);
+    const uploads = () => page.evaluate(() => window.__canvasUploadsInFrames);
+    const before = await uploads();
+    const fps = await turningFrames(page, 4, { look: true });
+    assert.ok(fps > 0, "the turn is drawn");
+    assert.equal((await uploads()) - before, 0, "label canvases uploaded inside the turn's frames");
+    const linked = await linkedPrograms(page);
+    const again = linked.filter((source, i) => linked.indexOf(source) !== i).map(programName);
+    assert.deepEqual(again, [], `programs linked again: ${again.join(", ")}`);
+    writeFileSync(join(artifacts, "room-anchor-500-boxes-turned.png"), await canvasShot(page));
+    await page.close();
   });
 });

@@ -81,6 +81,12 @@ function PartInstances({
   );
 }
 
+// One outline and one material for every emphasis frame, kept for the page's life: a frame comes and goes
+// with each selection and each box the aim passes over, and the last frame's material disposed with it took
+// its program along, which the next frame linked again inside the frame that drew it.
+const EMPHASIS_EDGES = new THREE.EdgesGeometry(unitBox);
+const EMPHASIS_MATERIAL = new THREE.LineBasicMaterial({ color: EMPHASIS_COLOUR });
+
 /** The emphasis frame around the selected and clean-up-selected boxes. */
 function EmphasisFrames({
   boxes,
@@ -111,10 +117,10 @@ function EmphasisFrames({
               rotation={[0, quarterTurnAngle(box.rotationQuarterTurns), 0]}
               scale={[e.x * sx, bodyHeight * sy, e.z * sz]}
               raycast={() => null}
-            >
-              <edgesGeometry args={[unitBox]} />
-              <lineBasicMaterial color={EMPHASIS_COLOUR} />
-            </lineSegments>
+              geometry={EMPHASIS_EDGES}
+              material={EMPHASIS_MATERIAL}
+              dispose={null}
+            />
           );
         })}
     </>

@@ -7,6 +7,7 @@ import * as THREE from "three";
 import type { SurfaceLabelFace } from "../boxAppearance";
 import { SURFACE_LABEL_DISTANCE, SURFACE_LABEL_MATERIAL, surfaceLabelGeometry } from "./roomMeshes";
 import { acquireSurfaceLabelTexture, releaseSurfaceLabelTexture } from "./labelTextures";
+import { usePreparedLabel } from "./usePreparedLabel";
 import { useShownWithin } from "./WorldLabel";
 
 function Plates({
@@ -33,6 +34,7 @@ function Plates({
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const geometry = useMemo(() => surfaceLabelGeometry(faces), [shape]);
   useEffect(() => () => geometry.dispose(), [geometry]);
+  usePreparedLabel(texture);
   if (!texture) return null;
   return (
     <mesh geometry={geometry} raycast={() => undefined} renderOrder={5}>

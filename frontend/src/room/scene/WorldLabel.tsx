@@ -6,6 +6,7 @@ import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useRef, useState, type RefObject } from "react";
 import * as THREE from "three";
 import { acquireWorldLabel, releaseWorldLabel, type WorldLabelContent } from "./labelTextures";
+import { usePreparedLabel } from "./usePreparedLabel";
 import { WORLD_LABEL_DISTANCE, WORLD_LABEL_DISTANCE_FACTOR, labelSphereInView, labelWithin } from "./roomMeshes";
 
 export const DEFAULT_DISTANCE_FACTOR = WORLD_LABEL_DISTANCE_FACTOR;
@@ -49,6 +50,7 @@ function LabelSprite({
     setLabel(acquired);
     return () => releaseWorldLabel(acquired.key);
   }, [title, eyebrow, eyebrowColor, emphasised]);
+  usePreparedLabel(label?.image.texture ?? null);
   if (!label) return null;
   const scale = distanceFactor / Math.max(1, canvasHeight);
   return (
@@ -70,7 +72,11 @@ export function useShownWithin(
   limit: number,
   shown: RefObject<THREE.Object3D | null>,
 ): boolean {
-  const [near, setNear] = useState(false);
+  // Judged from where the view stands when the label is made, too: the room draws only on demand, so a
+  // label made after the last drawn frame would otherwise wait for the next one (the first of a turn) to
+  // learn it is near, and make its texture inside that turn.
+  const camera = useThree((state) => state.camera);
+  const [near, setNear] = useState(() => labelWithin(camera, position, limit));
   useFrame(({ camera, clock }) => {
     const within = labelWithin(camera, position, limit);
     if (within !== near) setNear(within);
