@@ -64,73 +64,72 @@ export function openingActions({
   beforeBoxOpens,
   player,
 }: OpeningContext) {
-  const openPdfDocument = async (
-    prepare: () => Promise<unknown>,
-    opened: { objectId: string; sourceRef: string | null; title: string },
+  type Opened = { objectId: string; sourceRef: string | null; title: string };
+
+  /** Reads what a file needs before it opens, then opens it; a failure `handsOver` names hands the file to
+   *  its default program instead, any other failure is shown. */
+  const readThenOpen = async <T>(
+    read: () => Promise<unknown>,
+    handsOver: (failure: unknown) => boolean,
     openWithDefaultProgram: () => Promise<unknown>,
+    open: (worldId: string, value: T) => Promise<void>,
   ) => {
     const shown = store.getState().room?.id;
     if (!shown) return;
-    let prepared: PreparedMediaDto;
+    let value: T;
     try {
-      prepared = (await prepare()) as PreparedMediaDto;
+      value = (await read()) as T;
     } catch (failure) {
-      if (opensWithDefaultProgram(failure)) {
+      if (handsOver(failure)) {
         try {
           await openWithDefaultProgram();
-          return;
         } catch (fallback) {
           playCue("error");
           notify(messageOf(fallback, OPEN_FAILED));
-          return;
         }
+        return;
       }
       void store.getState().refreshSourceStatuses();
       playCue("error");
       notify(messageOf(failure, OPEN_FAILED));
       return;
     }
-    const item = await controller.openItem(pdfItemInput({ worldId: shown, ...opened }));
-    if (!item) return releaseMedia(prepared);
-    setPrepared(item.id, prepared);
-    notify("");
-    playCue("fileOpen");
+    await open(shown, value);
   };
 
-  /** A text file as a document item: read, then opened and focused; the two text codes hand the file to
-   *  its default program instead, any other failure is shown. */
-  const openDocument = async (
-    read: () => Promise<unknown>,
-    opened: { objectId: string; sourceRef: string | null; title: string },
+  const openPdfDocument = (
+    prepare: () => Promise<unknown>,
+    opened: Opened,
     openWithDefaultProgram: () => Promise<unknown>,
-  ) => {
-    const shown = store.getState().room?.id;
-    if (!shown) return;
-    let document: TextDocumentDto;
-    try {
-      document = (await read()) as TextDocumentDto;
-    } catch (failure) {
-      if (isCommandError(failure) && DEFAULT_PROGRAM_TEXT_CODES.has(failure.code)) {
-        try {
-          await openWithDefaultProgram();
-          return;
-        } catch (fallback) {
-          playCue("error");
-          notify(messageOf(fallback, OPEN_FAILED));
-          return;
-        }
-      }
-      void store.getState().refreshSourceStatuses();
-      playCue("error");
-      notify(messageOf(failure, OPEN_FAILED));
-      return;
-    }
-    const item = await controller.openItem(textItemInput({ worldId: shown, ...opened }, document));
-    if (!item) return;
-    setDocument(item.id, document);
-    notify("");
-    playCue("fileOpen");
-  };
+  ) =>
+    readThenOpen<PreparedMediaDto>(
+      prepare,
+      opensWithDefaultProgram,
+      openWithDefaultProgram,
+      async (worldId, prepared) => {
+        const item = await controller.openItem(pdfItemInput({ worldId, ...opened }));
+        if (!item) return releaseMedia(prepared);
+        setPrepared(item.id, prepared);
+        notify("");
+        playCue("fileOpen");
+      },
+    );
+
+  /** A text file as a document item: read, then opened and focused; the two text codes hand the file to
+   *  its default program instead. */
+  const openDocument = (read: () => Promise<unknown>, opened: Opened, openWithDefaultProgram: () => Promise<unknown>) =>
+    readThenOpen<TextDocumentDto>(
+      read,
+      (failure) => isCommandError(failure) && DEFAULT_PROGRAM_TEXT_CODES.has(failure.code),
+      openWithDefaultProgram,
+      async (worldId, document) => {
+        const item = await controller.openItem(textItemInput({ worldId, ...opened }, document));
+        if (!item) return;
+        setDocument(item.id, document);
+        notify("");
+        playCue("fileOpen");
+      },
+    );
 
   const openFileEntry = ({ boxId, fileId, name }: { boxId: string; fileId: string; name: string }) =>
     (isPdfName(name) ? openPdfDocument : openDocument)(
