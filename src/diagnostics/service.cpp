@@ -69,6 +69,23 @@ std::uint64_t file_size_or_zero(const std::filesystem::path& path) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+// Where the file's whole lines end: a line cut short (a process killed while it wrote one) is left out,
+// so that the next record does not go on at its end and neither reads. Where the file cannot be read
+// back, its size.
+off_t whole_lines_end(int fd, off_t size) {
+    char last = 0;
+    if (size == 0 || ::pread(fd, &last, 1, size - 1) != 1 || last == '\n') return size;
+    char piece[4096];
+    for (off_t end = size; end > 0;) {
+        const off_t start = end > static_cast<off_t>(sizeof piece) ? end - static_cast<off_t>(sizeof piece) : 0;
+        if (::pread(fd, piece, static_cast<std::size_t>(end - start), start) != end - start) return size;
+        for (off_t at = end - start; at-- > 0;)
+            if (piece[at] == '\n') return start + at + 1;
+        end = start;
+    }
+    return 0;
+}
+
 // Rotates before a line would take the current file past the limit: the previous file is replaced by
 // the current one. A missing file at either step is no failure.
 Expected<void, IoError> rotate_if_needed(const SinkPaths& sink, std::uint64_t line_size, std::uint64_t limit) {
@@ -77,6 +94,12 @@ Expected<void, IoError> rotate_if_needed(const SinkPaths& sink, std::uint64_t li
                                     ? std::numeric_limits<std::uint64_t>::max()
                                     : size + line_size;
     if (total <= limit) return {};
+    // The file kept as the previous one keeps only whole lines too.
+    if (const int fd = ::open(sink.current.c_str(), O_RDWR | O_CLOEXEC); fd >= 0) {
+        if (const off_t whole = whole_lines_end(fd, static_cast<off_t>(size)); whole < static_cast<off_t>(size))
+            (void)::ftruncate(fd, whole);
+        ::close(fd);
+    }
     if (::unlink(sink.previous.c_str()) != 0 && errno != ENOENT) return Unexpected(IoError::last_os_error());
     if (::rename(sink.current.c_str(), sink.previous.c_str()) != 0 && errno != ENOENT)
         return Unexpected(IoError::last_os_error());
@@ -84,7 +107,7 @@ Expected<void, IoError> rotate_if_needed(const SinkPaths& sink, std::uint64_t li
 }
 
 Expected<void, IoError> append_line(const std::filesystem::path& path, std::string_view line) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return Unexpected(IoError::last_os_error());
     // A line that cannot be written whole (a full disk) is taken back, so that the next record does not
     // go on at the end of half of this one and neither reads.
@@ -94,6 +117,8 @@ Expected<void, IoError> append_line(const std::filesystem::path& path, std::stri
         ::close(fd);
         return Unexpected(error);
     }
+    if (const off_t whole = whole_lines_end(fd, before.st_size); whole < before.st_size && ::ftruncate(fd, whole) == 0)
+        before.st_size = whole;
     std::size_t done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(fd, line.data() + done, line.size() - done);

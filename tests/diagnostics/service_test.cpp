@@ -109,10 +109,12 @@ std::uint64_t line_size(const std::filesystem::path& file, DiagnosticsService& s
     return size;
 }
 
+// A file of `size` bytes whose last line is whole, as the service leaves its files.
 void fill_to(const std::filesystem::path& file, std::uint64_t size) {
     std::filesystem::remove(file);
     { std::ofstream(file, std::ios::binary) << std::string("{}\n"); }
-    std::filesystem::resize_file(file, size);
+    std::filesystem::resize_file(file, size - 1);
+    std::ofstream(file, std::ios::binary | std::ios::app) << '\n';
 }
 
 struct RotationCase {
@@ -160,6 +162,24 @@ TEST_F(ServiceTest, RotationReplacesAnOlderPreviousFile) {
     { std::ofstream(local_previous()) << "old generation\n"; }
     fill_to(local_current(), 5'242'880);
     ASSERT_TRUE(service.record(Level::Info, "core", "r", "m", std::nullopt, std::nullopt));
+    EXPECT_EQ(std::filesystem::file_size(local_previous()), 5'242'880u);
+    EXPECT_EQ(read_lines(local_current()).size(), 1u);
+}
+
+// A process killed while it wrote a line leaves it cut short; the next record takes it back first, so
+// every line reads, in the current file and in the one it rotates into.
+TEST_F(ServiceTest, ALineCutShortByAKilledProcessIsTakenBackBeforeTheNextRecord) {
+    ASSERT_TRUE(service.record(Level::Info, "core", "a", "first", std::nullopt, std::nullopt));
+    { std::ofstream(local_current(), std::ios::binary | std::ios::app) << R"({"timestamp":"2026-12-30T)"; }
+    ASSERT_TRUE(service.record(Level::Info, "core", "b", "second", std::nullopt, std::nullopt));
+    const auto lines = read_lines(local_current());
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) EXPECT_TRUE(json::parse(line).has_value()) << line;
+    EXPECT_NE(lines[1].find("second"), std::string::npos);
+
+    fill_to(local_current(), 5'242'880);
+    { std::ofstream(local_current(), std::ios::binary | std::ios::app) << std::string(6000, 'x'); }
+    ASSERT_TRUE(service.record(Level::Info, "core", "c", "third", std::nullopt, std::nullopt));
     EXPECT_EQ(std::filesystem::file_size(local_previous()), 5'242'880u);
     EXPECT_EQ(read_lines(local_current()).size(), 1u);
 }
