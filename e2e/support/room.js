@@ -280,12 +280,12 @@ export async function leaveRoom(room) {
   await room?.program?.stop();
 }
 
-// A right click on the floor before the player (standing at z 10 facing north), then the room menu's "Add
-// new folder in a Vantarel box": the dialog that asks for the folder's name, open.
+// A right click on the floor before the player (standing at z 10 facing north), made again while a busy
+// room missed it, then the room menu's "Add new folder in a Vantarel box": the dialog that asks for the
+// folder's name, open.
 export async function openNewFolderDialog(page) {
-  await page.mouse.click(640, 700, { button: "right" });
   const menu = page.locator('.vt-card[aria-label="Room menu"]');
-  await menu.waitFor({ timeout: STATE_WAIT_MS });
+  await rightClickUntilShown(page, { x: 640, y: 700 }, menu);
   await menu.locator("button", { hasText: "Add new folder in a Vantarel box" }).click();
   const create = page.locator('[role=dialog][aria-label="Create a new Vantarel folder"]');
   await create.waitFor({ timeout: STATE_WAIT_MS });
