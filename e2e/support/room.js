@@ -190,6 +190,14 @@ export async function shownNotices(page) {
 
 // Escape releases the mouse look, so that a right click acts where the pointer is. The lock is taken
 // asynchronously after a click, so an Escape pressed before it took hold is pressed again.
+// Whether the room is in its mouse look: the cursor hidden over the room and its lock asked for, or the
+// pointer locked to it. The browser grants the lock a moment after the room asks, later on a busy machine,
+// and in that moment the look already turns the view with the pointer's moves.
+const lookHeld = (page) =>
+  page.evaluate(
+    () => document.pointerLockElement !== null || document.getElementById("vantarel-scene")?.style.cursor === "none",
+  );
+
 export async function releaseLook(page) {
   const released = () => page.evaluate(() => document.pointerLockElement === null);
   const deadline = Date.now() + STATE_WAIT_MS;
@@ -431,11 +439,7 @@ export function lookControls(page) {
   // cursor over the room at once and holds the pointer once the browser grants the lock, a moment later
   // on a busy machine. A press in that moment is a press in look mode, which selects what the crosshair
   // is on and, aimed at a wall, clears the selection; so the look the room asked for is waited for.
-  const lookAsked = () =>
-    page.evaluate(
-      () =>
-        document.pointerLockElement !== null || document.getElementById("vantarel-scene")?.style.cursor === "none",
-    );
+  const lookAsked = () => lookHeld(page);
   async function enterLook() {
     if (await locked()) return;
     await drawnFrame(page);
@@ -556,7 +560,8 @@ export async function selectBoxByMenu(page, program, name) {
 // tests' one budget for a state: the room takes no press while one of the interface's commands is still
 // running, as it is for a moment after a box or poster was made or changed, and longer on a loaded machine.
 export async function rightClickUntilShown(page, at, shown) {
-  return pressUntilShown(page, () => page.mouse.click(at.x, at.y, { button: "right" }), shown, { what: "right-click" });
+  const press = () => page.mouse.click(at.x, at.y, { button: "right" });
+  return pressUntilShown(page, press, shown, { what: "right-click", aimed: true });
 }
 
 // A double-click on a point of the window (`at`, or a function that finds it as the page lays out now),
@@ -567,7 +572,7 @@ export async function doubleClickUntilShown(page, at, shown, { taken, letGo } = 
     const point = typeof at === "function" ? await at() : at;
     await page.mouse.dblclick(point.x, point.y);
   };
-  return pressUntilShown(page, press, shown, { what: "double-click", taken, letGo });
+  return pressUntilShown(page, press, shown, { what: "double-click", taken, letGo, aimed: true });
 }
 
 // A check for a press's `taken`: whether the page has sent one of `commands` since the check was made (the
@@ -622,22 +627,26 @@ export const planTookDoubleClick = (page) => async () =>
 // that the next press acts where it points; `letGo: null` keeps it, for a press meant in the look (on what
 // the crosshair is on). With `taken` (a check that the press was taken, say the reader it opens is there
 // though not yet drawn, or the call it makes went out), a press that was taken is waited for, not made
-// again: a second Enter on a reader still opening would act on the reader instead.
-export async function pressUntilShown(page, press, shown, { what = "press", taken = null, letGo = releaseLook } = {}) {
+// again: a second Enter on a reader still opening would act on the reader instead. A press `aimed` at a
+// point of the window lets a look the room holds go before every try, the first too: under the look it
+// would act on what the crosshair is on, and the pointer's move to the point would turn the view.
+export async function pressUntilShown(
+  page,
+  press,
+  shown,
+  { what = "press", taken = null, letGo = releaseLook, aimed = false } = {},
+) {
   const deadline = Date.now() + STATE_WAIT_MS;
   const reached = (timeout) =>
     typeof shown === "function" ? waitFor(shown, timeout, `what a ${what} shows`) : shown.waitFor({ timeout });
-  for (;;) {
+  for (let tries = 0; ; tries += 1) {
+    if (letGo && (aimed || tries > 0) && (await lookHeld(page))) await letGo(page);
     await press();
     try {
       return await reached(4000);
     } catch (error) {
       if (taken && (await taken())) return await reached(Math.max(1, deadline - Date.now()));
-      if (Date.now() < deadline) {
-        const locked = await page.evaluate(() => document.pointerLockElement !== null);
-        if (locked && letGo) await letGo(page);
-        continue; // the room was busy: press again
-      }
+      if (Date.now() < deadline) continue; // the room was busy: press again
       mkdirSync(artifacts, { recursive: true });
       writeFileSync(join(artifacts, `${what}-unanswered-${Date.now()}.png`), await page.screenshot());
       throw error;

@@ -1,7 +1,8 @@
 // The room's own keys and the menus' key caps, tried as a user does: B and N in the room make an organizer
 // box and a new file where the crosshair meets the floor, the floor menu's K places a cabinet, a selected
 // box glows brighter and its menu's P opens its properties; a managed box's menu puts it inside the
-// opened managed box (on disk too), and a drop while that box is open is cancelled.
+// opened managed box (on disk too), and a drop while that box is open is cancelled. A mouse look whose lock the
+// browser lets go by itself ends with it.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -27,6 +28,7 @@ import {
   pushedToPage,
   releaseLook as releaseLookOf,
   rightClickUntilShown,
+  savedRoom,
   screenPoint,
   sentSince,
   waitFor,
@@ -100,6 +102,21 @@ after(async () => {
 });
 
 describe("keys in the room and on its menus", () => {
+  it("a mouse look whose lock the browser lets go ends: the cursor shows and the pointer turns nothing", async () => {
+    const start = await savedRoom(page, program);
+    await look.enterLook();
+    // The browser's own release (Escape, which the page does not hear, or the window losing focus) comes
+    // to the page as the lock's end alone, as this release does.
+    await page.evaluate(() => document.exitPointerLock());
+    const cursor = () => page.evaluate(() => document.getElementById("vantarel-scene")?.style.cursor);
+    await waitFor(async () => (await cursor()) === "", STATE_WAIT_MS, "the cursor over the room");
+    await look.moveBy(240, -160);
+    const end = await savedRoom(page, program);
+    assert.equal(end.playerYaw, start.playerYaw, "the view did not turn");
+    assert.equal(await page.evaluate(() => document.pointerLockElement), null);
+    writeFileSync(join(artifacts, "look-let-go-by-the-browser.png"), await page.screenshot());
+  });
+
   it("B places an organizer box where the crosshair meets the floor, and Ctrl+Z takes it back", async () => {
     const { room } = await bootstrap();
     const before = (await containers("box")).length;

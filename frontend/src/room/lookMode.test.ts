@@ -181,4 +181,37 @@ describe("look mode in a plain browser", () => {
       delete (document as { pointerLockElement?: unknown }).pointerLockElement;
     }
   });
+
+  it("ends with a granted lock the browser lets go by itself, and not before the lock was granted", () => {
+    setNativeLookPort({
+      inDesktopShell: () => false,
+      setNativeLookMode: vi.fn(),
+      recenterNativeLook: vi.fn(),
+      report: vi.fn(),
+    });
+    const element = canvas();
+    let locked: Element | null = null;
+    Object.defineProperty(document, "pointerLockElement", { configurable: true, get: () => locked });
+    const lockChanges = (to: Element | null) => {
+      locked = to;
+      document.dispatchEvent(new Event("pointerlockchange"));
+    };
+    element.requestPointerLock = () => Promise.resolve();
+    try {
+      enterLookMode(element);
+      lockChanges(null); // an older lock's end, heard after the look was asked for again
+      expect(isLookModeActive(element)).toBe(true);
+      lockChanges(element);
+      lockChanges(null); // Escape, which the page does not hear
+      expect(isLookModeActive()).toBe(false);
+      expect(element.style.cursor).toBe("");
+      expect(lookMovement(element, move(), { x: 0, y: 0 })).toBeNull();
+
+      enterLookMode(element); // a click takes the look again
+      expect(element.style.cursor).toBe("none");
+      expect(isLookModeActive(element)).toBe(true);
+    } finally {
+      delete (document as { pointerLockElement?: unknown }).pointerLockElement;
+    }
+  });
 });

@@ -27,6 +27,9 @@ let lookElement: HTMLElement | null = null;
 let pending = false;
 let acknowledged = false;
 let generation = 0;
+/** Whether the browser granted the pointer lock the look asked for (a plain browser only). */
+let lockGranted = false;
+let lockChangesHeard = false;
 
 /** Replaces the native commands (tests); undefined restores the command client's. */
 export function setNativeLookPort(next: NativeLookPort | undefined): void {
@@ -38,6 +41,7 @@ export function resetLookModeForTests(): void {
   pending = false;
   acknowledged = false;
   generation = 0;
+  lockGranted = false;
   port = clientPort;
 }
 
@@ -59,6 +63,23 @@ function restoreCursor(element: HTMLElement): void {
   element.style.cursor = "";
 }
 
+// The browser lets a granted lock go by itself: on Escape, which the page never hears, and when the window
+// loses focus. The look ends with it, or the hidden cursor would go on turning the view.
+function onPointerLockChange(): void {
+  const locked = pointerLockElement();
+  if (lookElement && locked === lookElement) {
+    lockGranted = true;
+    return;
+  }
+  const element = lookElement;
+  if (lockGranted && element && !port.inDesktopShell()) {
+    lookElement = null;
+    generation += 1;
+    restoreCursor(element);
+  }
+  lockGranted = false;
+}
+
 /** Enters look mode on an element of this document; returns whether it did. */
 export function enterLookMode(element: HTMLElement): boolean {
   if (!element.isConnected || lookElement === element) return false;
@@ -67,6 +88,11 @@ export function enterLookMode(element: HTMLElement): boolean {
   element.focus({ preventScroll: true });
   if (!port.inDesktopShell()) {
     // A plain browser has no native capture: its pointer lock keeps the cursor from leaving the page.
+    if (!lockChangesHeard) {
+      document.addEventListener("pointerlockchange", onPointerLockChange);
+      lockChangesHeard = true;
+    }
+    lockGranted = false;
     try {
       const request = element.requestPointerLock?.() as Promise<void> | undefined;
       // The lock is granted later; when look mode was left meanwhile (a panel opened), it is let go at
@@ -112,6 +138,7 @@ export function exitLookMode(): boolean {
   generation += 1;
   pending = false;
   acknowledged = false;
+  lockGranted = false;
   if (element) {
     restoreCursor(element);
     if (port.inDesktopShell()) {
