@@ -277,6 +277,55 @@ Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, const
     return {};
 }
 
+// Retires what the envelope covered, its change file being in place: its versions and the box intents
+// it names are stored, its outbox rows and its pending row removed and the device's clock advanced.
+Result<void> retire_published(Connection& connection, const PendingPublication& pending) {
+    const ws::ChangeEnvelope& envelope = pending.envelope;
+    const util::Sha256Digest& hash = pending.seal.digest;
+    VANTAREL_TRY(record_applied_operation(connection, envelope, hash));
+    // Nothing else in this transaction touches tombstones.
+    EntityVersionWriter versions(connection, EntityVersionWriter::TombstoneKeys::Read);
+    BoxPlacementIntentWriter intents(connection);
+    std::optional<std::string> clock_json;
+    // Each payload's canonical text serves its version row and, for a box, its intent: the texts the
+    // publication wrote while it built the envelope, else (a resumed one) cut from the seal, which
+    // holds them all; they are written afresh only where it cannot be read as the envelope.
+    std::optional<std::vector<std::string_view>> sealed_texts;
+    if (pending.payload_texts.size() == envelope.mutations.size())
+        sealed_texts.emplace(pending.payload_texts.begin(), pending.payload_texts.end());
+    else
+        sealed_texts = payload_texts_in_seal(pending.seal.unsealed_canonical);
+    if (sealed_texts && sealed_texts->size() != envelope.mutations.size()) sealed_texts.reset();
+    std::string written;
+    for (std::size_t i = 0; i < envelope.mutations.size(); ++i) {
+        const ws::EntityMutation& mutation = envelope.mutations[i];
+        std::string_view payload_json;
+        if (mutation.payload) {
+            if (sealed_texts && !(*sealed_texts)[i].empty()) {
+                payload_json = (*sealed_texts)[i];
+            } else {
+                auto text = json::to_canonical(mutation.payload->value());
+                if (!text) return fail(ErrorKind::CorruptData);
+                written = std::move(text).value();
+                payload_json = written;
+            }
+        }
+        VANTAREL_TRY(versions.store(envelope, mutation,
+                                    mutation.payload ? std::optional<std::string_view>(payload_json) : std::nullopt));
+        if (mutation.entity_kind != "box") continue;
+        if (!clock_json) {
+            auto clock = ws::vector_clock_to_canonical(envelope.vector_clock);
+            if (!clock) return fail(ErrorKind::CorruptData);
+            clock_json = std::move(clock).value();
+        }
+        VANTAREL_TRY(record_own_box_intent(intents, envelope, *clock_json, mutation, payload_json));
+    }
+    VANTAREL_TRY(retire_outbox_entries(connection, pending.generations, pending.last_queue_position));
+    VANTAREL_TRY(storage::drop_pending_publication(connection));
+    VANTAREL_TRY(advance_device_clock(connection, envelope));
+    return {};
+}
+
 }  // namespace
 
 Result<std::optional<PendingPublication>> build_change_publication(storage::DatabasePool& pool,
@@ -290,52 +339,10 @@ Result<std::optional<PendingPublication>> build_change_publication(storage::Data
 
 Result<void> publish_pending_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                          const PendingPublication& pending) {
-    const ws::ChangeEnvelope& envelope = pending.envelope;
     VANTAREL_TRY(confirm_or_write_file(workspace, pending));
     reached(PublicationStep::FileConfirmed);
-    const util::Sha256Digest& hash = pending.seal.digest;
     return storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
-        VANTAREL_TRY(record_applied_operation(connection, envelope, hash));
-        // Nothing else in this transaction touches tombstones.
-        EntityVersionWriter versions(connection, EntityVersionWriter::TombstoneKeys::Read);
-        BoxPlacementIntentWriter intents(connection);
-        std::optional<std::string> clock_json;
-        // Each payload's canonical text serves its version row and, for a box, its intent: the texts the
-        // publication wrote while it built the envelope, else (a resumed one) cut from the seal, which
-        // holds them all; they are written afresh only where it cannot be read as the envelope.
-        std::optional<std::vector<std::string_view>> sealed_texts;
-        if (pending.payload_texts.size() == envelope.mutations.size())
-            sealed_texts.emplace(pending.payload_texts.begin(), pending.payload_texts.end());
-        else
-            sealed_texts = payload_texts_in_seal(pending.seal.unsealed_canonical);
-        if (sealed_texts && sealed_texts->size() != envelope.mutations.size()) sealed_texts.reset();
-        std::string written;
-        for (std::size_t i = 0; i < envelope.mutations.size(); ++i) {
-            const ws::EntityMutation& mutation = envelope.mutations[i];
-            std::string_view payload_json;
-            if (mutation.payload) {
-                if (sealed_texts && !(*sealed_texts)[i].empty()) {
-                    payload_json = (*sealed_texts)[i];
-                } else {
-                    auto text = json::to_canonical(mutation.payload->value());
-                    if (!text) return fail(ErrorKind::CorruptData);
-                    written = std::move(text).value();
-                    payload_json = written;
-                }
-            }
-            VANTAREL_TRY(versions.store(
-                envelope, mutation, mutation.payload ? std::optional<std::string_view>(payload_json) : std::nullopt));
-            if (mutation.entity_kind != "box") continue;
-            if (!clock_json) {
-                auto clock = ws::vector_clock_to_canonical(envelope.vector_clock);
-                if (!clock) return fail(ErrorKind::CorruptData);
-                clock_json = std::move(clock).value();
-            }
-            VANTAREL_TRY(record_own_box_intent(intents, envelope, *clock_json, mutation, payload_json));
-        }
-        VANTAREL_TRY(retire_outbox_entries(connection, pending.generations, pending.last_queue_position));
-        VANTAREL_TRY(storage::drop_pending_publication(connection));
-        VANTAREL_TRY(advance_device_clock(connection, envelope));
+        VANTAREL_TRY(retire_published(connection, pending));
         reached(PublicationStep::BeforeCommit);
         return {};
     });
@@ -350,21 +357,47 @@ Result<bool> complete_stored_publication(storage::DatabasePool& pool, const Acti
 
 Result<PublicationOutcome> publish_local_changes(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
     PublicationOutcome out;
-    for (int round = 0; round < kMaxEnvelopesPerCycle; ++round) {
-        const auto pending = VANTAREL_TRY(build_change_publication(pool, workspace));
-        if (!pending) {
-            out.drained = true;
-            return out;
-        }
-        auto published = publish_pending_publication(pool, workspace, *pending);
-        if (!published) {
-            if (published.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict)
-                return Unexpected(std::move(published).error());
+    std::optional<PendingPublication> pending = VANTAREL_TRY(build_change_publication(pool, workspace));
+    while (pending) {
+        if (auto written = confirm_or_write_file(workspace, *pending); !written) {
+            if (written.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict)
+                return Unexpected(std::move(written).error());
             out.sequence_conflict = true;
             return out;
         }
+        reached(PublicationStep::FileConfirmed);
+        // The transaction that retires an envelope also stores the next one as pending: the state it
+        // commits is the one the two transactions would leave one after the other, with the rows that
+        // both write (the pending row's pages, the counters, the outbox's) logged once. A next envelope
+        // that cannot be built leaves the retirement to commit alone, and its failure is reported after.
+        const bool more = out.published + 1 < static_cast<std::uint32_t>(kMaxEnvelopesPerCycle);
+        std::optional<CoreError> unbuilt;
+        auto next = storage::run_in_immediate_transaction(
+            pool, [&](Connection& connection) -> Result<std::optional<PendingPublication>> {
+                VANTAREL_TRY(retire_published(connection, *pending));
+                reached(PublicationStep::BeforeCommit);
+                if (!more) return std::optional<PendingPublication>();
+                VANTAREL_TRY(storage::sql(connection.execute_kept("SAVEPOINT next_envelope")));
+                auto built = build_new(connection, workspace);
+                if (!built) {
+                    unbuilt = std::move(built).error();
+                    VANTAREL_TRY(storage::sql(connection.execute_kept("ROLLBACK TO next_envelope")));
+                }
+                VANTAREL_TRY(storage::sql(connection.execute_kept("RELEASE next_envelope")));
+                if (unbuilt) return std::optional<PendingPublication>();
+                return built;
+            });
+        if (!next) return Unexpected(std::move(next).error());
         ++out.published;
+        if (unbuilt) return Unexpected(std::move(*unbuilt));
+        if (!*next) {
+            out.drained = more;
+            return out;
+        }
+        reached(PublicationStep::PendingStored);
+        pending = std::move(*next);
     }
+    out.drained = true;
     return out;
 }
 

@@ -40,6 +40,8 @@ bool is_absent_or_null(const json::Value& object, std::string_view name) {
 
 Result<void> is_valid_utf8_short(std::string_view text) {
     if (text.empty() || text.size() > kMaxEntityIdBytes) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    // Printable ASCII, as nearly every id is, needs no decoding.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) return {};
     const auto decoded = util::decode_utf8(text);
     if (!decoded) return fail(ErrorKind::InvalidWorkspaceMetadata);
     for (const char32_t c : *decoded)

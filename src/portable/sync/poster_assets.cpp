@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <future>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/durable_files.hpp"
@@ -112,6 +113,53 @@ Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, con
     return store_in_checked_layout(workspace, image, flush);
 }
 
+PosterAssetPublisher::Flushers::~Flushers() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void PosterAssetPublisher::Flushers::serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++idle_;
+        work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        --idle_;
+        if (queue_.empty()) return;  // stopping, with nothing left to flush
+        std::packaged_task<Expected<void, IoError>()> task = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}
+
+std::future<Expected<void, IoError>> PosterAssetPublisher::Flushers::flush(platform::StartedFile& file,
+                                                                           std::size_t most_threads) {
+    std::packaged_task<Expected<void, IoError>()> task([&file] { return file.finish(); });
+    std::future<Expected<void, IoError>> done = task.get_future();
+    std::unique_lock lock(mutex_);
+    if (idle_ <= queue_.size() && threads_.size() < most_threads) {
+        try {
+            threads_.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+            // No thread to be had at all: the file is flushed here and now.
+            if (threads_.empty()) {
+                lock.unlock();
+                task();
+                return done;
+            }
+        }
+    }
+    queue_.push_back(std::move(task));
+    lock.unlock();
+    work_.notify_one();
+    return done;
+}
+
 PosterAssetPublisher::~PosterAssetPublisher() { give_up(); }
 
 // Assets still under way leave no temporary file behind, flushed or not, and no flush still running.
@@ -191,8 +239,7 @@ Result<std::optional<json::Document>> PosterAssetPublisher::publish(std::string_
     pending_.push_back({std::move(image), std::move(digest_hex), std::move(started), {}});
     // The element stays where it is until it is finished or given up, both of which wait for the flush.
     PendingAsset& asset = pending_.back();
-    asset.flushed =
-        std::async(std::launch::async | std::launch::deferred, [file = &asset.started.file] { return file->finish(); });
+    asset.flushed = flushers_.flush(asset.started.file, kAssetsInFlight);
     return std::optional<json::Document>(std::move(doc));
 }
 

@@ -3,14 +3,17 @@
 // by their SHA-256), the change envelope carries only the digest and the describing fields, and the
 // receiving device checks the stored file whole before it writes the row.
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -61,7 +64,29 @@ public:
     Result<void> make_durable();
 
 private:
-    // An asset whose file is under way, its flush running on a thread of its own; its bytes are kept for
+    // The threads that flush this envelope's files, started as the flushes under way need them (no more
+    // than are under way at once) and kept for the next ones, so that the envelope's assets do not each
+    // start a thread of their own. They finish the flushes handed to them before they stop.
+    class Flushers {
+    public:
+        Flushers() = default;
+        Flushers(const Flushers&) = delete;
+        Flushers& operator=(const Flushers&) = delete;
+        ~Flushers();
+        // The file's flush (StartedFile::finish), on one of the threads; on this one when none can start.
+        std::future<Expected<void, IoError>> flush(platform::StartedFile& file, std::size_t most_threads);
+
+    private:
+        void serve();
+        std::mutex mutex_;
+        std::condition_variable work_;
+        std::deque<std::packaged_task<Expected<void, IoError>()>> queue_;
+        std::vector<std::thread> threads_;
+        std::size_t idle_ = 0;
+        bool stopping_ = false;
+    };
+
+    // An asset whose file is under way, its flush running on a flushing thread; its bytes are kept for
     // the read-back. The flush goes (waited for) before the file it flushes.
     struct PendingAsset {
         rules::ValidatedImage image;
@@ -78,6 +103,7 @@ private:
     bool stored_ = false;
     bool layout_checked_ = false;
     std::unordered_set<std::string> digests_;  // the digests whose files this envelope stores
+    Flushers flushers_;                        // outlives the flushes under way, which wait for them
     std::deque<PendingAsset> pending_;         // in the order the assets were published
 };
 

@@ -184,6 +184,39 @@ TEST_F(Publication, AThousandRowsGoIntoTwoEnvelopesInQueueOrder) {
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
 }
 
+// The retirement of one envelope and the storing of the next commit together; a next envelope that
+// cannot be built leaves the one before it retired all the same, and the failure is the publication's.
+TEST_F(Publication, AnEnvelopeThatCannotBeBuiltLeavesTheOneBeforeItPublished) {
+    exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
+    exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+                               "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                               "SELECT printf('light-%04d', i), '") +
+                       kRoom + "', i, 100, 1, 1 FROM n");
+    exec_ok(*pool,
+            "INSERT INTO portable_workspace_outbox (entity_kind, entity_id, tombstone, generation, created_at, "
+            "updated_at) VALUES ('light', 'light-' || char(1), 0, 1, 1, 1)");
+    const auto refused = publish_local_changes(*pool, workspace);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::InvalidWorkspaceMetadata);
+    ASSERT_EQ(own_files().size(), 1u);
+    EXPECT_EQ(file_envelope(own_files()[0]).mutations.size(), 512u);
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
+    EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "1");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_entity_versions"), "512");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "489");
+
+    exec_ok(*pool, "DELETE FROM portable_workspace_outbox WHERE entity_id = 'light-' || char(1)");
+    ASSERT_EQ(publish(), 1u);
+    const auto files = own_files();
+    ASSERT_EQ(files.size(), 2u);
+    const ws::ChangeEnvelope second = file_envelope(files[1]);
+    EXPECT_EQ(second.sequence, 2u);
+    EXPECT_EQ(second.mutations.size(), 488u);
+    EXPECT_EQ(second.mutations.front().entity_id, "light-0512");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_entity_versions"), "1000");
+}
+
 TEST_F(Publication, SequenceAndClocksFollowTheDevicesSeen) {
     exec_ok(*pool, std::string("INSERT INTO portable_device_clocks VALUES ('") + kPeerA + "', 7, 12, 1), ('" + kPeerB +
                        "', 3, 2, 1); UPDATE portable_sync_status SET local_sequence = 4, lamport_clock = 10");
