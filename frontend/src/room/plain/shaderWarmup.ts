@@ -20,23 +20,21 @@ export function warmupWorld(): RoomWorldView {
 }
 
 /**
- * Draws the room at the arrival pose, then turned a quarter at a time, then at the arrival pose again with
- * every label in view shown, whatever its distance (the room shows a label from within its distance, and
- * its first frame draws one from farther); reads a pixel so that the drawing is done.
+ * Draws the room at the arrival pose with every label in view shown, whatever its distance (the room shows
+ * a label from within its distance, and its first frame draws one from farther), then turned a quarter at
+ * a time; reads a pixel so that the drawing is done.
  */
 export function warmUp(): void {
   const pose: PlayerPose = { x: 0, z: 10, yaw: 0 };
   const size = { width: Math.max(1, window.innerWidth), height: Math.max(1, window.innerHeight) };
   const room = buildPlainRoom({ world: warmupWorld(), graphics: DEFAULT_GRAPHICS, preferences: {}, pose, size });
   try {
-    for (let quarter = 0; quarter < 4; quarter += 1) {
+    room.draw({ everyLabel: true });
+    for (let quarter = 1; quarter < 4; quarter += 1) {
       pose.yaw = (quarter * Math.PI) / 2;
       room.view.yaw = pose.yaw;
       room.draw();
     }
-    pose.yaw = 0;
-    room.view.yaw = 0;
-    room.draw({ everyLabel: true });
     const gl = room.renderer.getContext();
     gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
   } finally {
