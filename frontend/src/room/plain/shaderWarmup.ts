@@ -1,10 +1,11 @@
-// The page the desktop host opens in a hidden view of its own (so in a web process of its own) while the
-// window starts: it draws the default room once in each of four directions, which makes the graphics
-// driver compile every shader program a first arrival there draws. A software driver compiles each
-// program when it first draws with it, a few hundred milliseconds apiece, and keeps the result in its
-// shader cache on disk; the room's own canvas then finds them there. Drawn in another process, none of it
-// waits on, or holds up, the picker or the click on "Open world". The title says when the page is done.
-
+// The page the desktop host opens in a hidden view of its own (so in a web process of its own) as the
+// window's first page loads: it draws the default room from the arrival pose, then turned a quarter at a
+// time, which makes the graphics driver compile every shader program a first arrival there draws. A
+// software driver compiles each program when it first draws with it, up to about 200 ms apiece, and keeps
+// the result in its shader cache on disk; the room's own canvas then finds them there. Drawn in another
+// process, none of it waits on the picker or the click on "Open world", though it shares the processor
+// with them; a click before it is done compiles what is left itself. The title says when it is done (the
+// host's src/shell/gtk/gtk_shell.cpp waits for the same text).
 import { DEFAULT_GRAPHICS } from "../graphicsPresets";
 import type { PlayerPose, RoomWorldView } from "../types";
 import { defaultRoomWorld } from "./defaultRoom";
