@@ -154,6 +154,8 @@ export default defineConfig({
     // The 3D engine alone is larger than the default warning size.
     chunkSizeWarningLimit: 1200,
     rolldownOptions: {
+      // The application, and the page the desktop host draws the default room's shader programs with.
+      input: { index: "index.html", shaderWarmup: "shader-warmup.html" },
       output: {
         codeSplitting: { groups: libraries },
       },

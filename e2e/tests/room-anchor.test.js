@@ -11,6 +11,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
+import { STATE_WAIT_MS } from "../support/waits.js";
 import { startProgram } from "../support/program.js";
 import { addUnpackedFolderOfFiles, artifacts } from "../support/room.js";
 import {
@@ -100,7 +101,10 @@ async function compareWithAnchor(name) {
   writeFileSync(join(artifacts, `room-anchor-${name}-application.png`), applicationShot);
   writeFileSync(join(artifacts, `room-anchor-${name}-anchor.png`), anchorShot);
   const difference = await compareShots(page, applicationShot, anchorShot);
-  const programs = { application: await linkedPrograms(application), anchor: await linkedPrograms(page) };
+  const programs = {
+    application: await linkedPrograms(application),
+    anchor: await linkedPrograms(page),
+  };
   await application.close();
   await page.close();
   return { ...difference, programs };
@@ -117,6 +121,22 @@ describe("the room's anchor page", () => {
     const extra = application.filter((source) => !anchored.includes(source)).map(programName);
     assert.deepEqual(extra, [], `programs the anchor does not compile: ${extra.join(", ")}`);
     assert.equal(new Set(application).size, application.length, "each program is compiled once");
+  });
+
+  it("has the desktop host's shader warm-up draw every program the default world's first frame links", async () => {
+    // The page the desktop host draws in a hidden view while the window starts (src/shell/gtk): the
+    // graphics driver keeps what it compiles there, so the room's first frame finds its programs ready.
+    const warmup = await browser.context.newPage();
+    await warmup.goto(`${program.origin}/shader-warmup.html?token=${program.token}`);
+    await warmup.waitForFunction(() => document.title === "shader warm-up done", null, { timeout: STATE_WAIT_MS });
+    const warmed = await linkedPrograms(warmup);
+    await warmup.close();
+    const application = await openApplicationRoom(browser.context, program);
+    writeFileSync(join(artifacts, "room-anchor-warmup-application.png"), await canvasShot(application));
+    const drawn = await linkedPrograms(application);
+    await application.close();
+    const missing = drawn.filter((source) => !warmed.includes(source)).map(programName);
+    assert.deepEqual(missing, [], `programs the warm-up does not draw: ${missing.join(", ")}`);
   });
 
   it("draws 500 file boxes and their labels as the application does", async () => {

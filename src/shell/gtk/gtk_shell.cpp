@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "json/writer.hpp"
 #include "shell/gtk/bridge_script.hpp"
@@ -41,6 +42,8 @@ struct Runtime {
     std::unique_ptr<GtkHostWindow> cursor;
     std::unique_ptr<GtkDialogs> native_dialogs;
     std::unique_ptr<gtk::PageProbe> probe;
+    GtkWidget* warmup = nullptr;  // the hidden window of the shader warm-up, while it runs
+    guint warmup_timeout = 0;
     bool set_up = false;
     std::vector<dispatch::Invocation> waiting;  // calls that arrived before the set-up step finished
 
@@ -441,9 +444,62 @@ void on_destroy(GtkWidget*, gpointer data) {
     gtk_main_quit();
 }
 
+// ---- the shader warm-up ----
+// A software renderer (Mesa's llvmpipe, which a machine without a usable GPU draws with) compiles a
+// shader program the first time it draws with it, 40-220 ms for each of the room's twelve, and keeps the
+// result in its shader cache on disk. On a first start that cache is empty, and the room's first frame
+// would wait for all of them. A hidden view, which WebKit gives a web process of its own, draws the
+// default room once while the window starts, so the driver compiles them there, beside the picker and
+// not in the way of its click; the room's canvas then finds them in the cache. The view goes when its
+// page says it is done, or after a minute at most.
+constexpr const char* kShaderWarmupUri = "vantarel-app://localhost/shader-warmup.html";
+constexpr std::string_view kShaderWarmupDone = "shader warm-up done";
+constexpr guint kShaderWarmupSeconds = 60;
+
+void end_shader_warmup(Runtime& rt) {
+    if (rt.warmup_timeout != 0) g_source_remove(rt.warmup_timeout);
+    rt.warmup_timeout = 0;
+    if (GtkWidget* window = std::exchange(rt.warmup, nullptr)) gtk_widget_destroy(window);
+}
+
+gboolean end_shader_warmup_later(gpointer data) {
+    if (auto rt = static_cast<std::weak_ptr<Runtime>*>(data)->lock()) end_shader_warmup(*rt);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean shader_warmup_timed_out(gpointer data) {
+    if (auto rt = static_cast<std::weak_ptr<Runtime>*>(data)->lock()) {
+        rt->warmup_timeout = 0;  // this source ends with the return
+        end_shader_warmup(*rt);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The page's title says it is done; the view goes once the signal has returned.
+void on_shader_warmup_title(WebKitWebView* view, GParamSpec*, gpointer data) {
+    const gchar* title = webkit_web_view_get_title(view);
+    if (title != nullptr && kShaderWarmupDone == title) g_idle_add(end_shader_warmup_later, data);
+}
+
+// `runtime` is the signal data that lives for the whole run.
+void start_shader_warmup(Runtime& rt, WebKitWebContext* context, std::weak_ptr<Runtime>* runtime) {
+    GtkWidget* window = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 320, 200);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+    g_signal_connect(view, "notify::title", G_CALLBACK(on_shader_warmup_title), runtime);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    gtk_widget_show_all(window);
+    rt.warmup = window;
+    rt.warmup_timeout = g_timeout_add_seconds(kShaderWarmupSeconds, shader_warmup_timed_out, runtime);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), kShaderWarmupUri);
+}
+
 struct StartJob {
     std::weak_ptr<Runtime> runtime;
     dispatch::Host* host;
+    std::weak_ptr<Runtime>* signal_data;  // lives for the whole run, for the shader warm-up
 };
 
 // The set-up step, then the interface: the first page load happens once set-up has finished, and calls
@@ -458,7 +514,10 @@ gboolean start_application(gpointer data) {
         if (rt->app.invoke) rt->app.invoke(std::move(waiting));
     }
     rt->waiting.clear();
-    if (rt->view != nullptr) webkit_web_view_load_uri(rt->view, kIndexUri);
+    if (rt->view != nullptr) {
+        webkit_web_view_load_uri(rt->view, kIndexUri);
+        start_shader_warmup(*rt, webkit_web_view_get_context(rt->view), job->signal_data);
+    }
     return G_SOURCE_REMOVE;
 }
 
@@ -477,7 +536,6 @@ gboolean install_drops(gpointer data) {
     if (!gtk::install_drop_target(rt->view, std::move(job->handlers)) && unavailable) unavailable();
     return G_SOURCE_REMOVE;
 }
-
 
 // X11 first, through XWayland where the session is Wayland: confining and warping the cursor and
 // docking other programs' windows need it; another backend only where X11 is not there at all.
@@ -572,10 +630,11 @@ public:
         g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), weak.get());
         gtk_widget_show_all(window);
 
-        g_idle_add_full(G_PRIORITY_HIGH, start_application, new StartJob{rt, &host_}, nullptr);
+        g_idle_add_full(G_PRIORITY_HIGH, start_application, new StartJob{rt, &host_, weak.get()}, nullptr);
         gtk_main();
 
         rt->open.store(false);
+        end_shader_warmup(*rt);
         rt->view = nullptr;
         rt->probe.reset();
         // Let queued work see the closed runtime and free itself before the bindings go.

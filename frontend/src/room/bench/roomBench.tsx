@@ -6,7 +6,7 @@ import { createRoot } from "react-dom/client";
 import { RoomScene } from "../RoomScene";
 import { GRAPHICS_PRESETS, type GraphicsPresetName } from "../graphicsPresets";
 import type { CeilingStyle, FloorMaterial, GraphicsPreferences } from "../types";
-import { defaultRoomWorld } from "./defaultRoom";
+import { defaultRoomWorld } from "../plain/defaultRoom";
 import { exposeFrameCounter } from "./frameCounter";
 
 const query = new URLSearchParams(location.search);
