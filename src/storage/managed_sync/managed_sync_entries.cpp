@@ -13,6 +13,7 @@ namespace vantarel::storage {
 using managed_fs::KnownKeysByHash;
 using managed_fs::ManagedEntryKey;
 using managed_fs::ScannedEntry;
+using managed_fs::SourceLocator;
 
 namespace {
 
