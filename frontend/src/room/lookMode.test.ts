@@ -129,13 +129,15 @@ describe("look mode in the desktop shell", () => {
 });
 
 describe("look mode in a plain browser", () => {
+  const browserPort = (): NativeLookPort => ({
+    inDesktopShell: () => false,
+    setNativeLookMode: vi.fn(),
+    recenterNativeLook: vi.fn(),
+    report: vi.fn(),
+  });
+
   it("delivers movement at once without native commands", () => {
-    const port: NativeLookPort = {
-      inDesktopShell: () => false,
-      setNativeLookMode: vi.fn(),
-      recenterNativeLook: vi.fn(),
-      report: vi.fn(),
-    };
+    const port = browserPort();
     setNativeLookPort(port);
     const element = canvas();
     enterLookMode(element);
@@ -145,12 +147,7 @@ describe("look mode in a plain browser", () => {
   });
 
   it("lets go of a pointer lock granted after look mode was left", async () => {
-    setNativeLookPort({
-      inDesktopShell: () => false,
-      setNativeLookMode: vi.fn(),
-      recenterNativeLook: vi.fn(),
-      report: vi.fn(),
-    });
+    setNativeLookPort(browserPort());
     const element = canvas();
     let grant: () => void = () => undefined;
     let locked: Element | null = null;
@@ -183,12 +180,7 @@ describe("look mode in a plain browser", () => {
   });
 
   it("ends with a granted lock the browser lets go by itself, and not before the lock was granted", () => {
-    setNativeLookPort({
-      inDesktopShell: () => false,
-      setNativeLookMode: vi.fn(),
-      recenterNativeLook: vi.fn(),
-      report: vi.fn(),
-    });
+    setNativeLookPort(browserPort());
     const element = canvas();
     let locked: Element | null = null;
     Object.defineProperty(document, "pointerLockElement", { configurable: true, get: () => locked });

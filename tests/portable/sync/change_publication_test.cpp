@@ -63,6 +63,15 @@ protected:
         return envelope ? *envelope : ws::ChangeEnvelope{};
     }
 
+    // The outbox holds a thousand new lights and nothing else: two envelopes' worth.
+    void queue_a_thousand_lights() {
+        exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
+        exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+                                   "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                                   "SELECT printf('light-%04d', i), '") +
+                           kRoom + "', i, 100, 1, 1 FROM n");
+    }
+
     std::uint32_t publish() {
         auto published = publish_local_changes(*pool, workspace);
         EXPECT_TRUE(published) << (published ? "" : published.error().log_text());
@@ -163,11 +172,7 @@ TEST_F(Publication, ASourceBelowTheWorkspaceFolderPublishesItsRelativePath) {
 }
 
 TEST_F(Publication, AThousandRowsGoIntoTwoEnvelopesInQueueOrder) {
-    exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
-    exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
-                               "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
-                               "SELECT printf('light-%04d', i), '") +
-                       kRoom + "', i, 100, 1, 1 FROM n");
+    queue_a_thousand_lights();
     ASSERT_EQ(publish(), 2u);
     const auto files = own_files();
     ASSERT_EQ(files.size(), 2u);
@@ -187,11 +192,7 @@ TEST_F(Publication, AThousandRowsGoIntoTwoEnvelopesInQueueOrder) {
 // The retirement of one envelope and the storing of the next commit together; a next envelope that
 // cannot be built leaves the one before it retired all the same, and the failure is the publication's.
 TEST_F(Publication, AnEnvelopeThatCannotBeBuiltLeavesTheOneBeforeItPublished) {
-    exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
-    exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
-                               "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
-                               "SELECT printf('light-%04d', i), '") +
-                       kRoom + "', i, 100, 1, 1 FROM n");
+    queue_a_thousand_lights();
     exec_ok(*pool,
             "INSERT INTO portable_workspace_outbox (entity_kind, entity_id, tombstone, generation, created_at, "
             "updated_at) VALUES ('light', 'light-' || char(1), 0, 1, 1, 1)");
