@@ -7,7 +7,9 @@ bench clicks "Open world" on the picker (found by its colour), then times the fi
 given minutes while it samples the resident memory of the core and of WebKit's web process, and where the web
 process's lies (the main malloc heap, other anonymous memory, shared memory, mapped files), and counts the
 frames the window shows (two rows across the window that change from one look to the next), as frames per
-second in each sample and over the whole walk.
+second in each sample and over the whole walk, and the longest time it showed no new frame. A sample taken
+after ten seconds without one names the busiest thread of the program and its web process: a software
+renderer's thread running flat out says a frame is still being drawn, an idle one that input goes unheard.
 
     python3 bench/desktop_window_bench.py <program> [walk minutes, default 10] [sample seconds, default 30]
 
@@ -134,6 +136,8 @@ class FrameCounter:
         self.last = frame_signature(display, root)
         self.frames = 0
         self.looks = 0
+        self.changed_at = time.monotonic()
+        self.longest_gap = (0.0, self.changed_at)  # seconds without a new frame, and when that began
 
     def watch(self, seconds):
         end = time.monotonic() + seconds
@@ -144,6 +148,40 @@ class FrameCounter:
             if now != self.last:
                 self.frames += 1
                 self.last = now
+                self.changed_at = time.monotonic()
+            gap = time.monotonic() - self.changed_at
+            if gap > self.longest_gap[0]:
+                self.longest_gap = (gap, self.changed_at)
+
+
+def busiest_thread(pids, seconds=1.0):
+    """The thread of these processes that used the most processor time over `seconds`, as (name, share of one
+    core): a window that shows no new frame while its software renderer's thread runs flat out is drawing
+    a frame that takes that long, not waiting for input."""
+    def ticks():
+        found = {}
+        for pid in pids:
+            try:
+                tasks = os.listdir(f"/proc/{pid}/task")
+            except OSError:
+                continue
+            for tid in tasks:
+                try:
+                    with open(f"/proc/{pid}/task/{tid}/stat") as stat:
+                        fields = stat.read().rsplit(")", 1)[1].split()
+                    with open(f"/proc/{pid}/task/{tid}/comm") as comm:
+                        found[tid] = (comm.read().strip(), int(fields[11]) + int(fields[12]))
+                except OSError:
+                    continue
+        return found
+    before = ticks()
+    time.sleep(seconds)
+    after = ticks()
+    used = [(after[tid][1] - before[tid][1], after[tid][0]) for tid in after if tid in before]
+    if not used:
+        return ("none", 0.0)
+    spent, name = max(used)
+    return (name, spent / os.sysconf("SC_CLK_TCK") / seconds)
 
 
 def click(display, x, y):
@@ -377,6 +415,10 @@ def main():
                 elapsed = now - walk_start
                 print(f"  walk {elapsed:6.0f} s: core {core:6.0f} MB, web {web:6.0f} MB {kinds_text(webs)}, "
                       f"both {core + web:6.0f} MB; {rate:5.1f} frames/s")
+                if now - counter.changed_at > 10:
+                    name, share = busiest_thread([child.pid] + webs)
+                    print(f"    no new frame for {now - counter.changed_at:.0f} s; busiest thread: {name} "
+                          f"({share * 100:.0f}% of a core)")
                 sys.stdout.flush()
                 next_sample += every
             key = keys[("w", "s", "Prior")[step % 3]]
@@ -392,6 +434,8 @@ def main():
         if rates:
             print(f"  frames shown over the walk: {counter.frames / walked:.1f} frames/s "
                   f"(samples {min(rates):.1f}–{max(rates):.1f}; {counter.looks / walked:.0f} looks a second)")
+        gap, began = counter.longest_gap
+        print(f"  longest time without a new frame: {gap:.1f} s (from {began - walk_start:.0f} s into the walk)")
         if os.environ.get("VANTAREL_BENCH_LAST_FRAME"):
             save_ppm(os.environ["VANTAREL_BENCH_LAST_FRAME"], *grab(display, root))
         core = memory_mb(child.pid)
