@@ -2,8 +2,8 @@
 // followed, the byte cap, the JSON limits, the record's strict reader). The first byte chooses the
 // document kind; the rest is the file. A refusal is malformed-metadata or a passed limit; an accepted
 // document written back in the file form reads again to the same canonical bytes. A session snapshot
-// also passes its value checks, and an accepted one written back reads again to the same snapshot with
-// no item dropped.
+// also passes its value checks (a bad device name is refused as the presence settings refuse it), and
+// an accepted one written back reads again to the same snapshot with no item dropped.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +30,10 @@ void session_snapshot(std::string_view bytes) {
     const auto path = fuzz::write_temporary_file("session.json", bytes);
     auto read = portable::read_session_snapshot_file(path, kWorkspace, kDevice, now);
     if (!read) {
-        fuzz::check(fuzz::workspace_refusal(read.error().kind()), "an undocumented snapshot refusal",
-                    read.error().name());
+        // A snapshot's device name is judged by the presence settings' own rule, with its error.
+        const ErrorKind kind = read.error().kind();
+        fuzz::check(fuzz::workspace_refusal(kind) || kind == ErrorKind::InvalidPreferences,
+                    "an undocumented snapshot refusal", read.error().name());
         return;
     }
     fuzz::check(read->snapshot.items.size() <= portable::kMaxSnapshotItems, "a snapshot past its item limit");
