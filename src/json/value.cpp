@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -132,6 +133,16 @@ void* Arena::allocate(std::size_t bytes, std::size_t align) {
     cursor_ = result + bytes;
     left_ -= pad + bytes;
     return result;
+}
+
+void Arena::reserve(std::size_t bytes) {
+    if (cursor_ != nullptr || bytes == 0) return;
+    // Room for the padding of aligned requests as well.
+    std::size_t size = bytes + alignof(std::max_align_t);
+    std::byte* data = obtain_block(size);
+    blocks_.emplace_back(data, size);
+    cursor_ = data;
+    left_ = size;
 }
 
 std::string_view Arena::copy(std::string_view s) {

@@ -148,6 +148,9 @@ public:
     Arena& operator=(Arena&&) noexcept = default;
 
     void* allocate(std::size_t bytes, std::size_t align);
+    // Before the first allocation: a first block of about `bytes`, for a tree whose size its maker knows
+    // (a few hundred bytes, say, where the first block would otherwise be 4 KiB). Nothing once in use.
+    void reserve(std::size_t bytes);
     template <class T>
     T* allocate_array(std::size_t n) {
         return static_cast<T*>(allocate(n * sizeof(T), alignof(T)));

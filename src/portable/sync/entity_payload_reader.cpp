@@ -61,8 +61,16 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
     const std::vector<StoredColumnValue>& values = known->second.row.values();
 
     json::Document doc;
-    std::vector<json::Member> members;
-    members.reserve(columns.size() + 4);
+    // The row's names and texts and the object's members in one block of the document's own, a few
+    // hundred bytes rather than the 4 KiB a first block takes otherwise (what comes after them gets more).
+    std::size_t bytes = (columns.size() + 4) * sizeof(json::Member);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        bytes += columns[i].size();
+        if (values[i].storage_class == storage::Statement::StorageClass::Text) bytes += values[i].text.size();
+    }
+    doc.arena().reserve(bytes);
+    std::vector<json::Member>& members = members_;
+    members.clear();
     // In the order of the names, so that the object's sorting below has little left to do.
     for (const std::size_t i : known->second.by_name) {
         const json::Value value = VANTAREL_TRY(column_value(doc, values[i]));
@@ -105,7 +113,7 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
                            })});
         }
     }
-    doc.set_root(object_of(doc, std::move(members)));
+    doc.set_root(object_of_reordered(doc, members));
     return std::optional<json::Document>(std::move(doc));
 }
 

@@ -44,6 +44,7 @@ private:
     std::map<std::string, KindRows, std::less<>> kinds_;
     storage::EntityExtensionReader extensions_;
     storage::WorldStandardReader standard_;
+    std::vector<json::Member> members_;  // one payload's members while it is built, its room kept
 };
 
 // Strict parse of a stored JSON text (one value, white space only after it, repeated names refused);

@@ -64,6 +64,10 @@ json::Value with_member(json::Document& doc, const json::Value& object, std::str
 }
 
 json::Value object_of(json::Document& doc, std::vector<json::Member> members) {
+    return object_of_reordered(doc, members);
+}
+
+json::Value object_of_reordered(json::Document& doc, std::span<json::Member> members) {
     const auto by_name = [](const json::Member& a, const json::Member& b) { return a.name < b.name; };
     // A payload's members come nearly in order (a row's columns in name order, a few more after them):
     // sorted in place by insertion, stable and without the buffer stable_sort takes.

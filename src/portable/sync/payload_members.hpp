@@ -3,6 +3,7 @@
 // rule of an entity id, and setting members of a parsed object.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,8 @@ json::Value with_member(json::Document& doc, const json::Value& object, std::str
 // An object of these members (names and values already in `doc`), sorted by name; a repeated name
 // keeps its last value.
 json::Value object_of(json::Document& doc, std::vector<json::Member> members);
+// The same of members held by the caller (a buffer it reuses), which are left reordered.
+json::Value object_of_reordered(json::Document& doc, std::span<json::Member> members);
 json::Value array_of(json::Document& doc, const std::vector<json::Value>& elements);
 // A string value whose bytes are copied into `doc`.
 json::Value string_in(json::Document& doc, std::string_view text);
