@@ -19,8 +19,8 @@ const shown = world("w1", "My room");
 const failure = { code: "conflict", message: "The object was changed elsewhere.", retryable: false };
 
 // A store that shows world w1 with one box, ready for guarded actions.
-async function roomStore(commandAnswers: CommandAnswers = {}) {
-  const fake = fakeServices({ getWorld: () => Promise.resolve(worldSwitch(shown)) }, commandAnswers);
+async function roomStore(commandAnswers: CommandAnswers = {}, storeAnswers: Parameters<typeof fakeServices>[0] = {}) {
+  const fake = fakeServices({ getWorld: () => Promise.resolve(worldSwitch(shown)), ...storeAnswers }, commandAnswers);
   const store = createInterfaceStore(fake.services);
   await store.getState().initialize();
   await store.getState().switchWorld("w1");
@@ -490,6 +490,47 @@ describe("undo", () => {
     expect(await store.getState().undoLastAction()).toBe(false);
     expect(store.getState().error).toEqual(failure);
     expect(store.getState().busyId).toBeNull();
+  });
+
+  // A scan's result that came while the undo was on its way may be newer than the undone world state:
+  // the world is read again rather than left without what the scan added.
+  it.each([
+    ["a scan's result came meanwhile", true, ["undo_last_action", "getBootstrap", "getUndoStatus"]],
+    ["nothing came meanwhile", false, ["undo_last_action"]],
+  ])("reads the world again when %s", async (_name, scanned, commands) => {
+    const undone = deferred<unknown>();
+    const arrived = box({ id: "m9", name: "Arrived" });
+    const { store, calls } = await roomStore(
+      { undo_last_action: () => undone.promise },
+      {
+        getBootstrap: () =>
+          Promise.resolve(worldState(shown, { bootstrap: { ...bootstrap(shown), boxes: [arrived] } })),
+      },
+    );
+    store.setState({ undoStatus: { canUndo: true, label: "Add storage container" } });
+    const undoing = store.getState().undoLastAction();
+    if (scanned) store.getState().applyManagedSyncResult(page({ boxes: [arrived] }));
+    undone.resolve({ label: "Add storage container", startup: worldState(shown) });
+    expect(await undoing).toBe(true);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(calls.map((c) => c.command)).toEqual(commands);
+    expect(store.getState().boxes.some((b) => b.id === "m9")).toBe(scanned);
+  });
+
+  it("a refresh reads the world again while scans' results come during it, until none came", async () => {
+    const arrived = box({ id: "m9", name: "Arrived" });
+    const [first, second] = [deferred<ReturnType<typeof worldState>>(), deferred<ReturnType<typeof worldState>>()];
+    let asked = 0;
+    const { store } = await roomStore({}, { getBootstrap: () => (asked++ === 0 ? first : second).promise });
+    const refreshing = store.getState().refreshAfterWorkspaceSync();
+    store.getState().applyManagedSyncResult(page({ boxes: [arrived] }));
+    first.resolve(worldState(shown));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(asked).toBe(2);
+    second.resolve(worldState(shown, { bootstrap: { ...bootstrap(shown), boxes: [arrived] } }));
+    await refreshing;
+    expect(asked).toBe(2);
+    expect(store.getState().boxes.map((b) => b.id)).toEqual(["m9"]);
   });
 });
 

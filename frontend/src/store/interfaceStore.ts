@@ -66,6 +66,12 @@ export function createInterfaceStore(services: StoreServices): InterfaceStore {
   const { commands } = services;
   let initializing: Promise<void> | null = null;
   let refreshing: Promise<void> | null = null;
+  // The managed-root scans' results are merged into the shown world as they come, and one may be newer
+  // than a whole world state that was already on its way (an undo's, a switch's, a refresh's): applied
+  // after it, that state would drop what the result added. So a whole state applied after a merge that
+  // came while it was asked for is read again.
+  let merges = 0;
+  let wholeStateApplied = false;
 
   // A notice in the current language: the English template goes through the catalog before its
   // placeholders are filled, so a filled-in notice still reaches the user translated.
@@ -84,6 +90,8 @@ export function createInterfaceStore(services: StoreServices): InterfaceStore {
       const state = get();
       if (state.loading || state.busyId !== null) return refused;
       set({ busyId: tag, error: null, notice: "" });
+      const mark = merges;
+      wholeStateApplied = false;
       try {
         return await run();
       } catch (failure) {
@@ -91,10 +99,12 @@ export function createInterfaceStore(services: StoreServices): InterfaceStore {
         return refused;
       } finally {
         set({ busyId: null });
+        if (wholeStateApplied && merges !== mark) void get().refreshAfterWorkspaceSync();
       }
     }
 
     const applyWorldSwitch = (result: Pick<WorldSwitchDto, "bootstrap" | "workspaceSession">) => {
+      wholeStateApplied = true;
       services.enableSoundCues(result.bootstrap.preferences.soundEnabled);
       return worldSwitchState(get(), result);
     };
@@ -108,10 +118,12 @@ export function createInterfaceStore(services: StoreServices): InterfaceStore {
       cue: (cue) => services.playCue(cue),
       worldSwitch: (result) => applyWorldSwitch(result),
       wholeWorldState: (state) => {
+        wholeStateApplied = true;
         services.enableSoundCues(state.preferences.soundEnabled);
         return worldStateContents(state, null);
       },
       refreshSourceStatuses: () => get().refreshSourceStatuses(),
+      noteMerge: () => void (merges += 1),
     };
 
     return {
@@ -168,9 +180,12 @@ export function createInterfaceStore(services: StoreServices): InterfaceStore {
         refreshing = (async () => {
           try {
             if (initializing) await initializing;
-            const [state, undoStatus] = await Promise.all([commands.getBootstrap(), commands.getUndoStatus()]);
-            await applyPreferences(state.preferences);
-            set((current) => ({ ...worldStateContents(state, current.selectedId), undoStatus }));
+            for (let mark = -1; mark !== merges;) {
+              mark = merges;
+              const [state, undoStatus] = await Promise.all([commands.getBootstrap(), commands.getUndoStatus()]);
+              await applyPreferences(state.preferences);
+              set((current) => ({ ...worldStateContents(state, current.selectedId), undoStatus }));
+            }
           } catch (failure) {
             set({ error: normaliseStoreError(failure) });
           } finally {

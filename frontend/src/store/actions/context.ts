@@ -23,6 +23,9 @@ export interface ActionContext {
   // The state after the core delivered its whole world state, with the sound setting applied.
   wholeWorldState(state: WorldStateDto): Partial<InterfaceState>;
   refreshSourceStatuses(): Promise<void>;
+  // Counts a result merged into the shown world piecewise (a managed-root scan's), which a whole world
+  // state asked for before it may lack.
+  noteMerge(): void;
 }
 
 export function boxById(boxes: BoxDto[], id: string): BoxDto | undefined {

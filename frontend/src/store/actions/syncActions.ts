@@ -49,6 +49,7 @@ export function syncActions(ctx: ActionContext): SyncActions {
   };
 
   const applyManagedSyncResult = (result: ManagedSyncResultDto) => {
+    ctx.noteMerge();
     set((state) => {
       const base = {
         managedSync: result.config ?? null,

@@ -23,11 +23,9 @@ export function workspaceSyncActions(ctx: ActionContext): WorkspaceSyncActions {
   };
 
   return {
-    async undoLastAction() {
-      const state = get();
-      if (state.loading || state.busyId !== null || !state.undoStatus.canUndo) return false;
-      set({ busyId: "undo", error: null, notice: "" });
-      try {
+    undoLastAction() {
+      if (!get().undoStatus.canUndo) return Promise.resolve(false);
+      return ctx.guarded("undo", false, async () => {
         const result = await services.client.undoLastAction();
         cue("success");
         set((current) => ({
@@ -38,12 +36,7 @@ export function workspaceSyncActions(ctx: ActionContext): WorkspaceSyncActions {
           notice: undoneNotice(result),
         }));
         return true;
-      } catch (failure) {
-        set({ error: normaliseStoreError(failure) });
-        return false;
-      } finally {
-        set({ busyId: null });
-      }
+      });
     },
 
     async synchronizeWorkspace() {
