@@ -1,6 +1,6 @@
 // Shadows in the default world at each graphics preset (and at the coarsest shadow map with shadows on):
 // the room, as the browser shows it at the starting pose, has no stair-stepped edge anywhere, and the
-// lamp's fixture throws no shadow on the walls.
+// lamp's fixture throws no shadow on the walls. The walker, whose figure is never drawn, sees its shadow.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -131,6 +131,28 @@ describe("shadows in the room", () => {
       assert.deepEqual(wallEdges, [], "shadow edges (column, rows) on the far wall");
     });
   }
+
+  it("shows the walker's shadow on the floor ahead with the lamp behind", async () => {
+    await program.ipc("set_graphics_preferences", { graphics: PRESETS.medium });
+    const { room } = (await program.ipc("get_bootstrap")).bootstrap;
+    // The lamp hangs over the room's middle; 6 m north of it, facing north, the figure's shadow reaches
+    // about 4 m ahead, into the bottom middle of the view.
+    await program.ipc("save_player_pose", { roomId: room.id, x: 0, z: -6, yaw: 0 });
+    const canvas = await openDefaultWorld();
+    const png = await canvas.screenshot();
+    writeFileSync(join(artifacts, "room-shadows-walker.png"), png);
+    const { width, height, channels, pixels } = decodePng(png);
+    const brightness = (x, y) => {
+      const at = (y * width + x) * channels;
+      return (pixels[at] + pixels[at + 1] + pixels[at + 2]) / 3;
+    };
+    const row = height - 40;
+    const middle = brightness(width / 2, row);
+    const sides = [brightness(width / 2 - 300, row), brightness(width / 2 + 300, row)];
+    // The lamp's light is softened by the room's ambient light: the shadow is about 20 levels darker.
+    for (const side of sides)
+      assert.ok(side - middle >= 12, `the floor ahead (${middle}) is not darker than beside it (${sides.join(", ")})`);
+  });
 
   it("logs no errors on the console", () => {
     assert.deepEqual(consoleErrors, []);

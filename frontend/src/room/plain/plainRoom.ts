@@ -67,6 +67,8 @@ import {
   gridLinesGeometry,
   labelInView,
   lampGlow,
+  onWalkerLayer,
+  shadowSeesWalker,
   surfaceLabelGeometry,
   toBufferGeometry,
   windowPaneMaterial,
@@ -252,6 +254,7 @@ export function buildPlainRoom({ world, graphics, preferences, pose, size }: Pla
     light.shadow.camera.far = CEILING_LIGHT.distance;
     light.shadow.mapSize.set(shadows.mapSize, shadows.mapSize);
     light.shadow.radius = shadows.filterRadius;
+    shadowSeesWalker(light);
     return light;
   });
 
@@ -358,6 +361,7 @@ export function buildPlainRoom({ world, graphics, preferences, pose, size }: Pla
   const walker = add(new THREE.Group());
   for (const part of WALKER_PARTS) {
     const mesh = add(new THREE.Mesh(part.geometry, WALKER_MATERIAL), walker);
+    onWalkerLayer(mesh);
     mesh.position.set(...part.position);
     mesh.castShadow = true;
   }

@@ -10,7 +10,15 @@ import { rankShadowLights } from "../culling";
 import { shadowSettings } from "../shadowSettings";
 import { WALL_HEIGHT } from "../geometry";
 import type { LightFixture } from "../surfaces";
-import { CEILING_LIGHT, LIGHT_DROP, MAX_CEILING_LIGHTS, fixtureMaterials, fixtureParts, lampGlow } from "./roomMeshes";
+import {
+  CEILING_LIGHT,
+  LIGHT_DROP,
+  MAX_CEILING_LIGHTS,
+  fixtureMaterials,
+  fixtureParts,
+  lampGlow,
+  shadowSeesWalker,
+} from "./roomMeshes";
 import type { FloorPoint, PlanLight } from "../types";
 
 export interface CeilingLightsProps {
@@ -81,6 +89,7 @@ export function CeilingLights({
           <pointLight
             ref={(light) => {
               lightRefs.current[i] = light;
+              shadowSeesWalker(light);
             }}
             position={[0, -LIGHT_DROP, 0]}
             color={CEILING_LIGHT.color}

@@ -1,9 +1,10 @@
-// An invisible figure that follows the walker, so that the user sees only its shadow.
+// An invisible figure that follows the walker, so that the user sees only its shadow (only the lamps' shadow
+// cameras draw it).
 
 import { useFrame } from "@react-three/fiber";
 import { useRef } from "react";
 import type * as THREE from "three";
-import { WALKER_MATERIAL, WALKER_PARTS } from "./roomMeshes";
+import { WALKER_MATERIAL, WALKER_PARTS, onWalkerLayer } from "./roomMeshes";
 
 const noPick = () => undefined;
 
@@ -20,6 +21,7 @@ export function WalkerShadow({ pose }: { pose: { x: number; z: number; yaw: numb
       {WALKER_PARTS.map((part, i) => (
         <mesh
           key={i}
+          ref={onWalkerLayer}
           geometry={part.geometry}
           material={WALKER_MATERIAL}
           position={part.position}

@@ -58,8 +58,21 @@ export function gridLinesGeometry(gridWidth: number, gridDepth: number): THREE.B
 export const GRID_LINE_Y = 0.012;
 export const GRID_LINE_LOOK = { color: "#64717a", transparent: true, opacity: 0.23, depthWrite: false } as const;
 
-// The walker's figure, invisible (it writes neither colour nor depth) but casting its shadow.
+// The walker's figure, invisible (it writes neither colour nor depth) but casting its shadow. It lies on a
+// layer of its own that only the lamps' shadow cameras see: drawn in the view it would change no pixel, yet
+// cost the first frame a program of its own (about 60-90 ms of a software renderer's compile on a first start).
 export const WALKER_MATERIAL = new THREE.MeshBasicMaterial({ colorWrite: false, depthWrite: false });
+export const WALKER_LAYER = 1;
+
+/** Puts a part of the walker's figure on its layer, out of the view's pass. */
+export function onWalkerLayer(object: THREE.Object3D | null) {
+  object?.layers.set(WALKER_LAYER);
+}
+
+/** Lets a lamp's shadow maps draw the walker's figure as well as the room. */
+export function shadowSeesWalker(light: THREE.PointLight | null) {
+  light?.shadow.camera.layers.enable(WALKER_LAYER);
+}
 const walkerBody = new THREE.CapsuleGeometry(0.24, 0.7, 6, 12);
 const walkerHead = new THREE.SphereGeometry(0.22, 16, 12);
 const walkerLimb = new THREE.CapsuleGeometry(0.075, 0.62, 4, 8);
