@@ -18,6 +18,9 @@ key after the click into the room; both tell drawing from walking when the memor
 VANTAREL_BENCH_BOXES=<n> walks in a larger world: before the window opens, the program on the loopback host
 (`--serve`, the same data folders) is asked, as the interface asks it, for a new folder box in the open hall,
 which gets n files and is unpacked one layer (n boxes more), and the player is put 18 m in front of them.
+VANTAREL_BENCH_POSE=x,z,yaw puts the player there before the window opens (the same way), for a walk that
+starts at a given spot: 6 mm off the plane of the default box's east name plate (-8.99074,-0.665,0) is where
+llvmpipe's anisotropic filter held frames for minutes.
 VANTAREL_BENCH_FIRST_FRAME=<file.ppm> saves the screen the first frame was seen on, VANTAREL_BENCH_LAST_FRAME
 the screen at the walk's end. VANTAREL_BENCH_LOG=<file> keeps what the program and its web process wrote
 (with JSC_logGC=1, JavaScriptCore's line for each collection: the heap before and after it).
@@ -283,9 +286,10 @@ def web_processes(parent):
     return found
 
 
-def loopback_world(program, env, boxes):
-    """A folder box of `boxes` files unpacked one layer in the open hall, the player 18 m before it: asked of
-    the program on the loopback host as the interface asks, on the data folders the window then opens."""
+def loopback_world(program, env, boxes, pose):
+    """A folder box of `boxes` files unpacked one layer in the open hall, the player 18 m before it, or the
+    player at `pose` (x, z, yaw) where one is given: asked of the program on the loopback host as the
+    interface asks, on the data folders the window then opens. The boxes the world holds, or None."""
     serve_env = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     server = subprocess.Popen([program, "--serve"], env=serve_env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                               text=True)
@@ -305,8 +309,11 @@ def loopback_world(program, env, boxes):
                 raise SystemExit(f"{command}: {envelope['err']}")
             return envelope["ok"]
 
-        name, grid_x, grid_z = "Bench boxes", 40, 40
         room = ipc("get_bootstrap")["bootstrap"]["room"]
+        if boxes <= 0:
+            ipc("save_player_pose", {"roomId": room["id"], "x": pose[0], "z": pose[1], "yaw": pose[2]})
+            return None
+        name, grid_x, grid_z = "Bench boxes", 40, 40
         box = ipc("create_managed_folder_box", {"name": name, "roomId": room["id"], "gridX": grid_x, "gridY": 0,
                                                 "gridZ": grid_z})
         folders = [os.path.join(top, name) for top, dirs, _ in os.walk(env["VANTAREL_DOCUMENTS_DIR"]) if name in dirs]
@@ -318,8 +325,8 @@ def loopback_world(program, env, boxes):
         current = next(b for b in ipc("get_bootstrap")["bootstrap"]["boxes"] if b["id"] == box["id"])
         ipc("unpack_box_permanently", {"id": box["id"], "revision": current["revision"]})
         count = len(ipc("get_bootstrap")["bootstrap"]["boxes"])
-        ipc("save_player_pose", {"roomId": room["id"], "x": grid_x - room["gridWidth"] / 2 + 0.5,
-                                 "z": grid_z - room["gridDepth"] / 2 + 18, "yaw": 0})
+        x, z, yaw = pose or (grid_x - room["gridWidth"] / 2 + 0.5, grid_z - room["gridDepth"] / 2 + 18, 0)
+        ipc("save_player_pose", {"roomId": room["id"], "x": x, "z": z, "yaw": yaw})
         return count
     finally:
         server.terminate()
@@ -348,8 +355,12 @@ def main():
                VANTAREL_DOCUMENTS_DIR=os.path.join(home, "documents"),
                WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS="1")
     boxes = int(os.environ.get("VANTAREL_BENCH_BOXES", "0"))
+    pose_text = os.environ.get("VANTAREL_BENCH_POSE")
+    pose = [float(v) for v in pose_text.split(",")] if pose_text else None
+    if pose is not None and len(pose) != 3:
+        raise SystemExit("VANTAREL_BENCH_POSE is x,z,yaw")
     try:
-        world_boxes = loopback_world(program, env, boxes) if boxes > 0 else None
+        world_boxes = loopback_world(program, env, boxes, pose) if boxes > 0 or pose else None
     except BaseException:
         xvfb.terminate()
         xvfb.wait()
@@ -383,7 +394,8 @@ def main():
         first_frame_ms = (time.monotonic() - clicked) * 1000
         if os.environ.get("VANTAREL_BENCH_FIRST_FRAME"):
             save_ppm(os.environ["VANTAREL_BENCH_FIRST_FRAME"], *screen)
-        print(f"program: {program}; walk: {walk}" + (f"; {world_boxes} boxes in the world" if world_boxes else ""))
+        print(f"program: {program}; walk: {walk}" + (f"; {world_boxes} boxes in the world" if world_boxes else "")
+              + (f"; standing at x {pose[0]}, z {pose[1]}, yaw {pose[2]}" if pose else ""))
         print(f"JSC_forceRAMSize in the web process: {web_setting(web_processes(child.pid))}")
         print(f"window start to picker: {picker_s:.2f} s; picker idle: core {idle_core:.0f} MB, web {idle_web:.0f} MB")
         print(f"Open world to the first drawn frame: {first_frame_ms:.0f} ms")

@@ -411,6 +411,65 @@ void expect_at(const ShownWindow& shown, const Area& area, const PagePoint& orig
     EXPECT_NEAR(shown.height, area.height, 2.0);
 }
 
+// The player 6 mm outside the plane of the default world's "Getting started" box's east name plate
+// (0.503 m east of the box's centre), 3.8 m south of it and looking north: the plate is seen almost
+// edge-on (the page reloads to stand there).
+constexpr const char* kInLineWithTheNamePlate = R"JS(
+const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;
+const box = b.boxes.find((x) => x.name === 'Getting started');
+await window.__vantarel.invoke('save_player_pose', { roomId: b.room.id,
+  x: box.gridX + 0.5 - b.room.gridWidth / 2 + 0.503 + 0.00626, z: box.gridZ + 0.5 - b.room.gridDepth / 2 + 3.835, yaw: 0 });
+setTimeout(() => location.reload(), 50);
+return true;
+)JS";
+// The highest anisotropy of the textures the room's last frame left bound, read from its WebGL context
+// (the active unit put back as it was).
+constexpr const char* kBoundAnisotropy = R"JS(
+const gl = document.getElementById('vantarel-scene').getContext('webgl2');
+const ext = gl.getExtension('EXT_texture_filter_anisotropic');
+if (!ext) return 1;  // nothing is filtered anisotropically
+const active = gl.getParameter(gl.ACTIVE_TEXTURE);
+let most = 0;
+for (let unit = 0; unit < gl.getParameter(gl.MAX_COMBINED_TEXTURE_IMAGE_UNITS); unit++) {
+  gl.activeTexture(gl.TEXTURE0 + unit);
+  if (gl.getParameter(gl.TEXTURE_BINDING_2D)) most = Math.max(most, gl.getTexParameter(gl.TEXTURE_2D, ext.TEXTURE_MAX_ANISOTROPY_EXT));
+}
+gl.activeTexture(active);
+return most;
+)JS";
+
+// Mesa's software renderer filters anisotropically over a pixel's whole footprint, unbounded: a name plate
+// seen almost edge-on held a frame for minutes there. The desktop window cannot tell that renderer from a
+// graphics card (WebKit names every one "Apple GPU"), so its room asks for no anisotropic filtering, and
+// walking along the plate's plane keeps drawing.
+TEST(DesktopWindow, WalkingInLineWithANamePlateKeepsDrawingWithTheLabelsFilteredWithoutAnisotropy) {
+    DesktopProgram program;
+    START_DESKTOP(program, "name-plate-edge-on");
+    open_world(program);
+    ASSERT_EQ(program.run(kInLineWithTheNamePlate), "true");
+    DesktopProgram::pause(1000ms);
+    open_world(program);
+    ASSERT_TRUE(program.wait_for("return document.getElementById('vantarel-scene')?.drawnFrames > 0", 30s));
+    DesktopProgram::pause(kSettle);
+    program.screenshot("name-plate-edge-on.png");
+
+    // Back along the plate's plane, the view kept: the room draws the steps.
+    const std::string before = program.run("return document.getElementById('vantarel-scene').drawnFrames");
+    const auto walked = std::chrono::steady_clock::now();
+    program.hold(XK_s, 500ms);
+    // The page answers only between frames: a frame that takes minutes holds the answer as long.
+    const auto drawn = program.wait_for(
+        "const n = document.getElementById('vantarel-scene').drawnFrames;"
+        "return n > " +
+            before + " ? n : null;",
+        20s);
+    const auto spent = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - walked);
+    EXPECT_TRUE(drawn && spent < 30s) << "the room drew " << (drawn ? *drawn : std::string("too few"))
+                                      << " frames after " << before << " within " << spent.count() << " s of walking";
+    program.screenshot("name-plate-edge-on-walked.png");
+    EXPECT_EQ(program.run(kBoundAnisotropy), "1") << "the labels are filtered anisotropically";
+}
+
 TEST(DesktopWindow, AnXtermProgramPosterDocksBelowTheBarWReturnsItAndLaunchingAgainResumesIt) {
     if (!std::filesystem::exists("/usr/bin/xterm")) GTEST_SKIP() << "xterm is not installed (Debian package xterm)";
     DesktopProgram program;

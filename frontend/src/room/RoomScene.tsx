@@ -10,6 +10,7 @@ import { RenderActivityScheduler } from "./renderScheduler";
 import type { RoomSceneProps } from "./roomSceneProps";
 import { shadowSettings } from "./shadowSettings";
 import { installPointShadowSampling } from "./shadowShader";
+import { limitAnisotropy } from "./textureFiltering";
 import { GraphicsContext, SchedulerContext } from "./sceneSettings";
 import type { GraphicsPreferences, PlayerPose } from "./types";
 import { DEFAULT_FIELD_OF_VIEW, type DoorState } from "./walker";
@@ -78,6 +79,7 @@ export function RoomScene(props: RoomSceneProps) {
             Object.defineProperty(canvas, "drawnFrames", { get: () => scheduler.framesDrawn, configurable: true });
             gl.toneMapping = THREE.ACESFilmicToneMapping;
             gl.outputColorSpace = THREE.SRGBColorSpace;
+            limitAnisotropy(gl);
           }}
           onKeyDown={pulse}
         >

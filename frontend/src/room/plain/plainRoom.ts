@@ -25,6 +25,7 @@ import {
 import { lightsBeforeShadowMaps } from "../shadowLights";
 import { shadowSettings } from "../shadowSettings";
 import { installPointShadowSampling } from "../shadowShader";
+import { limitAnisotropy } from "../textureFiltering";
 import { ceilingLook, floorLook, isMatte } from "../surfaces";
 import type { GraphicsPreferences, PlayerPose, RoomPreferences, RoomWorldView } from "../types";
 import { EYE_HEIGHT, INITIAL_PITCH } from "../walker";
@@ -115,6 +116,8 @@ export function buildPlainRoom({ world, graphics, preferences, pose, size }: Pla
   renderer.shadowMap.autoUpdate = false;
   renderer.toneMapping = THREE.ACESFilmicToneMapping;
   renderer.outputColorSpace = THREE.SRGBColorSpace;
+  // The labels filtered as the room filters them, so that the warm-up compiles the room's own programs.
+  limitAnisotropy(renderer);
   const canvas = renderer.domElement;
   canvas.id = SCENE_ELEMENT_ID;
   canvas.style.display = "block";
