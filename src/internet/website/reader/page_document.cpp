@@ -2,6 +2,9 @@
 
 #include <gumbo.h>
 
+#include <cstddef>
+#include <cstdlib>
+
 #include "internet/website/ascii_text.hpp"
 #include "util/unicode.hpp"
 
@@ -53,20 +56,73 @@ bool is_kept(const GumboNode* node) {
     }
 }
 
+// Every block of memory the tree builder takes for one page, linked through a header before the block.
+// The builder loses some on ill-formed input (the strings of a doctype where none may stand, as in
+// "<noscript><!doctype"): what it has not given back by the time its output is destroyed is freed with
+// the document, so no page leaks memory into a long-running program.
+struct BlockHeader {
+    BlockHeader* previous;
+    BlockHeader* next;
+};
+// The header keeps the block at the alignment malloc gives.
+static_assert(sizeof(BlockHeader) % alignof(std::max_align_t) == 0);
+
+struct ParserBlocks {
+    BlockHeader ring{&ring, &ring};
+};
+
+void* take_block(void* userdata, std::size_t size) {
+    auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (!header) return nullptr;
+    BlockHeader& ring = static_cast<ParserBlocks*>(userdata)->ring;
+    header->previous = &ring;
+    header->next = ring.next;
+    ring.next->previous = header;
+    ring.next = header;
+    return header + 1;
+}
+
+void give_back_block(void*, void* block) {
+    if (!block) return;
+    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    header->previous->next = header->next;
+    header->next->previous = header->previous;
+    std::free(header);
+}
+
+GumboOptions parser_options(ParserBlocks* blocks) {
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = take_block;
+    options.deallocator = give_back_block;
+    options.userdata = blocks;
+    // Unbounded error lists exhaust memory on pages of many unclosed elements.
+    options.max_errors = 0;
+    return options;
+}
+
 }  // namespace
 
 PageDocument::Owner::~Owner() {
-    if (output) gumbo_destroy_output(&kGumboDefaultOptions, static_cast<GumboOutput*>(output));
+    auto* taken = static_cast<ParserBlocks*>(blocks);
+    if (!taken) return;
+    const GumboOptions options = parser_options(taken);
+    if (output) gumbo_destroy_output(&options, static_cast<GumboOutput*>(output));
+    for (BlockHeader* header = taken->ring.next; header != &taken->ring;) {
+        BlockHeader* next = header->next;
+        std::free(header);
+        header = next;
+    }
+    delete taken;
 }
 
 PageDocument PageDocument::parse(std::string_view bytes) {
     if (!util::is_valid_utf8(bytes)) return parse(util::utf8_lossy(bytes));
     std::string_view text = bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    GumboOptions options = kGumboDefaultOptions;
-    // Unbounded error lists exhaust memory on pages of many unclosed elements.
-    options.max_errors = 0;
     PageDocument document;
+    auto* blocks = new ParserBlocks;
+    document.owner_.blocks = blocks;
+    const GumboOptions options = parser_options(blocks);
     // The tree builder gives ill-formed UTF-8 for a numeric character reference far past U+10FFFF
     // ("&#55550555550"); such a text or value is kept as a well-formed copy.
     const auto well_formed = [&](std::string_view piece) -> std::string_view {

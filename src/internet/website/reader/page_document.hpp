@@ -82,10 +82,13 @@ public:
     void remove(NodeId id);
 
 private:
+    // The tree builder's output and every block of memory it took for it (see the .cpp).
     struct Owner {
         void* output = nullptr;
+        void* blocks = nullptr;
         Owner() = default;
-        Owner(Owner&& other) noexcept : output(std::exchange(other.output, nullptr)) {}
+        Owner(Owner&& other) noexcept
+            : output(std::exchange(other.output, nullptr)), blocks(std::exchange(other.blocks, nullptr)) {}
         Owner& operator=(Owner&&) = delete;
         ~Owner();
     };
