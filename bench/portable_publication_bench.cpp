@@ -8,7 +8,10 @@
 //   vantarel_bench_portable_publication_bench [google benchmark flags]
 //
 // After the table it prints each pair's wall, CPU, user and system times with their ratio publication /
-// anchor, and the median ratios (goal: at most 1.5x wall and CPU).
+// anchor, and the median ratios (goal: at most 1.5x wall and CPU); then the same against two floors run
+// in turn with them: the publication's plain reads and writes in one transaction, and the design's floor
+// (the same in the stored design's order, one commit per envelope after its files, with the digests the
+// design needs).
 
 #include <benchmark/benchmark.h>
 
@@ -22,11 +25,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
+#include "portable/sync/sealed_documents.hpp"
 #include "portable/workspace_documents.hpp"
 #include "storage/database/migrations.hpp"
 #include "storage/database/sql_result.hpp"
@@ -341,10 +347,177 @@ Cost floor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes) {
     return cost;
 }
 
+// What the stored design itself writes for one publication, taken from a publication before the clock
+// starts: each entity's version row as the publication stored it (its payload's canonical text, vector
+// clock, operation and Lamport clock), and each envelope's canonical bytes with integritySha256 empty.
+struct VersionRow {
+    std::string kind;
+    std::string id;
+    std::int64_t lamport = 0;
+    std::string operation_id;
+    std::string clock_json;
+    std::string payload_json;
+};
+struct DesignWork {
+    std::map<std::string, VersionRow> versions;  // by kind, a NUL and id
+    std::vector<std::string> canonical;          // one per envelope, in sequence order
+    std::vector<util::Sha256Digest> seals;       // their digests, the files' integritySha256
+};
+
+std::string version_key(std::string_view kind, std::string_view id) {
+    std::string key(kind);
+    key += '\0';
+    key += id;
+    return key;
+}
+
+DesignWork design_work(Round& round, const std::vector<PublishedEnvelope>& envelopes) {
+    DesignWork work;
+    const Result<void> stored = storage::run_in_deferred_transaction(*round.pool, [&](Connection& c) -> Result<void> {
+        storage::Statement rows = VANTAREL_TRY(storage::prepare(
+            c,
+            "SELECT entity_kind, entity_id, lamport_clock, operation_id, vector_clock_json, payload_json "
+            "FROM portable_entity_versions WHERE tombstone = 0"));
+        while (VANTAREL_TRY(storage::step(rows))) {
+            VersionRow row{rows.column_text(0), rows.column_text(1), rows.column_int64(2),
+                           rows.column_text(3), rows.column_text(4), rows.column_text(5)};
+            work.versions.emplace(version_key(row.kind, row.id), std::move(row));
+        }
+        return {};
+    });
+    must(static_cast<bool>(stored), "version rows");
+    must(!work.versions.empty(), "version rows");
+    for (const PublishedEnvelope& envelope : envelopes) {
+        auto read = records::workspace::read_strict_text<records::workspace::ChangeEnvelope>(envelope.change.bytes);
+        must(static_cast<bool>(read), "change file");
+        auto seal = portable::sync::seal_of(*read);
+        must(static_cast<bool>(seal) && read->integrity_sha256 == util::hex_lower(util::ByteView(seal->digest)),
+             "seal");
+        work.canonical.push_back(std::move(seal->unsealed_canonical));
+        work.seals.push_back(seal->digest);
+    }
+    return work;
+}
+
+// The design's floor: what the stored design cannot do without, in its own order and commits. Per
+// envelope its assets and then its change file written durably (the same files in the same pattern as
+// the anchor's), and only then one transaction of that envelope's rows: its outbox rows read in queue
+// order, each entity's row read whole, its version row inserted with the payload text the publication
+// stored, its outbox rows deleted. One commit per envelope, since an envelope is retired only once its
+// file is durable. The digests the design needs of the bytes it writes: the SHA-256 of each asset's
+// bytes (its name, checked against the row's), the envelope's integritySha256 over its canonical bytes,
+// and each version row's payload_hash. Left out as the publication's own: encoding the payloads and the
+// envelope's three texts (taken ready-made), the read-backs of the written files, the layout checks,
+// the pending row, the applied operation, the box intents and the device clock.
+Cost design_floor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes, const DesignWork& work) {
+    fill_world(*round.pool);
+    exec(*round.pool, "PRAGMA wal_checkpoint(TRUNCATE)");
+    static const std::map<std::string, std::string> kTables{{"room", "rooms"},
+                                                            {"source", "folder_sources"},
+                                                            {"box", "boxes"},
+                                                            {"segment", "plan_segments"},
+                                                            {"wall_poster", "wall_posters"},
+                                                            {"light", "plan_lights"},
+                                                            {"poster_asset", "poster_assets"}};
+    const fs::path metadata = round.workspace.metadata_root;
+    const fs::path temporary = metadata / "temporary" / kDevice;
+    const fs::path asset_folder = metadata / "assets" / "sha256";
+    const fs::path change_folder = metadata / "changes" / kDevice;
+    // Each outbox row's version row, in queue order, looked up before the clock starts.
+    std::vector<const VersionRow*> in_queue_order;
+    const Result<void> ordered = storage::run_in_deferred_transaction(*round.pool, [&](Connection& c) -> Result<void> {
+        storage::Statement outbox = VANTAREL_TRY(
+            storage::prepare(c, "SELECT entity_kind, entity_id FROM portable_workspace_outbox ORDER BY id"));
+        while (VANTAREL_TRY(storage::step(outbox))) {
+            const auto version = work.versions.find(version_key(outbox.column_text(0), outbox.column_text(1)));
+            if (version == work.versions.end()) return fail(ErrorKind::CorruptData);
+            in_queue_order.push_back(&version->second);
+        }
+        return {};
+    });
+    must(static_cast<bool>(ordered), "outbox order");
+    must(in_queue_order.size() == work.versions.size(), "one version row per outbox row");
+    Result<void> done;
+    std::size_t retired = 0;
+    const Cost cost = measure([&] {
+        for (std::size_t e = 0; e < envelopes.size() && done; ++e) {
+            const PublishedEnvelope& envelope = envelopes[e];
+            for (const PublishedFile& asset : envelope.assets) {
+                const util::Sha256Digest digest = util::sha256(std::string_view(asset.bytes));
+                must(util::hex_lower(util::ByteView(digest)) == asset.name, "asset digest");
+                write_flush_rename(temporary, asset_folder, asset);
+            }
+            if (!envelope.assets.empty()) flush_folder(asset_folder);
+            must(util::sha256(std::string_view(work.canonical[e])) == work.seals[e], "seal");
+            write_flush_rename(temporary, change_folder, envelope.change);
+            flush_folder(change_folder);
+            done = storage::run_in_immediate_transaction(*round.pool, [&](Connection& c) -> Result<void> {
+                std::map<std::string, storage::Statement> selects;
+                storage::Statement outbox = VANTAREL_TRY(storage::prepare(
+                    c, "SELECT id, entity_kind, entity_id FROM portable_workspace_outbox ORDER BY id LIMIT 512"));
+                storage::Statement insert = VANTAREL_TRY(storage::prepare(
+                    c,
+                    "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, "
+                    "operation_id, payload_hash, vector_clock_json, tombstone, payload_json, updated_at) VALUES (?, "
+                    "?, ?, ?, ?, ?, ?, 0, ?, 1)"));
+                std::int64_t last = 0;
+                std::size_t bytes_read = 0;
+                while (VANTAREL_TRY(storage::step(outbox))) {
+                    last = outbox.column_int64(0);
+                    const std::string kind = outbox.column_text(1);
+                    const std::string id = outbox.column_text(2);
+                    auto select = selects.find(kind);
+                    if (select == selects.end()) {
+                        const auto table = kTables.find(kind);
+                        if (table == kTables.end()) return fail(ErrorKind::CorruptData);
+                        select = selects
+                                     .emplace(kind, VANTAREL_TRY(storage::prepare(
+                                                        c, "SELECT * FROM " + table->second + " WHERE id = ?")))
+                                     .first;
+                    }
+                    storage::Statement& row = select->second;
+                    row.bind(1, id);
+                    if (!VANTAREL_TRY(storage::step(row))) return fail(ErrorKind::CorruptData);
+                    for (int i = 0; i < row.column_count(); ++i) {
+                        if (row.column_class(i) == storage::Statement::StorageClass::Blob)
+                            bytes_read += row.column_blob(i).size();
+                        else
+                            bytes_read += row.column_text(i).size();
+                    }
+                    VANTAREL_TRY(storage::sql(row.reset()));
+                    if (retired >= in_queue_order.size()) return fail(ErrorKind::CorruptData);
+                    const VersionRow& v = *in_queue_order[retired];
+                    if (v.id != id) return fail(ErrorKind::CorruptData);
+                    const util::Sha256Digest hash = util::sha256(std::string_view(v.payload_json));
+                    insert.bind(1, kind)
+                        .bind(2, id)
+                        .bind(3, v.lamport)
+                        .bind(4, kDevice)
+                        .bind(5, v.operation_id)
+                        .bind_blob(6, std::span<const std::uint8_t>(hash.data(), hash.size()))
+                        .bind(7, v.clock_json)
+                        .bind(8, v.payload_json);
+                    VANTAREL_TRY(storage::run(insert));
+                    VANTAREL_TRY(storage::sql(insert.reset()));
+                    ++retired;
+                }
+                if (bytes_read == 0) return fail(ErrorKind::CorruptData);
+                storage::Statement retire =
+                    VANTAREL_TRY(storage::prepare(c, "DELETE FROM portable_workspace_outbox WHERE id <= ?"));
+                retire.bind(1, last);
+                return storage::run(retire);
+            });
+        }
+    });
+    must(static_cast<bool>(done) && retired == work.versions.size(), "design floor");
+    return cost;
+}
+
 struct Pair {
     Cost publication;
     Cost anchor;
     Cost floor;
+    Cost design_floor;
 };
 std::vector<Pair> pairs;
 
@@ -352,23 +525,27 @@ std::vector<Pair> pairs;
 // fresh workspace folder.
 void BM_PublicationAgainstAnchorInTurn(benchmark::State& state) {
     std::vector<PublishedEnvelope> envelopes;
+    DesignWork work;
     {
         Round warm;
         publish_once(warm);
         envelopes = published_files(warm);
+        work = design_work(warm, envelopes);
     }
     for (auto _ : state) {
         Pair pair;
         Round publication_round;
         Round anchor_round;
         Round floor_round;
-        // The three in turn, the one that goes first rotating from round to round.
-        const std::size_t first = pairs.size() % 3;
-        for (std::size_t step = 0; step < 3; ++step) {
-            switch ((first + step) % 3) {
+        Round design_floor_round;
+        // The four in turn, the one that goes first rotating from round to round.
+        const std::size_t first = pairs.size() % 4;
+        for (std::size_t step = 0; step < 4; ++step) {
+            switch ((first + step) % 4) {
             case 0: pair.publication = publish_once(publication_round); break;
             case 1: pair.anchor = anchor_once(anchor_round, envelopes); break;
-            default: pair.floor = floor_once(floor_round, envelopes); break;
+            case 2: pair.floor = floor_once(floor_round, envelopes); break;
+            default: pair.design_floor = design_floor_once(design_floor_round, envelopes, work); break;
             }
         }
         state.SetIterationTime(pair.publication.wall);
@@ -475,6 +652,11 @@ void print_pairs() {
     print_against("floor (the publication's plain reads and writes and the same files) / anchor", &Pair::floor,
                   &Pair::anchor);
     print_against("publication / floor", &Pair::publication, &Pair::floor);
+    print_against(
+        "design floor (per envelope its files durable, then one transaction of its rows; the design's "
+        "digests) / anchor",
+        &Pair::design_floor, &Pair::anchor);
+    print_against("publication / design floor (within 1.1x of it)", &Pair::publication, &Pair::design_floor);
 }
 
 }  // namespace
