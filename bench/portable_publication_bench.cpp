@@ -280,6 +280,47 @@ Cost anchor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes) 
     return cost;
 }
 
+// The plain floors' read of one entity's row whole by id, each table's statement prepared once per
+// transaction; the bytes of its columns are added to `bytes_read`.
+class EntityRows {
+public:
+    explicit EntityRows(Connection& c) : c_(c) {}
+
+    Result<void> read(const std::string& kind, const std::string& id, std::size_t& bytes_read) {
+        static const std::map<std::string, std::string> kTables{{"room", "rooms"},
+                                                                {"source", "folder_sources"},
+                                                                {"box", "boxes"},
+                                                                {"segment", "plan_segments"},
+                                                                {"wall_poster", "wall_posters"},
+                                                                {"light", "plan_lights"},
+                                                                {"poster_asset", "poster_assets"}};
+        auto select = selects_.find(kind);
+        if (select == selects_.end()) {
+            const auto table = kTables.find(kind);
+            if (table == kTables.end()) return fail(ErrorKind::CorruptData);
+            select =
+                selects_
+                    .emplace(kind,
+                             VANTAREL_TRY(storage::prepare(c_, "SELECT * FROM " + table->second + " WHERE id = ?")))
+                    .first;
+        }
+        storage::Statement& row = select->second;
+        row.bind(1, id);
+        if (!VANTAREL_TRY(storage::step(row))) return fail(ErrorKind::CorruptData);
+        for (int i = 0; i < row.column_count(); ++i) {
+            if (row.column_class(i) == storage::Statement::StorageClass::Blob)
+                bytes_read += row.column_blob(i).size();
+            else
+                bytes_read += row.column_text(i).size();
+        }
+        return storage::sql(row.reset());
+    }
+
+private:
+    Connection& c_;
+    std::map<std::string, storage::Statement> selects_;
+};
+
 // Not a goal's anchor but the floor below the publication's database side: what any publication of these
 // rows reads and writes, done with plain prepared statements in one transaction on the same world. Each
 // outbox row read in queue order, its entity's row read whole by id, a version row inserted for it (the
@@ -288,17 +329,10 @@ Cost anchor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes) 
 Cost floor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes) {
     fill_world(*round.pool);
     exec(*round.pool, "PRAGMA wal_checkpoint(TRUNCATE)");
-    static const std::map<std::string, std::string> kTables{{"room", "rooms"},
-                                                            {"source", "folder_sources"},
-                                                            {"box", "boxes"},
-                                                            {"segment", "plan_segments"},
-                                                            {"wall_poster", "wall_posters"},
-                                                            {"light", "plan_lights"},
-                                                            {"poster_asset", "poster_assets"}};
     Result<void> done;
     const Cost cost = measure([&] {
         done = storage::run_in_immediate_transaction(*round.pool, [](Connection& c) -> Result<void> {
-            std::map<std::string, storage::Statement> selects;
+            EntityRows rows(c);
             storage::Statement outbox = VANTAREL_TRY(
                 storage::prepare(c, "SELECT entity_kind, entity_id FROM portable_workspace_outbox ORDER BY id"));
             storage::Statement insert = VANTAREL_TRY(storage::prepare(
@@ -310,25 +344,7 @@ Cost floor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes) {
             while (VANTAREL_TRY(storage::step(outbox))) {
                 const std::string kind = outbox.column_text(0);
                 const std::string id = outbox.column_text(1);
-                auto select = selects.find(kind);
-                if (select == selects.end()) {
-                    const auto table = kTables.find(kind);
-                    if (table == kTables.end()) return fail(ErrorKind::CorruptData);
-                    select = selects
-                                 .emplace(kind, VANTAREL_TRY(storage::prepare(
-                                                    c, "SELECT * FROM " + table->second + " WHERE id = ?")))
-                                 .first;
-                }
-                storage::Statement& row = select->second;
-                row.bind(1, id);
-                if (!VANTAREL_TRY(storage::step(row))) return fail(ErrorKind::CorruptData);
-                for (int i = 0; i < row.column_count(); ++i) {
-                    if (row.column_class(i) == storage::Statement::StorageClass::Blob)
-                        bytes_read += row.column_blob(i).size();
-                    else
-                        bytes_read += row.column_text(i).size();
-                }
-                VANTAREL_TRY(storage::sql(row.reset()));
+                VANTAREL_TRY(rows.read(kind, id, bytes_read));
                 insert.bind(1, kind)
                     .bind(2, id)
                     .bind(3, kDevice)
@@ -412,13 +428,6 @@ DesignWork design_work(Round& round, const std::vector<PublishedEnvelope>& envel
 Cost design_floor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes, const DesignWork& work) {
     fill_world(*round.pool);
     exec(*round.pool, "PRAGMA wal_checkpoint(TRUNCATE)");
-    static const std::map<std::string, std::string> kTables{{"room", "rooms"},
-                                                            {"source", "folder_sources"},
-                                                            {"box", "boxes"},
-                                                            {"segment", "plan_segments"},
-                                                            {"wall_poster", "wall_posters"},
-                                                            {"light", "plan_lights"},
-                                                            {"poster_asset", "poster_assets"}};
     const fs::path metadata = round.workspace.metadata_root;
     const fs::path temporary = metadata / "temporary" / kDevice;
     const fs::path asset_folder = metadata / "assets" / "sha256";
@@ -452,7 +461,7 @@ Cost design_floor_once(Round& round, const std::vector<PublishedEnvelope>& envel
             write_flush_rename(temporary, change_folder, envelope.change);
             flush_folder(change_folder);
             done = storage::run_in_immediate_transaction(*round.pool, [&](Connection& c) -> Result<void> {
-                std::map<std::string, storage::Statement> selects;
+                EntityRows rows(c);
                 storage::Statement outbox = VANTAREL_TRY(storage::prepare(
                     c, "SELECT id, entity_kind, entity_id FROM portable_workspace_outbox ORDER BY id LIMIT 512"));
                 storage::Statement insert = VANTAREL_TRY(storage::prepare(
@@ -466,25 +475,7 @@ Cost design_floor_once(Round& round, const std::vector<PublishedEnvelope>& envel
                     last = outbox.column_int64(0);
                     const std::string kind = outbox.column_text(1);
                     const std::string id = outbox.column_text(2);
-                    auto select = selects.find(kind);
-                    if (select == selects.end()) {
-                        const auto table = kTables.find(kind);
-                        if (table == kTables.end()) return fail(ErrorKind::CorruptData);
-                        select = selects
-                                     .emplace(kind, VANTAREL_TRY(storage::prepare(
-                                                        c, "SELECT * FROM " + table->second + " WHERE id = ?")))
-                                     .first;
-                    }
-                    storage::Statement& row = select->second;
-                    row.bind(1, id);
-                    if (!VANTAREL_TRY(storage::step(row))) return fail(ErrorKind::CorruptData);
-                    for (int i = 0; i < row.column_count(); ++i) {
-                        if (row.column_class(i) == storage::Statement::StorageClass::Blob)
-                            bytes_read += row.column_blob(i).size();
-                        else
-                            bytes_read += row.column_text(i).size();
-                    }
-                    VANTAREL_TRY(storage::sql(row.reset()));
+                    VANTAREL_TRY(rows.read(kind, id, bytes_read));
                     if (retired >= in_queue_order.size()) return fail(ErrorKind::CorruptData);
                     const VersionRow& v = *in_queue_order[retired];
                     if (v.id != id) return fail(ErrorKind::CorruptData);
