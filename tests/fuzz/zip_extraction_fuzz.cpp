@@ -4,7 +4,8 @@
 // managed root lies three folders below the run's temporary folder, so that a climbing name would land
 // where the checks see it. A refusal is one of the documented archive kinds and leaves the root as it
 // was; an accepted archive gives one new folder with its fingerprint, nothing outside the root
-// changes, no staging is left, and the folder zipped again and extracted again gives the same tree.
+// changes, no staging is left, and the folder zipped again and extracted again gives the same tree
+// (without a workspace root's own names, which an archive of one leaves out).
 //
 // Inputs over 16 KiB are skipped: a deflated entry inflates about a thousand times, so the cap keeps
 // what one run writes to about 16 MiB.
@@ -16,10 +17,12 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.hpp"
 #include "fuzz_files.hpp"
 #include "managed_fs/managed_fingerprints.hpp"
+#include "managed_fs/managed_paths.hpp"
 #include "managed_fs/managed_zip_create.hpp"
 #include "managed_fs/managed_zip_extract.hpp"
 #include "support/raw_zip_writer.hpp"
@@ -73,6 +76,20 @@ void check_nothing_outside(const fs::path& top) {
             "an entry written outside the managed root", path);
 }
 
+// The tree an archive of `folder` carries: all of it, but where its entries hold the metadata folder's
+// name it is a workspace root of its own, whose own names stay out.
+std::map<std::string, std::string> archived_listing(const fs::path& folder) {
+    auto tree = fuzz::tree_listing(folder);
+    std::vector<std::string> top;
+    for (const auto& [path, kind] : tree)
+        if (path.find('/') == std::string::npos) top.push_back(path);
+    if (managed_fs::names_show_workspace_root(top))
+        std::erase_if(tree, [](const auto& e) {
+            return managed_fs::is_workspace_own_name(e.first.substr(0, e.first.find('/')));
+        });
+    return tree;
+}
+
 fs::path prepared_root(const fs::path& top) {
     const fs::path root = top / "a" / "b" / "root";
     std::error_code ignored;
@@ -107,18 +124,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(path == "fuzzed" || path.starts_with("fuzzed/"), "an extraction outside its folder", path);
 
     // Zipped again and extracted again: the same tree, unless the folder holds only a folder named like
-    // the archive, which the second extraction drops as a wrapping folder.
+    // the archive, which the second extraction drops as a wrapping folder. A folder whose entries hold
+    // the metadata folder's name is a workspace root of its own, and its archive leaves out the
+    // workspace's own names at its top.
     auto zipped = managed_fs::zip_folder_on_disk(root, folder);
     fuzz::check(zipped.has_value(), "an extracted folder cannot be zipped", zipped ? "" : zipped.error().name());
     auto again = managed_fs::extract_zip_on_disk(root, zipped->path);
     fuzz::check(again.has_value(), "a zipped extraction is refused", again ? "" : again.error().name());
-    const auto inside = fuzz::tree_listing(folder);
+    const auto inside = archived_listing(folder);
     const bool wrapped = !inside.empty() && inside.begin()->first == "fuzzed" && inside.begin()->second == "dir" &&
                          std::all_of(inside.begin(), inside.end(), [](const auto& e) {
                              return e.first == "fuzzed" || e.first.starts_with("fuzzed/");
                          });
-    const auto expected = managed_fs::managed_tree_digest(wrapped ? folder / "fuzzed" : folder);
-    fuzz::check(expected && again->fingerprint == *expected, "a zipped extraction extracts to another tree");
+    if (inside.size() == fuzz::tree_listing(folder).size()) {
+        const auto expected = managed_fs::managed_tree_digest(wrapped ? folder / "fuzzed" : folder);
+        fuzz::check(expected && again->fingerprint == *expected, "a zipped extraction extracts to another tree");
+    } else {
+        std::map<std::string, std::string> expected;
+        for (const auto& [path, kind] : inside)
+            if (!wrapped)
+                expected.emplace(path, kind);
+            else if (path != "fuzzed")
+                expected.emplace(path.substr(std::string_view("fuzzed/").size()), kind);
+        fuzz::check(fuzz::tree_listing(again->path) == expected, "a zipped workspace root extracts to another tree");
+    }
     check_nothing_outside(top);
     return 0;
 }
