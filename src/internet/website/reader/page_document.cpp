@@ -58,8 +58,9 @@ bool is_kept(const GumboNode* node) {
 
 // Every block of memory the tree builder takes for one page, linked through a header before the block.
 // The builder loses some on ill-formed input (the strings of a doctype where none may stand, as in
-// "<noscript><!doctype"): what it has not given back by the time its output is destroyed is freed with
-// the document, so no page leaks memory into a long-running program.
+// "<noscript><!doctype"), so its output is not destroyed through it: every block it still holds, its
+// output's and the lost ones alike, is freed with the document, and no page leaks memory into a
+// long-running program.
 struct BlockHeader {
     BlockHeader* previous;
     BlockHeader* next;
@@ -105,8 +106,6 @@ GumboOptions parser_options(ParserBlocks* blocks) {
 PageDocument::Owner::~Owner() {
     auto* taken = static_cast<ParserBlocks*>(blocks);
     if (!taken) return;
-    const GumboOptions options = parser_options(taken);
-    if (output) gumbo_destroy_output(&options, static_cast<GumboOutput*>(output));
     for (BlockHeader* header = taken->ring.next; header != &taken->ring;) {
         BlockHeader* next = header->next;
         std::free(header);
@@ -129,8 +128,7 @@ PageDocument PageDocument::parse(std::string_view bytes) {
         if (util::is_valid_utf8(piece)) return piece;
         return document.names_.emplace_back(util::utf8_lossy(piece));
     };
-    auto* output = gumbo_parse_with_options(&options, text.data(), text.size());
-    document.owner_.output = output;
+    const GumboOutput* output = gumbo_parse_with_options(&options, text.data(), text.size());
     if (!output || !output->document) {
         document.nodes_.push_back(PageNode{PageNode::Kind::Document, {}, {}, 0, 0, std::nullopt, 1});
         document.removed_.assign(1, false);

@@ -82,13 +82,11 @@ public:
     void remove(NodeId id);
 
 private:
-    // The tree builder's output and every block of memory it took for it (see the .cpp).
+    // Every block of memory the tree builder took for the page, its output's among them (see the .cpp).
     struct Owner {
-        void* output = nullptr;
         void* blocks = nullptr;
         Owner() = default;
-        Owner(Owner&& other) noexcept
-            : output(std::exchange(other.output, nullptr)), blocks(std::exchange(other.blocks, nullptr)) {}
+        Owner(Owner&& other) noexcept : blocks(std::exchange(other.blocks, nullptr)) {}
         Owner& operator=(Owner&&) = delete;
         ~Owner();
     };
