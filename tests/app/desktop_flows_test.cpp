@@ -378,6 +378,7 @@ const wall = b.floorPlan.segments.find((s) => s.id.endsWith(':segment:north-10')
 const line = wall.gridZ - b.room.gridDepth / 2;
 await window.__vantarel.invoke('save_player_pose',
   { roomId: b.room.id, x: wall.gridX + 0.5 - b.room.gridWidth / 2, z: line + 4, yaw: 0 });
+window.vtBeforeReload = true;
 setTimeout(() => location.reload(), 50);
 return true;
 )JS";
@@ -419,6 +420,7 @@ const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;
 const box = b.boxes.find((x) => x.name === 'Getting started');
 await window.__vantarel.invoke('save_player_pose', { roomId: b.room.id,
   x: box.gridX + 0.5 - b.room.gridWidth / 2 + 0.503 + 0.00626, z: box.gridZ + 0.5 - b.room.gridDepth / 2 + 3.835, yaw: 0 });
+window.vtBeforeReload = true;
 setTimeout(() => location.reload(), 50);
 return true;
 )JS";
@@ -447,7 +449,7 @@ TEST(DesktopWindow, WalkingInLineWithANamePlateKeepsDrawingWithTheLabelsFiltered
     START_DESKTOP(program, "name-plate-edge-on");
     open_world(program);
     ASSERT_EQ(program.run(kInLineWithTheNamePlate), "true");
-    DesktopProgram::pause(1000ms);
+    ASSERT_TRUE(program.wait_for("return window.vtBeforeReload ? null : true", 30s)) << "the page did not reload";
     open_world(program);
     ASSERT_TRUE(program.wait_for("return document.getElementById('vantarel-scene')?.drawnFrames > 0", 30s));
     DesktopProgram::pause(kSettle);
