@@ -14,8 +14,6 @@ export const EYE_HEIGHT = 1.65;
 export const INITIAL_PITCH = -0.14;
 // The height of one level of boxes.
 export const BOX_LEVEL = 0.88;
-// Long enough for the room to draw after a change.
-export const SETTLE_MS = 1500;
 export { STATE_WAIT_MS };
 
 // Polls `condition` every 200 ms until it gives a truthy value, which it answers.
@@ -47,6 +45,21 @@ export async function drawnFramesPerSecond(page, seconds) {
         setTimeout(() => resolve(((canvas.drawnFrames - first) * 1000) / (performance.now() - start)), ms);
       }),
     seconds * 1000,
+  );
+}
+
+// Waits until the room is at rest: it has drawn its first frame, asks for no other, and two animation
+// frames later still asks for none (so no change is still on its way to a frame).
+export async function roomAtRest(page, timeout = STATE_WAIT_MS) {
+  await page.waitForFunction(
+    async () => {
+      const canvas = document.getElementById("vantarel-scene");
+      if (!canvas || !(canvas.drawnFrames > 0) || canvas.drawingActive) return false;
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      return !canvas.drawingActive;
+    },
+    null,
+    { timeout, polling: 100 },
   );
 }
 

@@ -13,7 +13,6 @@ import {
   entriesNamed,
   leaveRoom,
   openWorld as openWorldIn,
-  SETTLE_MS,
   shownBoxes,
 } from "../support/room.js";
 

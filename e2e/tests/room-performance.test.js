@@ -15,7 +15,7 @@ import {
   artifacts,
   drawnFramesPerSecond,
   firstRoomFrame,
-  SETTLE_MS,
+  roomAtRest,
 } from "../support/room.js";
 
 const FILES = 500;
@@ -155,7 +155,7 @@ describe("interface performance", () => {
       `start-up: process start → picker ${toPicker} ms; "Open world" → first frame (default world) ${toFrame} ms`,
     );
     assert.ok(toPicker > 0 && toFrame > 0);
-    await page.waitForTimeout(SETTLE_MS);
+    await roomAtRest(page);
   });
 
   it("turns in the default world, beside an empty canvas", async () => {
@@ -175,7 +175,7 @@ describe("interface performance", () => {
         await program.ipc("set_graphics_preferences", { graphics });
         await page.goto(program.url);
         await openWorldTimed();
-        await page.waitForTimeout(SETTLE_MS);
+        await roomAtRest(page);
         const rate = await framesWhileTurning(3);
         lines.push(`${name} ${rate.toFixed(1)} (${(rate / empty).toFixed(2)})`);
         assert.ok(Number.isFinite(rate), name);
@@ -209,7 +209,7 @@ describe("interface performance", () => {
 
     await page.goto(program.url);
     const toFrame = await openWorldTimed();
-    await page.waitForTimeout(SETTLE_MS);
+    await roomAtRest(page);
     writeFileSync(join(artifacts, "world-500-boxes.png"), await page.screenshot());
     const rate = await framesWhileTurning(3);
     const empty = await emptyCanvasFrames(3);

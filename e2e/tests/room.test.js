@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { decodePng, pictureVariety } from "../support/png.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, drawnFramesPerSecond, SETTLE_MS, waitFor } from "../support/room.js";
+import { artifacts, drawnFramesPerSecond, roomAtRest, waitFor } from "../support/room.js";
 import { STATE_WAIT_MS } from "../support/waits.js";
 
 let program;
@@ -57,7 +57,7 @@ describe("the interface in the browser", () => {
     await open.click();
     const canvas = page.locator("canvas").first();
     await canvas.waitFor({ timeout: 30000 });
-    await page.waitForTimeout(SETTLE_MS);
+    await roomAtRest(page);
 
     const screenshot = await page.screenshot();
     writeFileSync(join(artifacts, "room.png"), screenshot);

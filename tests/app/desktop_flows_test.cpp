@@ -20,7 +20,6 @@ using vantarel::testing::DesktopProgram;
 using vantarel::testing::open_world;
 using vantarel::testing::PagePoint;
 using vantarel::testing::WindowShot;
-constexpr auto kSettle = vantarel::testing::kDesktopSettle;
 
 TEST(DesktopWindow, TheDefaultWorldOpensAndAClickOnTheRoomTakesTheLookUntilEscape) {
     DesktopProgram program;
@@ -159,7 +158,7 @@ TEST(DesktopWindow, TheFloorPlanEditorOpensWithMAndAWallDrawnThereStandsInTheRoo
     // floor and far walls before.
     program.key(XK_m);
     ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-plan-editor') === null", 10s));
-    DesktopProgram::pause(kSettle);
+    ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the room did not come to rest";
     const auto after = program.screenshot("floor-plan-wall-in-room.png");
     ASSERT_TRUE(after);
     ASSERT_EQ(after->width, before->width);
@@ -451,8 +450,6 @@ TEST(DesktopWindow, WalkingInLineWithANamePlateKeepsDrawingWithTheLabelsFiltered
     ASSERT_EQ(program.run(kInLineWithTheNamePlate), "true");
     ASSERT_TRUE(program.wait_for("return window.vtBeforeReload ? null : true", 30s)) << "the page did not reload";
     open_world(program);
-    ASSERT_TRUE(program.wait_for("return document.getElementById('vantarel-scene')?.drawnFrames > 0", 30s));
-    DesktopProgram::pause(kSettle);
     program.screenshot("name-plate-edge-on.png");
 
     // Back along the plate's plane, the view kept: the room draws the steps.
@@ -488,7 +485,7 @@ TEST(DesktopWindow, AnXtermProgramPosterDocksBelowTheBarWReturnsItAndLaunchingAg
     XSetInputFocus(program.display(), program.window(), RevertToParent, CurrentTime);
 
     ASSERT_EQ(program.run(kStandBeforeThePoster), "true");
-    DesktopProgram::pause(1000ms);
+    ASSERT_TRUE(program.wait_for("return window.vtBeforeReload ? null : true", 30s)) << "the page did not reload";
     open_world(program);
     const PagePoint origin = program.origin();
     // The poster is dark; the terminal's window is white: how much pure white the middle of the view shows.

@@ -23,7 +23,6 @@ using vantarel::testing::PagePoint;
 using vantarel::testing::room_view;
 using vantarel::testing::turn_view;
 using vantarel::testing::wait_for_look;
-constexpr auto kSettle = vantarel::testing::kDesktopSettle;
 
 // The floor cell under a window point, as [x, z].
 std::vector<double> cell_at(const DesktopProgram& program, PagePoint at) {
@@ -71,7 +70,7 @@ TEST(DesktopRoom, TheFloorsMenuAddsAnOpenCabinetThatStandsWhereTheMenuWasOpened)
         program.wait_for("return document.querySelector('.vt-notices')?.innerText"
                          ".includes('The open 4 × 4 cabinet was placed.')",
                          10s));
-    DesktopProgram::pause(kSettle);
+    ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the room did not come to rest";
     const auto after = program.screenshot("room-cabinet-placed.png");
     ASSERT_TRUE(after);
     // Drawn: the floor around the point looks different now.
@@ -106,7 +105,7 @@ TEST(DesktopRoom, BInTheLookPlacesAnOrganizerBoxWhereTheCrosshairMeetsTheFloor) 
     EXPECT_TRUE(program.wait_for(
         "return document.querySelector('.vt-notices')?.innerText.includes('The open 4 × 4 organizer box was placed.')",
         10s));
-    DesktopProgram::pause(kSettle);
+    ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the room did not come to rest";
     program.screenshot("room-key-b-organizer-box.png");
 }
 
@@ -128,7 +127,7 @@ TEST(DesktopRoom, GettingStartedIsCarriedToAnotherCellWithThePointer) {
     program.key(XK_Return);
     ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') !== null", 20s))
         << "the box did not open";
-    DesktopProgram::pause(kSettle);
+    ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the room did not come to rest";
     program.screenshot("room-carry-opened.png");
     program.key(XK_Return);
     ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') === null", 10s))
@@ -171,7 +170,7 @@ TEST(DesktopRoom, GettingStartedIsCarriedToAnotherCellWithThePointer) {
         right = program.wait_for(turned, 1500ms).has_value();
     }
     ASSERT_TRUE(right) << "the view did not turn right";
-    DesktopProgram::pause(1000ms);
+    ASSERT_TRUE(vantarel::testing::room_drew_twice(program)) << "the room did not draw the carried box";
     program.screenshot("room-carry-preview.png");
     program.button(1, true);
     DesktopProgram::pause(60ms);
@@ -200,7 +199,7 @@ TEST(DesktopRoom, GettingStartedIsCarriedToAnotherCellWithThePointer) {
     ASSERT_EQ(placed.size(), 3u);
     EXPECT_LT(placed[0], 6.0) << "distance from the player";
     EXPECT_GT(placed[2], 0.5) << "to the player's right";
-    DesktopProgram::pause(kSettle);
+    ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the room did not come to rest";
     program.screenshot("room-carry-moved.png");
 }
 
@@ -235,7 +234,7 @@ TEST(DesktopRoom, AFolderDraggedInFromAFileManagerBecomesABoxWhereItWasDropped) 
     ASSERT_EQ(stands.size(), 2u);
     EXPECT_NEAR(stands[0], cell[0], 1.0) << "the box stands at " << *box;
     EXPECT_NEAR(stands[1], cell[1], 1.0) << "the box stands at " << *box;
-    DesktopProgram::pause(kSettle);
+    ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the room did not come to rest";
     program.screenshot("room-drop-box.png");
 }
 

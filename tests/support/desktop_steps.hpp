@@ -17,8 +17,36 @@
 
 namespace vantarel::testing {
 
-// Settles the room after a change: the window draws WebGL through software.
-inline constexpr std::chrono::milliseconds kDesktopSettle{2500};
+namespace desktop_detail {
+// Polls the room's canvas until it has drawn its first frame and then `done` holds; `start` is the count
+// of frames it had drawn when the wait began.
+inline bool room_frames(const DesktopProgram& program, const std::string& done, std::chrono::milliseconds limit) {
+    const std::string scene = "const c = document.getElementById('vantarel-scene');";
+    const std::string start = program.run(scene + "return c ? c.drawnFrames : 0;");
+    return program
+        .wait_for(scene + "const start = Number(" + DesktopProgram::quoted(start) + ") || 0;" +
+                      "if (!c || !(c.drawnFrames > 0)) return null;" + done,
+                  limit)
+        .has_value();
+}
+}  // namespace desktop_detail
+
+// Waits until the room is at rest: it has drawn its first frame, asks for no other, and two animation
+// frames later still asks for none (so no change is still on its way to a frame).
+inline bool room_at_rest(const DesktopProgram& program, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    return desktop_detail::room_frames(
+        program,
+        "if (c.drawingActive) return null;"
+        "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));"
+        "return c.drawingActive ? null : true;",
+        limit);
+}
+
+// Waits until a room that keeps drawing (an object carried, a walk) has drawn two frames more than when
+// the wait began: the second shows what the page held at the start.
+inline bool room_drew_twice(const DesktopProgram& program, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    return desktop_detail::room_frames(program, "return c.drawnFrames >= start + 2 || null;", limit);
+}
 
 #define START_DESKTOP(program, name, ...)                                                    \
     if (auto why = ::vantarel::testing::DesktopProgram::unavailable()) GTEST_SKIP() << *why; \
@@ -44,7 +72,7 @@ inline void open_world(DesktopProgram& program) {
     program.click(*open);
     ASSERT_TRUE(program.wait_for("return document.querySelector('main canvas, canvas') !== null", 30s))
         << "the room did not open";
-    DesktopProgram::pause(kDesktopSettle);
+    ASSERT_TRUE(room_at_rest(program, 60s)) << "the room did not draw its first frame and come to rest";
 }
 
 // A point of the window where the room's canvas itself takes the pointer (no page or panel over it),
@@ -79,7 +107,7 @@ inline void step_back(DesktopProgram& program, std::chrono::milliseconds walk = 
         program.key(XK_Escape);
         DesktopProgram::pause(300ms);
     }
-    DesktopProgram::pause(kDesktopSettle);
+    ASSERT_TRUE(room_at_rest(program)) << "the room did not draw the step";
 }
 
 // The corners of `selector`'s box in the window as [left, top, right, bottom], cut to the window.

@@ -77,6 +77,8 @@ export function RoomScene(props: RoomSceneProps) {
             canvas.style.outline = "none";
             // Read by the frame-rate figures: the frames the room drew, not the animation frames that passed.
             Object.defineProperty(canvas, "drawnFrames", { get: () => scheduler.framesDrawn, configurable: true });
+            // Read by whatever waits for the room at rest: true while the room still draws after a change.
+            Object.defineProperty(canvas, "drawingActive", { get: () => scheduler.isActive(), configurable: true });
             gl.toneMapping = THREE.ACESFilmicToneMapping;
             gl.outputColorSpace = THREE.SRGBColorSpace;
             limitAnisotropy(gl);
