@@ -81,7 +81,9 @@ export function useShownWithin(
     const within = labelWithin(camera, position, limit);
     if (within !== near) setNear(within);
     const object = shown.current;
-    if (within && object) object.visible = labelSphereInView(position, viewFrustum(camera, clock.elapsedTime));
+    // A label judged near from where the view stood at its making (the scene's start, before the walker's
+    // pose arrives) hides in this very frame once it is out of reach, not only after its next render.
+    if (object) object.visible = within && labelSphereInView(position, viewFrustum(camera, clock.elapsedTime));
   });
   return near;
 }
