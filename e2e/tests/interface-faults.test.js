@@ -16,11 +16,13 @@ let program;
 let browser;
 let page;
 
-const GET_WORLD = /\/ipc\/get_world(\?|$)/;
+// The answers that carry a whole world: "Open world"'s, and the store's read of the world again when the
+// folders' scan at start-up changed it while "Open world" was asked.
+const WHOLE_WORLD = /\/ipc\/get_(world|bootstrap)(\?|$)/;
 
-// Answers "Open world" with the core's own answer, changed by `change`.
+// Answers the world with the core's own answer, changed by `change`.
 async function scriptWorldAnswer(change) {
-  await page.route(GET_WORLD, async (route) => {
+  await page.route(WHOLE_WORLD, async (route) => {
     const response = await route.fetch();
     const envelope = await response.json();
     if (envelope.ok) change(envelope.ok.bootstrap);
@@ -65,7 +67,7 @@ describe("the screens a fault shows", () => {
     const state = await program.ipc("get_bootstrap");
     assert.ok(state.bootstrap.floorPlan.segments.length > 0);
     writeFileSync(join(artifacts, "fault-room-not-loaded.png"), await page.screenshot());
-    await page.unroute(GET_WORLD);
+    await page.unroute(WHOLE_WORLD);
   });
 
   it("a world whose boxes cannot be drawn stops on the restart screen, logged; Restart brings the interface back", async () => {
@@ -87,7 +89,7 @@ describe("the screens a fault shows", () => {
     assert.match(JSON.stringify(record), /frontend\.react/);
     assert.match(JSON.stringify(record), /component_stack=/);
 
-    await page.unroute(GET_WORLD);
+    await page.unroute(WHOLE_WORLD);
     await screen.getByRole("button", { name: "Restart Vantarel" }).click();
     await openWorld(page);
     await drawnFrame(page);
