@@ -59,10 +59,13 @@ let clock = 0;
 let audio: FakeAudio;
 let created = 0;
 let fake: FakeBridge;
+let idle: (() => void)[];
+const runIdle = () => idle.splice(0).forEach((task) => task());
 
 beforeEach(() => {
   clock = 1000;
   created = 0;
+  idle = [];
   audio = new FakeAudio();
   fake = fakeBridge();
   setBridge(fake);
@@ -72,6 +75,7 @@ beforeEach(() => {
       return audio as unknown as AudioContext;
     },
     now: () => clock,
+    whenIdle: (task) => idle.push(task),
   });
 });
 afterEach(() => setBridge(undefined));
@@ -81,7 +85,21 @@ const toneCount = () => audio.started.length;
 describe("sound cues", () => {
   it("never create an audio output while sound is off", () => {
     playCue("success");
+    enableSoundCues(true);
+    enableSoundCues(false);
+    runIdle();
     expect(created).toBe(0);
+  });
+
+  it("make the audio output while the page is idle once sound is on, so that the first cue finds it", () => {
+    enableSoundCues(true);
+    enableSoundCues(true);
+    expect(created).toBe(0);
+    runIdle();
+    expect(created).toBe(1);
+    playCue("interface");
+    expect(created).toBe(1);
+    expect(toneCount()).toBe(1);
   });
 
   it.each([

@@ -63,6 +63,7 @@ export type SoundCue = keyof typeof SOUND_CUES;
 const MIN_INTERVAL_MS: Partial<Record<SoundCue, number>> = { collision: 180, interface: 35, zoom: 70 };
 
 type AudioContextFactory = () => AudioContext | null;
+type IdleScheduler = (task: () => void) => void;
 
 function platformAudioContext(): AudioContext | null {
   if (typeof window === "undefined") return null;
@@ -71,15 +72,37 @@ function platformAudioContext(): AudioContext | null {
   return Constructor ? new Constructor() : null;
 }
 
+function platformWhenIdle(task: () => void): void {
+  if (typeof requestIdleCallback === "function") requestIdleCallback(task, { timeout: 1000 });
+  else setTimeout(task, 200);
+}
+
 let enabled = false;
 const lastPlayed = new Map<SoundCue, number>();
 let context: AudioContext | null = null;
+let preparing = false;
 let createContext: AudioContextFactory = platformAudioContext;
+let whenIdle: IdleScheduler = platformWhenIdle;
 let now: () => number = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
 
 export function enableSoundCues(flag: boolean): void {
   enabled = flag;
   if (!flag) lastPlayed.clear();
+  else prepareOutputWhenIdle();
+}
+
+// The web engine sets most of its audio output up when the first context is made (WebKitGTK: a GStreamer
+// pipeline, 30-50 ms of the page's thread). Made by the first cue, that is inside the first click, it held
+// up what the click started (the answer to "Open world" waited behind it); made while the page is idle, the
+// click pays only for starting it. A context made before any gesture starts suspended; the first cue
+// resumes it.
+function prepareOutputWhenIdle(): void {
+  if (context || preparing) return;
+  preparing = true;
+  whenIdle(() => {
+    preparing = false;
+    if (enabled) audioContext();
+  });
 }
 
 function audioContext(): AudioContext | null {
@@ -136,11 +159,13 @@ export function playCue(cue: SoundCue): void {
 
 /** Tests only: a stand-in audio output and clock, and a fresh state. */
 export function resetSoundCuesForTests(
-  options: { createContext?: AudioContextFactory; now?: () => number } = {},
+  options: { createContext?: AudioContextFactory; now?: () => number; whenIdle?: IdleScheduler } = {},
 ): void {
   enabled = false;
   lastPlayed.clear();
   context = null;
+  preparing = false;
   createContext = options.createContext ?? platformAudioContext;
+  whenIdle = options.whenIdle ?? platformWhenIdle;
   now = options.now ?? (() => performance.now());
 }

@@ -59,6 +59,10 @@ export function RoomScene(props: RoomSceneProps) {
           // Anti-aliasing cannot change on a live context, and shadow maps decide every material's program.
           key={`${graphics.antiAliasing ? "aa" : "plain"}:${shadows.enabled ? "shadows" : "flat"}`}
           frameloop="demand"
+          // The canvas is made once its size is known. The engine's default waits 50 ms after each
+          // observed size (meant to calm scrolling), which every room's first frame paid; the room fills
+          // the window and does not scroll, so its size is taken as soon as it is observed.
+          resize={{ debounce: 0 }}
           dpr={renderPixelRatio(devicePixelRatio, graphics.resolutionScalePercent)}
           gl={{ antialias: graphics.antiAliasing, alpha: false, powerPreference: "high-performance" }}
           shadows={shadowMap}
