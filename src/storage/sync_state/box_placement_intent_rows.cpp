@@ -53,8 +53,8 @@ Result<void> BoxPlacementIntentRows::upsert(const BoxPlacementIntentRow& row, bo
             std::string(materialized_again ? "materialized = 1, " : "") + "updated_at = excluded.updated_at";
         slot.emplace(VANTAREL_TRY(prepare(connection_, sql)));
     }
+    // Every run ends in run_and_release, which resets the statement and clears its bindings.
     Statement& upsert = *slot;
-    (void)upsert.reset();
     // The row's texts are the caller's until the run is over: bound without copies.
     upsert.bind_unowned(1, row.entity_id)
         .bind_unowned(2, row.room_id)

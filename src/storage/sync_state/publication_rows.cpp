@@ -18,13 +18,15 @@ Result<void> insert_pending_publication(Connection& c, const NewPendingPublicati
         prepare(c,
                 "INSERT INTO portable_pending_publication (id, sequence, operation_id, envelope_json, envelope_hash, "
                 "outbox_generations_json, created_at) VALUES (1, ?, ?, ?, ?, ?, ?)"));
+    // The envelope's text (a few hundred kilobytes) and its generations stay the caller's until the
+    // statement is reset: bound without copies.
     insert.bind(1, pending.sequence)
-        .bind(2, pending.operation_id)
-        .bind(3, pending.envelope_json)
-        .bind_blob(4, pending.envelope_hash)
-        .bind(5, pending.outbox_generations_json)
+        .bind_unowned(2, pending.operation_id)
+        .bind_unowned(3, pending.envelope_json)
+        .bind_blob_unowned(4, pending.envelope_hash)
+        .bind_unowned(5, pending.outbox_generations_json)
         .bind(6, pending.created_at);
-    return run(insert);
+    return run_and_release(insert);
 }
 
 // The envelope removed here is the change file just published beside the database, so the pages it
