@@ -374,10 +374,31 @@ struct VersionRow {
     std::string clock_json;
     std::string payload_json;
 };
+// A box's placement intent as the publication stored it.
+struct IntentRow {
+    std::string room_id;
+    std::string source_id;
+    std::string placement_kind;
+    std::string size_preset;
+    std::int64_t x = 0, y = 0, z = 0, rotation = 0;
+    std::int64_t lamport = 0;
+    std::string operation_id;
+    std::string clock_json;
+    std::string payload_json;
+};
+// What names one envelope in the rows the design keeps of it.
+struct EnvelopeHead {
+    std::string operation_id;
+    std::int64_t sequence = 0;
+    std::int64_t lamport = 0;
+    std::size_t mutations = 0;
+};
 struct DesignWork {
     std::map<std::string, VersionRow> versions;  // by kind, a NUL and id
+    std::map<std::string, IntentRow> intents;    // by box id
     std::vector<std::string> canonical;          // one per envelope, in sequence order
     std::vector<util::Sha256Digest> seals;       // their digests, the files' integritySha256
+    std::vector<EnvelopeHead> heads;             // in sequence order
 };
 
 std::string version_key(std::string_view kind, std::string_view id) {
@@ -403,6 +424,22 @@ DesignWork design_work(Round& round, const std::vector<PublishedEnvelope>& envel
     });
     must(static_cast<bool>(stored), "version rows");
     must(!work.versions.empty(), "version rows");
+    const Result<void> intents = storage::run_in_deferred_transaction(*round.pool, [&](Connection& c) -> Result<void> {
+        storage::Statement rows = VANTAREL_TRY(storage::prepare(
+            c,
+            "SELECT entity_id, room_id, folder_source_id, placement_kind, size_preset, desired_grid_x, "
+            "desired_grid_y, desired_grid_z, desired_rotation_quarter_turns, lamport_clock, operation_id, "
+            "vector_clock_json, payload_json FROM portable_box_placement_intents"));
+        while (VANTAREL_TRY(storage::step(rows))) {
+            work.intents.emplace(
+                rows.column_text(0),
+                IntentRow{rows.column_text(1), rows.column_text(2), rows.column_text(3), rows.column_text(4),
+                          rows.column_int64(5), rows.column_int64(6), rows.column_int64(7), rows.column_int64(8),
+                          rows.column_int64(9), rows.column_text(10), rows.column_text(11), rows.column_text(12)});
+        }
+        return {};
+    });
+    must(static_cast<bool>(intents) && !work.intents.empty(), "box intents");
     for (const PublishedEnvelope& envelope : envelopes) {
         auto read = records::workspace::read_strict_text<records::workspace::ChangeEnvelope>(envelope.change.bytes);
         must(static_cast<bool>(read), "change file");
@@ -411,6 +448,8 @@ DesignWork design_work(Round& round, const std::vector<PublishedEnvelope>& envel
              "seal");
         work.canonical.push_back(std::move(seal->unsealed_canonical));
         work.seals.push_back(seal->digest);
+        work.heads.push_back({read->operation_id, static_cast<std::int64_t>(read->sequence),
+                              static_cast<std::int64_t>(read->lamport_clock), read->mutations.size()});
     }
     return work;
 }
@@ -422,9 +461,12 @@ DesignWork design_work(Round& round, const std::vector<PublishedEnvelope>& envel
 // stored, its outbox rows deleted. One commit per envelope, since an envelope is retired only once its
 // file is durable. The digests the design needs of the bytes it writes: the SHA-256 of each asset's
 // bytes (its name, checked against the row's), the envelope's integritySha256 over its canonical bytes,
-// and each version row's payload_hash. Left out as the publication's own: encoding the payloads and the
-// envelope's three texts (taken ready-made), the read-backs of the written files, the layout checks,
-// the pending row, the applied operation, the box intents and the device clock.
+// and each version row's payload_hash. And the other rows the design keeps: before an envelope's files,
+// its pending row (the stored envelope and the outbox generations it covers) and the reserved counters,
+// committed with the previous envelope's rows as the publication does (the first alone); with its rows,
+// each box's placement intent, the applied operation, the pending row deleted and the device's clock
+// advanced. Left out as the publication's own: encoding the payloads and the envelope's three texts
+// (taken ready-made), the read-backs of the written files and the layout checks.
 Cost design_floor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes, const DesignWork& work) {
     fill_world(*round.pool);
     exec(*round.pool, "PRAGMA wal_checkpoint(TRUNCATE)");
@@ -432,23 +474,64 @@ Cost design_floor_once(Round& round, const std::vector<PublishedEnvelope>& envel
     const fs::path temporary = metadata / "temporary" / kDevice;
     const fs::path asset_folder = metadata / "assets" / "sha256";
     const fs::path change_folder = metadata / "changes" / kDevice;
-    // Each outbox row's version row, in queue order, looked up before the clock starts.
+    // Each outbox row's version row and a box's intent, in queue order, and each envelope's outbox
+    // generations as the pending row keeps them, all looked up before the clock starts.
     std::vector<const VersionRow*> in_queue_order;
+    std::vector<const IntentRow*> intents_in_queue_order;
+    std::vector<std::string> generations(work.heads.size(), "[");
     const Result<void> ordered = storage::run_in_deferred_transaction(*round.pool, [&](Connection& c) -> Result<void> {
-        storage::Statement outbox = VANTAREL_TRY(
-            storage::prepare(c, "SELECT entity_kind, entity_id FROM portable_workspace_outbox ORDER BY id"));
+        storage::Statement outbox = VANTAREL_TRY(storage::prepare(
+            c, "SELECT entity_kind, entity_id, generation FROM portable_workspace_outbox ORDER BY id"));
+        std::size_t envelope = 0, in_envelope = 0;
         while (VANTAREL_TRY(storage::step(outbox))) {
-            const auto version = work.versions.find(version_key(outbox.column_text(0), outbox.column_text(1)));
+            const std::string kind = outbox.column_text(0);
+            const std::string id = outbox.column_text(1);
+            const auto version = work.versions.find(version_key(kind, id));
             if (version == work.versions.end()) return fail(ErrorKind::CorruptData);
             in_queue_order.push_back(&version->second);
+            const auto intent = kind == "box" ? work.intents.find(id) : work.intents.end();
+            intents_in_queue_order.push_back(intent == work.intents.end() ? nullptr : &intent->second);
+            while (envelope < work.heads.size() && in_envelope == work.heads[envelope].mutations) {
+                generations[envelope++] += ']';
+                in_envelope = 0;
+            }
+            if (envelope == work.heads.size()) return fail(ErrorKind::CorruptData);
+            generations[envelope] += (in_envelope++ == 0 ? "{\"entity_id\":\"" : ",{\"entity_id\":\"") + id +
+                                     "\",\"entity_kind\":\"" + kind +
+                                     "\",\"generation\":" + std::to_string(outbox.column_int64(2)) + "}";
         }
+        if (envelope + 1 != work.heads.size()) return fail(ErrorKind::CorruptData);
+        generations[envelope] += ']';
         return {};
     });
     must(static_cast<bool>(ordered), "outbox order");
     must(in_queue_order.size() == work.versions.size(), "one version row per outbox row");
+    // The pending row of envelope `e` and the counters it reserves, as the design stores them before its
+    // file is written (the stored text taken ready-made: the canonical bytes, the stored form's size).
+    const auto store_pending = [&](Connection& c, std::size_t e) -> Result<void> {
+        const EnvelopeHead& head = work.heads[e];
+        storage::Statement pending = VANTAREL_TRY(storage::prepare(
+            c,
+            "INSERT INTO portable_pending_publication (id, sequence, operation_id, envelope_json, envelope_hash, "
+            "outbox_generations_json, created_at) VALUES (1, ?, ?, ?, ?, ?, 1)"));
+        pending.bind(1, head.sequence)
+            .bind(2, head.operation_id)
+            .bind(3, work.canonical[e])
+            .bind_blob(4, std::span<const std::uint8_t>(work.seals[e].data(), work.seals[e].size()))
+            .bind(5, generations[e]);
+        VANTAREL_TRY(storage::run(pending));
+        storage::Statement counters = VANTAREL_TRY(storage::prepare(
+            c,
+            "UPDATE portable_sync_status SET local_sequence = ?, lamport_clock = ?, status = 'publishing_changes', "
+            "updated_at = 1 WHERE id = 1"));
+        counters.bind(1, head.sequence).bind(2, head.lamport);
+        return storage::run(counters);
+    };
     Result<void> done;
     std::size_t retired = 0;
     const Cost cost = measure([&] {
+        done = storage::run_in_immediate_transaction(
+            *round.pool, [&](Connection& c) -> Result<void> { return store_pending(c, 0); });
         for (std::size_t e = 0; e < envelopes.size() && done; ++e) {
             const PublishedEnvelope& envelope = envelopes[e];
             for (const PublishedFile& asset : envelope.assets) {
@@ -469,6 +552,12 @@ Cost design_floor_once(Round& round, const std::vector<PublishedEnvelope>& envel
                     "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, "
                     "operation_id, payload_hash, vector_clock_json, tombstone, payload_json, updated_at) VALUES (?, "
                     "?, ?, ?, ?, ?, ?, 0, ?, 1)"));
+                storage::Statement intent = VANTAREL_TRY(storage::prepare(
+                    c,
+                    "INSERT OR REPLACE INTO portable_box_placement_intents (entity_id, room_id, folder_source_id, "
+                    "placement_kind, size_preset, desired_grid_x, desired_grid_y, desired_grid_z, "
+                    "desired_rotation_quarter_turns, lamport_clock, device_id, operation_id, vector_clock_json, "
+                    "payload_json, materialized, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1)"));
                 std::int64_t last = 0;
                 std::size_t bytes_read = 0;
                 while (VANTAREL_TRY(storage::step(outbox))) {
@@ -490,13 +579,54 @@ Cost design_floor_once(Round& round, const std::vector<PublishedEnvelope>& envel
                         .bind(8, v.payload_json);
                     VANTAREL_TRY(storage::run(insert));
                     VANTAREL_TRY(storage::sql(insert.reset()));
+                    if (const IntentRow* i = intents_in_queue_order[retired]) {
+                        intent.bind(1, id)
+                            .bind(2, i->room_id)
+                            .bind(3, i->source_id)
+                            .bind(4, i->placement_kind)
+                            .bind(5, i->size_preset)
+                            .bind(6, i->x)
+                            .bind(7, i->y)
+                            .bind(8, i->z)
+                            .bind(9, i->rotation)
+                            .bind(10, i->lamport)
+                            .bind(11, kDevice)
+                            .bind(12, i->operation_id)
+                            .bind(13, i->clock_json)
+                            .bind(14, i->payload_json);
+                        VANTAREL_TRY(storage::run(intent));
+                        VANTAREL_TRY(storage::sql(intent.reset()));
+                    }
                     ++retired;
                 }
                 if (bytes_read == 0) return fail(ErrorKind::CorruptData);
                 storage::Statement retire =
                     VANTAREL_TRY(storage::prepare(c, "DELETE FROM portable_workspace_outbox WHERE id <= ?"));
                 retire.bind(1, last);
-                return storage::run(retire);
+                VANTAREL_TRY(storage::run(retire));
+                // The envelope recorded as applied, its pending row gone, this device's clock advanced.
+                const EnvelopeHead& head = work.heads[e];
+                storage::Statement applied = VANTAREL_TRY(storage::prepare(
+                    c,
+                    "INSERT INTO portable_applied_operations (operation_id, device_id, sequence, envelope_hash, "
+                    "applied_at) VALUES (?, ?, ?, ?, 1)"));
+                applied.bind(1, head.operation_id)
+                    .bind(2, kDevice)
+                    .bind(3, head.sequence)
+                    .bind_blob(4, std::span<const std::uint8_t>(work.seals[e].data(), work.seals[e].size()));
+                VANTAREL_TRY(storage::run(applied));
+                VANTAREL_TRY(storage::sql(c.execute_kept("DELETE FROM portable_pending_publication WHERE id = 1")));
+                storage::Statement clock = VANTAREL_TRY(storage::prepare(
+                    c,
+                    "INSERT INTO portable_device_clocks (device_id, highest_sequence, highest_lamport, updated_at) "
+                    "VALUES (?, ?, ?, 1) ON CONFLICT (device_id) DO UPDATE SET highest_sequence = "
+                    "max(highest_sequence, excluded.highest_sequence), highest_lamport = max(highest_lamport, "
+                    "excluded.highest_lamport), updated_at = 1"));
+                clock.bind(1, kDevice).bind(2, head.sequence).bind(3, head.lamport);
+                VANTAREL_TRY(storage::run(clock));
+                // The next envelope stored as pending in the same commit, as the publication does.
+                if (e + 1 < envelopes.size()) VANTAREL_TRY(store_pending(c, e + 1));
+                return {};
             });
         }
     });
