@@ -299,6 +299,24 @@ void IndentedWriter::key(std::string_view name) {
 void IndentedWriter::end_object() { close('}'); }
 
 // ---------------------------------------------------------------------------------------------------------
+// PlainCanonicalWriter
+
+void PlainCanonicalWriter::key(std::string_view name) {
+    // ASCII names order alike by bytes and by UTF-16 code units; a repeated or earlier name is sorted (and
+    // a repeat dropped) only by the canonical writer.
+    for (const char ch : name)
+        if (static_cast<unsigned char>(ch) >= 0x80) plain_ = false;
+    if (!last_names_.empty()) {
+        std::optional<std::string_view>& last = last_names_.back();
+        if (last && !(*last < name)) plain_ = false;
+        last = name;
+    } else {
+        plain_ = false;  // a name outside any object: the canonical writer reports it
+    }
+    w_.key(name);
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // CanonicalWriter
 
 namespace {
