@@ -425,8 +425,12 @@ TEST(CodecWrite, FloatsAndTexts) {
 // each case against the canonical writer's own, and the plain one against its bytes.
 TEST(CodecWrite, CanonicalFormOfRecordsIsTheCanonicalWritersAlways) {
     const auto tree = [](std::string_view text) { return json::Tree(parsed(text)); };
-    const Tally plain{"a \"quoted\"\n\x01 name", -7, 9007199254740991u, {{"b", 2}, {"a", 1}},
-                      tree(R"({"a":[1,{"b":"c"}],"z":null})"), {{1, -2}}};
+    const Tally plain{"a \"quoted\"\n\x01 name",
+                      -7,
+                      9007199254740991u,
+                      {{"b", 2}, {"a", 1}},
+                      tree(R"({"a":[1,{"b":"c"}],"z":null})"),
+                      {{1, -2}}};
     struct Named {
         std::string_view what;
         Tally tally;
