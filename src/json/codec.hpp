@@ -200,6 +200,13 @@ concept member_sorting_writer = std::same_as<W, CanonicalWriter> || requires {
     requires W::kSortsMembers;
 };
 
+// A writer that may take a whole tree in one step, in place of its events (one that holds the tree's
+// text already, say): take_tree answers whether it did.
+template <class W>
+concept tree_taking_writer = requires(W& w, const Value& v) {
+    { w.take_tree(v) } -> std::same_as<bool>;
+};
+
 namespace codec_detail {
 
 // How a member of one type is read, given its absence value, left out and written, wherever it stands.
@@ -591,6 +598,9 @@ struct Codec<Tree> {
     static Expected<Tree, TextError> from_text(TextReader& in);
     template <class W>
     static void write(W& w, const Tree& t) {
+        if constexpr (tree_taking_writer<W>) {
+            if (w.take_tree(t.value())) return;
+        }
         write_value(w, t.value());
     }
 };
@@ -773,8 +783,15 @@ std::string to_indented(const T& value, ExponentForm form) {
     return w.take();
 }
 
+// Through the compact writer where that gives the canonical bytes already (PlainCanonicalWriter), else
+// through the canonical writer.
 template <Codable T>
 Expected<std::string, std::string> to_canonical(const T& value, NonFinite non_finite) {
+    {
+        PlainCanonicalWriter plain;
+        Codec<T>::write(plain, value);
+        if (plain.plain()) return plain.take();
+    }
     CanonicalWriter w(non_finite);
     Codec<T>::write(w, value);
     return w.finish();

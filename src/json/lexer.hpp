@@ -145,6 +145,21 @@ inline std::size_t utf8_sequence(const unsigned char* p, const unsigned char* en
 // Whether a whole byte string is valid UTF-8.
 bool valid_utf8(std::string_view s);
 
+// The bytes of a text of one to seven bytes in one word, read without touching a byte past its end: the
+// first and last four (overlapping) from four bytes on, else the first, middle and last with `fill` in
+// the other lanes. A test of all eight lanes then tests exactly the text's bytes.
+inline std::uint64_t short_text_word(const char* p, std::size_t n, unsigned char fill) {
+    if (n >= 4) {
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        return head | (std::uint64_t{tail} << 32);
+    }
+    const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    return (0x0101010101010101ULL * fill & ~std::uint64_t{0xFFFFFF}) | byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+}
+
 // Pointer forms of the texts of number.hpp, for the writers: each writes at p, which must have room for
 // kMaxNumberText bytes (numbers) or escaped_size(s) bytes (strings), and returns the end of what it wrote.
 inline constexpr std::size_t kMaxNumberText = 40;

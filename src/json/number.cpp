@@ -235,8 +235,28 @@ char* write_ecmascript(char* p, double v) {
     return p;
 }
 
+namespace {
+
+// Any byte of the text that needs an escape, tested eight at a time (a short text in one word, the last
+// eight bytes of a longer one overlapping those before).
+bool needs_escape(std::string_view s) {
+    const char* q = s.data();
+    const std::size_t n = s.size();
+    if (n < 8) return n > 0 && needs_escape8(short_text_word(q, n, 'a'));
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&w, q + i, 8);
+        if (needs_escape8(w)) return true;
+    }
+    std::memcpy(&w, q + n - 8, 8);
+    return needs_escape8(w);
+}
+
+}  // namespace
+
 std::size_t escaped_size(std::string_view s) {
     std::size_t n = s.size();
+    if (!needs_escape(s)) return n;
     for (const char ch : s) {
         const char e = kEscape.v[static_cast<unsigned char>(ch)];
         if (e != 0) n += e == 'u' ? 5 : 1;
@@ -247,6 +267,23 @@ std::size_t escaped_size(std::string_view s) {
 char* write_escaped(char* p, std::string_view s) {
     const char* q = s.data();
     const char* end = q + s.size();
+    // A text under eight bytes (most names, many values) without a byte to escape: tested in one word and
+    // copied in at most two stores.
+    if (s.size() < 8) {
+        const std::size_t n = s.size();
+        if (n == 0) return p;
+        if (!needs_escape8(short_text_word(q, n, 'a'))) {
+            if (n >= 4) {
+                std::memcpy(p, q, 4);
+                std::memcpy(p + n - 4, q + n - 4, 4);
+            } else {
+                p[0] = q[0];
+                p[n / 2] = q[n / 2];
+                p[n - 1] = q[n - 1];
+            }
+            return p + n;
+        }
+    }
     for (;;) {
         while (end - q >= 8) {
             std::uint64_t w;

@@ -45,15 +45,20 @@ Position position_of(std::string_view text, std::size_t index) {
 }
 
 bool valid_utf8(std::string_view s) {
+    constexpr std::uint64_t highs = 0x8080808080808080u;
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
+    // ASCII under eight bytes, tested in one word.
+    if (s.size() < 8 && (s.empty() || (short_text_word(s.data(), s.size(), 0) & highs) == 0)) return true;
     while (p != end) {
         // Eight bytes of ASCII at a time.
         std::uint64_t word = 0;
-        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & highs) == 0)) {
             p += 8;
             continue;
         }
+        // The last few bytes of a longer text: its last eight (overlapping what is already checked) all ASCII.
+        if (end - p < 8 && s.size() >= 8 && (std::memcpy(&word, end - 8, 8), (word & highs) == 0)) return true;
         if (*p < 0x80) {
             ++p;
             continue;

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -189,6 +190,29 @@ void CompactWriter::key(std::string_view name) {
 
 IndentedWriter::IndentedWriter(ExponentForm form) : form_(form) {}
 
+namespace {
+
+// A line's indentation of up to 32 spaces is written as one fixed-size copy, past its end into the room
+// asked for (what follows overwrites it); only a deeper one takes a memset of its own size.
+constexpr std::size_t kFixedIndent = 32;
+constexpr std::array<char, kFixedIndent> kSpaces = [] {
+    std::array<char, kFixedIndent> spaces{};
+    spaces.fill(' ');
+    return spaces;
+}();
+
+inline std::size_t indent_room(std::size_t indent) { return std::max(indent, kFixedIndent); }
+
+inline char* put_indent(char* p, std::size_t indent) {
+    if (indent <= kFixedIndent)
+        std::memcpy(p, kSpaces.data(), kFixedIndent);
+    else
+        std::memset(p, ' ', indent);
+    return p + indent;
+}
+
+}  // namespace
+
 void IndentedWriter::separate() {
     if (after_key_) {
         after_key_ = false;
@@ -196,11 +220,10 @@ void IndentedWriter::separate() {
     }
     if (depth_ > 0) {
         const std::size_t indent = std::size_t{2} * depth_;
-        char* p = out_.room(indent + 2);
+        char* p = out_.room(indent_room(indent) + 2);
         if (!empty_) *p++ = ',';
         *p++ = '\n';
-        std::memset(p, ' ', indent);
-        out_.commit(p + indent);
+        out_.commit(put_indent(p, indent));
     }
     empty_ = false;
 }
@@ -209,10 +232,9 @@ void IndentedWriter::close(char bracket) {
     if (depth_ > 0) --depth_;
     if (!empty_) {
         const std::size_t indent = std::size_t{2} * depth_;
-        char* p = out_.room(indent + 1);
+        char* p = out_.room(indent_room(indent) + 1);
         *p++ = '\n';
-        std::memset(p, ' ', indent);
-        out_.commit(p + indent);
+        out_.commit(put_indent(p, indent));
     }
     out_.put(bracket);
     empty_ = false;
@@ -275,6 +297,24 @@ void IndentedWriter::key(std::string_view name) {
 }
 
 void IndentedWriter::end_object() { close('}'); }
+
+// ---------------------------------------------------------------------------------------------------------
+// PlainCanonicalWriter
+
+void PlainCanonicalWriter::key(std::string_view name) {
+    // ASCII names order alike by bytes and by UTF-16 code units; a repeated or earlier name is sorted (and
+    // a repeat dropped) only by the canonical writer.
+    for (const char ch : name)
+        if (static_cast<unsigned char>(ch) >= 0x80) plain_ = false;
+    if (!last_names_.empty()) {
+        std::optional<std::string_view>& last = last_names_.back();
+        if (last && !(*last < name)) plain_ = false;
+        last = name;
+    } else {
+        plain_ = false;  // a name outside any object: the canonical writer reports it
+    }
+    w_.key(name);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // CanonicalWriter

@@ -93,6 +93,11 @@ public:
         out_.put('}');
         comma_ = true;
     }
+    // A whole value given as its text, taken as it is.
+    void value_text(std::string_view text) {
+        separate();
+        out_.put(text.data(), text.size());
+    }
 
     const std::string& text() const { return out_.text(); }
     std::string take() { return out_.take(); }
@@ -205,6 +210,54 @@ public:
     ~CanonicalWriter();
     CanonicalWriter(const CanonicalWriter&) = delete;
     CanonicalWriter& operator=(const CanonicalWriter&) = delete;
+};
+
+// The canonical text of a value that needs none of the canonical writer's own work, written by the
+// compact writer: records hand it their members in canonical order (it says it sorts them), and it
+// watches that everything else is already canonical as it comes. Names ASCII and strictly increasing in
+// each object (maps and trees as records), whole numbers that a double holds exactly, no float; strings
+// are escaped alike by both writers. Anything else makes plain() false, and the value is to be written
+// again by the CanonicalWriter; while it is true the text is the CanonicalWriter's, byte for byte.
+class PlainCanonicalWriter {
+public:
+    static constexpr bool kSortsMembers = true;
+    void null() { w_.null(); }
+    void boolean(bool b) { w_.boolean(b); }
+    void integer(std::int64_t i) {
+        if (i < -kExact || i > kExact) plain_ = false;
+        w_.integer(i);
+    }
+    void uinteger(std::uint64_t u) {
+        if (u > static_cast<std::uint64_t>(kExact)) plain_ = false;
+        w_.uinteger(u);
+    }
+    // The two writers' float forms differ: left to the canonical writer.
+    void floating(double) { plain_ = false; }
+    void string(std::string_view s) { w_.string(s); }
+    // A whole value given as its canonical text.
+    void value_text(std::string_view text) { w_.value_text(text); }
+    void begin_array() { w_.begin_array(); }
+    void end_array() { w_.end_array(); }
+    void begin_object() {
+        last_names_.push_back(std::nullopt);
+        w_.begin_object();
+    }
+    void key(std::string_view name);
+    void end_object() {
+        if (!last_names_.empty()) last_names_.pop_back();
+        w_.end_object();
+    }
+
+    bool plain() const { return plain_; }
+    std::string take() { return w_.take(); }
+
+private:
+    // Below 2^53, where a whole number and its double write the same digits.
+    static constexpr std::int64_t kExact = (std::int64_t{1} << 53) - 1;
+    CompactWriter w_;
+    // The last name of each open object, innermost last (the names stay the caller's while it writes).
+    std::vector<std::optional<std::string_view>> last_names_;
+    bool plain_ = true;
 };
 
 // Writes a value tree through any writer (objects in the tree's order; the canonical writer re-sorts).

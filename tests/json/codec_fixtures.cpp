@@ -17,5 +17,6 @@ VANTAREL_JSON_CODEC(Device);
 VANTAREL_JSON_CODEC(Transform);
 VANTAREL_JSON_CODEC(Everything);
 VANTAREL_JSON_CODEC(Holder);
+VANTAREL_JSON_CODEC(Tally);
 
 }  // namespace fixtures

@@ -163,4 +163,19 @@ struct Holder {
 VANTAREL_JSON_RECORD(Holder, field("pair", &Self::pair), field("list", &Self::list).with_default(),
                      field("counts", &Self::counts).with_default(), field("toggle", &Self::toggle));
 
+// Members declared out of canonical order, numbers a double may not hold, names of any text and a free
+// tree: the canonical forms that need the canonical writer's own work and those that do not.
+struct Tally {
+    std::string name;
+    std::int64_t count = 0;
+    std::uint64_t total = 0;
+    std::map<std::string, std::int64_t> clock;
+    std::optional<vantarel::json::Tree> extra;
+    std::vector<Pair> pairs;
+    bool operator==(const Tally&) const = default;
+};
+VANTAREL_JSON_RECORD(Tally, field("name", &Self::name), field("count", &Self::count), field("total", &Self::total),
+                     field("clock", &Self::clock), field("extra", &Self::extra).omit_when_none(),
+                     field("pairs", &Self::pairs));
+
 }  // namespace fixtures

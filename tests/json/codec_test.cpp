@@ -421,6 +421,50 @@ TEST(CodecWrite, FloatsAndTexts) {
     EXPECT_EQ(json::to_compact(Single{"\x01\xc3\xa9/\"\\"}), R"({"only":"\u0001é/\"\\"})");
 }
 
+// A record's canonical text is the canonical writer's whether or not the compact writer could give it:
+// each case against the canonical writer's own, and the plain one against its bytes.
+TEST(CodecWrite, CanonicalFormOfRecordsIsTheCanonicalWritersAlways) {
+    const auto tree = [](std::string_view text) { return json::Tree(parsed(text)); };
+    const Tally plain{"a \"quoted\"\n\x01 name",
+                      -7,
+                      9007199254740991u,
+                      {{"b", 2}, {"a", 1}},
+                      tree(R"({"a":[1,{"b":"c"}],"z":null})"),
+                      {{1, -2}}};
+    struct Named {
+        std::string_view what;
+        Tally tally;
+    };
+    std::vector<Named> cases{{"plain", plain}};
+    const auto with = [&](std::string_view what, auto change) {
+        Tally t = plain;
+        change(t);
+        cases.push_back({what, std::move(t)});
+    };
+    with("2^53", [](Tally& t) { t.count = 9007199254740992; });
+    with("-2^53", [](Tally& t) { t.count = -9007199254740992; });
+    with("largest", [](Tally& t) { t.total = std::numeric_limits<std::uint64_t>::max(); });
+    with("smallest", [](Tally& t) { t.count = std::numeric_limits<std::int64_t>::min(); });
+    // Names ordered differently by UTF-16 code units than by bytes.
+    with("names above U+E000", [](Tally& t) { t.clock = {{"\xee\x80\x80", 1}, {"\xf0\x9f\x98\x80", 2}}; });
+    with("non-ASCII name", [](Tally& t) { t.clock = {{"\xc3\xa9", 1}, {"e", 2}}; });
+    with("tree out of order", [&](Tally& t) { t.extra = tree(R"({"b":1,"a":{"d":2,"c":3}})"); });
+    with("tree floats", [&](Tally& t) { t.extra = tree(R"([1.0,-0.0,1e21,0.1])"); });
+    with("empty name", [](Tally& t) { t.clock = {{"", 1}, {"a", 2}}; });
+    for (const Named& c : cases) {
+        json::CanonicalWriter w(json::NonFinite::Fail);
+        json::write(w, c.tally);
+        const auto expected = w.finish();
+        ASSERT_TRUE(expected) << c.what;
+        const auto written = json::to_canonical(c.tally, json::NonFinite::Fail);
+        ASSERT_TRUE(written) << c.what;
+        EXPECT_EQ(*written, *expected) << c.what;
+    }
+    EXPECT_EQ(*json::to_canonical(plain, json::NonFinite::Fail),
+              R"({"clock":{"a":1,"b":2},"count":-7,"extra":{"a":[1,{"b":"c"}],"z":null},)"
+              R"("name":"a \"quoted\"\n\u0001 name","pairs":[{"a":1,"b":-2}],"total":9007199254740991})");
+}
+
 TEST(CodecWrite, NestedMembersAndRoundTrip) {
     Everything e;
     e.i8 = -8;

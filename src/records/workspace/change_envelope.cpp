@@ -8,14 +8,40 @@
 namespace vantarel::records::workspace {
 namespace {
 
+// Whether the tree holds a float that is not finite.
+bool holds_non_finite(const json::Value& v) {
+    switch (v.kind()) {
+    case json::Kind::Float: return !std::isfinite(v.as_float());
+    case json::Kind::Array:
+        for (const json::Value& e : v.as_array())
+            if (holds_non_finite(e)) return true;
+        return false;
+    case json::Kind::Object:
+        for (const json::Member& m : v.as_object())
+            if (holds_non_finite(m.value)) return true;
+        return false;
+    default: return false;
+    }
+}
+
 // Forwards every event to another writer, except that the value of a mutation's "payload" member is
-// given as its canonical text when there is one; the events of the tree it replaces are only looked at
-// for a float that is not finite, which the canonical form refuses.
+// given as its canonical text when there is one; the tree it replaces is taken whole (or, from a writer
+// that walks it, its events swallowed) and only looked at for a float that is not finite, which the
+// canonical form refuses.
 template <class W>
 class PayloadsFromTexts {
 public:
     PayloadsFromTexts(W& inner, std::span<const std::string> texts) : inner_(inner), texts_(texts) {}
     static constexpr bool kSortsMembers = json::member_sorting_writer<W>;
+    bool take_tree(const json::Value& tree) {
+        if (skip_depth_ > 0 || !payload_next_) return false;
+        const std::string_view text = next_text();
+        if (text.empty()) return false;
+        payload_next_ = false;
+        if (holds_non_finite(tree)) non_finite_ = true;
+        inner_.value_text(text);
+        return true;
+    }
     void null() {
         if (!replaced()) inner_.null();
     }
@@ -60,10 +86,16 @@ private:
     bool replaced() {
         if (skip_depth_ > 0) return true;
         if (!std::exchange(payload_next_, false)) return false;
-        const std::size_t index = mutation_ - 1;
-        if (mutation_ == 0 || index >= texts_.size() || texts_[index].empty()) return false;
-        inner_.value_text(texts_[index]);
+        const std::string_view text = next_text();
+        if (text.empty()) return false;
+        inner_.value_text(text);
         return true;
+    }
+    // The text of the payload now beginning; empty when it has none.
+    std::string_view next_text() const {
+        const std::size_t index = mutation_ - 1;
+        if (mutation_ == 0 || index >= texts_.size()) return {};
+        return texts_[index];
     }
     void begin(char kind) {
         if (replaced()) {
@@ -103,6 +135,14 @@ private:
 
 Expected<std::string, std::string> unsealed_canonical_bytes(const ChangeEnvelope& envelope,
                                                             std::span<const std::string> payload_texts) {
+    {
+        json::PlainCanonicalWriter plain;
+        detail::UnsealedForm form(plain);
+        PayloadsFromTexts texts(form, payload_texts);
+        json::write(texts, envelope);
+        if (texts.saw_non_finite()) return Unexpected(std::string(kInvalidFloatText));
+        if (plain.plain()) return plain.take();
+    }
     json::CanonicalWriter w(json::NonFinite::Fail);
     detail::UnsealedForm form(w);
     PayloadsFromTexts texts(form, payload_texts);

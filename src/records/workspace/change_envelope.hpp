@@ -158,6 +158,12 @@ private:
 
 template <SealedRecord R>
 Expected<std::string, std::string> unsealed_canonical_bytes(const R& record) {
+    {
+        json::PlainCanonicalWriter plain;
+        detail::UnsealedForm form(plain);
+        json::write(form, record);
+        if (plain.plain()) return plain.take();
+    }
     json::CanonicalWriter w(json::NonFinite::Fail);
     detail::UnsealedForm form(w);
     json::write(form, record);
