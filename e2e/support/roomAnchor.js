@@ -97,6 +97,10 @@ export async function openApplicationRoom(context, program) {
   await page.goto(program.url);
   const open = page.locator(".vt-picker button.vt-primary");
   await open.waitFor({ timeout: STATE_WAIT_MS });
+  // As a user who reads the picker first: the room then draws in the context the page made behind it.
+  await page.waitForFunction(() => performance.getEntriesByName("vantarel:room-renderer-ready").length > 0, null, {
+    timeout: STATE_WAIT_MS,
+  });
   await open.click();
   await firstRoomFrame(page, STATE_WAIT_MS);
   return page;

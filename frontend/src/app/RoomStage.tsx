@@ -5,6 +5,7 @@ import { useMemo, useSyncExternalStore } from "react";
 import { DEFAULT_GRAPHICS } from "../room/graphicsPresets";
 import type { RoomPreferences, RoomSceneProps, RoomWorldView } from "../room";
 import { RoomScene } from "../room/RoomScene";
+export { prepareRoomRenderer } from "../room/earlyRenderer";
 import type { BoxDto, FloorPlanDto, PlayerPose, PreferencesDto, WorldDto } from "../store/records";
 
 /** The room's selection, carry and context inputs and callbacks, handed through unchanged. */

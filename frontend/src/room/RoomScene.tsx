@@ -5,6 +5,7 @@ import { Canvas } from "@react-three/fiber";
 import { useEffect, useMemo, useState } from "react";
 import * as THREE from "three";
 import { translate } from "../client";
+import { roomRendererParameters, takeRoomRenderer } from "./earlyRenderer";
 import { DEFAULT_GRAPHICS, renderPixelRatio } from "./graphicsPresets";
 import { RenderActivityScheduler } from "./renderScheduler";
 import type { RoomSceneProps } from "./roomSceneProps";
@@ -64,7 +65,14 @@ export function RoomScene(props: RoomSceneProps) {
           // the window and does not scroll, so its size is taken as soon as it is observed.
           resize={{ debounce: 0 }}
           dpr={renderPixelRatio(devicePixelRatio, graphics.resolutionScalePercent)}
-          gl={{ antialias: graphics.antiAliasing, alpha: false, powerPreference: "high-performance" }}
+          // The first room takes the renderer made behind the picker, its context already warmed.
+          gl={({ canvas }) => {
+            const attributes = { antialias: graphics.antiAliasing };
+            return (
+              takeRoomRenderer(canvas as HTMLCanvasElement, attributes) ??
+              new THREE.WebGLRenderer({ canvas: canvas as HTMLCanvasElement, ...roomRendererParameters(attributes) })
+            );
+          }}
           shadows={shadowMap}
           camera={{
             fov: props.preferences?.fieldOfView ?? DEFAULT_FIELD_OF_VIEW,
