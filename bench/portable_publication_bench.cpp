@@ -34,6 +34,7 @@
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/sealed_documents.hpp"
 #include "portable/workspace_documents.hpp"
+#include "records/workspace/outbox.hpp"
 #include "storage/database/migrations.hpp"
 #include "storage/database/sql_result.hpp"
 #include "support/image_bytes.hpp"
@@ -478,11 +479,11 @@ Cost design_floor_once(Round& round, const std::vector<PublishedEnvelope>& envel
     // generations as the pending row keeps them, all looked up before the clock starts.
     std::vector<const VersionRow*> in_queue_order;
     std::vector<const IntentRow*> intents_in_queue_order;
-    std::vector<std::string> generations(work.heads.size(), "[");
+    std::vector<std::vector<records::workspace::OutboxGeneration>> covered(work.heads.size());
     const Result<void> ordered = storage::run_in_deferred_transaction(*round.pool, [&](Connection& c) -> Result<void> {
         storage::Statement outbox = VANTAREL_TRY(storage::prepare(
             c, "SELECT entity_kind, entity_id, generation FROM portable_workspace_outbox ORDER BY id"));
-        std::size_t envelope = 0, in_envelope = 0;
+        std::size_t envelope = 0;
         while (VANTAREL_TRY(storage::step(outbox))) {
             const std::string kind = outbox.column_text(0);
             const std::string id = outbox.column_text(1);
@@ -491,21 +492,18 @@ Cost design_floor_once(Round& round, const std::vector<PublishedEnvelope>& envel
             in_queue_order.push_back(&version->second);
             const auto intent = kind == "box" ? work.intents.find(id) : work.intents.end();
             intents_in_queue_order.push_back(intent == work.intents.end() ? nullptr : &intent->second);
-            while (envelope < work.heads.size() && in_envelope == work.heads[envelope].mutations) {
-                generations[envelope++] += ']';
-                in_envelope = 0;
-            }
+            while (envelope < work.heads.size() && covered[envelope].size() == work.heads[envelope].mutations)
+                ++envelope;
             if (envelope == work.heads.size()) return fail(ErrorKind::CorruptData);
-            generations[envelope] += (in_envelope++ == 0 ? "{\"entity_id\":\"" : ",{\"entity_id\":\"") + id +
-                                     "\",\"entity_kind\":\"" + kind +
-                                     "\",\"generation\":" + std::to_string(outbox.column_int64(2)) + "}";
+            covered[envelope].push_back({kind, id, outbox.column_int64(2)});
         }
-        if (envelope + 1 != work.heads.size()) return fail(ErrorKind::CorruptData);
-        generations[envelope] += ']';
         return {};
     });
     must(static_cast<bool>(ordered), "outbox order");
     must(in_queue_order.size() == work.versions.size(), "one version row per outbox row");
+    std::vector<std::string> generations;
+    for (const auto& list : covered)
+        generations.push_back(records::workspace::outbox_generations_to_canonical_bytes(list));
     // The pending row of envelope `e` and the counters it reserves, as the design stores them before its
     // file is written (the stored text taken ready-made: the canonical bytes, the stored form's size).
     const auto store_pending = [&](Connection& c, std::size_t e) -> Result<void> {

@@ -1,5 +1,6 @@
 // Short synthesised cues played beside the interface's notices; no sound files ship with the interface.
 
+import { whenIdle as pageIdle } from "../common/whenIdle";
 import { report } from "./diagnostics";
 
 interface Tone {
@@ -72,17 +73,12 @@ function platformAudioContext(): AudioContext | null {
   return Constructor ? new Constructor() : null;
 }
 
-function platformWhenIdle(task: () => void): void {
-  if (typeof requestIdleCallback === "function") requestIdleCallback(task, { timeout: 1000 });
-  else setTimeout(task, 200);
-}
-
 let enabled = false;
 const lastPlayed = new Map<SoundCue, number>();
 let context: AudioContext | null = null;
 let preparing = false;
 let createContext: AudioContextFactory = platformAudioContext;
-let whenIdle: IdleScheduler = platformWhenIdle;
+let whenIdle: IdleScheduler = pageIdle;
 let now: () => number = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
 
 export function enableSoundCues(flag: boolean): void {
@@ -166,6 +162,6 @@ export function resetSoundCuesForTests(
   context = null;
   preparing = false;
   createContext = options.createContext ?? platformAudioContext;
-  whenIdle = options.whenIdle ?? platformWhenIdle;
+  whenIdle = options.whenIdle ?? pageIdle;
   now = options.now ?? (() => performance.now());
 }

@@ -25,8 +25,14 @@ function rendererName(gl: WebGLRenderingContext | WebGL2RenderingContext): strin
   return typeof name === "string" ? name : null;
 }
 
+// The renderers already held: the room's renderer made ahead is held when it is made and met again when
+// the room's canvas takes it.
+const limited = new WeakSet<THREE.WebGLRenderer>();
+
 /** Holds every texture the renderer uploads within the driver's safe anisotropy; call it before the first frame. */
 export function limitAnisotropy(renderer: THREE.WebGLRenderer): void {
+  if (limited.has(renderer)) return;
+  limited.add(renderer);
   const limit = anisotropyLimit(rendererName(renderer.getContext()));
   if (limit === null) return;
   const driverMaximum = renderer.capabilities.getMaxAnisotropy();

@@ -4,14 +4,11 @@
 
 import { useEffect } from "react";
 
+import { whenIdle } from "../../common/whenIdle";
+
 export const loadRoomStage = () => import("../RoomStage");
 
 let roomPreload: Promise<unknown> | null = null;
-
-function whenIdle(run: () => void): void {
-  if (typeof requestIdleCallback === "function") requestIdleCallback(run, { timeout: 1000 });
-  else setTimeout(run, 200);
-}
 
 /** Starts loading the room's code once the page is idle; once per page. */
 function preloadRoomWhenIdle(): void {
