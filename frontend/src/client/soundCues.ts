@@ -1,6 +1,6 @@
 // Short synthesised cues played beside the interface's notices; no sound files ship with the interface.
 
-import { whenIdle as pageIdle } from "../common/whenIdle";
+import { whenIdle as pageIdle } from "./whenIdle";
 import { report } from "./diagnostics";
 
 interface Tone {

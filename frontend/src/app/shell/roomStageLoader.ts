@@ -4,7 +4,7 @@
 
 import { useEffect } from "react";
 
-import { whenIdle } from "../../common/whenIdle";
+import { whenIdle } from "../../client/whenIdle";
 
 export const loadRoomStage = () => import("../RoomStage");
 
