@@ -12,10 +12,9 @@ import { dirname, join } from "node:path";
 import { encodePng } from "./png.js";
 import { gardenWorld } from "./worldPackage.js";
 
-// `routes` maps a request target ("/garden/index.vantarel") to { type, body, delayMs }; anything else is
-// a 404. A route with `delayMs` answers its head at once and its body that much later.
-// Every requested target is kept in `requests`.
-export async function startHttpsSite(host, routes) {
+// An HTTPS server of the test on 127.0.0.2 for `host`, with a certificate made here; `handle(request,
+// response)` answers every request. `programEnv` points a program started with `--test-hooks` at it.
+export async function startTestHttpsServer(host, handle) {
   const folder = mkdtempSync(join(tmpdir(), "vantarel-https-site-"));
   const key = join(folder, "key.pem");
   const certificate = join(folder, "certificate.pem");
@@ -42,8 +41,23 @@ export async function startHttpsSite(host, routes) {
     ],
     { stdio: "ignore" },
   );
+  const server = createServer({ key: readFileSync(key), cert: readFileSync(certificate) }, handle);
+  await new Promise((resolveListen) => server.listen(0, "127.0.0.2", resolveListen));
+  return {
+    programEnv: { VANTAREL_TEST_HTTPS_CA_FILE: certificate, VANTAREL_TEST_HTTPS_PORT: String(server.address().port) },
+    async stop() {
+      await new Promise((resolveClose) => server.close(resolveClose));
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+// `routes` maps a request target ("/garden/index.vantarel") to { type, body, delayMs }; anything else is
+// a 404. A route with `delayMs` answers its head at once and its body that much later.
+// Every requested target is kept in `requests`.
+export async function startHttpsSite(host, routes) {
   const requests = [];
-  const server = createServer({ key: readFileSync(key), cert: readFileSync(certificate) }, (request, response) => {
+  const site = await startTestHttpsServer(host, (request, response) => {
     requests.push(request.url);
     const route = routes[request.url];
     if (route) {
@@ -57,15 +71,7 @@ export async function startHttpsSite(host, routes) {
       response.end("missing");
     }
   });
-  await new Promise((resolveListen) => server.listen(0, "127.0.0.2", resolveListen));
-  return {
-    requests,
-    programEnv: { VANTAREL_TEST_HTTPS_CA_FILE: certificate, VANTAREL_TEST_HTTPS_PORT: String(server.address().port) },
-    async stop() {
-      await new Promise((resolveClose) => server.close(resolveClose));
-      rmSync(folder, { recursive: true, force: true });
-    },
-  };
+  return { requests, ...site };
 }
 
 // The package file of `world` with the garden's notes and `files` ({ "assets/posters/a.png": bytes }).

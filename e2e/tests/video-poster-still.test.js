@@ -1,17 +1,13 @@
 // A video poster gets its still through the program's one HTTPS client. The program runs with its test
 // hooks pointed at an HTTPS server of this test on 127.0.0.2 (every name resolves there, trusted through
 // a certificate made here); saving a website poster of a video brings the still as the poster's artwork,
-// and an image host that answers with something else leaves the poster saved without one. (The room
-// draws no wall posters yet, so there is no browser view of the still to take.)
+// and an image host that answers with something else leaves the poster saved without one. (How the room
+// draws a poster's artwork is wall-posters.test.js's.)
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { createServer } from "node:https";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 
 import { startProgram } from "../support/program.js";
+import { startTestHttpsServer } from "../support/publicSite.js";
 
 const STILL_PATH = "/vi/dQw4w9WgXcQ/hqdefault.jpg";
 // A baseline JPEG of 480 x 360: start of image, one frame header, end of image.
@@ -20,55 +16,23 @@ const JPEG = Buffer.from([
 ]);
 
 describe("video poster still", () => {
-  let folder;
-  let server;
+  let site;
   let program;
   let answer = { status: 200, type: "image/jpeg", body: JPEG };
   const requests = [];
 
   before(async () => {
-    folder = mkdtempSync(join(tmpdir(), "vantarel-still-"));
-    const key = join(folder, "key.pem");
-    const certificate = join(folder, "certificate.pem");
-    execFileSync(
-      "openssl",
-      [
-        "req",
-        "-x509",
-        "-newkey",
-        "ec",
-        "-pkeyopt",
-        "ec_paramgen_curve:P-256",
-        "-nodes",
-        "-keyout",
-        key,
-        "-out",
-        certificate,
-        "-days",
-        "1",
-        "-subj",
-        "/CN=i.ytimg.com",
-        "-addext",
-        "subjectAltName=DNS:i.ytimg.com",
-      ],
-      { stdio: "ignore" },
-    );
-    server = createServer({ key: readFileSync(key), cert: readFileSync(certificate) }, (request, response) => {
+    site = await startTestHttpsServer("i.ytimg.com", (request, response) => {
       requests.push({ url: request.url, headers: request.headers });
       response.writeHead(answer.status, { "Content-Type": answer.type });
       response.end(answer.body);
     });
-    await new Promise((resolveListen) => server.listen(0, "127.0.0.2", resolveListen));
-    program = await startProgram({
-      args: ["--test-hooks"],
-      env: { VANTAREL_TEST_HTTPS_CA_FILE: certificate, VANTAREL_TEST_HTTPS_PORT: String(server.address().port) },
-    });
+    program = await startProgram({ args: ["--test-hooks"], env: site.programEnv });
   });
 
   after(async () => {
     await program?.stop();
-    await new Promise((resolveClose) => (server ? server.close(resolveClose) : resolveClose()));
-    if (folder) rmSync(folder, { recursive: true, force: true });
+    await site?.stop();
   });
 
   async function saveVideoPoster(title) {
