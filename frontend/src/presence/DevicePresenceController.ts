@@ -2,8 +2,14 @@
 // presence settings, the other devices (polled), the heartbeat while sharing, and the settings' save.
 // Answers that arrive after the workspace or the world changed are dropped.
 
+import { codeOnDemand } from "../common/deferredCalls";
 import type { PlayerPose } from "../store/records";
-import { PresencePublisher, type PresenceClock, type PresenceInput, type PresenceStatus } from "./PresencePublisher";
+import type { PresenceClock, PresenceInput, PresencePublisher, PresenceStatus } from "./PresencePublisher";
+
+// The publisher loads once this device's settings say to share its presence (off unless the user turns
+// it on); until it is there a movement or a teleport is not written, and once it is the latest position
+// goes out at once, as when sharing starts.
+const publisherCode = codeOnDemand(() => import("./PresencePublisher"));
 
 export const PRESENCE_POLL_MS = 5000;
 export const PRESENCE_HEARTBEAT_MS = 30000;
@@ -68,7 +74,7 @@ const browserTimers: Timers = {
 const EMPTY: DevicePresenceState = { settings: null, devices: [] };
 
 export class DevicePresenceController {
-  readonly publisher: PresencePublisher;
+  private publisher: PresencePublisher | null = null;
   private current: DevicePresenceState = EMPTY;
   private readonly listeners = new Set<() => void>();
   private workspaceId: string | null = null;
@@ -82,9 +88,7 @@ export class DevicePresenceController {
     private readonly port: DevicePresencePort,
     private readonly hooks: DevicePresenceHooks,
     private readonly timers: Timers = browserTimers,
-  ) {
-    this.publisher = new PresencePublisher((input) => port.updateDevicePresence({ input }), timers);
-  }
+  ) {}
 
   get state(): DevicePresenceState {
     return this.current;
@@ -112,16 +116,16 @@ export class DevicePresenceController {
 
   /** The page became visible or hidden: a heartbeat tells the others at once. */
   visibilityChanged(): void {
-    if (this.sharing()) this.publisher.heartbeat(this.status());
+    if (this.sharing()) this.publisher?.heartbeat(this.status());
   }
 
   recordMovement(pose: PlayerPose): void {
-    if (this.sharing()) this.publisher.recordMovement(this.worldId!, pose);
+    if (this.sharing()) this.publisher?.recordMovement(this.worldId!, pose);
   }
 
   /** A teleport or an arrival. */
   publishNow(pose: PlayerPose): void {
-    if (this.sharing()) this.publisher.publishNow(this.worldId!, pose);
+    if (this.sharing()) this.publisher?.publishNow(this.worldId!, pose);
   }
 
   /** The settings page's save: true when stored. */
@@ -179,9 +183,20 @@ export class DevicePresenceController {
     this.set({ ...this.current, settings });
     this.stopHeartbeat();
     if (!this.sharing()) return;
-    const pose = this.hooks.latestPose();
-    if (pose) this.publisher.publishNow(this.worldId!, pose, this.status());
-    this.heartbeatTimer = this.timers.setInterval(() => this.publisher.heartbeat(this.status()), PRESENCE_HEARTBEAT_MS);
+    const generation = this.generation;
+    publisherCode.load().then(
+      ({ PresencePublisher }) => {
+        if (generation !== this.generation || this.current.settings !== settings || !this.sharing()) return;
+        const publisher = (this.publisher ??= new PresencePublisher(
+          (input) => this.port.updateDevicePresence({ input }),
+          this.timers,
+        ));
+        const pose = this.hooks.latestPose();
+        if (pose) publisher.publishNow(this.worldId!, pose, this.status());
+        this.heartbeatTimer = this.timers.setInterval(() => publisher.heartbeat(this.status()), PRESENCE_HEARTBEAT_MS);
+      },
+      (failure: unknown) => this.hooks.report("frontend.presence", "load_publisher", failure),
+    );
   }
 
   private set(next: DevicePresenceState): void {
@@ -198,7 +213,7 @@ export class DevicePresenceController {
     this.stopHeartbeat();
     if (this.poll !== null) this.timers.clearInterval(this.poll);
     this.poll = null;
-    this.publisher.dispose();
+    this.publisher?.dispose();
   }
 }
 
