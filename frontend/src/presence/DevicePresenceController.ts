@@ -2,13 +2,16 @@
 // presence settings, the other devices (polled), the heartbeat while sharing, and the settings' save.
 // Answers that arrive after the workspace or the world changed are dropped.
 
+import { afterFirstRoomFrame } from "../common/afterFirstFrame";
 import { codeOnDemand } from "../common/deferredCalls";
 import type { PlayerPose } from "../store/records";
 import type { PresenceClock, PresenceInput, PresencePublisher, PresenceStatus } from "./PresencePublisher";
 
-// The publisher loads once this device's settings say to share its presence (off unless the user turns
-// it on); until it is there a movement or a teleport is not written, and once it is the latest position
-// goes out at once, as when sharing starts.
+// What this device writes for the others (its position, the heartbeat) starts once the room's first frame
+// is on the screen, with the publisher's code, which loads then: the others see this device a moment
+// later, and this device's own first frame (the other devices drawn in it included) waits for nothing of
+// it. Until then a movement or a teleport is not written; once it starts, the latest position goes out at
+// once, the arrival's among them.
 const publisherCode = codeOnDemand(() => import("./PresencePublisher"));
 
 export const PRESENCE_POLL_MS = 5000;
@@ -184,18 +187,23 @@ export class DevicePresenceController {
     this.stopHeartbeat();
     if (!this.sharing()) return;
     const generation = this.generation;
-    publisherCode.load().then(
-      ({ PresencePublisher }) => {
-        if (generation !== this.generation || this.current.settings !== settings || !this.sharing()) return;
-        const publisher = (this.publisher ??= new PresencePublisher(
-          (input) => this.port.updateDevicePresence({ input }),
-          this.timers,
-        ));
-        const pose = this.hooks.latestPose();
-        if (pose) publisher.publishNow(this.worldId!, pose, this.status());
-        this.heartbeatTimer = this.timers.setInterval(() => publisher.heartbeat(this.status()), PRESENCE_HEARTBEAT_MS);
-      },
-      (failure: unknown) => this.hooks.report("frontend.presence", "load_publisher", failure),
+    afterFirstRoomFrame(() =>
+      publisherCode.load().then(
+        ({ PresencePublisher }) => {
+          if (generation !== this.generation || this.current.settings !== settings || !this.sharing()) return;
+          const publisher = (this.publisher ??= new PresencePublisher(
+            (input) => this.port.updateDevicePresence({ input }),
+            this.timers,
+          ));
+          const pose = this.hooks.latestPose();
+          if (pose) publisher.publishNow(this.worldId!, pose, this.status());
+          this.heartbeatTimer = this.timers.setInterval(
+            () => publisher.heartbeat(this.status()),
+            PRESENCE_HEARTBEAT_MS,
+          );
+        },
+        (failure: unknown) => this.hooks.report("frontend.presence", "load_publisher", failure),
+      ),
     );
   }
 
