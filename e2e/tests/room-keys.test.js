@@ -17,6 +17,7 @@ import {
   artifacts,
   EYE_HEIGHT,
   entriesNamed,
+  firstRoomFrame,
   INITIAL_PITCH,
   doubleClickUntilShown,
   drawnFrame,
@@ -336,6 +337,37 @@ describe("keys in the room and on its menus", () => {
     assert.equal(await focus.textContent(), inbox.name, "the opened box stays open");
     await drawnFrame(page);
     writeFileSync(join(artifacts, "put-into-opened-box.png"), await page.screenshot());
+  });
+
+  it("a key pressed as the room's first frame shows works before the key table is there: H shows the brief help", async () => {
+    const fresh = await browser.context.newPage();
+    const freshErrors = [];
+    fresh.on("console", (message) => message.type() === "error" && freshErrors.push(message.text()));
+    // The key table is held back until the key has been pressed, so the key surely comes first.
+    let keyPressed;
+    const pressed = new Promise((resolve) => (keyPressed = resolve));
+    let tableAsked = false;
+    await fresh.route(/\/assets\/keyMap-[^/]*\.js$/, async (route) => {
+      tableAsked = true;
+      await pressed;
+      await route.continue();
+    });
+    try {
+      await fresh.goto(program.url);
+      await openWorld(fresh);
+      await firstRoomFrame(fresh, STATE_WAIT_MS);
+      await fresh.keyboard.press("KeyH");
+      keyPressed();
+      const help = fresh.locator(".vt-help");
+      await help.waitFor({ timeout: STATE_WAIT_MS });
+      await waitFor(async () => (await help.locator(".vt-help-section").count()) === 3, STATE_WAIT_MS, "the brief help");
+      assert.ok(tableAsked, "the key table was asked for");
+      writeFileSync(join(artifacts, "help-brief-first-frame-key.png"), await fresh.screenshot());
+      assert.deepEqual(freshErrors, []);
+    } finally {
+      keyPressed();
+      await fresh.close();
+    }
   });
 
   it("logs no errors on the console", () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { key } from "./keyInputForTests";
 import { IDLE_ROOM, keyAction, keyRefusal, type KeyAction, type KeyInput, type ViewFlags } from "./keyMap";
+import { VIEW_KEY_CODES } from "./keys/keyInput";
 
 const room = (extra: Partial<ViewFlags> = {}): ViewFlags => ({ ...IDLE_ROOM, ...extra });
 const panel = (p: string): KeyAction => ({ type: "togglePanel", panel: p as never });
@@ -129,5 +130,41 @@ describe("the keys an opened box holds back", () => {
     ["a key the box does not hold back", room({ openedBox: true }), key("KeyL")],
   ])("is not told %s", (_name, flags, input) => {
     expect(keyRefusal(flags, input)).toBeNull();
+  });
+});
+
+describe("the key codes the view takes before its key table has loaded", () => {
+  const codes = [
+    ...Array.from({ length: 26 }, (_, i) => `Key${String.fromCharCode(65 + i)}`),
+    ...Array.from({ length: 12 }, (_, i) => `F${i + 1}`),
+    ...Array.from({ length: 10 }, (_, i) => `Digit${i}`),
+    ...["Escape", "Enter", "NumpadEnter", "Delete", "Backspace", "Tab", "Space", "Comma", "Period", "Slash"],
+    ...["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "PageUp", "PageDown", "Home", "End", "Insert"],
+  ];
+  const booleanFlags = (Object.keys(IDLE_ROOM) as (keyof ViewFlags)[]).filter((f) => typeof IDLE_ROOM[f] === "boolean");
+  // The idle room, each flag turned over alone, and each open panel, with and without a selected box.
+  const flagSets: ViewFlags[] = [
+    room(),
+    ...booleanFlags.map((f) => room({ [f]: !IDLE_ROOM[f] })),
+    ...booleanFlags.map((f) => room({ [f]: !IDLE_ROOM[f], selectedBox: true, openedBox: true })),
+    ...(["help", "helpCompact", "settings", "worldSelector", "floorPlan", "quickSearch"] as const).map((p) =>
+      room({ openPanel: p }),
+    ),
+  ];
+  const keys = (code: string): KeyInput[] => [
+    key(code),
+    key(code, { ctrl: true }),
+    key(code, { meta: true }),
+    key(code, { shift: true }),
+    key(code, { inTextField: true }),
+  ];
+
+  it("hold every code the table acts on or refuses", () => {
+    const answered = new Set<string>();
+    for (const code of codes)
+      for (const flags of flagSets)
+        for (const input of keys(code)) if (keyAction(flags, input) || keyRefusal(flags, input)) answered.add(code);
+    expect([...answered].filter((code) => !VIEW_KEY_CODES.has(code))).toEqual([]);
+    expect([...VIEW_KEY_CODES].filter((code) => !answered.has(code))).toEqual([]);
   });
 });

@@ -1,77 +1,10 @@
 // The application view's keyboard map: one table of keys, the conditions under which each acts and
 // the action it asks for. Pure: the view gathers the flags, this module decides.
 
-import { isEditableTarget } from "../room/geometry";
 import type { PanelKey } from "../store/viewState";
+import type { KeyInput, ViewFlags } from "./keys/keyInput";
 
-/** A pressed key as the view's key rules and the cards' key rules read it. */
-export interface KeyInput {
-  code: string;
-  ctrl: boolean;
-  meta: boolean;
-  alt: boolean;
-  shift: boolean;
-  repeat: boolean;
-  /** Another handler already took the key. */
-  handled: boolean;
-  /** The key went to a text field, text area, select or editable element. */
-  inTextField: boolean;
-  /** The key went to a focused button (Space and Enter then press it). */
-  onButton: boolean;
-}
-
-export function keyInputOf(event: KeyboardEvent): KeyInput {
-  return {
-    code: event.code,
-    ctrl: event.ctrlKey,
-    meta: event.metaKey,
-    alt: event.altKey,
-    shift: event.shiftKey,
-    repeat: event.repeat,
-    handled: event.defaultPrevented,
-    inTextField: isEditableTarget(event.target),
-    onButton: event.target instanceof HTMLButtonElement,
-  };
-}
-
-/** What the view knows when a key arrives. */
-export interface ViewFlags {
-  startupDone: boolean;
-  loading: boolean;
-  worldShown: boolean;
-  floorPlanShown: boolean;
-  busy: boolean;
-  internetWorld: boolean;
-  programPortal: boolean;
-  preferencesLoaded: boolean;
-  worldsKnown: boolean;
-  canUndo: boolean;
-  openPanel: PanelKey | null;
-  contextOverlay: boolean;
-  /** A dialog other than help or settings. */
-  otherDialog: boolean;
-  openedBox: boolean;
-  openedBoxLoaded: boolean;
-  folderFocusOnBox: boolean;
-  documentReader: boolean;
-  posterOverlay: boolean;
-  wallDocument: boolean;
-  videoPlayer: boolean;
-  focusedTerminal: boolean;
-  /** The focused item is a text or PDF document, read over the room or on its wall: Escape is its reader's. */
-  documentKeepsEscape: boolean;
-  managedEntryTarget: boolean;
-  workspaceActionRunning: boolean;
-  carrying: boolean;
-  pendingDrop: boolean;
-  selectedBox: boolean;
-  selectedCabinet: boolean;
-  inspectorOpen: boolean;
-  /** The mouse steers the view (Escape first lets it go). */
-  looking: boolean;
-  /** The keyboard focus is inside a reader over the room, which then takes Escape itself. */
-  readerHasFocus: boolean;
-}
+export { IDLE_ROOM, keyInputOf, type KeyInput, type ViewFlags } from "./keys/keyInput";
 
 export type BoxKeyAction =
   | "delete"
@@ -333,38 +266,3 @@ export function keyAction(flags: ViewFlags, key: KeyInput): KeyAction | null {
   }
   return null;
 }
-
-/** Flags for a shown, idle room: the starting point the view and the tests change from. */
-export const IDLE_ROOM: ViewFlags = {
-  startupDone: true,
-  loading: false,
-  worldShown: true,
-  floorPlanShown: true,
-  busy: false,
-  internetWorld: false,
-  programPortal: false,
-  preferencesLoaded: true,
-  worldsKnown: true,
-  canUndo: false,
-  openPanel: null,
-  contextOverlay: false,
-  otherDialog: false,
-  openedBox: false,
-  openedBoxLoaded: false,
-  folderFocusOnBox: false,
-  documentReader: false,
-  posterOverlay: false,
-  wallDocument: false,
-  videoPlayer: false,
-  focusedTerminal: false,
-  documentKeepsEscape: false,
-  managedEntryTarget: false,
-  workspaceActionRunning: false,
-  carrying: false,
-  pendingDrop: false,
-  selectedBox: false,
-  selectedCabinet: false,
-  inspectorOpen: false,
-  looking: false,
-  readerHasFocus: false,
-};

@@ -10,10 +10,11 @@ import { STORE_FALLBACK_MESSAGE } from "../store/errors";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import type { SoundCue } from "../store/services";
-import { shownRoomSegments, walkableIn } from "../store/roomBinding";
+import type { TeleportMoves } from "./teleportRules";
 
-// The door rules load with the first teleport, or once the room's first frame is on the screen; a teleport
-// asked for before then waits for them, and one whose rules could not be loaded says so.
+// The door rules (with what a teleport and a walk through a door do) load with the first teleport, or once
+// the room's first frame is on the screen; a teleport asked for before then waits for them, and one whose
+// rules could not be loaded says so.
 export const teleportRules = codeOnDemand(() => import("./teleportRules"));
 afterFirstRoomFrame(() => void teleportRules.load().catch(() => undefined));
 
@@ -38,12 +39,6 @@ export interface TeleportOptions {
   closeFloorPlan?(): void;
   /** Takes the pointer look back after a teleport. */
   resumeLook?(): void;
-}
-
-function segmentsOf(store: InterfaceStore) {
-  const { room, floorPlan } = store.getState();
-  if (!room || !floorPlan) return null;
-  return shownRoomSegments(room, floorPlan);
 }
 
 export function useTeleports({
@@ -84,74 +79,33 @@ export function useTeleports({
     [playCue, notify],
   );
 
+  // What a teleport and a walk through a door do live with the door rules; these are this render's parts.
+  const moves = (): TeleportMoves => ({
+    store,
+    pose,
+    unlocked: unlockedRef.current,
+    setPendingUnlock,
+    playCue,
+    notify,
+    move,
+    openWorld,
+    enterInternet,
+    closeFloorPlan,
+    resumeLook,
+  });
+  const movesRef = useRef(moves);
+  movesRef.current = moves;
+
   const teleport = useCallback(
     (target: PlayerPose, followUp: (() => void) | null = null) =>
-      withRules(({ blockingLockedDoor }) => {
-        const { room, floorPlan } = store.getState();
-        const segments = segmentsOf(store);
-        if (!room || !floorPlan || !segments) return;
-        const from = pose.current ?? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw };
-        const door = blockingLockedDoor(from, target, {
-          gridWidth: room.gridWidth,
-          gridDepth: room.gridDepth,
-          segments,
-          doorLocks: floorPlan.doorLocks ?? [],
-          unlockedDoorIds: unlockedRef.current,
-        });
-        closeFloorPlan?.();
-        if (door) {
-          setPendingUnlock({ doorId: door, target, followUp });
-          return;
-        }
-        setPendingUnlock(null);
-        playCue("teleport");
-        move(target);
-        pose.current = target;
-        resumeLook?.();
-        followUp?.();
-      }),
-    [store, playCue, move, closeFloorPlan, resumeLook, withRules],
+      withRules((rules) => rules.teleport(movesRef.current(), target, followUp)),
+    [withRules],
   );
 
   /** A double click on a door: the first free place beyond it, then its portal target. */
   const walkThroughDoor = useCallback(
-    (segmentId: string) =>
-      withRules(({ doorWalkTarget, playerSideOfDoor }) => {
-        const s = store.getState();
-        const segments = segmentsOf(store);
-        const door = segments?.find((segment) => segment.id === segmentId);
-        if (!s.room || !s.floorPlan || !door) return;
-        const from = pose.current ?? { x: s.room.playerX, z: s.room.playerZ, yaw: s.room.playerYaw };
-        const place = doorWalkTarget(
-          door,
-          from,
-          s.room.gridWidth,
-          s.room.gridDepth,
-          walkableIn(s.room, s.floorPlan, s.boxes),
-        );
-        if (!place) {
-          playCue("collision");
-          notify("There is no free place directly beyond this door.");
-          return;
-        }
-        const target = { x: place.x, z: place.z, yaw: from.yaw };
-        const portal = (door as { portalTargetRoomId?: string | null }).portalTargetRoomId;
-        const internet = (door as { internetTargetUrl?: string | null }).internetTargetUrl;
-        // An internet address takes precedence over a local portal target.
-        const followUp =
-          internet && enterInternet ? () => enterInternet(internet) : portal ? () => openWorld(portal) : null;
-        const lock = (s.floorPlan.doorLocks ?? []).find((candidate) => candidate.segmentId === segmentId);
-        if (
-          lock &&
-          !unlockedRef.current.has(segmentId) &&
-          lock.lockedSide === playerSideOfDoor(door, from, s.room.gridWidth, s.room.gridDepth)
-        ) {
-          setPendingUnlock({ doorId: segmentId, target, followUp });
-          return;
-        }
-        teleport(target, followUp);
-      }),
-    [store, playCue, notify, teleport, openWorld, enterInternet, withRules],
+    (segmentId: string) => withRules((rules) => rules.walkThroughDoor(movesRef.current(), segmentId)),
+    [withRules],
   );
 
   /** The right answer: the door stays open for `seconds`, then the held-back move goes on (or nothing). */

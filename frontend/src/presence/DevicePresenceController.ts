@@ -2,8 +2,17 @@
 // presence settings, the other devices (polled), the heartbeat while sharing, and the settings' save.
 // Answers that arrive after the workspace or the world changed are dropped.
 
+import { afterFirstRoomFrame } from "../common/afterFirstFrame";
+import { codeOnDemand } from "../common/deferredCalls";
 import type { PlayerPose } from "../store/records";
-import { PresencePublisher, type PresenceClock, type PresenceInput, type PresenceStatus } from "./PresencePublisher";
+import type { PresenceClock, PresenceInput, PresencePublisher, PresenceStatus } from "./PresencePublisher";
+
+// What this device writes for the others (its position, the heartbeat) starts once the room's first frame
+// is on the screen, with the publisher's code, which loads then: the others see this device a moment
+// later, and this device's own first frame (the other devices drawn in it included) waits for nothing of
+// it. Until then a movement or a teleport is not written; once it starts, the latest position goes out at
+// once, the arrival's among them.
+const publisherCode = codeOnDemand(() => import("./PresencePublisher"));
 
 export const PRESENCE_POLL_MS = 5000;
 export const PRESENCE_HEARTBEAT_MS = 30000;
@@ -68,7 +77,7 @@ const browserTimers: Timers = {
 const EMPTY: DevicePresenceState = { settings: null, devices: [] };
 
 export class DevicePresenceController {
-  readonly publisher: PresencePublisher;
+  private publisher: PresencePublisher | null = null;
   private current: DevicePresenceState = EMPTY;
   private readonly listeners = new Set<() => void>();
   private workspaceId: string | null = null;
@@ -82,9 +91,7 @@ export class DevicePresenceController {
     private readonly port: DevicePresencePort,
     private readonly hooks: DevicePresenceHooks,
     private readonly timers: Timers = browserTimers,
-  ) {
-    this.publisher = new PresencePublisher((input) => port.updateDevicePresence({ input }), timers);
-  }
+  ) {}
 
   get state(): DevicePresenceState {
     return this.current;
@@ -112,16 +119,16 @@ export class DevicePresenceController {
 
   /** The page became visible or hidden: a heartbeat tells the others at once. */
   visibilityChanged(): void {
-    if (this.sharing()) this.publisher.heartbeat(this.status());
+    if (this.sharing()) this.publisher?.heartbeat(this.status());
   }
 
   recordMovement(pose: PlayerPose): void {
-    if (this.sharing()) this.publisher.recordMovement(this.worldId!, pose);
+    if (this.sharing()) this.publisher?.recordMovement(this.worldId!, pose);
   }
 
   /** A teleport or an arrival. */
   publishNow(pose: PlayerPose): void {
-    if (this.sharing()) this.publisher.publishNow(this.worldId!, pose);
+    if (this.sharing()) this.publisher?.publishNow(this.worldId!, pose);
   }
 
   /** The settings page's save: true when stored. */
@@ -179,9 +186,25 @@ export class DevicePresenceController {
     this.set({ ...this.current, settings });
     this.stopHeartbeat();
     if (!this.sharing()) return;
-    const pose = this.hooks.latestPose();
-    if (pose) this.publisher.publishNow(this.worldId!, pose, this.status());
-    this.heartbeatTimer = this.timers.setInterval(() => this.publisher.heartbeat(this.status()), PRESENCE_HEARTBEAT_MS);
+    const generation = this.generation;
+    afterFirstRoomFrame(() =>
+      publisherCode.load().then(
+        ({ PresencePublisher }) => {
+          if (generation !== this.generation || this.current.settings !== settings || !this.sharing()) return;
+          const publisher = (this.publisher ??= new PresencePublisher(
+            (input) => this.port.updateDevicePresence({ input }),
+            this.timers,
+          ));
+          const pose = this.hooks.latestPose();
+          if (pose) publisher.publishNow(this.worldId!, pose, this.status());
+          this.heartbeatTimer = this.timers.setInterval(
+            () => publisher.heartbeat(this.status()),
+            PRESENCE_HEARTBEAT_MS,
+          );
+        },
+        (failure: unknown) => this.hooks.report("frontend.presence", "load_publisher", failure),
+      ),
+    );
   }
 
   private set(next: DevicePresenceState): void {
@@ -198,7 +221,7 @@ export class DevicePresenceController {
     this.stopHeartbeat();
     if (this.poll !== null) this.timers.clearInterval(this.poll);
     this.poll = null;
-    this.publisher.dispose();
+    this.publisher?.dispose();
   }
 }
 

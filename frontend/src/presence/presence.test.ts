@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { firstRoomFrameShown } from "../common/afterFirstFrame";
 import { DevicePresenceController, devicesInWorld, type PresenceDevice } from "./DevicePresenceController";
 import { PresencePublisher, type PresenceInput } from "./PresencePublisher";
 
@@ -85,7 +86,8 @@ function presencePort(sharing: boolean) {
   return { port, calls, writes, setDevices: (next: PresenceDevice[]) => (devices = next) };
 }
 
-function controllerFor(sharing: boolean, visible = { now: true }) {
+function controllerFor(sharing: boolean, visible = { now: true }, frameShown = true) {
+  if (frameShown) firstRoomFrameShown();
   const fake = presencePort(sharing);
   const notices: [string, boolean][] = [];
   const reports: string[] = [];
@@ -101,6 +103,23 @@ function controllerFor(sharing: boolean, visible = { now: true }) {
 }
 
 describe("the device presence controller", () => {
+  // First in the file: the page's room has not drawn its first frame yet.
+  it("writes nothing for the others before the room's first frame is on the screen, then the latest pose", async () => {
+    const { controller, writes, calls } = controllerFor(true, { now: true }, false);
+    controller.show("ws1", "w1");
+    await vi.advanceTimersByTimeAsync(0);
+    controller.publishNow(pose(1));
+    controller.recordMovement(pose(2));
+    await vi.advanceTimersByTimeAsync(40000);
+    expect(calls.slice(0, 2)).toEqual(["settings", "list@0"]);
+    expect(controller.state.settings?.sharePresence).toBe(true);
+    expect(writes).toEqual([]);
+    firstRoomFrameShown();
+    await vi.advanceTimersByTimeAsync(0);
+    await vi.dynamicImportSettled();
+    expect(writes).toEqual([{ worldId: "w1", x: 4, z: 2, yaw: 0.5, status: "active" }]);
+  });
+
   it("polls the other devices every 5 s only while a workspace and a world are known", async () => {
     const { controller, calls, port } = controllerFor(false);
     controller.show(null, "w1");

@@ -1,6 +1,13 @@
 // The view's keys act before the room's (capture phase) and stop the event when they act: first the open
 // items' keys, then the opened box's, then the key table's action; a key the table leaves goes to the
 // open card or the clean-up bar.
+//
+// The key table loads once the room's first frame is on the screen (it acts only in a shown world). A key
+// that may be the table's, pressed in a shown world before the table is there, is taken with what the view
+// knew then, and decided once the table has loaded, in the order the keys came: the table's action runs,
+// and a key the table leaves is sent again as it came (with its release, held back meanwhile), to the
+// rest of the view and to the room. A key in a field or on a button goes on at once (the page's own
+// handling of it cannot be sent again), but for F3 and Escape, which act there too.
 
 import { useEffect, type Dispatch, type RefObject } from "react";
 
@@ -12,11 +19,42 @@ import { normaliseStoreError } from "../../store/errors";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { ViewAction } from "../../store/viewState";
 import { containersOf } from "../stage/planContainers";
-import { keyAction, keyInputOf, keyRefusal, type KeyAction } from "../keyMap";
+import type { KeyAction } from "../keyMap";
 import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
 import type { OverlayActions } from "../menuItems";
 import { interactionOverlayShown } from "../roomCover";
+import { keyInputOf, VIEW_KEY_CODES, type KeyInput, type ViewFlags } from "./keyInput";
 import { roomOnly, viewKeyFlags, type KeySources } from "./viewKeyFlags";
+
+const keyTable = codeOnDemand(() => import("../keyMap"));
+type KeyTable = NonNullable<typeof keyTable.loaded>;
+afterFirstRoomFrame(() => void keyTable.load().catch(() => undefined));
+const KEYS_IN_FIELDS = new Set(["F3", "Escape"]);
+
+// A key taken before the table was there: the press with what the view knew, or a release held back.
+type WaitingKey =
+  | { kind: "press"; event: KeyboardEvent; flags: ViewFlags; key: KeyInput; refusalAsked: boolean }
+  | { kind: "release"; event: KeyboardEvent };
+
+// The same key event again, on the element it went to (the window once that element is gone), noted in
+// `sent` before it goes.
+function sendAgain(event: KeyboardEvent, sent?: WeakSet<Event>): void {
+  const again = new KeyboardEvent(event.type, {
+    key: event.key,
+    code: event.code,
+    location: event.location,
+    ctrlKey: event.ctrlKey,
+    shiftKey: event.shiftKey,
+    altKey: event.altKey,
+    metaKey: event.metaKey,
+    repeat: event.repeat,
+    bubbles: true,
+    cancelable: true,
+    composed: true,
+  });
+  sent?.add(again);
+  (event.target instanceof Node && event.target.isConnected ? event.target : window).dispatchEvent(again);
+}
 
 // An open card's keys come with the cards' menus, which load once the room's first frame is on the screen:
 // a key a card's item can carry (a letter, Delete, F2, Enter) pressed on a card before then is taken, and
@@ -55,11 +93,39 @@ export function useViewKeys({
 }: ViewKeyOptions): void {
   useEffect(() => {
     const sources: KeySources = { view, managed, workspace, passwordWorldId, itemKeyFlags, programPortal };
+    const waiting: WaitingKey[] = [];
+    const sentKeys = new WeakSet<Event>();
+    let live = true;
     const take = (event: KeyboardEvent) => {
       event.preventDefault();
       event.stopImmediatePropagation();
     };
+    // What the table does with a key: its action, or a room key the opened box holds back saying so
+    // instead of doing nothing; null when the key is not the table's.
+    const tableAnswer = (table: KeyTable, flags: ViewFlags, key: KeyInput, refusalAsked: boolean) => {
+      const action = table.keyAction(flags, key);
+      if (action) return () => runKey(action);
+      const refusal = refusalAsked ? table.keyRefusal(flags, key) : null;
+      return refusal ? () => notify(refusal.text, refusal.values) : null;
+    };
+    const decideWaiting = (table: KeyTable | null) => {
+      if (!live) return;
+      for (const item of waiting.splice(0)) {
+        const answer =
+          table && item.kind === "press" ? tableAnswer(table, item.flags, item.key, item.refusalAsked) : null;
+        if (answer) answer();
+        else sendAgain(item.event, sentKeys);
+      }
+    };
+    const onRelease = (event: KeyboardEvent) => {
+      if (sentKeys.has(event) || !waiting.some((item) => item.kind === "press" && item.event.code === event.code))
+        return;
+      take(event);
+      waiting.push({ kind: "release", event });
+    };
     const onKey = (event: KeyboardEvent) => {
+      // A key sent again after the table left it: the rest of the view has it.
+      if (sentKeys.has(event)) return afterTable(event, keyInputOf(event));
       // A dialog drawn by the page has all the keys.
       if (event.defaultPrevented || internetShown.current || isPageDialogShown()) return;
       // The open-items list and F6 act before the room's keys.
@@ -71,18 +137,35 @@ export function useViewKeys({
       const v = view.current;
       const flags = viewKeyFlags(s, sources);
       const key = keyInputOf(event);
-      const action = keyAction(flags, key);
-      if (action) {
+      const refusalAsked = v.overlay === null && v.cleanupIds.length === 0;
+      const table = keyTable.loaded;
+      if (table && waiting.length === 0) {
+        const answer = tableAnswer(table, flags, key, refusalAsked);
+        if (answer) {
+          take(event);
+          return answer();
+        }
+      } else if (
+        (KEYS_IN_FIELDS.has(key.code) || (!key.inTextField && !key.onButton)) &&
+        (waiting.length > 0 || (flags.worldShown && VIEW_KEY_CODES.has(key.code)))
+      ) {
+        // Before the table is there (and behind the keys waiting for it, to keep their order).
         take(event);
-        return runKey(action);
+        waiting.push({ kind: "press", event, flags, key, refusalAsked });
+        void keyTable.load().then(decideWaiting, (failure: unknown) => {
+          store.setState({ error: normaliseStoreError(failure) });
+          decideWaiting(null);
+        });
+        return;
       }
-      // A room key the opened box holds back says so instead of doing nothing.
-      const refusal = v.overlay === null && v.cleanupIds.length === 0 ? keyRefusal(flags, key) : null;
-      if (refusal) {
-        take(event);
-        return notify(refusal.text, refusal.values);
-      }
-      // The card and the clean-up bar have keys only while the interaction overlay shows.
+      afterTable(event, key);
+    };
+    // What a key the table left does: the card's and the clean-up bar's keys, while the interaction
+    // overlay shows.
+    const afterTable = (event: KeyboardEvent, key: KeyInput) => {
+      const s = store.getState();
+      const v = view.current;
+      const flags = viewKeyFlags(s, sources);
       const overlayShown = interactionOverlayShown({
         quickSearch: flags.openPanel === "quickSearch",
         floorPlanEditor: flags.openPanel === "floorPlan",
@@ -125,7 +208,15 @@ export function useViewKeys({
       }
     };
     window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
+    window.addEventListener("keyup", onRelease, true);
+    return () => {
+      live = false;
+      // Keys still waiting go to the view's next keys (its options changed) as if pressed again now.
+      const left = waiting.splice(0);
+      if (left.length > 0) queueMicrotask(() => left.forEach((item) => sendAgain(item.event)));
+      window.removeEventListener("keydown", onKey, true);
+      window.removeEventListener("keyup", onRelease, true);
+    };
   }, [
     store,
     dispatch,

@@ -7,7 +7,7 @@ import { isLookModeActive } from "../../room/lookMode";
 import type { InterfaceState } from "../../store/interfaceState";
 import { openPanelKey, type ViewState } from "../../store/viewState";
 import type { useOpenItems } from "../../workspace/useOpenItems";
-import { IDLE_ROOM, type ViewFlags } from "../keyMap";
+import { IDLE_ROOM, type ViewFlags } from "./keyInput";
 import type { ManagedEntryState } from "../managedEntryState";
 import type { openItemKeyFlags } from "../roomCover";
 import type { ProgramPortal } from "../useProgramPortal";

@@ -1,0 +1,141 @@
+// A pressed key and what the view knows when it arrives, as the key tables read them, and the keys the
+// view's key table (keyMap.ts) acts on: these are there from the start, the table itself loads once the
+// room's first frame is on the screen.
+
+import { isEditableTarget } from "../../room/geometry";
+import type { PanelKey } from "../../store/viewState";
+
+/** A pressed key as the view's key rules and the cards' key rules read it. */
+export interface KeyInput {
+  code: string;
+  ctrl: boolean;
+  meta: boolean;
+  alt: boolean;
+  shift: boolean;
+  repeat: boolean;
+  /** Another handler already took the key. */
+  handled: boolean;
+  /** The key went to a text field, text area, select or editable element. */
+  inTextField: boolean;
+  /** The key went to a focused button (Space and Enter then press it). */
+  onButton: boolean;
+}
+
+export function keyInputOf(event: KeyboardEvent): KeyInput {
+  return {
+    code: event.code,
+    ctrl: event.ctrlKey,
+    meta: event.metaKey,
+    alt: event.altKey,
+    shift: event.shiftKey,
+    repeat: event.repeat,
+    handled: event.defaultPrevented,
+    inTextField: isEditableTarget(event.target),
+    onButton: event.target instanceof HTMLButtonElement,
+  };
+}
+
+/** What the view knows when a key arrives. */
+export interface ViewFlags {
+  startupDone: boolean;
+  loading: boolean;
+  worldShown: boolean;
+  floorPlanShown: boolean;
+  busy: boolean;
+  internetWorld: boolean;
+  programPortal: boolean;
+  preferencesLoaded: boolean;
+  worldsKnown: boolean;
+  canUndo: boolean;
+  openPanel: PanelKey | null;
+  contextOverlay: boolean;
+  /** A dialog other than help or settings. */
+  otherDialog: boolean;
+  openedBox: boolean;
+  openedBoxLoaded: boolean;
+  folderFocusOnBox: boolean;
+  documentReader: boolean;
+  posterOverlay: boolean;
+  wallDocument: boolean;
+  videoPlayer: boolean;
+  focusedTerminal: boolean;
+  /** The focused item is a text or PDF document, read over the room or on its wall: Escape is its reader's. */
+  documentKeepsEscape: boolean;
+  managedEntryTarget: boolean;
+  workspaceActionRunning: boolean;
+  carrying: boolean;
+  pendingDrop: boolean;
+  selectedBox: boolean;
+  selectedCabinet: boolean;
+  inspectorOpen: boolean;
+  /** The mouse steers the view (Escape first lets it go). */
+  looking: boolean;
+  /** The keyboard focus is inside a reader over the room, which then takes Escape itself. */
+  readerHasFocus: boolean;
+}
+
+/** Flags for a shown, idle room: the starting point the view and the tests change from. */
+export const IDLE_ROOM: ViewFlags = {
+  startupDone: true,
+  loading: false,
+  worldShown: true,
+  floorPlanShown: true,
+  busy: false,
+  internetWorld: false,
+  programPortal: false,
+  preferencesLoaded: true,
+  worldsKnown: true,
+  canUndo: false,
+  openPanel: null,
+  contextOverlay: false,
+  otherDialog: false,
+  openedBox: false,
+  openedBoxLoaded: false,
+  folderFocusOnBox: false,
+  documentReader: false,
+  posterOverlay: false,
+  wallDocument: false,
+  videoPlayer: false,
+  focusedTerminal: false,
+  documentKeepsEscape: false,
+  managedEntryTarget: false,
+  workspaceActionRunning: false,
+  carrying: false,
+  pendingDrop: false,
+  selectedBox: false,
+  selectedCabinet: false,
+  inspectorOpen: false,
+  looking: false,
+  readerHasFocus: false,
+};
+
+/** Every key code the key table acts on or answers with a refusal; a key with another code is never the
+ *  table's (keyMap.test.ts holds the table to this list). */
+export const VIEW_KEY_CODES: ReadonlySet<string> = new Set([
+  "F1",
+  "F2",
+  "F3",
+  "Escape",
+  "Enter",
+  "Delete",
+  "Comma",
+  "Period",
+  "KeyA",
+  "KeyB",
+  "KeyC",
+  "KeyE",
+  "KeyF",
+  "KeyH",
+  "KeyI",
+  "KeyK",
+  "KeyL",
+  "KeyM",
+  "KeyN",
+  "KeyP",
+  "KeyQ",
+  "KeyR",
+  "KeyT",
+  "KeyU",
+  "KeyX",
+  "KeyZ",
+]);
