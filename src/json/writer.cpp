@@ -31,10 +31,12 @@ inline void append_quoted(std::string& out, std::string_view s) {
 
 namespace detail {
 
-OutBuffer::OutBuffer() {
-    s_.resize(128);
+OutBuffer::OutBuffer(std::size_t room) {
+    // A large buffer goes through reserve(), which backs it with huge pages.
+    s_.resize(room < (std::size_t{8} << 20) ? std::max<std::size_t>(room, 128) : 128);
     p_ = s_.data();
     end_ = p_ + s_.size();
+    if (room > s_.size()) reserve(room);
 }
 
 OutBuffer::OutBuffer(OutBuffer&& other) noexcept {
@@ -852,7 +854,10 @@ namespace {
 // re-sorted.
 enum class TreeWrite : std::uint8_t { Ok, BadKey, Unsorted };
 
-TreeWrite canonical_value(detail::OutBuffer& out, const Value& v, std::vector<const Member*>& order) {
+// `compact_alike` is cleared where the canonical text departs from the compact one (a float, a whole
+// number beyond 2^53, members re-sorted).
+TreeWrite canonical_value(detail::OutBuffer& out, const Value& v, std::vector<const Member*>& order,
+                          bool& compact_alike) {
     switch (v.kind()) {
     case Kind::Null: out.put("null", 4); return TreeWrite::Ok;
     case Kind::Bool:
@@ -864,6 +869,9 @@ TreeWrite canonical_value(detail::OutBuffer& out, const Value& v, std::vector<co
     case Kind::UInt:
     case Kind::NegInt:
     case Kind::Float: {
+        if (v.kind() == Kind::Float || (v.kind() == Kind::UInt && v.as_uint() > kLargestExactInteger) ||
+            (v.kind() == Kind::NegInt && v.as_neg_int() < -static_cast<std::int64_t>(kLargestExactInteger)))
+            compact_alike = false;
         const double f = v.to_f64();
         if (!std::isfinite(f)) {
             out.put("null", 4);
@@ -880,7 +888,7 @@ TreeWrite canonical_value(detail::OutBuffer& out, const Value& v, std::vector<co
         for (const Value& e : v.as_array()) {
             if (!first) out.put(',');
             first = false;
-            if (const TreeWrite r = canonical_value(out, e, order); r != TreeWrite::Ok) return r;
+            if (const TreeWrite r = canonical_value(out, e, order, compact_alike); r != TreeWrite::Ok) return r;
         }
         out.put(']');
         return TreeWrite::Ok;
@@ -904,6 +912,7 @@ TreeWrite canonical_value(detail::OutBuffer& out, const Value& v, std::vector<co
         const std::size_t base = order.size();
         for (const Member& m : members) order.push_back(&m);
         if (resort) {
+            compact_alike = false;
             std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(base), order.end(),
                              [](const Member* a, const Member* b) { return compare_utf16(a->name, b->name) < 0; });
         }
@@ -917,7 +926,7 @@ TreeWrite canonical_value(detail::OutBuffer& out, const Value& v, std::vector<co
             *p++ = '"';
             *p++ = ':';
             out.commit(p);
-            if (const TreeWrite r = canonical_value(out, m.value, order); r != TreeWrite::Ok) return r;
+            if (const TreeWrite r = canonical_value(out, m.value, order, compact_alike); r != TreeWrite::Ok) return r;
         }
         out.put('}');
         order.resize(base);
@@ -929,13 +938,18 @@ TreeWrite canonical_value(detail::OutBuffer& out, const Value& v, std::vector<co
 
 }  // namespace
 
-Expected<std::string, std::string> to_canonical(const Value& v) {
-    CompactWriter w;
-    if (v.kind() == Kind::Array || v.kind() == Kind::Object) w.reserve(estimate_size(v));
-    std::vector<const Member*> order;
-    order.reserve(64);  // the members of the objects open at once: one allocation for most trees
-    switch (canonical_value(w.buffer(), v, order)) {
-    case TreeWrite::Ok: return w.take();
+Expected<std::string, std::string> to_canonical(const Value& v, bool* compact_alike) {
+    CompactWriter w(v.kind() == Kind::Array || v.kind() == Kind::Object ? estimate_size(v) : 0);
+    // The members of the objects open at once, kept by the thread for its next tree (the walk calls out
+    // to nothing that could come back here).
+    thread_local std::vector<const Member*> order;
+    order.clear();
+    bool alike = true;
+    if (compact_alike != nullptr) *compact_alike = false;
+    switch (canonical_value(w.buffer(), v, order, alike)) {
+    case TreeWrite::Ok:
+        if (compact_alike != nullptr) *compact_alike = alike;
+        return w.take();
     case TreeWrite::BadKey: return Unexpected(std::string("invalid UTF-8 key"));
     case TreeWrite::Unsorted: break;
     }

@@ -24,7 +24,8 @@ namespace detail {
 // written length whenever the text is looked at (text(), take()).
 class OutBuffer {
 public:
-    OutBuffer();
+    // Room for `room` bytes at first, 128 at least.
+    explicit OutBuffer(std::size_t room = 0);
     OutBuffer(OutBuffer&& other) noexcept;
     OutBuffer& operator=(OutBuffer&& other) noexcept;
     OutBuffer(const OutBuffer&) = delete;
@@ -59,6 +60,8 @@ private:
 class CompactWriter {
 public:
     CompactWriter() = default;
+    // Starting with room for `bytes` of output (a writer that knows its size: one block).
+    explicit CompactWriter(std::size_t bytes) : out_(bytes) {}
     void null() {
         separate();
         out_.put("null", 4);
@@ -234,6 +237,8 @@ public:
     // The two writers' float forms differ: left to the canonical writer.
     void floating(double) { plain_ = false; }
     void string(std::string_view s) { w_.string(s); }
+    // Room for `bytes` of output at once.
+    void reserve(std::size_t bytes) { w_.reserve(bytes); }
     // A whole value given as its canonical text.
     void value_text(std::string_view text) { w_.value_text(text); }
     void begin_array() { w_.begin_array(); }
@@ -287,6 +292,8 @@ void write_value(W& w, const Value& v) {
 }
 
 std::string to_compact(const Value& v);
-Expected<std::string, std::string> to_canonical(const Value& v);
+// `compact_alike`, when given, tells whether the text is also the tree's compact one (to_compact's
+// bytes): members in the tree's order, no float, whole numbers within 2^53.
+Expected<std::string, std::string> to_canonical(const Value& v, bool* compact_alike = nullptr);
 
 }  // namespace vantarel::json

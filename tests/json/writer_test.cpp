@@ -560,6 +560,32 @@ TEST(RoundTrip, CanonicalTreeWriterMatchesTheFormatter) {
     EXPECT_EQ(to_canonical(Value::object(std::span<const Member>(members, 1))).error(), "invalid UTF-8 key");
 }
 
+// The canonical text says when it is also the compact one: then the two are the same bytes.
+TEST(RoundTrip, CanonicalTextTellsWhenItIsTheCompactOne) {
+    const struct {
+        const char* text;
+        bool alike;
+    } cases[] = {
+        {R"({"a":[1,-2,{"b":null,"c":"x\ny"}],"d":true})", true},
+        {R"({"a":9007199254740991,"b":-9007199254740991})", true},
+        {R"({"a":1.5})", false},
+        {R"([2.0])", false},
+        {R"({"a":9007199254740993})", false},
+        {R"({"a":-9007199254740993})", false},
+        {R"({"\uE000":1,"\ud83d\ude00":2})", false},  // re-sorted by UTF-16 code units
+        {R"("text")", true},
+    };
+    for (const auto& c : cases) {
+        const Document d = must_parse(c.text);
+        bool alike = !c.alike;
+        const auto text = to_canonical(d.root(), &alike);
+        ASSERT_TRUE(text) << c.text;
+        EXPECT_EQ(alike, c.alike) << c.text;
+        if (alike) EXPECT_EQ(*text, to_compact(d.root())) << c.text;
+        EXPECT_EQ(*text, *to_canonical(d.root())) << c.text;
+    }
+}
+
 TEST(CompactWriter, TextCanBeReadMidwayAndWritingGoesOn) {
     CompactWriter w;
     w.begin_array();

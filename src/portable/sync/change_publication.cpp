@@ -122,6 +122,9 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     pending.envelope.mutations.reserve(entries.size());
     pending.generations.reserve(entries.size());
     pending.payload_texts.reserve(entries.size());
+    // Whether each payload's canonical text is also its compact one, which the stored form then copies.
+    std::vector<bool> compact_alike;
+    compact_alike.reserve(entries.size());
     EntityPayloadReader reader(connection);
     PosterAssetPublisher assets(connection, workspace);
     for (const OutboxEntry& entry : entries) {
@@ -135,12 +138,14 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
         }
         // Written once: the seal, the version row and a box's intent all take this text.
         std::string payload_text;
+        bool alike = false;
         if (mutation.payload) {
-            auto text = json::to_canonical(mutation.payload->value());
+            auto text = json::to_canonical(mutation.payload->value(), &alike);
             if (!text) return fail(ErrorKind::InvalidWorkspaceMetadata);
             payload_text = std::move(text).value();
         }
         pending.payload_texts.push_back(std::move(payload_text));
+        compact_alike.push_back(alike);
         pending.envelope.mutations.push_back(std::move(mutation));
         pending.generations.push_back({entry.entity_kind, entry.entity_id, entry.generation});
     }
@@ -182,8 +187,11 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
 
     // The stored form and the file's, from one walk of the envelope that also makes every reader's checks
     // of the file: an envelope no reader would take is never stored.
+    std::vector<std::string_view> compact_payloads(pending.payload_texts.size());
+    for (std::size_t i = 0; i < compact_payloads.size(); ++i)
+        if (compact_alike[i]) compact_payloads[i] = pending.payload_texts[i];
     ws::CompactAndIndented forms =
-        VANTAREL_TRY(checked_document_forms(envelope, pending.seal.unsealed_canonical.size()));
+        VANTAREL_TRY(checked_envelope_forms(envelope, pending.seal.unsealed_canonical.size(), compact_payloads));
     const std::string generations_json = ws::outbox_generations_to_canonical_bytes(pending.generations);
     VANTAREL_TRY(storage::insert_pending_publication(
         connection, {sequence, envelope.operation_id, forms.compact, digest, generations_json, now}));

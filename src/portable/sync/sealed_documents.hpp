@@ -67,18 +67,21 @@ Result<std::string> checked_document_text(const R& record) {
     return std::move(text).value();
 }
 
-// The same with the compact form beside it, from one walk of the record; `canonical_size` is the size of
-// its seal's canonical bytes where they are at hand (see to_compact_and_indented_finite).
-template <records::workspace::SealedRecord R>
-Result<records::workspace::CompactAndIndented> checked_document_forms(const R& record, std::size_t canonical_size) {
+// An envelope's file text with its compact (stored) form beside it, from one walk of the envelope, with
+// the same checks; `canonical_size` is the size of its seal's canonical bytes. The payloads' compact texts,
+// where they are at hand (one per mutation, empty where there is none), go into the stored form as they
+// are; the file's form and the readers' checks still walk every payload.
+inline Result<records::workspace::CompactAndIndented> checked_envelope_forms(
+    const records::workspace::ChangeEnvelope& envelope, std::size_t canonical_size,
+    std::span<const std::string_view> compact_payloads) {
     ReaderChecks checks;
-    auto forms = records::workspace::to_compact_and_indented_finite(record, checks, canonical_size);
+    auto forms = records::workspace::envelope_forms(envelope, checks, canonical_size, compact_payloads);
     if (!forms) return fail(ErrorKind::InvalidWorkspaceMetadata);
     VANTAREL_TRY(checks.result());
     return std::move(forms).value();
 }
 
-// The published write of a sealed record's file text, as checked_document_text or checked_document_forms
+// The published write of a sealed record's file text, as checked_document_text or checked_envelope_forms
 // gave it (within `cap`). The file read back must hold the very bytes written; it is not decoded again.
 inline Result<void> write_sealed_document_text(const std::filesystem::path& root, std::string_view device_id,
                                                const std::filesystem::path& target, std::string_view text,

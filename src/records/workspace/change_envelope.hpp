@@ -2,6 +2,7 @@
 // Change envelopes: one numbered set of entity changes that a device publishes into the workspace
 // folder, with the vector clock that orders it against other devices' changes.
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -80,6 +81,18 @@ Expected<std::string, std::string> unsealed_canonical_bytes(const R& record);
 Expected<std::string, std::string> unsealed_canonical_bytes(const ChangeEnvelope& envelope,
                                                             std::span<const std::string> payload_texts);
 
+// The compact and the indented file forms of an envelope from one walk of it, the same bytes as
+// to_compact_finite and to_indented_finite give; refused when any float is not finite. Every event also
+// goes to `watch`. The payloads' compact texts, where they are at hand (`compact_payloads`, one per
+// mutation, empty where there is none), go into the compact form as they are; the indented form and
+// `watch` still see every event of each payload's tree. `canonical_size`, when known, is the size of the
+// envelope's canonical form, which the compact one barely exceeds: both buffers are then allocated once
+// rather than doubled on the way.
+template <class Watch>
+Expected<CompactAndIndented, std::string> envelope_forms(const ChangeEnvelope& envelope, Watch&& watch,
+                                                         std::size_t canonical_size,
+                                                         std::span<const std::string_view> compact_payloads);
+
 // SHA-256 (64 lower-case hexadecimal digits) of those bytes. Shared by envelopes and checkpoints.
 template <SealedRecord R>
 Expected<std::string, std::string> integrity_sha256(const R& record);
@@ -154,6 +167,117 @@ private:
     int depth_ = 0;
     bool blank_next_ = false;
 };
+
+// Whether the tree holds a float that is not finite.
+bool holds_non_finite(const json::Value& v);
+
+// Forwards every event to another writer, except that the value of a mutation's "payload" member is
+// given as its text when there is one (`texts`, one per mutation, empty where there is none: canonical
+// texts for the canonical form, compact ones for the compact form); the tree it replaces is taken whole
+// (or, from a writer that walks it, its events swallowed) and only looked at for a float that is not
+// finite, which the canonical form refuses.
+template <class W, class Text>
+class PayloadsFromTexts {
+public:
+    PayloadsFromTexts(W& inner, std::span<const Text> texts) : inner_(inner), texts_(texts) {}
+    static constexpr bool kSortsMembers = json::member_sorting_writer<W>;
+    bool take_tree(const json::Value& tree) {
+        if (skip_depth_ > 0 || !payload_next_) return false;
+        const std::string_view text = next_text();
+        if (text.empty()) return false;
+        payload_next_ = false;
+        if (holds_non_finite(tree)) non_finite_ = true;
+        inner_.value_text(text);
+        return true;
+    }
+    void null() {
+        if (!replaced()) inner_.null();
+    }
+    void boolean(bool b) {
+        if (!replaced()) inner_.boolean(b);
+    }
+    void integer(std::int64_t i) {
+        if (!replaced()) inner_.integer(i);
+    }
+    void uinteger(std::uint64_t u) {
+        if (!replaced()) inner_.uinteger(u);
+    }
+    void floating(double f) {
+        if (!replaced())
+            inner_.floating(f);
+        else if (!std::isfinite(f))
+            non_finite_ = true;
+    }
+    void string(std::string_view s) {
+        if (!replaced()) inner_.string(s);
+    }
+    void begin_array() { begin('a'); }
+    void end_array() { end(); }
+    void begin_object() {
+        // Each element of the envelope's "mutations" is the next mutation.
+        if (skip_depth_ == 0 && in_mutations_ && open_ == std::string_view("oa")) ++mutation_;
+        begin('o');
+    }
+    void end_object() { end(); }
+    void key(std::string_view name) {
+        if (skip_depth_ > 0) return;
+        if (open_.size() == 1) in_mutations_ = name == "mutations";
+        payload_next_ = in_mutations_ && open_ == std::string_view("oao") && name == "payload";
+        inner_.key(name);
+    }
+
+    bool saw_non_finite() const { return non_finite_; }
+
+private:
+    // True when the value now beginning is swallowed: a part of a replaced payload, or the payload itself,
+    // whose text then goes to the writer in its place.
+    bool replaced() {
+        if (skip_depth_ > 0) return true;
+        if (!std::exchange(payload_next_, false)) return false;
+        const std::string_view text = next_text();
+        if (text.empty()) return false;
+        inner_.value_text(text);
+        return true;
+    }
+    // The text of the payload now beginning; empty when it has none.
+    std::string_view next_text() const {
+        const std::size_t index = mutation_ - 1;
+        if (mutation_ == 0 || index >= texts_.size()) return {};
+        return std::string_view(texts_[index]);
+    }
+    void begin(char kind) {
+        if (replaced()) {
+            ++skip_depth_;
+            return;
+        }
+        open_.push_back(kind);
+        if (kind == 'a')
+            inner_.begin_array();
+        else
+            inner_.begin_object();
+    }
+    void end() {
+        if (skip_depth_ > 0) {
+            --skip_depth_;
+            return;
+        }
+        const char kind = open_.empty() ? 'o' : open_.back();
+        if (!open_.empty()) open_.pop_back();
+        if (kind == 'a')
+            inner_.end_array();
+        else
+            inner_.end_object();
+    }
+
+    W& inner_;
+    std::span<const Text> texts_;
+    std::string open_;  // the containers open outside replaced payloads: 'o' objects, 'a' arrays
+    std::size_t skip_depth_ = 0;
+    std::size_t mutation_ = 0;  // mutations begun so far
+    bool in_mutations_ = false;
+    bool payload_next_ = false;
+    bool non_finite_ = false;
+};
 }  // namespace detail
 
 template <SealedRecord R>
@@ -168,6 +292,26 @@ Expected<std::string, std::string> unsealed_canonical_bytes(const R& record) {
     detail::UnsealedForm form(w);
     json::write(form, record);
     return w.finish();
+}
+
+template <class Watch>
+Expected<CompactAndIndented, std::string> envelope_forms(const ChangeEnvelope& envelope, Watch&& watch,
+                                                         std::size_t canonical_size,
+                                                         std::span<const std::string_view> compact_payloads) {
+    json::CompactWriter compact;
+    json::IndentedWriter indented(json::ExponentForm::Plain);
+    if (canonical_size > 0) {
+        compact.reserve(canonical_size + 256);
+        // The indentation adds about half again to a record of nested payloads.
+        indented.reserve(canonical_size * 2);
+    }
+    detail::PayloadsFromTexts<json::CompactWriter, std::string_view> compact_texts(compact, compact_payloads);
+    BothWriters forms(compact_texts, indented);
+    BothWriters both(forms, watch);
+    FiniteFloatGuard guard(both);
+    json::write(guard, envelope);
+    if (guard.saw_non_finite() || compact_texts.saw_non_finite()) return Unexpected(std::string(kInvalidFloatText));
+    return CompactAndIndented{compact.take(), indented.take()};
 }
 
 template <SealedRecord R>

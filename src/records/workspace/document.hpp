@@ -151,28 +151,6 @@ struct CompactAndIndented {
     std::string indented;
 };
 
-// The compact and the indented file forms from one walk of the record, the same bytes as
-// to_compact_finite and to_indented_finite give; refused when any float is not finite. Every event also
-// goes to `watch`. `canonical_size`, when known, is the size of the record's canonical form, which the
-// compact one barely exceeds: both buffers are then allocated once rather than doubled on the way.
-template <json::Codable T, class Watch = NoWriter>
-Expected<CompactAndIndented, std::string> to_compact_and_indented_finite(const T& record, Watch&& watch = {},
-                                                                         std::size_t canonical_size = 0) {
-    json::CompactWriter compact;
-    json::IndentedWriter indented(json::ExponentForm::Plain);
-    if (canonical_size > 0) {
-        compact.reserve(canonical_size + 256);
-        // The indentation adds about half again to a record of nested payloads.
-        indented.reserve(canonical_size * 2);
-    }
-    BothWriters forms(compact, indented);
-    BothWriters both(forms, watch);
-    FiniteFloatGuard guard(both);
-    json::write(guard, record);
-    if (guard.saw_non_finite()) return Unexpected(std::string(kInvalidFloatText));
-    return CompactAndIndented{compact.take(), indented.take()};
-}
-
 // The canonical form: digests, stored canonical texts and read-back comparisons.
 template <json::Codable T>
 Expected<std::string, std::string> canonical_bytes(const T& record) {

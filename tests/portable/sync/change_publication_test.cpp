@@ -562,6 +562,14 @@ TEST_F(Publication, FileAndStoredEnvelopeGiveOneDigest) {
     // The seal, the stored text and the file's bytes, all written while the envelope was built, are the
     // envelope's own forms byte for byte.
     const ws::ChangeEnvelope& built = (*pending)->envelope;
+    // Payloads whose canonical text is also their compact one and payloads with floats, where it is not.
+    std::size_t alike = 0;
+    for (const ws::EntityMutation& m : built.mutations) {
+        bool same = false;
+        if (m.payload && json::to_canonical(m.payload->value(), &same) && same) ++alike;
+    }
+    EXPECT_GT(alike, 0u);
+    EXPECT_LT(alike, built.mutations.size());
     EXPECT_EQ((*pending)->seal.unsealed_canonical, ws::unsealed_canonical_bytes(built).value());
     EXPECT_EQ(stored, ws::to_compact_finite(built).value());
     std::ifstream file(own_folder() / own_files()[0], std::ios::binary);
