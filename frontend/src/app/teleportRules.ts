@@ -9,20 +9,16 @@ import { doorWalkTarget, playerSideOfDoor } from "../room/doorWalk";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import { shownRoomSegments, walkableIn } from "../store/roomBinding";
-import type { SoundCue } from "../store/services";
 import type { PendingUnlock, TeleportOptions } from "./useTeleports";
 
 export { blockingLockedDoor, doorWalkTarget, playerSideOfDoor };
 
 /** The teleports' parts as of the view's latest render. */
-export interface TeleportMoves extends Omit<TeleportOptions, "store" | "playCue" | "notify"> {
-  store: InterfaceStore;
+export interface TeleportMoves extends TeleportOptions {
   pose: RefObject<PlayerPose | null>;
   /** The doors unlocked now. */
   unlocked: ReadonlySet<string>;
   setPendingUnlock(pending: PendingUnlock | null): void;
-  playCue(cue: SoundCue): void;
-  notify(text: string): void;
 }
 
 function segmentsOf(store: InterfaceStore) {

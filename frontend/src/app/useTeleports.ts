@@ -41,16 +41,8 @@ export interface TeleportOptions {
   resumeLook?(): void;
 }
 
-export function useTeleports({
-  store,
-  playCue,
-  notify,
-  move,
-  openWorld,
-  enterInternet,
-  closeFloorPlan,
-  resumeLook,
-}: TeleportOptions) {
+export function useTeleports(options: TeleportOptions) {
+  const { playCue, notify } = options;
   const pose = useRef<PlayerPose | null>(null);
   const [pendingUnlock, setPendingUnlock] = useState<PendingUnlock | null>(null);
   // Doors unlocked in this run of the interface, each for its lock's duration (a new unlock restarts it).
@@ -80,19 +72,7 @@ export function useTeleports({
   );
 
   // What a teleport and a walk through a door do live with the door rules; these are this render's parts.
-  const moves = (): TeleportMoves => ({
-    store,
-    pose,
-    unlocked: unlockedRef.current,
-    setPendingUnlock,
-    playCue,
-    notify,
-    move,
-    openWorld,
-    enterInternet,
-    closeFloorPlan,
-    resumeLook,
-  });
+  const moves = (): TeleportMoves => ({ ...options, pose, unlocked: unlockedRef.current, setPendingUnlock });
   const movesRef = useRef(moves);
   movesRef.current = moves;
 
