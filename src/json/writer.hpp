@@ -258,7 +258,7 @@ public:
 
 private:
     // Below 2^53, where a whole number and its double write the same digits.
-    static constexpr std::int64_t kExact = (std::int64_t{1} << 53) - 1;
+    static constexpr auto kExact = static_cast<std::int64_t>(kLargestExactInteger);
     CompactWriter w_;
     // The last name of each open object, innermost last (the names stay the caller's while it writes).
     std::vector<std::optional<std::string_view>> last_names_;

@@ -42,13 +42,20 @@ inline Result<void> run_and_release(Statement& statement) {
     (void)statement.reset();
     return ran;
 }
-// The statement held in `slot` for a reader that runs it many times: prepared at its first use, then the
-// last row read and the bindings cleared for every later one.
+// The statement held in `slot` for a caller whose every run of it ends in run_and_release: prepared at
+// its first use, already reset for every later one.
+inline Result<Statement*> kept_released_statement(Connection& connection, std::optional<Statement>& slot,
+                                                  std::string_view text) {
+    if (!slot) slot.emplace(VANTAREL_TRY(prepare(connection, text)));
+    return &*slot;
+}
+// The same for a reader that runs it many times: the last row read and the bindings cleared for every
+// later run.
 inline Result<Statement*> kept_statement(Connection& connection, std::optional<Statement>& slot,
                                          std::string_view text) {
-    if (!slot) slot.emplace(VANTAREL_TRY(prepare(connection, text)));
-    (void)slot->reset();
-    return &*slot;
+    Statement* statement = VANTAREL_TRY(kept_released_statement(connection, slot, text));
+    (void)statement->reset();
+    return statement;
 }
 // Runs `text` once with `values` bound to its parameters in order.
 inline Result<void> run_bound(Connection& connection, std::string_view text,

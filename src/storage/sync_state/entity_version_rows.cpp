@@ -32,19 +32,17 @@ Result<bool> EntityVersionStore::may_have_tombstone(std::string_view kind, std::
 
 Result<void> EntityVersionStore::store(const EntityVersionRow& row) {
     const std::int64_t now = util::utc_now_millis();
-    // Prepared once; every run ends in run_and_release, which resets it and clears its bindings.
-    if (!version_)
-        version_.emplace(VANTAREL_TRY(prepare(
-            connection_,
-            "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id,\n"
-            "    payload_hash, vector_clock_json, tombstone, payload_json, updated_at)\n"
-            "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
-            "ON CONFLICT(entity_kind, entity_id) DO UPDATE SET\n"
-            "    lamport_clock = excluded.lamport_clock, device_id = excluded.device_id,\n"
-            "    operation_id = excluded.operation_id, payload_hash = excluded.payload_hash,\n"
-            "    vector_clock_json = excluded.vector_clock_json, tombstone = excluded.tombstone,\n"
-            "    payload_json = excluded.payload_json, updated_at = excluded.updated_at")));
-    Statement& version = *version_;
+    // Every run ends in run_and_release, which resets it and clears its bindings.
+    Statement& version = *VANTAREL_TRY(kept_released_statement(
+        connection_, version_,
+        "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id,\n"
+        "    payload_hash, vector_clock_json, tombstone, payload_json, updated_at)\n"
+        "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+        "ON CONFLICT(entity_kind, entity_id) DO UPDATE SET\n"
+        "    lamport_clock = excluded.lamport_clock, device_id = excluded.device_id,\n"
+        "    operation_id = excluded.operation_id, payload_hash = excluded.payload_hash,\n"
+        "    vector_clock_json = excluded.vector_clock_json, tombstone = excluded.tombstone,\n"
+        "    payload_json = excluded.payload_json, updated_at = excluded.updated_at"));
     const bool tombstone = row.tombstone;
     // The row's texts are the caller's until the run is over: bound without copies.
     version.bind_unowned(1, row.entity_kind)
