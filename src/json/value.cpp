@@ -123,7 +123,7 @@ void* Arena::allocate(std::size_t bytes, std::size_t align) {
         std::size_t size = exact ? bytes + align : next_block_;
         if (bytes + align > size) size = bytes + align;
         std::byte* data = obtain_block(size);
-        blocks_.emplace_back(data, size);
+        add_block(data, size);
         cursor_ = data;
         left_ = size;
         if (!exact && next_block_ < (std::size_t{16} << 20)) next_block_ *= 2;
@@ -140,9 +140,22 @@ void Arena::reserve(std::size_t bytes) {
     // Room for the padding of aligned requests as well.
     std::size_t size = bytes + alignof(std::max_align_t);
     std::byte* data = obtain_block(size);
-    blocks_.emplace_back(data, size);
+    add_block(data, size);
     cursor_ = data;
     left_ = size;
+}
+
+void Arena::add_block(std::byte* data, std::size_t size) {
+    if (first_.data == nullptr) {
+        first_ = Block(data, size);
+        return;
+    }
+    try {
+        more_.emplace_back(data, size);
+    } catch (...) {
+        Block(data, size).release();
+        throw;
+    }
 }
 
 std::string_view Arena::copy(std::string_view s) {
@@ -248,7 +261,7 @@ private:
 Value Document::import(const Value& v) {
     const std::size_t size = copied_size(v);
     if (size == 0) return CopyInto(nullptr).copy(v);
-    return CopyInto(static_cast<std::byte*>(arena_->allocate(size, 1))).copy(v);
+    return CopyInto(static_cast<std::byte*>(arena_.allocate(size, 1))).copy(v);
 }
 
 Document Document::clone() const {

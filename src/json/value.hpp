@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantarel::json {
@@ -144,8 +145,23 @@ public:
     Arena() = default;
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
-    Arena(Arena&&) noexcept = default;
-    Arena& operator=(Arena&&) noexcept = default;
+    // A moved-from arena is empty again: what it handed out belongs to the arena it moved into.
+    Arena(Arena&& other) noexcept
+        : first_(std::move(other.first_)),
+          more_(std::move(other.more_)),
+          cursor_(std::exchange(other.cursor_, nullptr)),
+          left_(std::exchange(other.left_, 0)),
+          next_block_(std::exchange(other.next_block_, 4096)) {}
+    Arena& operator=(Arena&& other) noexcept {
+        if (this != &other) {
+            first_ = std::move(other.first_);
+            more_ = std::move(other.more_);
+            cursor_ = std::exchange(other.cursor_, nullptr);
+            left_ = std::exchange(other.left_, 0);
+            next_block_ = std::exchange(other.next_block_, 4096);
+        }
+        return *this;
+    }
 
     void* allocate(std::size_t bytes, std::size_t align);
     // Before the first allocation: a first block of about `bytes`, for a tree whose size its maker knows
@@ -178,7 +194,12 @@ private:
         ~Block() { release(); }
         void release();
     };
-    std::vector<Block> blocks_;
+    void add_block(std::byte* data, std::size_t size);
+
+    // Most trees (a row's payload, a small record) fit in their first block: it is held here, and only
+    // the blocks after it in a list of their own.
+    Block first_;
+    std::vector<Block> more_;
     std::byte* cursor_ = nullptr;
     std::size_t left_ = 0;
     std::size_t next_block_ = 4096;
@@ -193,14 +214,15 @@ public:
 
     const Value& root() const { return root_; }
     void set_root(Value v) { root_ = v; }
-    Arena& arena() { return *arena_; }
+    Arena& arena() { return arena_; }
 
     // Deep-copies `v` (which may live in any other document) into this document's arena.
     Value import(const Value& v);
     Document clone() const;
 
 private:
-    std::unique_ptr<Arena> arena_ = std::make_unique<Arena>();
+    // Held in place: the values point into its blocks, which stay where they are when it moves.
+    Arena arena_;
     Value root_;
 };
 

@@ -81,6 +81,34 @@ TEST(Arena, AlignmentAndLargeBlocks) {
     EXPECT_TRUE(arena.copy("").empty());
 }
 
+// A document's arena moves with it: what it handed out stays where it is, and the arena moved from
+// starts afresh instead of writing into blocks it gave away.
+TEST(Arena, MovesKeepValuesAndLeaveTheSourceEmpty) {
+    Document doc;
+    doc.arena().reserve(64);
+    const std::string_view first = doc.arena().copy("first block");
+    std::vector<std::string_view> later;
+    for (int i = 0; i < 200; ++i) later.push_back(doc.arena().copy("a text that fills more blocks than one"));
+    doc.set_root(Value::string(first));
+
+    Document moved = std::move(doc);
+    EXPECT_EQ(moved.root().as_string(), "first block");
+    EXPECT_EQ(later.back(), "a text that fills more blocks than one");
+
+    const std::string_view fresh = doc.arena().copy("fresh");  // NOLINT(bugprone-use-after-move)
+    const std::string_view next = moved.arena().copy("NEXT!");
+    EXPECT_EQ(fresh, "fresh");
+    EXPECT_EQ(next, "NEXT!");
+    EXPECT_EQ(first, "first block");
+    for (const std::string_view text : later) EXPECT_EQ(text, "a text that fills more blocks than one");
+
+    Document assigned;
+    assigned.arena().copy("to be released");
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.root().as_string(), "first block");
+    EXPECT_EQ(later.front(), "a text that fills more blocks than one");
+}
+
 TEST(Document, BuildImportCloneEqual) {
     Document doc;
     Arena& a = doc.arena();
