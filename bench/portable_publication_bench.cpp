@@ -17,12 +17,14 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -213,9 +215,32 @@ std::vector<PublishedEnvelope> published_files(const Round& round) {
     return envelopes;
 }
 
+// The file read back whole and compared with the bytes meant, as every workspace file write does before
+// its rename (the plainest form: one read into a buffer kept from file to file, then one comparison).
+void read_back_and_compare(const fs::path& path, const std::string& bytes) {
+    static std::vector<char> read_back;
+    const int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    must(in >= 0 && ::fstat(in, &info) == 0 && static_cast<std::size_t>(info.st_size) == bytes.size(),
+         "read-back open");
+    if (read_back.size() < bytes.size() + 1) read_back.resize(bytes.size() + 1);
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, read_back.data() + got, read_back.size() - got);
+        must(n >= 0, "read-back");
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    must(::close(in) == 0 && got == bytes.size() && std::memcmp(read_back.data(), bytes.data(), got) == 0,
+         "read-back");
+}
+
+enum class ReadBack : bool { No, Yes };
+
 // The plain form of a durable file: written under a temporary name in the device's temporary folder,
-// flushed, closed and renamed into `folder`.
-void write_flush_rename(const fs::path& temporary_dir, const fs::path& folder, const PublishedFile& file) {
+// flushed, closed (read back where asked) and renamed into `folder`.
+void write_flush_rename(const fs::path& temporary_dir, const fs::path& folder, const PublishedFile& file,
+                        ReadBack read_back = ReadBack::No) {
     const fs::path temporary = temporary_dir / (file.name + ".partial");
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     must(fd >= 0, "create");
@@ -226,6 +251,7 @@ void write_flush_rename(const fs::path& temporary_dir, const fs::path& folder, c
         done += static_cast<std::size_t>(n);
     }
     must(::fsync(fd) == 0 && ::close(fd) == 0, "fsync");
+    if (read_back == ReadBack::Yes) read_back_and_compare(temporary, file.bytes);
     must(::rename(temporary.c_str(), (folder / file.name).c_str()) == 0, "rename");
 }
 
@@ -466,8 +492,9 @@ DesignWork design_work(Round& round, const std::vector<PublishedEnvelope>& envel
 // its pending row (the stored envelope and the outbox generations it covers) and the reserved counters,
 // committed with the previous envelope's rows as the publication does (the first alone); with its rows,
 // each box's placement intent, the applied operation, the pending row deleted and the device's clock
-// advanced. Left out as the publication's own: encoding the payloads and the envelope's three texts
-// (taken ready-made), the read-backs of the written files and the layout checks.
+// advanced. Each file is read back and compared before its rename, as every workspace file write does.
+// Left out as the publication's own: encoding the payloads and the envelope's three texts (taken
+// ready-made) and the layout checks.
 Cost design_floor_once(Round& round, const std::vector<PublishedEnvelope>& envelopes, const DesignWork& work) {
     fill_world(*round.pool);
     exec(*round.pool, "PRAGMA wal_checkpoint(TRUNCATE)");
@@ -535,11 +562,11 @@ Cost design_floor_once(Round& round, const std::vector<PublishedEnvelope>& envel
             for (const PublishedFile& asset : envelope.assets) {
                 const util::Sha256Digest digest = util::sha256(std::string_view(asset.bytes));
                 must(util::hex_lower(util::ByteView(digest)) == asset.name, "asset digest");
-                write_flush_rename(temporary, asset_folder, asset);
+                write_flush_rename(temporary, asset_folder, asset, ReadBack::Yes);
             }
             if (!envelope.assets.empty()) flush_folder(asset_folder);
             must(util::sha256(std::string_view(work.canonical[e])) == work.seals[e], "seal");
-            write_flush_rename(temporary, change_folder, envelope.change);
+            write_flush_rename(temporary, change_folder, envelope.change, ReadBack::Yes);
             flush_folder(change_folder);
             done = storage::run_in_immediate_transaction(*round.pool, [&](Connection& c) -> Result<void> {
                 EntityRows rows(c);
