@@ -115,7 +115,7 @@ Result<std::optional<PendingPublication>> stored_pending(storage::DatabasePool& 
 }
 
 Result<std::optional<PendingPublication>> build_new(Connection& connection, const ActiveWorkspaceLayout& workspace) {
-    const std::vector<OutboxEntry> entries = VANTAREL_TRY(read_outbox_entries(connection, kMaxMutationsPerEnvelope));
+    std::vector<OutboxEntry> entries = VANTAREL_TRY(read_outbox_entries(connection, kMaxMutationsPerEnvelope));
     if (entries.empty()) return std::optional<PendingPublication>();
 
     PendingPublication pending;
@@ -127,7 +127,7 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     compact_alike.reserve(entries.size());
     EntityPayloadReader reader(connection);
     PosterAssetPublisher assets(connection, workspace);
-    for (const OutboxEntry& entry : entries) {
+    for (OutboxEntry& entry : entries) {
         ws::EntityMutation mutation{ws::MutationKind::Tombstone, entry.entity_kind, entry.entity_id, std::nullopt};
         if (!entry.tombstone) {
             VANTAREL_TRY(is_valid_utf8_short(entry.entity_id));
@@ -147,7 +147,8 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
         pending.payload_texts.push_back(std::move(payload_text));
         compact_alike.push_back(alike);
         pending.envelope.mutations.push_back(std::move(mutation));
-        pending.generations.push_back({entry.entity_kind, entry.entity_id, entry.generation});
+        // The entry's last use: its id moves into the list of what the envelope covers.
+        pending.generations.push_back({entry.entity_kind, std::move(entry.entity_id), entry.generation});
     }
     pending.last_queue_position = entries.back().queue_position;
     VANTAREL_TRY(assets.make_durable());
