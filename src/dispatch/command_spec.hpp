@@ -131,7 +131,8 @@ Expected<BoundBody, std::string> read_arguments(std::string_view command, std::s
     using Arguments = typename BodySignature<decltype(Body)>::Arguments;
     Arguments values;
     std::optional<std::string> refused;
-    auto read_one = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+    // Unused by a command without arguments.
+    [[maybe_unused]] auto read_one = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
         if (refused) return;
         using T = std::tuple_element_t<K, Arguments>;
         auto read = ArgumentReading<T>::read(command, arguments[K].key, payload);
@@ -156,7 +157,8 @@ Expected<BoundBody, std::string> read_all(std::string_view command, std::span<co
 }
 
 template <class Arguments, std::size_t... I>
-std::vector<ArgumentSpec> describe(std::span<const std::string_view> keys, std::index_sequence<I...>) {
+std::vector<ArgumentSpec> describe([[maybe_unused]] std::span<const std::string_view> keys,
+                                   std::index_sequence<I...>) {
     return {ArgumentSpec{keys[I], ArgumentReading<std::tuple_element_t<I, Arguments>>::nullable}...};
 }
 

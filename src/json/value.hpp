@@ -4,7 +4,6 @@
 // the names' bytes, each name once (the parser decides what a repeated name means).
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -151,14 +150,14 @@ public:
           more_(std::move(other.more_)),
           cursor_(std::exchange(other.cursor_, nullptr)),
           left_(std::exchange(other.left_, 0)),
-          next_block_(std::exchange(other.next_block_, 4096)) {}
+          next_block_(std::exchange(other.next_block_, kFirstBlock)) {}
     Arena& operator=(Arena&& other) noexcept {
         if (this != &other) {
             first_ = std::move(other.first_);
             more_ = std::move(other.more_);
             cursor_ = std::exchange(other.cursor_, nullptr);
             left_ = std::exchange(other.left_, 0);
-            next_block_ = std::exchange(other.next_block_, 4096);
+            next_block_ = std::exchange(other.next_block_, kFirstBlock);
         }
         return *this;
     }
@@ -196,13 +195,15 @@ private:
     };
     void add_block(std::byte* data, std::size_t size);
 
+    // The first block's size where no request or reservation sets it; each later block doubles it.
+    static constexpr std::size_t kFirstBlock = 4096;
     // Most trees (a row's payload, a small record) fit in their first block: it is held here, and only
     // the blocks after it in a list of their own.
     Block first_;
     std::vector<Block> more_;
     std::byte* cursor_ = nullptr;
     std::size_t left_ = 0;
-    std::size_t next_block_ = 4096;
+    std::size_t next_block_ = kFirstBlock;
 };
 
 // A value tree with the arena that holds it. Move-only; `clone` makes an independent deep copy.
