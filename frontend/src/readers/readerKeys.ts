@@ -2,16 +2,10 @@
 // that close, Ctrl+S that saves, and the keys left to scroll the page. Keys a control or text field of
 // the reader owns stay theirs.
 
-export interface ReaderKey {
-  code: string;
+import { type KeyEventFields, type PressedKey, pressedKeyOf } from "../common/pressedKey";
+
+export interface ReaderKey extends PressedKey {
   key: string;
-  ctrl: boolean;
-  meta: boolean;
-  alt: boolean;
-  shift: boolean;
-  repeat: boolean;
-  /** Already handled by an element inside the reader. */
-  handled: boolean;
   /** Part of an input method's composition. */
   composing?: boolean;
 }
@@ -84,26 +78,8 @@ export function pdfReaderKey(key: ReaderKey, context: PdfReaderKeyContext): PdfR
 }
 
 /** A React or DOM keyboard event as a reader reads it. */
-export function readerKeyOf(event: {
-  code: string;
-  key: string;
-  ctrlKey: boolean;
-  metaKey: boolean;
-  altKey: boolean;
-  shiftKey: boolean;
-  repeat: boolean;
-  defaultPrevented: boolean;
-  nativeEvent?: { isComposing?: boolean };
-}): ReaderKey {
-  return {
-    code: event.code,
-    key: event.key,
-    ctrl: event.ctrlKey,
-    meta: event.metaKey,
-    alt: event.altKey,
-    shift: event.shiftKey,
-    repeat: event.repeat,
-    handled: event.defaultPrevented,
-    composing: event.nativeEvent?.isComposing ?? false,
-  };
+export function readerKeyOf(
+  event: KeyEventFields & { key: string; nativeEvent?: { isComposing?: boolean } },
+): ReaderKey {
+  return { ...pressedKeyOf(event), key: event.key, composing: event.nativeEvent?.isComposing ?? false };
 }

@@ -2,19 +2,12 @@
 // view's key table (keyMap.ts) acts on: these are there from the start, the table itself loads once the
 // room's first frame is on the screen.
 
+import { type PressedKey, pressedKeyOf } from "../../common/pressedKey";
 import { isEditableTarget } from "../../room/geometry";
 import type { PanelKey } from "../../store/viewState";
 
 /** A pressed key as the view's key rules and the cards' key rules read it. */
-export interface KeyInput {
-  code: string;
-  ctrl: boolean;
-  meta: boolean;
-  alt: boolean;
-  shift: boolean;
-  repeat: boolean;
-  /** Another handler already took the key. */
-  handled: boolean;
+export interface KeyInput extends PressedKey {
   /** The key went to a text field, text area, select or editable element. */
   inTextField: boolean;
   /** The key went to a focused button (Space and Enter then press it). */
@@ -23,13 +16,7 @@ export interface KeyInput {
 
 export function keyInputOf(event: KeyboardEvent): KeyInput {
   return {
-    code: event.code,
-    ctrl: event.ctrlKey,
-    meta: event.metaKey,
-    alt: event.altKey,
-    shift: event.shiftKey,
-    repeat: event.repeat,
-    handled: event.defaultPrevented,
+    ...pressedKeyOf(event),
     inTextField: isEditableTarget(event.target),
     onButton: event.target instanceof HTMLButtonElement,
   };
