@@ -73,6 +73,10 @@ void add_workspace_and_native_commands(std::vector<CommandSpec>& t) {
         task("create_zip_from_managed_box", Guarded, none, body<&create_zip_from_managed_box_arm>("id", "revision"))));
     t.push_back(undoable(
         task("delete_managed_entries", Guarded, none, body<&delete_managed_entries_arm>("boxId", "selections"))));
+    t.push_back(task("list_boxes_showing_managed_entries", Guarded, none,
+                     body<&list_boxes_showing_managed_entries_arm>("boxId", "selections")));
+    t.push_back(undoable(task("delete_managed_entries_with_boxes", Guarded, none,
+                              body<&delete_managed_entries_with_boxes_arm>("boxId", "selections", "boxes"))));
     t.push_back(undoable(task("extract_managed_entries_to_world", Guarded, none,
                               body<&extract_managed_entries_to_world_arm>("boxId", "selections"))));
     t.push_back(

@@ -118,9 +118,11 @@ const std::vector<std::string_view> kAllNames = {
     "create_zip_from_managed_box",
     "delete_managed_box",
     "delete_managed_entries",
+    "delete_managed_entries_with_boxes",
     "duplicate_box_reference",
     "extract_managed_entries_to_world",
     "extract_zip_to_managed_box",
+    "list_boxes_showing_managed_entries",
     "move_managed_boxes_into_box",
     "move_managed_entry",
     "remove_box_reference",
@@ -336,6 +338,8 @@ const std::set<std::string_view> kCommandsWithBody = {
     "extract_managed_entries_to_world",
     "delete_managed_box",
     "delete_managed_entries",
+    "list_boxes_showing_managed_entries",
+    "delete_managed_entries_with_boxes",
     "remove_box_reference",
     "synchronize_managed_root",
     "set_managed_sync_config",
@@ -448,9 +452,9 @@ const std::set<std::string_view> kCommandsWithBody = {
 };
 
 TEST(CommandTable, HoldsEachInterfaceCommandOnce) {
-    ASSERT_EQ(kAllNames.size(), 170u);
+    ASSERT_EQ(kAllNames.size(), 172u);
     std::set<std::string_view> expected(kAllNames.begin(), kAllNames.end());
-    ASSERT_EQ(expected.size(), 170u);
+    ASSERT_EQ(expected.size(), 172u);
 
     std::set<std::string_view> actual;
     for (const CommandSpec& spec : command_table()) {
@@ -481,7 +485,7 @@ TEST(CommandTable, RunModeAllowlistAndStateAccessFollowTheLists) {
     }
     EXPECT_EQ(main_thread, 22u);
     EXPECT_EQ(allowed, 29u);
-    EXPECT_EQ(guarded_tasks, 127u);
+    EXPECT_EQ(guarded_tasks, 129u);
     EXPECT_EQ(find_command("set_video_playback_preferences")->access, StateAccess::LocalAccessGuard);
 }
 
@@ -506,7 +510,7 @@ TEST(CommandTable, MatchIsExactAndCaseSensitive) {
         EXPECT_EQ(spec->name, name);
         entries.insert(spec);
     }
-    EXPECT_EQ(entries.size(), 170u);
+    EXPECT_EQ(entries.size(), 172u);
 
     const std::string near_misses[] = {
         "Move_box",

@@ -685,6 +685,17 @@ export const COMMANDS = {
     answers<number>(),
     undoable,
   ),
+  listBoxesShowingManagedEntries: command(
+    "list_boxes_showing_managed_entries",
+    { boxId: text, selections: required<ManagedEntrySelectionDto[]>() },
+    answers<BoxDto[]>(),
+  ),
+  deleteManagedEntriesWithBoxes: command(
+    "delete_managed_entries_with_boxes",
+    { boxId: text, selections: required<ManagedEntrySelectionDto[]>(), boxes: required<BoxSelectionDto[]>() },
+    answers<RemovedObjectsDto>(),
+    undoable,
+  ),
   deleteManagedBox: command(
     "delete_managed_box",
     { id: text, revision: number },

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { createInterfaceStore } from "./interfaceStore";
 import type { FloorPlanDto } from "./records";
-import { fakeServices, preferences, roomFrameShown, world, worldSwitch, type CommandAnswers } from "../testStore";
+import { box, fakeServices, preferences, roomFrameShown, world, worldSwitch, type CommandAnswers } from "../testStore";
 import { containerOrigin } from "./actions/planActions";
 
 const shown = world("w1", "My room", { gridWidth: 20, gridDepth: 12 });
@@ -207,12 +207,50 @@ describe("floor plan, poster, surface and managed-content actions", () => {
     expect(store.getState().preferences?.graphics).toEqual(previous);
   });
 
-  it("deleting managed entries that are all still shown elsewhere tells so without a sound", async () => {
-    const { store, cues } = await planStore({ delete_managed_entries: () => Promise.resolve(0) });
+  it("deleting managed entries that are all still shown elsewhere, and by no box, tells so without a sound", async () => {
+    const { store, cues, calls } = await planStore({
+      delete_managed_entries: () => Promise.resolve(0),
+      list_boxes_showing_managed_entries: () => Promise.resolve([]),
+    });
     expect(await store.getState().deleteManagedEntries("b1", [{ id: "e1", kind: "file" }])).toBe(false);
     expect(store.getState().notice).toBe(
       "Nothing was moved to Vantarel Trash because the selected item is still displayed in Vantarel.",
     );
     expect(cues).toEqual([]);
+    expect(calls.map((call) => call.command)).not.toContain("delete_managed_entries_with_boxes");
   });
+
+  it.each([
+    { agrees: true, removed: true },
+    { agrees: false, removed: false },
+  ])(
+    "an entry a box still shows goes to the Trash with that box only once the user agrees ($agrees)",
+    async ({ agrees, removed }) => {
+      const showing = box({ id: "w1-box", roomId: "w1", name: "Holder", revision: 4 });
+      const { store, cues, calls, confirmations, answerConfirmations } = await planStore({
+        delete_managed_entries: () => Promise.resolve(0),
+        list_boxes_showing_managed_entries: () => Promise.resolve([showing]),
+        delete_managed_entries_with_boxes: () =>
+          Promise.resolve({ removedBoxIds: ["w1-box"], removedWallPosterIds: ["p1"], movedToTrash: true }),
+      });
+      answerConfirmations(agrees);
+      const entry = { id: "e1", kind: "directory" as const, name: "Holder" };
+      expect(await store.getState().deleteManagedEntries("b1", [entry])).toBe(removed);
+      expect(confirmations).toEqual(["confirm.trashEntryWithTheBoxShowingIt"]);
+      const deletion = calls.find((call) => call.command === "delete_managed_entries_with_boxes");
+      expect(deletion?.args).toEqual(
+        removed
+          ? [{ boxId: "b1", selections: [{ id: "e1", kind: "directory" }], boxes: [{ id: "w1-box", revision: 4 }] }]
+          : undefined,
+      );
+      expect(ids(store.getState().boxes).includes("w1-box")).toBe(!removed);
+      expect(ids(store.getState().floorPlan?.wallPosters).includes("p1")).toBe(!removed);
+      expect(cues).toEqual(removed ? ["delete"] : []);
+      if (removed) {
+        expect(store.getState().notice).toBe(
+          "“Holder” was moved to Vantarel Trash and the boxes that showed it left their worlds. Press Ctrl+Z to put all back.",
+        );
+      }
+    },
+  );
 });

@@ -59,6 +59,16 @@ Outcome delete_managed_box_arm(CommandCall& call, const std::string& id, std::in
 // Entries of a managed folder box that nothing shows put in the trash; answers how many.
 Outcome delete_managed_entries_arm(CommandCall& call, const std::string& box_id,
                                    const std::vector<records::ManagedEntrySelectionDto>& selections);
+// The boxes, in any world, that keep entries of a managed folder box from the trash: each box of a
+// source at an entry or inside a selected folder, by name.
+Outcome list_boxes_showing_managed_entries_arm(CommandCall& call, const std::string& box_id,
+                                               const std::vector<records::ManagedEntrySelectionDto>& selections);
+// Entries of a managed folder box put in the trash together with the boxes that still show them, the
+// boxes named as the user confirmed them (any other or changed: RevisionConflict, nothing moves); the
+// wall posters of their sources go too. One undoable change; answers the removed box and poster ids.
+Outcome delete_managed_entries_with_boxes_arm(CommandCall& call, const std::string& box_id,
+                                              const std::vector<records::ManagedEntrySelectionDto>& selections,
+                                              const std::vector<records::BoxSelectionDto>& boxes);
 // A box taken out of its world without touching the disk; answers null.
 Outcome remove_box_reference_arm(CommandCall& call, std::string id, std::int64_t revision);
 

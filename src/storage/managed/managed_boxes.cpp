@@ -46,11 +46,11 @@ Result<records::ManagedDiskChange> load_managed_box_source(const LocalState& sta
     return fail(ErrorKind::CorruptData);
 }
 
-Result<std::vector<fs::path>> list_represented_managed_locators(Connection& c,
-                                                                std::optional<std::string_view> excluded_box_id) {
+Result<std::vector<ShownManagedSource>> list_represented_managed_sources(Connection& c,
+                                                                         std::optional<std::string_view> excluded_box_id) {
     auto shown = VANTAREL_TRY(
         prepare(c,
-                "SELECT f.platform, f.locator_native FROM folder_sources f WHERE f.managed = 1 AND ("
+                "SELECT f.id, f.platform, f.locator_native FROM folder_sources f WHERE f.managed = 1 AND ("
                 "EXISTS (SELECT 1 FROM boxes b WHERE b.folder_source_id = f.id AND (?1 IS NULL OR b.id <> ?1)) OR "
                 "EXISTS (SELECT 1 FROM source_wall_posters p WHERE p.folder_source_id = f.id))"));
     if (excluded_box_id) {
@@ -58,12 +58,24 @@ Result<std::vector<fs::path>> list_represented_managed_locators(Connection& c,
     } else {
         shown.bind_null(1);
     }
-    std::vector<fs::path> paths;
+    std::vector<ShownManagedSource> sources;
     while (VANTAREL_TRY(step(shown))) {
-        const auto locator = shown.column_blob(1);
-        paths.push_back(VANTAREL_TRY(decode_native_locator(
-            shown.column_text(0), std::string_view(reinterpret_cast<const char*>(locator.data()), locator.size()))));
+        const auto locator = shown.column_blob(2);
+        sources.push_back(ShownManagedSource{
+            shown.column_text(0),
+            VANTAREL_TRY(decode_native_locator(shown.column_text(1),
+                                               std::string_view(reinterpret_cast<const char*>(locator.data()),
+                                                                locator.size())))});
     }
+    return sources;
+}
+
+Result<std::vector<fs::path>> list_represented_managed_locators(Connection& c,
+                                                                std::optional<std::string_view> excluded_box_id) {
+    auto sources = VANTAREL_TRY(list_represented_managed_sources(c, excluded_box_id));
+    std::vector<fs::path> paths;
+    paths.reserve(sources.size());
+    for (auto& source : sources) paths.push_back(std::move(source.path));
     return paths;
 }
 

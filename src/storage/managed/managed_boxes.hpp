@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,9 +31,15 @@ Result<ManagedBoxTarget> load_managed_box_target(const LocalState& state, std::s
 // CorruptPath for a locator that does not decode; CorruptData for a kind other than "directory" or "file".
 Result<records::ManagedDiskChange> load_managed_box_source(const LocalState& state, std::string_view box_id);
 
-// The paths of the managed sources that a box (other than `excluded_box_id`) or a source wall poster
-// still shows, each source once. On the caller's open transaction; CorruptPath for a locator that does
-// not decode.
+struct ShownManagedSource {
+    std::string id;
+    std::filesystem::path path;
+};
+// The managed sources that a box (other than `excluded_box_id`) or a source wall poster still shows,
+// each once. On the caller's open transaction; CorruptPath for a locator that does not decode.
+Result<std::vector<ShownManagedSource>> list_represented_managed_sources(Connection& c,
+                                                                         std::optional<std::string_view> excluded_box_id);
+// Their paths alone.
 Result<std::vector<std::filesystem::path>> list_represented_managed_locators(
     Connection& c, std::optional<std::string_view> excluded_box_id);
 

@@ -368,9 +368,90 @@ TEST_F(ManagedDeletionTest, AnItemWithALinkInsideIsNotDeleted) {
     EXPECT_EQ(undo_label(), kEarlierChange);
 }
 
+// An entry still shown as boxes: the user is told which boxes, and after confirming them the entry goes
+// to the trash with those boxes in one change that undo takes back whole.
+TEST_F(ManagedDeletionTest, AnEntryShownByBoxesGoesToTheTrashWithThemAndUndoBringsAllBack) {
+    const std::string folder = add_folder_box("Holder");
+    const std::string other_world = add_world("00000000-0000-7000-8000-0000000000bb", "Other");
+    write_file(root() / "Holder" / "inside.md", "kept whole");
+    const std::string inner = add_box(root() / "Holder" / "inside.md", records::SourceKind::File, std::nullopt, other_world);
+    write_file(root() / "loose.md", "l");
+    seed_undo_entry();
+    const std::string before_rows = stored(true);
+    auto before_disk = tree();
+
+    EXPECT_EQ(answer("delete_managed_entries", selection({"Holder"})), "0");
+    const auto shown = ok("list_boxes_showing_managed_entries", selection({"Holder"}));
+    const auto& boxes = shown.root().as_array();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].find("id")->as_string(), folder);  // "Holder" before "inside.md"
+    EXPECT_EQ(boxes[0].find("name")->as_string(), "Holder");
+    EXPECT_EQ(boxes[1].find("id")->as_string(), inner);
+    EXPECT_EQ(boxes[1].find("roomId")->as_string(), other_world);
+    EXPECT_EQ(answer("list_boxes_showing_managed_entries", selection({"loose.md"})), "[]");
+
+    std::string arguments = selection({"Holder", "loose.md"});
+    arguments.pop_back();
+    arguments += R"(,"boxes":[)" + at_revision(inner) + "," + at_revision(folder) + "]}";
+    std::string expected_ids = R"([")" + std::min(folder, inner) + R"(",")" + std::max(folder, inner) + R"("])";
+    EXPECT_EQ(answer("delete_managed_entries_with_boxes", arguments),
+              R"({"removedBoxIds":)" + expected_ids + R"(,"removedWallPosterIds":[],"movedToTrash":true})");
+    EXPECT_EQ(trash(), (std::vector<std::string>{"Holder", "loose.md"}));
+    EXPECT_EQ(read_file(root() / "Trash" / "Holder" / "inside.md"), "kept whole");
+    EXPECT_FALSE(fs::exists(root() / "Holder"));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM boxes WHERE id IN ('" + folder + "', '" + inner + "')"), "0");
+    EXPECT_EQ(undo_label(), "Move real managed items and their boxes to Vantarel Trash");
+
+    EXPECT_EQ(undo_keeping(), std::vector<std::string>{});
+    EXPECT_EQ(stored(true), before_rows);
+    auto now = tree();
+    std::erase(now, "Trash/");
+    EXPECT_EQ(now, before_disk);
+    EXPECT_EQ(trash(), std::vector<std::string>{});
+}
+
+// Without the boxes confirmed as they are now nothing moves and nothing is removed.
+TEST_F(ManagedDeletionTest, DeletingWithBoxesRefusesBoxesOtherThanThoseThatShowTheEntry) {
+    const std::string folder = add_folder_box("Holder", storage::GridCell{30, 0, 30});
+    const std::string file = add_file_box("Projects/a.txt");
+    const std::string stacked = add_file_box("Holder/b.txt", storage::GridCell{40, 0, 40});
+    add_file_box("Projects/top.txt", storage::GridCell{40, 1, 40});
+    const auto with_boxes = [&](const std::vector<std::string>& names, const std::string& boxes) {
+        std::string arguments = selection(names);
+        arguments.pop_back();
+        return arguments + R"(,"boxes":[)" + boxes + "]}";
+    };
+    struct Case {
+        const char* what;
+        std::string arguments;
+        std::string record;
+    };
+    const std::vector<Case> cases = {
+        {"none confirmed", with_boxes({"Holder"}, ""), kRevisionConflict},
+        {"one of two", with_boxes({"Holder"}, at_revision(folder)), kRevisionConflict},
+        {"an old revision", with_boxes({"Holder"}, R"({"id":")" + folder + R"(","revision":99},)" + at_revision(stacked)),
+         kRevisionConflict},
+        {"one that shows something else",
+         with_boxes({"Holder"}, at_revision(folder) + "," + at_revision(stacked) + "," + at_revision(file)),
+         kRevisionConflict},
+        {"a box that carries another", with_boxes({"Holder"}, at_revision(folder) + "," + at_revision(stacked)),
+         kSupportsOthers},
+    };
+    seed_undo_entry();
+    const std::string before_rows = stored();
+    const auto before_disk = tree();
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusal("delete_managed_entries_with_boxes", c.arguments), c.record) << c.what;
+        EXPECT_EQ(undo_label(), kEarlierChange) << c.what;
+    }
+    EXPECT_EQ(stored(), before_rows);
+    EXPECT_EQ(tree(), before_disk);
+}
+
 TEST_F(ManagedDeletionTest, AnInternetWorldRefusesBothBeforeTheirArguments) {
     show_internet_world();
-    for (const char* command : {"delete_managed_box", "delete_managed_entries"})
+    for (const char* command : {"delete_managed_box", "delete_managed_entries", "list_boxes_showing_managed_entries",
+                                "delete_managed_entries_with_boxes"})
         EXPECT_EQ(refusal(command, "{}"), kLocalAccessBlocked) << command;
 }
 

@@ -43,6 +43,10 @@ export const enCatalog = {
   "common.cabinet": "cabinet",
   "common.organizerBox": "organizer box",
   "common.unavailable": "Unavailable",
+  "confirm.trashEntryWithTheBoxShowingIt":
+    "The box {{boxes}} still shows {{item}}. Remove that box from its world and move {{item}} to Vantarel Trash?",
+  "confirm.trashEntryWithTheBoxesShowingIt":
+    "The boxes {{boxes}} still show {{item}}. Remove these boxes from their worlds and move {{item}} to Vantarel Trash?",
   "confirm.permanentlyUnpackOneLayer": "Permanently unpack one layer of “{{boxName}}”?",
   "floorPlanEditor.door2": "door",
   "floorPlanEditor.light": "Light",
@@ -330,6 +334,12 @@ export const enCatalog = {
     "{{count}} real items were moved to Vantarel Trash. Press Ctrl+Z to put them back.",
   "workspace.managedBoxRemovedFromWorld":
     "“{{name}}” was removed from this world; the real item stays where it is. Press Ctrl+Z to put it back.",
+  "workspace.boxInWorld": "“{{box}}” in {{world}}",
+  "workspace.theSelectedItems": "the {{count}} selected items",
+  "workspace.managedItemAndItsBoxesMovedToTrash":
+    "“{{name}}” was moved to Vantarel Trash and the boxes that showed it left their worlds. Press Ctrl+Z to put all back.",
+  "workspace.managedItemsAndTheirBoxesMovedToTrash":
+    "{{count}} real items were moved to Vantarel Trash and the boxes that showed them left their worlds. Press Ctrl+Z to put all back.",
   "workspace.noManagedItemsMovedToTrash":
     "Nothing was moved to Vantarel Trash because the selected item is still displayed in Vantarel.",
   "workspace.nowInWorld": "You are now in {{name}}.",

@@ -130,6 +130,10 @@ export const nlCatalog = {
   "common.worldLink": "Wereldkoppeling",
   "confirm.clearFloorPlan":
     "De plattegrondtekening wissen? Muren, deuren, ramen, lampen en vloerlijnen worden verwijderd; bronnen, dozen, kasten, kleuren en bestanden blijven.",
+  "confirm.trashEntryWithTheBoxShowingIt":
+    "De doos {{boxes}} toont {{item}} nog. Die doos uit haar wereld halen en {{item}} naar de Vantarel-prullenbak verplaatsen?",
+  "confirm.trashEntryWithTheBoxesShowingIt":
+    "De dozen {{boxes}} tonen {{item}} nog. Deze dozen uit hun werelden halen en {{item}} naar de Vantarel-prullenbak verplaatsen?",
   "confirm.permanentlyUnpackOneLayer": "Eén laag van “{{boxName}}” definitief uitpakken?",
   "confirm.removeEmptyContainer": "De lege {{value0}} verwijderen?",
   "confirm.removeFileReference":
@@ -1854,6 +1858,12 @@ export const nlCatalog = {
     "{{count}} echte onderdelen zijn naar de Vantarel-prullenbak verplaatst. Druk op Ctrl+Z om ze terug te zetten.",
   "workspace.managedBoxRemovedFromWorld":
     "“{{name}}” is uit deze wereld gehaald; het echte onderdeel blijft waar het is. Druk op Ctrl+Z om het terug te zetten.",
+  "workspace.boxInWorld": "“{{box}}” in {{world}}",
+  "workspace.theSelectedItems": "de {{count}} gekozen onderdelen",
+  "workspace.managedItemAndItsBoxesMovedToTrash":
+    "“{{name}}” is naar de Vantarel-prullenbak verplaatst en de dozen die het toonden zijn uit hun werelden gehaald. Druk op Ctrl+Z om alles terug te zetten.",
+  "workspace.managedItemsAndTheirBoxesMovedToTrash":
+    "{{count}} echte onderdelen zijn naar de Vantarel-prullenbak verplaatst en de dozen die ze toonden zijn uit hun werelden gehaald. Druk op Ctrl+Z om alles terug te zetten.",
   "workspace.noManagedItemsMovedToTrash":
     "Er is niets naar de Vantarel-prullenbak verplaatst, omdat het gekozen onderdeel nog in Vantarel wordt getoond.",
   "workspace.nowInWorld": "Je bent nu in {{name}}.",

@@ -1,10 +1,10 @@
 // Boxes and their sources: adding, moving, changing, copying, unpacking, opening and removing.
 
 import { normaliseStoreError } from "../errors";
-import type { BoxDto, WallPosterDto } from "../records";
+import type { BoxDto } from "../records";
 import type { SoundCue } from "../services";
 import { boxById, failAfterStatusRefresh, type ActionContext } from "./context";
-import { planList, replaceById, withPlanList, withoutIds } from "./merge";
+import { replaceById, withoutIds, withoutRemovedObjects } from "./merge";
 import type { BoxActions } from "../actionInterfaces";
 
 // Where a new box goes: the shown world and a grid cell.
@@ -351,19 +351,12 @@ export function boxActions(ctx: ActionContext): BoxActions {
           await services.client.removeBoxReference({ id, revision });
         }
         cue("delete");
-        set((state) => {
-          const boxes = withoutIds(state.boxes, removedBoxIds);
-          // Nothing is selected afterwards, so that the next Delete cannot land on an unrelated box.
-          const selectedId = null;
-          const floorPlan = state.floorPlan
-            ? withPlanList(
-                state.floorPlan,
-                "wallPosters",
-                withoutIds(planList<WallPosterDto>(state.floorPlan, "wallPosters"), removedPosterIds),
-              )
-            : null;
-          return { boxes, selectedId, floorPlan, notice: message };
-        });
+        // Nothing is selected afterwards, so that the next Delete cannot land on an unrelated box.
+        set((state) => ({
+          ...withoutRemovedObjects(state, removedBoxIds, removedPosterIds),
+          selectedId: null,
+          notice: message,
+        }));
         return true;
       });
     },

@@ -2,14 +2,67 @@
 
 import type { CreatedEntryDto, ManagedEntrySelectionDto } from "../records";
 import type { ActionContext } from "./context";
+import { withoutRemovedObjects } from "./merge";
 import type { ManagedContentActions } from "../actionInterfaces";
 
 const CREATED_INSIDE = "{{name}} was created inside the open Vantarel box.";
 
 export function managedContentActions(ctx: ActionContext): ManagedContentActions {
-  const { set, services, notice, cue } = ctx;
+  const { get, set, services, notice, cue } = ctx;
   const inside = <T>(refused: T, run: () => Promise<T>) => ctx.guarded("managed-content", refused, run);
   const selected = (selections: ManagedEntrySelectionDto[]) => selections.map(({ id, kind }) => ({ id, kind }));
+
+  // Entries that boxes still show go to the Trash only with those boxes, once the user has confirmed
+  // them by name; a cancelled question moves nothing.
+  async function deleteWithTheBoxesShowingThem(
+    boxId: string,
+    selections: ManagedEntrySelectionDto[],
+    only: string | undefined,
+  ): Promise<boolean> {
+    const boxes = await services.client.listBoxesShowingManagedEntries({ boxId, selections: selected(selections) });
+    if (boxes.length === 0) {
+      set({
+        notice: notice("Nothing was moved to Vantarel Trash because the selected item is still displayed in Vantarel."),
+      });
+      return false;
+    }
+    const state = get();
+    const named = boxes
+      .map((box) => {
+        if (box.roomId === state.room?.id) return `“${box.name}”`;
+        const world = state.rooms.find((room) => room.id === box.roomId)?.name ?? box.roomId;
+        return notice("“{{box}}” in {{world}}", { box: box.name, world });
+      })
+      .join(", ");
+    const item =
+      only !== undefined ? `“${only}”` : notice("the {{count}} selected items", { count: selections.length });
+    const question =
+      boxes.length === 1 ? "confirm.trashEntryWithTheBoxShowingIt" : "confirm.trashEntryWithTheBoxesShowingIt";
+    if (!(await services.confirm(question, { boxes: named, item }))) return false;
+    const removed = await services.client.deleteManagedEntriesWithBoxes({
+      boxId,
+      selections: selected(selections),
+      boxes: boxes.map(({ id, revision }) => ({ id, revision })),
+    });
+    cue("delete");
+    set((current) => ({
+      ...withoutRemovedObjects(current, removed.removedBoxIds, removed.removedWallPosterIds),
+      selectedId: null,
+      notice:
+        only !== undefined
+          ? notice(
+              "“{{name}}” was moved to Vantarel Trash and the boxes that showed it left their worlds. Press Ctrl+Z to put all back.",
+              {
+                name: only,
+              },
+            )
+          : notice(
+              "{{count}} real items were moved to Vantarel Trash and the boxes that showed them left their worlds. Press Ctrl+Z to put all back.",
+              { count: selections.length },
+            ),
+    }));
+    return true;
+  }
 
   return {
     createManagedFolder(boxId, directoryId, name) {
@@ -81,17 +134,10 @@ export function managedContentActions(ctx: ActionContext): ManagedContentActions
     deleteManagedEntries(boxId, selections) {
       if (selections.length === 0) return Promise.resolve(false);
       return inside(false, async () => {
-        const count = await services.client.deleteManagedEntries({ boxId, selections: selected(selections) });
-        if (count === 0) {
-          set({
-            notice: notice(
-              "Nothing was moved to Vantarel Trash because the selected item is still displayed in Vantarel.",
-            ),
-          });
-          return false;
-        }
-        cue("delete");
         const only = selections.length === 1 ? selections[0]?.name : undefined;
+        const count = await services.client.deleteManagedEntries({ boxId, selections: selected(selections) });
+        if (count === 0) return deleteWithTheBoxesShowingThem(boxId, selections, only);
+        cue("delete");
         set({
           selectedId: null,
           notice:

@@ -37,6 +37,22 @@ export function withoutIds<T extends { id: string }>(list: T[], ids: Iterable<st
   return list.filter((element) => !drop.has(element.id));
 }
 
+// The shown world without the boxes and wall posters a removal took out.
+export function withoutRemovedObjects(
+  state: { boxes: BoxDto[]; floorPlan: FloorPlanDto | null },
+  boxIds: Iterable<string>,
+  posterIds: Iterable<string>,
+): { boxes: BoxDto[]; floorPlan: FloorPlanDto | null } {
+  const floorPlan = state.floorPlan
+    ? withPlanList(
+        state.floorPlan,
+        "wallPosters",
+        withoutIds(planList<WallPosterDto>(state.floorPlan, "wallPosters"), posterIds),
+      )
+    : null;
+  return { boxes: withoutIds(state.boxes, boxIds), floorPlan };
+}
+
 // A saved or re-presented poster moves to the end of the list.
 export function repostPoster(plan: FloorPlanDto, poster: WallPosterDto): FloorPlanDto {
   const posters = planList<WallPosterDto>(plan, "wallPosters").filter((p) => p.id !== poster.id);
