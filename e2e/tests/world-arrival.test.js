@@ -1,6 +1,6 @@
 // A small world made in the world selector is entered facing into its room: at least 1 m from every wall
-// and box, with the floor straight ahead open for a stretch (the template's room is 4 × 3 m in a 30 × 20 m
-// world).
+// and box, facing the quarter turn with the longest open floor ahead, at least 3 m (the template's room is
+// 4 × 3 m in a 30 × 20 m world).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
@@ -63,9 +63,10 @@ describe("a new small world", () => {
     const nearestBox = Math.min(...boxes.map((box) => cellsDistance(box, x, z)));
     assert.ok(boxes.length > 0, "the template's boxes stand in the new world");
     assert.ok(Math.min(boundary, walls, nearestBox) >= 1 - 1e-6, `clear: ${boundary}, ${walls}, ${nearestBox}`);
-    // Straight ahead the floor runs open for 2 m: no wall or box within it, in 1 cm steps.
+    // Straight ahead the floor runs open for 3 m: no wall or box within it, in 1 cm steps.
+    assert.ok(Math.abs(Math.sin(2 * world.playerYaw)) < 1e-9, `a quarter turn: ${world.playerYaw}`);
     const ahead = { x: -Math.sin(world.playerYaw), z: -Math.cos(world.playerYaw) };
-    for (let step = 1; step <= 200; step += 1) {
+    for (let step = 1; step <= 300; step += 1) {
       const px = x + (ahead.x * step) / 100;
       const pz = z + (ahead.z * step) / 100;
       assert.ok(

@@ -1,7 +1,7 @@
 // Exporting a world as a user does: the world selector (Q), a world's "Export" panel, the package content
 // chosen, "Save Vantarel world" and the save dialog (scripted) answered. A closed dialog gives its notice
 // and writes nothing; a layout-only package (a standalone world.json) and one with the world's folder and
-// file (an empty file staying behind with its box) land on disk, and the second comes back through the selector's import as a new world holding copies of those files.
+// file (an empty file among them, which travels as an empty file) land on disk, and the second comes back through the selector's import as a new world holding copies of those files.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -124,8 +124,8 @@ describe("exporting a world from the world selector", () => {
     await done.waitFor({ timeout: STATE_WAIT_MS });
     const text = await done.first().innerText();
     assert.match(text, /It contains \d+ source objects, \d+ folders, and \d+ files\./);
-    // The empty file cannot travel as content: it stays behind with its box, and the notice says so.
-    assert.match(text, /Empty files shown by boxes were left out with their boxes/);
+    // The empty file travels as an empty file: nothing is left out, so nothing is said about it.
+    assert.doesNotMatch(text, /left out/);
     assert.ok(await shownOnTop(done.first()), "the notice is in view above the selector");
     await drawnFrame(page);
     writeFileSync(join(artifacts, "world-exported.png"), await page.screenshot());
@@ -136,7 +136,7 @@ describe("exporting a world from the world selector", () => {
     assert.ok(!readdirSync(work).some((name) => name.endsWith(".partial")), "no temporary file left");
     const entries = zipListing(file);
     const carried = (suffix) => entries.some((entry) => entry.startsWith("content/") && entry.endsWith(suffix));
-    for (const suffix of ["/Field notes/weather.txt", "/Field notes/Birds/heron.md", "/Recipe.txt"])
+    for (const suffix of ["/Field notes/weather.txt", "/Field notes/Birds/heron.md", "/Recipe.txt", "/Blank.txt"])
       assert.ok(carried(suffix), `${suffix} in ${entries.join(", ")}`);
 
     // The package passes the import: through the selector's import it becomes a new world.
@@ -155,13 +155,12 @@ describe("exporting a world from the world selector", () => {
     assert.match(imported.name, new RegExp(`^${worldName.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}`));
     const state = await program.ipc("get_bootstrap");
     const names = state.bootstrap.boxes.map((box) => box.name);
-    for (const name of ["Field notes", "Recipe.txt"]) {
+    for (const name of ["Field notes", "Recipe.txt", "Blank.txt"]) {
       const box = state.bootstrap.boxes.find((b) => b.name === name);
       assert.ok(box, `the box ${name} stands in the imported world (${names.join(", ")})`);
       assert.equal(box.status, "available");
       assert.equal(box.managed, true, "an imported source is a managed copy");
     }
-    assert.ok(!names.includes("Blank.txt"), "the empty file's box stayed behind");
     const index = await program.ipc("get_startup_index");
     assert.equal(index.worlds.length, before + 1);
 

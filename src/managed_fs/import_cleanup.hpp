@@ -18,6 +18,9 @@ inline constexpr std::string_view kImportStagingPrefix = ".vantarel-import-";
 inline constexpr std::string_view kPublicationPrefix = ".vantarel-publish-";
 inline constexpr std::string_view kPartialSuffix = ".partial";
 inline constexpr std::string_view kPublishedWorldPrefix = "Imported world - ";
+// A folder directly in the managed root under this name holds an imported world's content: it travels
+// as that world, never as content of another export.
+inline bool is_imported_world_folder_name(std::string_view name) { return name.starts_with(kPublishedWorldPrefix); }
 // The device label of an import made while no portable workspace is active.
 inline constexpr std::string_view kLocalDeviceLabel = "local";
 

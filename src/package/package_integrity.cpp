@@ -38,7 +38,7 @@ Result<void> verify_files(const std::vector<IntegrityFileBlueprint>& files) {
         const IntegrityFileBlueprint& file = files[i];
         auto normalized = normalize_relative_location(file.uri);
         if (!normalized) return package_error_like(normalized.error(), file_at(i) + ".uri is not a safe relative URI");
-        if (*normalized != file.uri || file.size_bytes < 1 || file.size_bytes > kMaxContentFileBytes ||
+        if (*normalized != file.uri || file.size_bytes > kMaxContentFileBytes ||
             !util::is_lower_hex_digest(file.sha256) || file.media_type.empty() || file.media_type.size() > 120 ||
             !collision_keys.insert(windows_collision_key(file.uri)).second)
             return invalid_world_package_detail(file_at(i) + " has an invalid or colliding declaration");

@@ -17,6 +17,7 @@
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/state/local_state.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
+#include "storage/worlds/world_creation.hpp"
 #include "storage/worlds/world_view.hpp"
 
 namespace vantarel::use_cases {
@@ -90,7 +91,8 @@ Result<std::string> write_with_drawn_segments(storage::DatabasePool& pool, std::
 // own source. Each step commits on its own. WorldLoadTooLarge, the local content steps' failures,
 // CorruptData or RoomFull from the placement repair, InvalidFolder or PermissionDenied for an unusable
 // managed root folder, Database.
-Result<void> reconcile_world_storage(const storage::LocalState& state, std::string_view world_id) {
+Result<void> reconcile_world_storage(const storage::LocalState& state, std::string_view world_id,
+                                     Arrival arrival = Arrival::Stored) {
     storage::DatabasePool& pool = *state.database;
     // A world too large to show is refused before anything of it is changed.
     VANTAREL_TRY(storage::count_room_elements(pool, world_id));
@@ -107,6 +109,7 @@ Result<void> reconcile_world_storage(const storage::LocalState& state, std::stri
 
     VANTAREL_TRY(storage::repair_box_placements(pool, world_id));
     if (state.managed_root) VANTAREL_TRY(storage::ensure_managed_root_source(state, world_id));
+    if (arrival == Arrival::NewWorld) VANTAREL_TRY(storage::settle_new_world_arrival(pool, world_id));
     return {};
 }
 
@@ -119,8 +122,8 @@ Result<void> record_active_world(storage::DatabasePool& pool, std::string_view w
 
 }  // namespace
 
-Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view world_id) {
-    VANTAREL_TRY(reconcile_world_storage(state, world_id));
+Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view world_id, Arrival arrival) {
+    VANTAREL_TRY(reconcile_world_storage(state, world_id, arrival));
     ActivatedWorld activated = VANTAREL_TRY(storage::read_in_one_snapshot(
         *state.database, [&] { return load_views(state, world_id, storage::DrawnSegments::Loaded); }));
     VANTAREL_TRY(record_active_world(*state.database, world_id));

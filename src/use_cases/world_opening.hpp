@@ -19,9 +19,14 @@ namespace vantarel::use_cases {
 // The views the interface is handed for the world it switches to (`bootstrap`, `workspaceSession`).
 using ActivatedWorld = records::WorldSwitchDto;
 
+// Where the opening leaves the player: at the world's stored poses, or, for a world made just now, in
+// open floor once the opening has placed everything it places (storage::settle_new_world_arrival).
+enum class Arrival { Stored, NewWorld };
+
 // WorldLoadTooLarge, NotFound, the local content steps' failures, CorruptData or RoomFull from the
 // placement repair, InvalidFolder or PermissionDenied for an unusable managed root folder, Database.
-Result<ActivatedWorld> activate_world(const storage::LocalState& state, std::string_view world_id);
+Result<ActivatedWorld> activate_world(const storage::LocalState& state, std::string_view world_id,
+                                      Arrival arrival = Arrival::Stored);
 
 // The same opening answered as the compact JSON of its record, byte for byte, with the drawn segments
 // written straight from their rows, so a large world is not held as records and as text at once.

@@ -93,8 +93,10 @@ TEST(PackageIntegrity, EachRuleGivesItsMessage) {
          "integrity.files[0].uri is not a safe relative URI"},
         {"trailing slash", [](auto& m) { m.integrity->files = {file("content/a/")}; }, kInvalid,
          "integrity.files[0]" + colliding},
+        // An empty file is a resource like any other: it passes the file rules and only the root digest,
+        // which does not bind it, refuses it here.
         {"size 0", [](auto& m) { m.integrity->files = {file("content/a", 0)}; }, kInvalid,
-         "integrity.files[0]" + colliding},
+         "integrity.rootDigest does not bind the complete snapshot"},
         {"size over 128 MiB", [](auto& m) { m.integrity->files = {file("content/a", 134'217'729)}; }, kInvalid,
          "integrity.files[0]" + colliding},
         {"upper-case file digest",

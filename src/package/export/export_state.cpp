@@ -5,6 +5,7 @@
 #include <set>
 
 #include "managed_fs/folder_entry_registry.hpp"
+#include "managed_fs/import_cleanup.hpp"
 #include "package/export/export_entities.hpp"
 #include "package/export/room_blueprint.hpp"
 #include "package/package_errors.hpp"
@@ -16,6 +17,7 @@
 #include "rules/generated_records.hpp"
 #include "rules/image_header.hpp"
 #include "storage/boxes/box_sources.hpp"
+#include "storage/managed/managed_sources.hpp"
 #include "storage/package_export/export_rows.hpp"
 #include "storage/world_rows/world_standard_rows.hpp"
 #include "storage/worlds/world_view.hpp"
@@ -99,7 +101,6 @@ struct Placements {
     std::map<std::string, std::size_t> per_source;
     std::map<std::string, records::WallPosterVideoSettings> videos;  // by object key
     std::vector<IncludedSourceContent> included;
-    std::set<std::string> empty_file_sources;  // source ids left out with their placements
 };
 
 Result<Placements> plan_placements(const storage::LocalState& state, std::string_view room_id,
@@ -122,14 +123,33 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
         placements.push_back({poster.source_box->id, *poster.source_box, std::move(mounted), poster.video_settings});
     }
     std::erase_if(placements, [&](const Placement& p) { return !rows.contains(p.object_id); });
+    // The managed root's top-level items: the folders imports published into travel only as the worlds
+    // they hold, and every other item only under its own box, never again inside the workspace box.
+    std::map<std::string, std::string> top_level_names;  // by source id
+    if (state.managed_root)
+        for (auto& item : VANTAREL_TRY(storage::read_managed_top_level_source_paths(*state.database)))
+            top_level_names.emplace(std::move(item.id), item.path.filename().string());
+    const auto top_level_name = [&](const Placement& p) -> const std::string* {
+        const auto found = top_level_names.find(rows.at(p.object_id).source_id);
+        return found == top_level_names.end() ? nullptr : &found->second;
+    };
+    std::erase_if(placements, [&](const Placement& p) {
+        const std::string* name = top_level_name(p);
+        return name && managed_fs::is_imported_world_folder_name(*name);
+    });
     std::stable_sort(placements.begin(), placements.end(),
                      [](const Placement& a, const Placement& b) { return a.object_id < b.object_id; });
+    std::vector<std::string> own_box_names;
+    for (const auto& placement : placements)
+        if (const std::string* name = top_level_name(placement)) own_box_names.push_back(*name);
 
     Placements out;
-    std::set<std::string> refreshed;
+    // Two sources may carry one key (an imported copy keeps the key of the source it was copied from,
+    // which can be shown in the same world): the package holds that source once, its content taken from
+    // the first, and every object names it.
+    std::set<std::string> included_keys;
     for (auto& placement : placements) {
         const storage::PortableSourceRow& row = rows.at(placement.object_id);
-        if (out.empty_file_sources.contains(row.source_id)) continue;
         const std::string source_key = keys.key("source", row.source_id);
         const std::string object_key = keys.key("source_object", placement.object_id);
         std::string archive_folder;
@@ -137,14 +157,10 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
             if (!check_safe_path_component(row.display_name))
                 return Unexpected(CoreError(ErrorKind::UnsafeWorldPackage));
             archive_folder = "content/" + source_key + "/" + row.display_name;
-            if (refreshed.insert(row.source_id).second) {
+            if (included_keys.insert(source_key).second) {
                 const auto checked = VANTAREL_TRY(storage::refresh_source_status(state, row.source_id));
                 if (checked.is_file != (row.source_kind == records::SourceKind::File))
                     return Unexpected(CoreError(ErrorKind::CorruptData));
-                if (checked.is_file && is_empty_file_source(checked.path)) {
-                    out.empty_file_sources.insert(row.source_id);
-                    continue;
-                }
                 IncludedSourceContent content;
                 content.source_key = source_key;
                 content.archive_folder = archive_folder;
@@ -154,13 +170,14 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
                 if (state.managed_root) {
                     const auto below = managed_fs::path_relative_below(checked.path, *state.managed_root);
                     content.is_workspace_root = below && below->empty();
+                    if (content.is_workspace_root) content.names_left_out = own_box_names;
                 }
                 out.included.push_back(std::move(content));
             }
         }
-        ++out.per_source[row.source_id];
+        ++out.per_source[source_key];
         if (placement.video) out.videos.insert_or_assign(object_key, *placement.video);
-        if (std::none_of(out.sources.begin(), out.sources.end(), [&](const auto& s) { return s.key == source_key; })) {
+        if (out.per_source[source_key] == 1) {
             world::SourceBlueprint source;
             source.key = source_key;
             source.display_name = row.display_name;
@@ -236,19 +253,6 @@ Result<ExportWorldState> collect_export_world_state(const storage::LocalState& s
         VANTAREL_TRY(plan_placements(state, room_id, view, segment_keys, artwork.keys, keys, include_sources));
     w.sources = std::move(placements.sources);
     w.objects = std::move(placements.objects);
-    // Artwork of a mount that stayed behind with its empty file stays behind too: every declared asset
-    // must be shown by something in the package.
-    if (!placements.empty_file_sources.empty()) {
-        std::set<std::string> shown;
-        for (const auto& poster : w.wall_posters)
-            if (poster.presentation && poster.presentation->asset_key) shown.insert(*poster.presentation->asset_key);
-        for (const auto& object : w.objects)
-            if (object.mounted && object.mounted->presentation && object.mounted->presentation->asset_key)
-                shown.insert(*object.mounted->presentation->asset_key);
-        std::erase_if(artwork.declarations, [&](const auto& asset) { return !shown.contains(asset.key); });
-        std::erase_if(artwork.files, [&](const auto& file) { return !shown.contains(file.key); });
-    }
-
     const records::WorldDto& room = view.room;
     w.id = world_id;
     w.room_id = keys.key("room", room.id);
@@ -311,7 +315,6 @@ Result<ExportWorldState> collect_export_world_state(const storage::LocalState& s
     out.manifest = std::move(m);
     out.included_sources = std::move(placements.included);
     out.poster_asset_files = std::move(artwork.files);
-    out.empty_file_sources_left_out = placements.empty_file_sources.size();
     return out;
 }
 

@@ -20,7 +20,6 @@ struct ExportWorldState {
     std::vector<IncludedSourceContent> included_sources;
     std::vector<PosterAssetPayload> poster_asset_files;
     // Empty file sources left out of a package with content, with every box and mount that shows them.
-    std::size_t empty_file_sources_left_out = 0;
 };
 
 Result<ExportWorldState> collect_export_world_state(const storage::LocalState& state, std::string_view room_id,

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "error/storage_error.hpp"
+#include "managed_fs/import_cleanup.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "package/loaded_package.hpp"
 #include "package/package_paths.hpp"
@@ -46,8 +47,8 @@ Result<void> check_budget(const std::vector<IncludedSourceEntry>& entries, const
     return {};
 }
 
-Result<void> collect_source_directory(int folder, const fs::path& folder_path, std::string_view archive_path, bool top,
-                                      bool is_workspace_root, const WalkedIdentity& walked,
+Result<void> collect_source_directory(int folder, const fs::path& folder_path, std::string_view archive_path,
+                                      const IncludedSourceContent* top, const WalkedIdentity& walked,
                                       std::vector<IncludedSourceEntry>& entries, IncludedContentBudget& budget) {
     auto normalized = normalize_relative_location(archive_path);
     if (!normalized) return Unexpected(CoreError(ErrorKind::UnsafeWorldPackage));
@@ -85,7 +86,17 @@ Result<void> collect_source_directory(int folder, const fs::path& folder_path, s
     }
     std::sort(names.begin(), names.end());
     // A source that is a workspace root carries only the user's content; folders below are ordinary.
-    if (top) managed_fs::leave_out_workspace_own_names(names, is_workspace_root);
+    if (top) {
+        managed_fs::leave_out_workspace_own_names(names, top->is_workspace_root);
+        // Each file travels once: what has a box of its own goes there, and an imported world's folder
+        // goes only with that world.
+        if (top->is_workspace_root)
+            std::erase_if(names, [&](const std::string& name) {
+                return managed_fs::is_imported_world_folder_name(name) ||
+                       std::find(top->names_left_out.begin(), top->names_left_out.end(), name) !=
+                           top->names_left_out.end();
+            });
+    }
 
     for (const std::string& name : names) {
         if (!util::is_valid_utf8(name) || !check_safe_path_component(name))
@@ -107,10 +118,8 @@ Result<void> collect_source_directory(int folder, const fs::path& folder_path, s
             struct stat opened {};
             if (::fstat(child.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
                 return Unexpected(CoreError(ErrorKind::WorldPackageSourceChanged));
-            VANTAREL_TRY(collect_source_directory(child.get(), child_path, child_archive, false, false, identity,
-                                                  entries, budget));
-        } else if (S_ISREG(st.st_mode) && st.st_size == 0) {
-            budget.empty_files_left_out = saturating_add(budget.empty_files_left_out, 1);
+            VANTAREL_TRY(
+                collect_source_directory(child.get(), child_path, child_archive, nullptr, identity, entries, budget));
         } else if (S_ISREG(st.st_mode)) {
             VANTAREL_TRY(add_included_source_file(child_path, child_archive, identity, entries, budget));
         } else {
@@ -126,11 +135,6 @@ Result<void> collect_source_directory(int folder, const fs::path& folder_path, s
 CoreError package_source_entry_error(const fs::path& entry, IoError error) {
     return CoreError(
         StorageIoError::for_path("export", "inspect_source_entry", "included source entry", entry, std::move(error)));
-}
-
-bool is_empty_file_source(const fs::path& location) {
-    struct stat st {};
-    return ::lstat(location.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
 Result<void> add_included_source_file(const fs::path& location, std::string_view archive_path,
@@ -153,8 +157,6 @@ Result<void> add_included_source_file(const fs::path& location, std::string_view
         return Unexpected(CoreError(ErrorKind::WorldPackageSourceChanged));
 
     const auto length = static_cast<std::uint64_t>(st.st_size);
-    // The walk saw content here (empty files are left out before this point): an empty file now is a change.
-    if (length == 0) return Unexpected(CoreError(ErrorKind::WorldPackageSourceChanged));
     util::Sha256Hasher hasher;
     std::vector<std::uint8_t> block(kFingerprintBlock);
     std::uint64_t read = 0;
@@ -210,8 +212,8 @@ Result<void> collect_included_source(const IncludedSourceContent& source, std::v
     struct stat opened {};
     if (::fstat(folder.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
         return Unexpected(CoreError(ErrorKind::SourceChanged));
-    return collect_source_directory(folder.get(), source.native_path, source.archive_folder, true,
-                                    source.is_workspace_root, identity, entries, budget);
+    return collect_source_directory(folder.get(), source.native_path, source.archive_folder, &source, identity, entries,
+                                    budget);
 }
 
 }  // namespace vantarel::package

@@ -30,6 +30,8 @@ struct IncludedSourceContent {
     std::filesystem::path native_path;
     records::SourceKind kind = records::SourceKind::Directory;
     bool is_workspace_root = false;  // the source is the managed root itself
+    // A workspace root's top-level entries that travel under boxes of their own in the same package.
+    std::vector<std::string> names_left_out;
 };
 
 // The file or folder as it was walked, so that a copy can tell it is still that very item.
@@ -53,9 +55,6 @@ struct IncludedContentBudget {
     std::uint64_t file_count = 0;
     std::uint64_t directory_count = 0;
     std::uint64_t total_bytes = 0;
-    // Empty files inside included folders: a package binds only files of at least one byte, so they
-    // stay behind and the export says so.
-    std::uint64_t empty_files_left_out = 0;
     std::set<std::string> taken_names;
 };
 
@@ -63,14 +62,10 @@ struct IncludedContentBudget {
 // "export", step "inspect_source_entry", path role "included source entry", with the entry's path.
 CoreError package_source_entry_error(const std::filesystem::path& entry, IoError error);
 
-// Whether a file source holds no bytes. A package binds only files of at least one byte and a package
-// with content holds no placeholder, so such a source and the boxes that show it stay behind. Anything
-// that cannot be examined here is left to the collection, which reports it.
-bool is_empty_file_source(const std::filesystem::path& location);
-
 // Appends the source's entries: a file source as one file entry at its archive folder, a folder source
 // depth first, names in byte order; a folder source that is a workspace root (the managed root, or one
-// holding the reserved metadata folder) without the workspace's own entries.
+// holding the reserved metadata folder) without the workspace's own entries; the managed root also
+// without the folders imports published into and the `names_left_out`.
 Result<void> collect_included_source(const IncludedSourceContent& source, std::vector<IncludedSourceEntry>& entries,
                                      IncludedContentBudget& budget);
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <tuple>
 
 namespace vantarel::records {
 namespace {
@@ -75,15 +77,61 @@ double rect_distance(const FloorRect& rect, FloorPoint p) {
     return std::hypot(dx, dz);
 }
 
-double open_view(const DefaultWorldDefinition& world, const std::vector<FloorRect>& boxes, FloorPoint p, double yaw) {
+namespace {
+
+// How far the body-wide corridor from `p` towards `yaw` runs, up to `limit`.
+double corridor_run(const DefaultWorldDefinition& world, const std::vector<FloorRect>& boxes, FloorPoint p, double yaw,
+                    double limit) {
     const FloorPoint ahead{-std::sin(yaw), -std::cos(yaw)};
     const FloorPoint side{-ahead.z, ahead.x};
-    double view = kOpenView;
+    double view = limit;
     for (const double offset : {0.0, -kBodyHalfWidth, kBodyHalfWidth}) {
         const FloorPoint from{p.x + side.x * offset, p.z + side.z * offset};
-        view = std::min(view, ray_distance(world, boxes, from, ahead, kOpenView));
+        view = std::min(view, ray_distance(world, boxes, from, ahead, limit));
     }
     return view;
+}
+
+// The spot at `p` when it qualifies as an arrival.
+std::optional<ArrivalSpot> arrival_at(const DefaultWorldDefinition& world, const std::vector<FloorRect>& boxes,
+                                      FloorPoint p) {
+    if (wall_clearance(world, p) < kArrivalClearance - kEpsilon) return std::nullopt;
+    for (const FloorRect& r : boxes)
+        if (rect_distance(r, p) < kArrivalClearance - kEpsilon) return std::nullopt;
+    const double limit = world.grid_width + world.grid_depth;
+    const double quarter = std::numbers::pi / 2;
+    ArrivalSpot spot{p, 0};
+    double longest = -1;
+    for (const double yaw : {0.0, quarter, -quarter, 2 * quarter}) {
+        const double run = corridor_run(world, boxes, p, yaw, limit);
+        if (run > longest + kEpsilon) {
+            longest = run;
+            spot.yaw = yaw;
+        }
+    }
+    if (longest < kOpenView - kEpsilon) return std::nullopt;
+    return spot;
+}
+
+}  // namespace
+
+double open_view(const DefaultWorldDefinition& world, const std::vector<FloorRect>& boxes, FloorPoint p, double yaw) {
+    return corridor_run(world, boxes, p, yaw, kOpenView);
+}
+
+std::optional<ArrivalSpot> open_floor_arrival(const DefaultWorldDefinition& world, const std::vector<FloorRect>& boxes,
+                                              FloorPoint wanted) {
+    if (auto spot = arrival_at(world, boxes, wanted)) return spot;
+    std::vector<FloorPoint> lattice;
+    for (std::int32_t i = 2; i <= 2 * world.grid_width - 2; ++i)
+        for (std::int32_t j = 2; j <= 2 * world.grid_depth - 2; ++j) lattice.push_back({i / 2.0, j / 2.0});
+    const auto farness = [&](const FloorPoint& p) { return std::hypot(p.x - wanted.x, p.z - wanted.z); };
+    std::sort(lattice.begin(), lattice.end(), [&](const FloorPoint& a, const FloorPoint& b) {
+        return std::tuple(farness(a), a.z, a.x) < std::tuple(farness(b), b.z, b.x);
+    });
+    for (const FloorPoint& p : lattice)
+        if (auto spot = arrival_at(world, boxes, p)) return spot;
+    return std::nullopt;
 }
 
 double open_floor_yaw(const DefaultWorldDefinition& world, const std::vector<FloorRect>& boxes, FloorPoint p,

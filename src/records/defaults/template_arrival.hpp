@@ -3,6 +3,7 @@
 // boxes and turns it towards open floor. Points are in grid coordinates (0..width, 0..depth); walls are
 // their plan lines, boxes the rectangles of their cells.
 
+#include <optional>
 #include <vector>
 
 #include "records/defaults/template_records.hpp"
@@ -36,5 +37,18 @@ double open_view(const DefaultWorldDefinition& world, const std::vector<FloorRec
 // while its view reaches kOpenView, and of equal views the one nearest to `yaw`.
 double open_floor_yaw(const DefaultWorldDefinition& world, const std::vector<FloorRect>& boxes, FloorPoint p,
                       double yaw);
+
+// Where a created world is entered once everything its opening places stands, and where it faces.
+struct ArrivalSpot {
+    FloorPoint at;
+    double yaw = 0;
+};
+
+// `wanted` when it stands kArrivalClearance from every wall, the boundary and every box and one of its
+// four quarter turns looks over at least kOpenView of open floor; else the nearest such point of a
+// half-metre lattice. The spot faces, of the four quarter turns, the one whose view runs free furthest
+// (of equal views: yaw 0, then a quarter turn left, right, the half turn). None when no point qualifies.
+std::optional<ArrivalSpot> open_floor_arrival(const DefaultWorldDefinition& world, const std::vector<FloorRect>& boxes,
+                                              FloorPoint wanted);
 
 }  // namespace vantarel::records

@@ -30,6 +30,18 @@ Result<void> store_world_entry_pose(DatabasePool& pool, std::string_view world_i
     });
 }
 
+Result<void> store_new_world_poses(DatabasePool& pool, std::string_view world_id, const WorldPose& entry,
+                                   const WorldPose& player) {
+    return run_on_pool(pool, [&](Connection& c) -> Result<void> {
+        auto update = VANTAREL_TRY(prepare(c,
+                                           "UPDATE rooms SET entry_x = ?, entry_z = ?, entry_yaw = ?, player_x = ?, "
+                                           "player_z = ?, player_yaw = ? WHERE id = ?"));
+        update.bind(1, entry.x).bind(2, entry.z).bind(3, entry.yaw);
+        update.bind(4, player.x).bind(5, player.z).bind(6, player.yaw).bind(7, world_id);
+        return run(update);
+    });
+}
+
 Result<void> store_world_player_pose(DatabasePool& pool, std::string_view world_id, const WorldPose& pose) {
     return run_on_pool(pool, [&](Connection& c) -> Result<void> {
         auto update = VANTAREL_TRY(

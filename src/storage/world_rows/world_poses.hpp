@@ -26,6 +26,11 @@ Result<rules::RoomSize> load_world_grid_size(DatabasePool& pool, std::string_vie
 Result<void> store_world_entry_pose(DatabasePool& pool, std::string_view world_id, const WorldPose& pose,
                                     std::int64_t revision);
 
+// Stores both poses of a world being made, as part of making it: its revision and time stamp stay those
+// of its creation. A world that went in between simply takes no row.
+Result<void> store_new_world_poses(DatabasePool& pool, std::string_view world_id, const WorldPose& entry,
+                                   const WorldPose& player);
+
 // Stores the player's pose; a world that went in between simply takes no row.
 Result<void> store_world_player_pose(DatabasePool& pool, std::string_view world_id, const WorldPose& pose);
 

@@ -24,4 +24,11 @@ Result<void> check_world_size(std::int32_t width, std::int32_t depth);
 Result<std::string> insert_new_template_world(DatabasePool& pool, const templates::DefaultWorldTemplate& world_template,
                                               std::string_view name);
 
+// Once everything its opening placed stands (the template's boxes, the workspace's own box and items),
+// the new world's arrival and player poses move to open floor: at least 1 m from every wall, box and
+// storage container, facing the quarter turn that looks furthest over the floor
+// (records::open_floor_arrival). Poses that already qualify stay where they are; a world with no such
+// point keeps them. The world's revision stays that of its creation. NotFound, Database.
+Result<void> settle_new_world_arrival(DatabasePool& pool, std::string_view world_id);
+
 }  // namespace vantarel::storage

@@ -211,8 +211,8 @@ TEST(IncludedContent, TheWorkspaceRootLeavesOutOnlyItsOwnLocalWorldsFolder) {
     for (const bool is_root : {true, false}) {
         std::vector<IncludedSourceEntry> entries;
         IncludedContentBudget budget;
-        const IncludedSourceContent source{"key", "content/key/Workspace", root, records::SourceKind::Directory,
-                                           is_root};
+        const IncludedSourceContent source{
+            "key", "content/key/Workspace", root, records::SourceKind::Directory, is_root, {}};
         ASSERT_TRUE(collect_included_source(source, entries, budget));
         std::vector<std::string> expected = {"content/key/Workspace/",
                                              "content/key/Workspace/Local-Worlds/",
@@ -238,21 +238,21 @@ TEST(IncludedContent, AFileSourceIsOneEntryAndAnEmptyFolderIsItsOwnEntry) {
     fs::create_directories(dir / "Empty");
     std::vector<IncludedSourceEntry> entries;
     IncludedContentBudget budget;
-    ASSERT_TRUE(collect_included_source({"f", "content/f/notes.md", dir / "notes.md", records::SourceKind::File, false},
-                                        entries, budget));
-    ASSERT_TRUE(collect_included_source({"e", "content/e/Empty", dir / "Empty", records::SourceKind::Directory, false},
-                                        entries, budget));
+    ASSERT_TRUE(collect_included_source(
+        {"f", "content/f/notes.md", dir / "notes.md", records::SourceKind::File, false, {}}, entries, budget));
+    ASSERT_TRUE(collect_included_source(
+        {"e", "content/e/Empty", dir / "Empty", records::SourceKind::Directory, false, {}}, entries, budget));
     EXPECT_EQ(archive_paths(entries), (std::vector<std::string>{"content/f/notes.md", "content/e/Empty/"}));
     EXPECT_EQ(entries[0].sha256, util::sha256_hex(std::string_view("# notes")));
     EXPECT_EQ(entries[0].size_bytes, 7u);
     // A source whose kind changed, and a key that is no package key.
-    EXPECT_EQ(
-        collect_included_source({"f", "content/f/x", dir / "Empty", records::SourceKind::File, false}, entries, budget)
-            .error()
-            .kind(),
-        ErrorKind::SourceChanged);
-    EXPECT_EQ(collect_included_source({"bad key", "content/x/y", dir / "Empty", records::SourceKind::Directory, false},
+    EXPECT_EQ(collect_included_source({"f", "content/f/x", dir / "Empty", records::SourceKind::File, false, {}},
                                       entries, budget)
+                  .error()
+                  .kind(),
+              ErrorKind::SourceChanged);
+    EXPECT_EQ(collect_included_source(
+                  {"bad key", "content/x/y", dir / "Empty", records::SourceKind::Directory, false, {}}, entries, budget)
                   .error()
                   .kind(),
               ErrorKind::InvalidWorldPackage);

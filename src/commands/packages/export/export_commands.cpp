@@ -30,10 +30,6 @@ constexpr std::string_view kDialogTitle = "Export a Vantarel world";
 constexpr std::string_view kStandaloneNote =
     "No ZIP was needed: this .vantarel file contains a standalone world.json document for faster processing.";
 constexpr std::string_view kGuideNote = "The optional AI_WORLD_BUILD_GUIDE.md was included as inert documentation.";
-constexpr std::string_view kEmptyFilesNote =
-    "Empty files in the included folders were left out: a world package holds only files with content.";
-constexpr std::string_view kEmptyFileSourcesNote =
-    "Empty files shown by boxes were left out with their boxes: a world package holds only files with content.";
 
 struct ExportRequest {
     std::string room_id;
@@ -83,8 +79,7 @@ Result<std::optional<PackageExportResultDto>> export_world(const dispatch::Comma
     bool with_content = request.include_sources;
     package::ExportWorldState world =
         VANTAREL_TRY(package::collect_export_world_state(state, request.room_id, with_content));
-    // A package with content must bind some: with no source to include (none shown, or only empty files),
-    // the layout package is written, its sources placeholders.
+    // A package with content must bind some: with no source to include, the layout package is written.
     if (with_content && world.included_sources.empty()) {
         with_content = false;
         world = VANTAREL_TRY(package::collect_export_world_state(state, request.room_id, false));
@@ -99,8 +94,6 @@ Result<std::optional<PackageExportResultDto>> export_world(const dispatch::Comma
     }
     // Told from the export state: the documents take the entities of a chunked world out of world.json.
     std::vector<std::string> warnings = package::describe_export_omissions(world.manifest);
-    if (world.empty_file_sources_left_out > 0) warnings.emplace_back(kEmptyFileSourcesNote);
-    if (budget.empty_files_left_out > 0) warnings.emplace_back(kEmptyFilesNote);
     const package::PackageDocuments documents =
         VANTAREL_TRY(package::prepare_package_documents(world.manifest, entries, world.poster_asset_files));
     if (budget.total_bytes > package::kMaxExportContentBytes ||

@@ -50,7 +50,8 @@ Result<records::WorldSwitchDto> create_template_world(const storage::LocalState&
         VANTAREL_TRY(take_back());
         return Unexpected(std::move(placed).error());
     }
-    return worlds::switch_world(state, world_id, objects, std::move(change), take_back);
+    // Entered in open floor once the opening has placed the workspace's own boxes too.
+    return worlds::switch_world(state, world_id, objects, std::move(change), take_back, use_cases::Arrival::NewWorld);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ SwitchObjects SwitchObjects::of(const dispatch::CommandCall& call) {
 
 Result<records::WorldSwitchDto> switch_world(const storage::LocalState& state, std::string_view world_id,
                                              const SwitchObjects& objects, std::optional<storage::UndoGuard> change,
-                                             const TakeBack& take_back) {
-    auto activated = use_cases::activate_world(state, world_id);
+                                             const TakeBack& take_back, use_cases::Arrival arrival) {
+    auto activated = use_cases::activate_world(state, world_id, arrival);
     if (!activated) {
         if (take_back) {
             if (auto taken_back = take_back(); !taken_back) {

@@ -14,6 +14,7 @@
 #include "records/commands/world_state.hpp"
 #include "storage/database/undo.hpp"
 #include "storage/state/local_state.hpp"
+#include "use_cases/world_opening.hpp"
 
 namespace vantarel::commands::worlds {
 
@@ -33,11 +34,12 @@ using TakeBack = std::function<Result<void>()>;
 // Switches to `world_id`. `change` is the open undoable change of a command that stored something
 // first; it is committed after the activation succeeded and dropped otherwise. When the activation
 // fails, `take_back` (if given) runs while the change still holds the write gate: the activation's
-// error is answered when it succeeds, its own error when it fails.
+// error is answered when it succeeds, its own error when it fails. `arrival`: see use_cases::Arrival.
 Result<records::WorldSwitchDto> switch_world(const storage::LocalState& state, std::string_view world_id,
                                              const SwitchObjects& objects,
                                              std::optional<storage::UndoGuard> change = std::nullopt,
-                                             const TakeBack& take_back = nullptr);
+                                             const TakeBack& take_back = nullptr,
+                                             use_cases::Arrival arrival = use_cases::Arrival::Stored);
 
 // switch_world without a change or a take-back, answered as the compact JSON of its record (the same
 // bytes), written without holding a large world's drawn segments as records and as text at once.

@@ -277,17 +277,18 @@ TEST_F(ExportTest, AFileThatChangesBeforeItIsCopiedFailsTheExportAndPublishesNot
     }
 }
 
-TEST_F(ExportTest, EmptyFilesInAnIncludedFolderStayBehindWithANote) {
+// An empty file is a file like any other: it travels as an entry of no bytes, bound by the integrity
+// record, and the package reads back.
+TEST_F(ExportTest, EmptyFilesInAnIncludedFolderTravelAsEmptyFiles) {
     photos = folder("Photos");
     write(photos / "a.txt", "alpha");
     write(photos / "__init__.py", "");
     write(photos / "sub" / ".keep", "");
     photo_box = register_folder(photos, 3, 3);
     const auto reply = exported(exports / "empty.vantarel", true);
-    EXPECT_EQ(json::to_compact(*reply.root().find("fileCount")), "1");
+    EXPECT_EQ(json::to_compact(*reply.root().find("fileCount")), "3");
     EXPECT_EQ(json::to_compact(*reply.root().find("directoryCount")), "2");
-    EXPECT_EQ(warnings_of(reply),
-              "Empty files in the included folders were left out: a world package holds only files with content.|");
+    EXPECT_EQ(warnings_of(reply), "");
     const auto read = package::load_and_validate_world_package(exports / "empty.vantarel");
     ASSERT_TRUE(read) << read.error().log_text();
     std::uint16_t comment = 0;
@@ -295,7 +296,11 @@ TEST_F(ExportTest, EmptyFilesInAnIncludedFolderStayBehindWithANote) {
     for (const auto& e : central_directory(exports / "empty.vantarel", &comment))
         if (e.name.starts_with("content/") && e.name != "content/")
             content.push_back(e.name.substr(e.name.find('/', 8)));
-    EXPECT_EQ(content, (std::vector<std::string>{"/", "/Photos/", "/Photos/a.txt", "/Photos/sub/"}));
+    EXPECT_EQ(content, (std::vector<std::string>{"/", "/Photos/", "/Photos/__init__.py", "/Photos/a.txt",
+                                                 "/Photos/sub/", "/Photos/sub/.keep"}));
+    for (const auto& e : central_directory(exports / "empty.vantarel", &comment))
+        if (e.name.ends_with("/__init__.py") || e.name.ends_with("/.keep"))
+            EXPECT_EQ(entry_bytes(exports / "empty.vantarel", e.name), "") << e.name;
 }
 
 // The workspace folder shown by a box travels with the user's content only: its metadata folder, its
@@ -322,12 +327,9 @@ TEST_F(ExportTest, TheWorkspaceFolderTravelsWithoutTheWorkspacesOwnFolders) {
                                         top + "Notes/Trash/kept.txt", top + "Notes/a.txt"}));
 }
 
-// A package with content binds only files of at least one byte and holds no placeholder, so an empty file
-// source stays behind with every box and mount that shows it; without content, or with nothing else to
-// include (a package with content must bind some), it is a placeholder like every other source.
-TEST_F(ExportTest, AnEmptyFileSourceStaysBehindWithItsBoxesWhenContentIsIncluded) {
-    constexpr std::string_view kNote =
-        "Empty files shown by boxes were left out with their boxes: a world package holds only files with content.";
+// A file source that is still empty (a new file box) travels with every box and mount that shows it, its
+// content an entry of no bytes; without content it is a placeholder like every other source.
+TEST_F(ExportTest, AnEmptyFileSourceTravelsWithItsBoxesAsAnEmptyFile) {
     add_wall("w3", 3, 8);
     const std::string notes = register_file(file("notes.txt", ""), 2, 2);
     exec(
@@ -350,44 +352,28 @@ TEST_F(ExportTest, AnEmptyFileSourceStaysBehindWithItsBoxesWhenContentIsIncluded
     exec("UPDATE source_wall_posters SET alt_text = 'A still' WHERE id = '" +
          std::string(mount.root().find("id")->as_string()) + "'");
 
-    struct Case {
-        const char* what;
-        bool folder;            // a folder with content is shown too
-        bool content;           // the export is asked to include folders and files
-        bool content_included;  // the package it writes does
-        std::size_t sources, objects;
-    } cases[] = {{"only empty files, with content", false, true, false, 2, 3},
-                 {"beside a folder, with content", true, true, true, 1, 1},
-                 {"beside a folder, layout only", true, false, false, 3, 4}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.folder && photo_box.empty()) {
-            photos = folder("Photos");
-            write(photos / "a.txt", "alpha");
-            photo_box = register_folder(photos, 8, 8);
-        }
-        const bool included = c.content_included;
-        const fs::path destination = exports / (std::string(c.what) + ".vantarel");
-        const auto reply = exported(destination, c.content);
-        EXPECT_EQ(warnings_of(reply).find(kNote) != std::string::npos, included) << warnings_of(reply);
-        EXPECT_EQ(json::to_compact(*reply.root().find("contentIncluded")), included ? "true" : "false");
-        EXPECT_EQ(json::to_compact(*reply.root().find("sourceCount")), included ? "1" : "0");
+    for (const bool content : {true, false}) {
+        SCOPED_TRACE(content ? "with content" : "layout only");
+        const fs::path destination = exports / (content ? "with.vantarel" : "layout.vantarel");
+        const auto reply = exported(destination, content);
+        EXPECT_EQ(warnings_of(reply).find("Empty"), std::string::npos) << warnings_of(reply);
+        EXPECT_EQ(json::to_compact(*reply.root().find("contentIncluded")), content ? "true" : "false");
+        EXPECT_EQ(json::to_compact(*reply.root().find("sourceCount")), content ? "2" : "0");
+        EXPECT_EQ(json::to_compact(*reply.root().find("fileCount")), content ? "2" : "0");
         const auto read = package::load_and_validate_world_package(destination);
         ASSERT_TRUE(read) << read.error().log_text();
-        EXPECT_EQ(read->manifest.content_mode, included ? records::package::PackageContentMode::WithSources
-                                                        : records::package::PackageContentMode::LayoutOnly);
         const auto& world = read->manifest.world;
-        EXPECT_EQ(world.sources.size(), c.sources);
-        EXPECT_EQ(world.objects.size(), c.objects);
-        if (included) {
-            for (const auto& source : world.sources) EXPECT_EQ(source.display_name, "Photos");
-        }
-        // The box shown twice and the mounted clip need two features only while they are in the package.
+        EXPECT_EQ(world.sources.size(), 2u);
+        EXPECT_EQ(world.objects.size(), 3u);
         const auto& features = *read->manifest.required_features;
-        EXPECT_EQ(std::count(features.begin(), features.end(), "shared-source-placements"), included ? 0 : 1);
+        EXPECT_EQ(std::count(features.begin(), features.end(), "shared-source-placements"), 1);
         const auto& extensions = read->manifest.extensions;
-        EXPECT_EQ(extensions && extensions->contains(std::string(records::package::kWallMediaExtensionId)), !included);
-        EXPECT_EQ(world.poster_assets ? world.poster_assets->size() : 0u, included ? 0u : 1u);
+        EXPECT_TRUE(extensions && extensions->contains(std::string(records::package::kWallMediaExtensionId)));
+        EXPECT_EQ(world.poster_assets ? world.poster_assets->size() : 0u, 1u);
+        for (const auto& source : world.sources) {
+            EXPECT_EQ(source.uri.has_value(), content);
+            if (content) EXPECT_EQ(entry_bytes(destination, *source.uri), "") << *source.uri;
+        }
     }
 }
 

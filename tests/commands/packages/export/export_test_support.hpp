@@ -119,6 +119,38 @@ inline std::optional<std::string> entry_bytes(const std::filesystem::path& archi
     return out;
 }
 
+// A second started workspace with nothing in it yet but "My room", shown once as after every start.
+class FreshWorkspace final : public SourceCommandTest {
+public:
+    FreshWorkspace() {
+        states.app->dialogs = save_dialogs;
+        ok("get_world", R"({"roomId":")" + world_id() + R"("})");
+    }
+    void TestBody() override {}
+    using CommandTest::ok;
+    using CommandTest::rows;
+
+    // Imports the package through the file dialog; answers the imported world's id.
+    std::string import(const std::filesystem::path& package) {
+        dialogs->answer_file(package);
+        const auto reply = ok("choose_and_import_world_package");
+        const json::Value* room = reply.root().find("bootstrap")->find("room");
+        return std::string(room->find("id")->as_string());
+    }
+    dispatch::Reply export_world(const std::string& room, const std::filesystem::path& destination, bool sources) {
+        dialogs->answer_save_file(destination);
+        return call("choose_and_export_world_package", R"({"roomId":")" + room +
+                                                           R"(","password":null,"includeSources":)" +
+                                                           (sources ? "true" : "false") + R"(,"includeGuide":false})");
+    }
+    storage::DatabasePool& database() { return db(); }
+    const std::filesystem::path& workspace_root() const { return layout.managed_root; }
+
+private:
+    std::shared_ptr<SessionLog> sessions = record_sessions(states);
+    std::shared_ptr<SaveDialogs> save_dialogs = std::make_shared<SaveDialogs>(dialogs);
+};
+
 class ExportTest : public SourceCommandTest {
 protected:
     ExportTest() {

@@ -22,36 +22,6 @@ namespace fs = std::filesystem;
 using records::world::WorldChunkDocument;
 using records::world::WorldPackageManifest;
 
-// A second started workspace with nothing in it yet but "My room", shown once as after every start.
-class FreshWorkspace final : public SourceCommandTest {
-public:
-    FreshWorkspace() {
-        states.app->dialogs = save_dialogs;
-        ok("get_world", R"({"roomId":")" + world_id() + R"("})");
-    }
-    void TestBody() override {}
-
-    // Imports the package through the file dialog; answers the imported world's id.
-    std::string import(const fs::path& package) {
-        dialogs->answer_file(package);
-        const auto reply = ok("choose_and_import_world_package");
-        const json::Value* room = reply.root().find("bootstrap")->find("room");
-        return std::string(room->find("id")->as_string());
-    }
-    dispatch::Reply export_world(const std::string& room, const fs::path& destination, bool sources) {
-        dialogs->answer_save_file(destination);
-        return call("choose_and_export_world_package", R"({"roomId":")" + room +
-                                                           R"(","password":null,"includeSources":)" +
-                                                           (sources ? "true" : "false") + R"(,"includeGuide":false})");
-    }
-    storage::DatabasePool& database() { return db(); }
-    const fs::path& workspace_root() const { return layout.managed_root; }
-
-private:
-    std::shared_ptr<SessionLog> sessions = record_sessions(states);
-    std::shared_ptr<SaveDialogs> save_dialogs = std::make_shared<SaveDialogs>(dialogs);
-};
-
 // The archive's documents as stored: world.json as read (chunks not merged), each chunk
 // document by its chunk id (its path names its digest, which the room id changes) and every file.
 struct StoredDocuments {
@@ -197,8 +167,8 @@ records::BootstrapDto world_view(storage::DatabasePool& pool, const std::string&
     EXPECT_TRUE(view) << view.error().log_text();
     if (!view) return {};
     keys[room] = world_key;
-    const std::string text =
-        vantarel::testing::replace_pattern(map_ids(json::to_compact(*view), keys, room), R"("revision":[0-9]+)", R"("revision":0)");
+    const std::string text = vantarel::testing::replace_pattern(map_ids(json::to_compact(*view), keys, room),
+                                                                R"("revision":[0-9]+)", R"("revision":0)");
     auto mapped = json::parse(text);
     EXPECT_TRUE(mapped);
     if (!mapped) return {};
@@ -219,7 +189,6 @@ records::BootstrapDto world_view(storage::DatabasePool& pool, const std::string&
 }
 
 // Every file below `root` (or the file itself, under "") by its relative path, and each folder as "/".
-// Empty files are left out: a package cannot carry them.
 std::map<std::string, std::string> tree_bytes(const fs::path& root) {
     std::map<std::string, std::string> out;
     if (fs::is_regular_file(root)) {
@@ -227,8 +196,7 @@ std::map<std::string, std::string> tree_bytes(const fs::path& root) {
         return out;
     }
     for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_directory() || e.file_size() > 0)
-            out[e.path().lexically_relative(root).string()] = e.is_directory() ? "/" : read_bytes(e.path());
+        out[e.path().lexically_relative(root).string()] = e.is_directory() ? "/" : read_bytes(e.path());
     return out;
 }
 
@@ -398,10 +366,10 @@ protected:
         // The imported sources hold the files of the originals, byte for byte.
         const auto originals = source_locations(db(), "w");
         const auto copies = source_locations(fresh.database(), imported);
-        // An empty file cannot travel as content; without content it is a placeholder like the others.
+        // An empty file travels as one; without content it is a placeholder like the others.
         const std::size_t empty = with_empty_file_box ? 1 : 0;
         ASSERT_EQ(originals.size(), 2u + empty);
-        ASSERT_EQ(copies.size(), 2u + (sources ? 0 : empty));
+        ASSERT_EQ(copies.size(), 2u + empty);
         for (const auto& [name, copy] : copies) {
             SCOPED_TRACE(name);
             if (!sources) continue;  // placeholders, checked in the view below
@@ -414,9 +382,6 @@ protected:
         auto view_a = world_view(db(), "w", keys_a, keys_a.at("w"));
         auto view_b = world_view(fresh.database(), imported, entity_keys(fresh.database(), imported), keys_a.at("w"));
         view_b.room.name = view_a.room.name;
-        if (with_empty_file_box && sources) {
-            EXPECT_EQ(std::erase_if(view_a.boxes, [](const auto& box) { return box.name == "Empty.txt"; }), 1u);
-        }
         // Without its content a source comes back as a placeholder, which is missing until relinked.
         if (!sources) {
             for (const auto& box : view_b.boxes) EXPECT_EQ(box.status, records::SourceStatus::Missing) << box.name;
@@ -461,7 +426,7 @@ TEST_F(RoundTripTest, ARichWorldWithoutItsSourcesComesBackAsItLeft) {
     round_trip(false);
 }
 
-TEST_F(RoundTripTest, AnEmptyFileBoxStaysBehindWithTheSourcesAndIsAPlaceholderWithout) {
+TEST_F(RoundTripTest, AnEmptyFileBoxTravelsAsAnEmptyFileWithTheSourcesAndIsAPlaceholderWithout) {
     with_empty_file_box = true;
     build_round_trip_world();
     {

@@ -156,62 +156,81 @@ struct StoredFloor {
     }
 };
 
-// A created world is entered standing at least 1 m from every wall and box and looking over open floor:
-// the middle of the view and both sides of the walker run clear for a stretch, never straight into an
-// edge beside the player. Where the template's own arrival, scaled, is clear already it stays.
-TEST_F(CreateWorldTest, ArrivesClearOfWallsAndBoxesFacingOpenFloor) {
-    struct Case {
+// A created world is entered standing at least 1 m from every wall and box, after everything its opening
+// places (the workspace's own box among them, when no world shows it yet), facing the quarter turn whose
+// view runs free furthest, at least 3 m: the middle of the view and both sides of the walker.
+TEST_F(CreateWorldTest, ArrivesInOpenFloorAtEverySizeWithAndWithoutTheWorkspaceBox) {
+    struct Size {
         int width, depth;
-        double open;  // how far the view ahead runs clear at least
     };
-    // 30 × 20 holds the template's room at 4 × 3 m; 12 × 14 at 2 × 2 m, whose middle is 1 m from each wall.
-    for (const auto& [width, depth, open] :
-         {Case{30, 20, 2.0}, Case{37, 37, 3.0}, Case{100, 50, 3.0}, Case{12, 14, 1.0}}) {
-        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(depth));
-        const std::string id =
-            shown_world(ok("create_world", create_args("Arrival " + std::to_string(width), std::to_string(width),
-                                                       std::to_string(depth))));
-        StoredFloor floor{static_cast<double>(width), static_cast<double>(depth), {}, {}};
-        for (const std::string& row :
-             rows("SELECT orientation = 'horizontal', CASE orientation WHEN 'horizontal' THEN grid_z ELSE grid_x END, "
-                  "CASE orientation WHEN 'horizontal' THEN grid_x ELSE grid_z END, span FROM plan_segments "
-                  "WHERE room_id = '" +
-                  id + "'")) {
-            int horizontal = 0, line = 0, start = 0, span = 0;
-            ASSERT_EQ(std::sscanf(row.c_str(), "%d|%d|%d|%d", &horizontal, &line, &start, &span), 4) << row;
-            floor.walls.push_back({horizontal == 1, double(line), double(start), double(start + span)});
-        }
-        for (const std::string& row :
-             rows("SELECT grid_x, grid_z, CASE size_preset WHEN 'wide' THEN 2 WHEN 'large' THEN 2 ELSE 1 END, "
-                  "CASE size_preset WHEN 'deep' THEN 2 ELSE 1 END, rotation_quarter_turns % 2 FROM boxes "
-                  "WHERE room_id = '" +
-                  id + "'")) {
-            int x = 0, z = 0, w = 0, d = 0, odd = 0;
-            ASSERT_EQ(std::sscanf(row.c_str(), "%d|%d|%d|%d|%d", &x, &z, &w, &d, &odd), 5) << row;
-            if (odd) std::swap(w, d);
-            floor.boxes.push_back({double(x), double(z), double(x + w), double(z + d)});
-        }
-        ASSERT_FALSE(floor.boxes.empty());
-        for (const char* pose : {"entry", "player"}) {
-            SCOPED_TRACE(pose);
-            double x = 0, z = 0, yaw = 0;
-            const std::string stored = one(std::string("SELECT printf('%.9f|%.9f|%.9f', ") + pose + "_x, " + pose +
-                                           "_z, " + pose + "_yaw) FROM rooms WHERE id = '" + id + "'");
-            ASSERT_EQ(std::sscanf(stored.c_str(), "%lf|%lf|%lf", &x, &z, &yaw), 3) << stored;
-            x += width / 2.0;
-            z += depth / 2.0;
-            EXPECT_GE(floor.clearance(x, z), 1.0 - 1e-6) << "at " << x << ", " << z;
-            const double side_x = std::cos(yaw) * 0.3, side_z = -std::sin(yaw) * 0.3;
-            for (const double side : {0.0, -1.0, 1.0}) {
-                EXPECT_GE(floor.open_ahead(x + side * side_x, z + side * side_z, yaw, open), open)
-                    << "looking from " << x << ", " << z << " along " << yaw << " (side " << side << ")";
+    const std::string workspace_source_is =
+        "folder_source_id IN (SELECT id FROM folder_sources WHERE locator_native = "
+        "(SELECT locator_native FROM folder_sources WHERE display_name = 'Vantarel'))";
+    int made = 0;
+    for (const bool workspace_box_placed : {false, true}) {
+        for (const auto& [width, depth] :
+             {Size{10, 10}, Size{10, 200}, Size{200, 10}, Size{12, 14}, Size{20, 10}, Size{26, 55}, Size{30, 20},
+              Size{37, 37}, Size{55, 26}, Size{100, 50}, Size{150, 150}, Size{200, 200}}) {
+            const std::string size = std::to_string(width) + "x" + std::to_string(depth);
+            SCOPED_TRACE(size + (workspace_box_placed ? " with the workspace box placed on opening" : ""));
+            // The workspace box removed from the world that shows it: the opening of the new world places it
+            // again, in the new world.
+            if (workspace_box_placed) {
+                const std::string box = one("SELECT id || '|' || revision FROM boxes WHERE " + workspace_source_is);
+                ok("remove_box_reference", R"({"id":")" + box.substr(0, box.find('|')) + R"(","revision":)" +
+                                               box.substr(box.find('|') + 1) + "}");
+            }
+            const std::string id =
+                shown_world(ok("create_world", create_args("Arrival " + std::to_string(++made), std::to_string(width),
+                                                           std::to_string(depth))));
+            EXPECT_EQ(count("boxes", "room_id = '" + id + "' AND " + workspace_source_is),
+                      workspace_box_placed ? "1" : "0");
+            StoredFloor floor{static_cast<double>(width), static_cast<double>(depth), {}, {}};
+            for (const std::string& row :
+                 rows("SELECT orientation = 'horizontal', CASE orientation WHEN 'horizontal' THEN grid_z ELSE grid_x "
+                      "END, CASE orientation WHEN 'horizontal' THEN grid_x ELSE grid_z END, span FROM plan_segments "
+                      "WHERE room_id = '" +
+                      id + "'")) {
+                int horizontal = 0, line = 0, start = 0, span = 0;
+                ASSERT_EQ(std::sscanf(row.c_str(), "%d|%d|%d|%d", &horizontal, &line, &start, &span), 4) << row;
+                floor.walls.push_back({horizontal == 1, double(line), double(start), double(start + span)});
+            }
+            for (const std::string& row :
+                 rows("SELECT grid_x, grid_z, CASE size_preset WHEN 'wide' THEN 2 WHEN 'large' THEN 2 ELSE 1 END, "
+                      "CASE size_preset WHEN 'deep' THEN 2 ELSE 1 END, rotation_quarter_turns % 2 FROM boxes "
+                      "WHERE room_id = '" +
+                      id + "'")) {
+                int x = 0, z = 0, w = 0, d = 0, odd = 0;
+                ASSERT_EQ(std::sscanf(row.c_str(), "%d|%d|%d|%d|%d", &x, &z, &w, &d, &odd), 5) << row;
+                if (odd) std::swap(w, d);
+                floor.boxes.push_back({double(x), double(z), double(x + w), double(z + d)});
+            }
+            ASSERT_FALSE(floor.boxes.empty());
+            for (const char* pose : {"entry", "player"}) {
+                SCOPED_TRACE(pose);
+                double x = 0, z = 0, yaw = 0;
+                const std::string stored = one(std::string("SELECT printf('%.9f|%.9f|%.9f', ") + pose + "_x, " + pose +
+                                               "_z, " + pose + "_yaw) FROM rooms WHERE id = '" + id + "'");
+                ASSERT_EQ(std::sscanf(stored.c_str(), "%lf|%lf|%lf", &x, &z, &yaw), 3) << stored;
+                x += width / 2.0;
+                z += depth / 2.0;
+                EXPECT_GE(floor.clearance(x, z), 1.0 - 1e-6) << "at " << x << ", " << z;
+                EXPECT_NEAR(std::remainder(yaw, M_PI / 2), 0.0, 1e-9) << "a quarter turn: " << yaw;
+                // The corridor the walker looks along, up to 20 m: the middle and both sides.
+                const auto view = [&](double towards) {
+                    const double side_x = std::cos(towards) * 0.3, side_z = -std::sin(towards) * 0.3;
+                    double run = 20;
+                    for (const double side : {0.0, -1.0, 1.0})
+                        run = std::min(run, floor.open_ahead(x + side * side_x, z + side * side_z, towards, 20));
+                    return run;
+                };
+                const double ahead = view(yaw);
+                EXPECT_GE(ahead, 3.0) << "looking from " << x << ", " << z << " along " << yaw;
+                for (const double turn : {0.0, M_PI / 2, -M_PI / 2, M_PI})
+                    EXPECT_GE(ahead, view(turn) - 0.05) << "a longer view along " << turn;
             }
         }
     }
-    // A room large enough keeps the template's own arrival, scaled: 1 m before the middle, facing north.
-    EXPECT_EQ(one("SELECT printf('%.6f|%.6f|%.6f', player_x, player_z, player_yaw) FROM rooms WHERE name = "
-                  "'Arrival 100'"),
-              "0.000000|2.500000|0.000000");
 }
 
 TEST_F(CreateWorldTest, ANameAnotherWorldHasIsAccepted) {
