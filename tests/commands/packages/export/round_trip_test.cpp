@@ -197,8 +197,8 @@ records::BootstrapDto world_view(storage::DatabasePool& pool, const std::string&
     EXPECT_TRUE(view) << view.error().log_text();
     if (!view) return {};
     keys[room] = world_key;
-    const std::string text =
-        vantarel::testing::replace_pattern(map_ids(json::to_compact(*view), keys, room), R"("revision":[0-9]+)", R"("revision":0)");
+    const std::string text = vantarel::testing::replace_pattern(map_ids(json::to_compact(*view), keys, room),
+                                                                R"("revision":[0-9]+)", R"("revision":0)");
     auto mapped = json::parse(text);
     EXPECT_TRUE(mapped);
     if (!mapped) return {};
