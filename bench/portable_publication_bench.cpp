@@ -231,8 +231,7 @@ void read_back_and_compare(const fs::path& path, const std::string& bytes) {
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    must(::close(in) == 0 && got == bytes.size() && std::memcmp(read_back.data(), bytes.data(), got) == 0,
-         "read-back");
+    must(::close(in) == 0 && got == bytes.size() && std::memcmp(read_back.data(), bytes.data(), got) == 0, "read-back");
 }
 
 enum class ReadBack : bool { No, Yes };

@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
         for (const auto& kind : kinds) {
             const double each = median(kind.micros);
             if (kind.accepted) accepted = each;
-            std::printf("  %-27s %-38s %9.1f us a call  %6.2f x accepted%s\n", kind.command.c_str(),
-                        kind.name.c_str(), each, each / accepted, kind.accepted ? "" : "  (goal <= 2.00)");
+            std::printf("  %-27s %-38s %9.1f us a call  %6.2f x accepted%s\n", kind.command.c_str(), kind.name.c_str(),
+                        each, each / accepted, kind.accepted ? "" : "  (goal <= 2.00)");
         }
         std::error_code ignored;
         const auto log_size = fs::file_size(

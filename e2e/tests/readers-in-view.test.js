@@ -86,7 +86,10 @@ async function stoodStill(pose) {
 // height at the resting pitch), and keeps its own shape (4.9 × 3.55 m), seen square on and upright.
 function readable(frame) {
   assert.ok(inWindow(frame), `the screen is wholly in view: ${JSON.stringify(frame)}`);
-  assert.ok(frame.height > 800 * 0.5, `the screen fills the window as at its reading distance: ${JSON.stringify(frame)}`);
+  assert.ok(
+    frame.height > 800 * 0.5,
+    `the screen fills the window as at its reading distance: ${JSON.stringify(frame)}`,
+  );
   const shape = frame.width / frame.height;
   assert.ok(Math.abs(shape / (4.9 / 3.55) - 1) < 0.06, `the screen is seen square on (${shape.toFixed(3)})`);
 }
@@ -131,12 +134,10 @@ describe("a reader opened close before a wall", () => {
       await look.enterLook();
       await look.moveBy(0, dy, 20);
       await shot(`reader-before-wall-${direction}-before.png`);
-      await pressUntilShown(
-        page,
-        () => page.keyboard.press("Enter"),
-        reader().locator(".vt-reader-markdown"),
-        { what: "Enter", taken: async () => (await reader().count()) > 0 },
-      );
+      await pressUntilShown(page, () => page.keyboard.press("Enter"), reader().locator(".vt-reader-markdown"), {
+        what: "Enter",
+        taken: async () => (await reader().count()) > 0,
+      });
       // No step back of the test's own: the screen stands still wholly in view as it opens.
       const frame = await screenInView(page, screenOf(), 0);
       await shot(`reader-before-wall-${direction}.png`);

@@ -360,7 +360,11 @@ describe("keys in the room and on its menus", () => {
       keyPressed();
       const help = fresh.locator(".vt-help");
       await help.waitFor({ timeout: STATE_WAIT_MS });
-      await waitFor(async () => (await help.locator(".vt-help-section").count()) === 3, STATE_WAIT_MS, "the brief help");
+      await waitFor(
+        async () => (await help.locator(".vt-help-section").count()) === 3,
+        STATE_WAIT_MS,
+        "the brief help",
+      );
       assert.ok(tableAsked, "the key table was asked for");
       writeFileSync(join(artifacts, "help-brief-first-frame-key.png"), await fresh.screenshot());
       assert.deepEqual(freshErrors, []);

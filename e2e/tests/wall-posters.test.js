@@ -63,7 +63,11 @@ before(async () => {
   stubs = mkdtempSync(join(tmpdir(), "vantarel-e2e-opener-"));
   writeFileSync(join(stubs, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> "${join(stubs, "opened.txt")}"\n`);
   chmodSync(join(stubs, "xdg-open"), 0o755);
-  program = await startProgram({ args: ["--test-hooks"], env: { PATH: `${stubs}:${process.env.PATH}` }, fullResolution: true });
+  program = await startProgram({
+    args: ["--test-hooks"],
+    env: { PATH: `${stubs}:${process.env.PATH}` },
+    fullResolution: true,
+  });
   browser = await openBrowser({ fullResolution: true });
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   // The wall videos are elements outside the document: keep each one the page makes, to read its state.

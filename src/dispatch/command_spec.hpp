@@ -157,8 +157,7 @@ Expected<BoundBody, std::string> read_all(std::string_view command, std::span<co
 }
 
 template <class Arguments, std::size_t... I>
-std::vector<ArgumentSpec> describe([[maybe_unused]] std::span<const std::string_view> keys,
-                                   std::index_sequence<I...>) {
+std::vector<ArgumentSpec> describe([[maybe_unused]] std::span<const std::string_view> keys, std::index_sequence<I...>) {
     return {ArgumentSpec{keys[I], ArgumentReading<std::tuple_element_t<I, Arguments>>::nullable}...};
 }
 

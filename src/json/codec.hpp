@@ -319,8 +319,6 @@ constexpr bool utf16_less(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
-
-
 // The most members a record may declare (the readers keep which ones they saw on the stack).
 inline constexpr std::size_t kMostMembers = 128;
 
@@ -378,9 +376,9 @@ struct RecordParts {
         (std::make_index_sequence<size>{});
     }
 
-    static constexpr RecordTable table{description.name,       description.names,       presences,      steps,
-                                       &member_at,             description.is_lenient, description.min_elements,
-                                       canonical_order};
+    static constexpr RecordTable table{
+        description.name,       description.names,        presences,      steps, &member_at,
+        description.is_lenient, description.min_elements, canonical_order};
 };
 
 }  // namespace codec_detail

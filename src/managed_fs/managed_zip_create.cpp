@@ -183,8 +183,8 @@ public:
             }
             const auto size = static_cast<std::uint64_t>(child_st.st_size);
             if (size > kMaxEntryBytes) return fail(ErrorKind::ManagedArchiveCreateFailed);
-            if (!zip::add_zip_file(archive_, name, std::make_unique<FileReader>(run_, join(path), size, child_st.st_mtim),
-                                   kEntryStamp))
+            if (!zip::add_zip_file(archive_, name,
+                                   std::make_unique<FileReader>(run_, join(path), size, child_st.st_mtim), kEntryStamp))
                 return fail(ErrorKind::ManagedArchiveCreateFailed);
         }
         return {};

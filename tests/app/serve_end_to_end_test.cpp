@@ -68,8 +68,8 @@ TEST(ServeEndToEnd, AnswersACallOverHttpAndLogsIt) {
     for (char c; ::read(out[0], &c, 1) == 1 && c != '\n';) line.push_back(c);
     ::close(out[0]);
 
-    const auto match =
-        vantarel::testing::match_groups(line, R"(^Vantarel is serving on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})$)");
+    const auto match = vantarel::testing::match_groups(
+        line, R"(^Vantarel is serving on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})$)");
     const bool matched = match.has_value();
     std::string answer;
     std::string link_answer;

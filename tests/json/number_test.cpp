@@ -218,8 +218,8 @@ TEST(Number, EcmaScriptForm) {
 // fixed form of the standard library (exact for these).
 TEST(Number, EcmascriptWholeNumbers) {
     std::mt19937_64 rng(7);
-    std::vector<double> values = {1, 9, 10, 99, 100, 1e15, 1e16 - 1, 9007199254740991.0, 9007199254740992.0,
-                                  9007199254740994.0, 1e17};
+    std::vector<double> values = {
+        1, 9, 10, 99, 100, 1e15, 1e16 - 1, 9007199254740991.0, 9007199254740992.0, 9007199254740994.0, 1e17};
     for (int bits = 1; bits <= 53; ++bits)
         for (int i = 0; i < 200; ++i) values.push_back(static_cast<double>(rng() >> (64 - bits)) + 1);
     for (const double v : values) {

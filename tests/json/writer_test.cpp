@@ -396,13 +396,25 @@ TEST(CanonicalWriter, NamesInOrderThenOneOutOfOrder) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"all in order", {"a", "b", "c"}, R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]},"c":{"x":[1,{"y":"c"}]}})"},
-        {"last one earlier", {"b", "c", "a"}, R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]},"c":{"x":[1,{"y":"c"}]}})"},
-        {"the same name again: the later value", {"a", "b", "b"}, R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]}})"},
-        {"a name without a value, then one in order", {"a", "c", "-", "b"}, R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]}})"},
-        {"a name without a value, then one before it", {"b", "c", "-", "a"}, R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]}})"},
+        {"all in order",
+         {"a", "b", "c"},
+         R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]},"c":{"x":[1,{"y":"c"}]}})"},
+        {"last one earlier",
+         {"b", "c", "a"},
+         R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]},"c":{"x":[1,{"y":"c"}]}})"},
+        {"the same name again: the later value",
+         {"a", "b", "b"},
+         R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]}})"},
+        {"a name without a value, then one in order",
+         {"a", "c", "-", "b"},
+         R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]}})"},
+        {"a name without a value, then one before it",
+         {"b", "c", "-", "a"},
+         R"({"a":{"x":[1,{"y":"a"}]},"b":{"x":[1,{"y":"b"}]}})"},
         {"a name without a value at the end", {"a", "b", "-"}, R"({"a":{"x":[1,{"y":"a"}]}})"},
-        {"a longer name after its prefix, then the prefix", {"ab", "abc", "ab"}, R"({"ab":{"x":[1,{"y":"ab"}]},"abc":{"x":[1,{"y":"abc"}]}})"},
+        {"a longer name after its prefix, then the prefix",
+         {"ab", "abc", "ab"},
+         R"({"ab":{"x":[1,{"y":"ab"}]},"abc":{"x":[1,{"y":"abc"}]}})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

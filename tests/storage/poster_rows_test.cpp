@@ -186,8 +186,8 @@ TEST_F(PosterRowsTest, MountedPdfShowsTheLabelAndKeepsItsScrollPosition) {
     EXPECT_EQ(p.website_url, std::nullopt);
     EXPECT_EQ(p.world_uri, std::nullopt);
     const records::BoxDto box{
-        "box-pdf", "room-1",    "Quarterly", "#FFD400", records::BoxSize::Deep,           4,
-        0,         9,           3,           7,         records::SourceStatus::Available, records::SourceKind::File,
+        "box-pdf", "room-1", "Quarterly", "#FFD400", records::BoxSize::Deep,           4,
+        0,         9,        3,           7,         records::SourceStatus::Available, records::SourceKind::File,
         false,     0};
     EXPECT_EQ(p.source_box, box);
 }

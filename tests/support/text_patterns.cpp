@@ -21,13 +21,15 @@ bool matches_pattern(std::string_view text, std::string_view pattern) {
 
 std::optional<std::vector<std::string>> match_groups(std::string_view text, std::string_view pattern) {
     std::match_results<std::string_view::const_iterator> match;
-    if (!std::regex_match(text.begin(), text.end(), match, std::regex(pattern.begin(), pattern.end()))) return std::nullopt;
+    if (!std::regex_match(text.begin(), text.end(), match, std::regex(pattern.begin(), pattern.end())))
+        return std::nullopt;
     return groups(match);
 }
 
 std::optional<std::vector<std::string>> search_groups(std::string_view text, std::string_view pattern) {
     std::match_results<std::string_view::const_iterator> match;
-    if (!std::regex_search(text.begin(), text.end(), match, std::regex(pattern.begin(), pattern.end()))) return std::nullopt;
+    if (!std::regex_search(text.begin(), text.end(), match, std::regex(pattern.begin(), pattern.end())))
+        return std::nullopt;
     return groups(match);
 }
 

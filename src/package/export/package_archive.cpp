@@ -117,8 +117,7 @@ public:
     std::uint64_t size() const override { return entry_.size_bytes; }
 
     int open() override {
-        const int fd =
-            platform::open_entry(entry_.native_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = platform::open_entry(entry_.native_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ELOOP) return fail(changed());
             return fail(run_.io("open_source", "included source", entry_.native_path, IoError::from_errno(errno)));

@@ -53,8 +53,8 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
         for (std::size_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
         std::stable_sort(by_name.begin(), by_name.end(),
                          [&](std::size_t a, std::size_t b) { return columns[a] < columns[b]; });
-        known = kinds_.emplace(std::string(kind), KindRows{std::move(columns), std::move(row), std::move(by_name)})
-                    .first;
+        known =
+            kinds_.emplace(std::string(kind), KindRows{std::move(columns), std::move(row), std::move(by_name)}).first;
     }
     const std::vector<std::string>& columns = known->second.columns;
     if (!VANTAREL_TRY(known->second.row.read(entity_id))) return std::optional<json::Document>();

@@ -19,11 +19,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "storage/undo/undo_restore.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/foreign_keys.hpp"
 #include "storage/database/undo_record.hpp"
 #include "storage/preferences/preference_columns.hpp"
+#include "storage/undo/undo_restore.hpp"
 #include "storage/world_rows/world_poses.hpp"
 
 namespace vantarel::storage {

@@ -123,9 +123,9 @@ Result<void> move_in(Connection& c, const records::WorkspaceTransformUpdateInput
 
     const rules::ScreenCell cell{input.grid_x, input.grid_z, input.rotation_quarter_turns};
     VANTAREL_TRY(rules::check_workspace_screen_footprint(cell, found.width, found.depth,
-                                                  rules::ScreenObstacles{boxes, containers, screens, segments}));
-    const auto transform =
-        VANTAREL_TRY(rules::checked_workspace_transform(rules::screen_transform_for_cell(cell, found.width, found.depth)));
+                                                         rules::ScreenObstacles{boxes, containers, screens, segments}));
+    const auto transform = VANTAREL_TRY(
+        rules::checked_workspace_transform(rules::screen_transform_for_cell(cell, found.width, found.depth)));
     return place_workspace_item(c, input.workspace_item_id, input.expected_revision, *transform, now_unix_millis());
 }
 
@@ -198,8 +198,8 @@ Result<WorkspaceItemDto> update_workspace_item(const LocalState& state,
 
 Result<WorkspaceItemDto> update_workspace_transform(const LocalState& state,
                                                     const records::WorkspaceTransformUpdateInput& input) {
-    if (!rules::parses_as_uuid(input.workspace_item_id) || input.expected_revision < 1 || input.rotation_quarter_turns < 0 ||
-        input.rotation_quarter_turns > 3)
+    if (!rules::parses_as_uuid(input.workspace_item_id) || input.expected_revision < 1 ||
+        input.rotation_quarter_turns < 0 || input.rotation_quarter_turns > 3)
         return fail(ErrorKind::InvalidWorkspaceItem);
     VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) { return move_in(c, input); }));
     return load_workspace_item(*state.database, input.workspace_item_id);

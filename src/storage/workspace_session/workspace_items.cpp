@@ -149,7 +149,8 @@ Result<WorkspaceItemDto> decode_workspace_item(const Statement& row) {
     item.last_used_at = VANTAREL_TRY(columns.int64("last_used_at"));
     item.revision = VANTAREL_TRY(columns.int64("revision"));
 
-    for (const std::string* id : {&item.id, &item.world_id, &item.object_id}) VANTAREL_TRY(rules::require_uuid_text(*id));
+    for (const std::string* id : {&item.id, &item.world_id, &item.object_id})
+        VANTAREL_TRY(rules::require_uuid_text(*id));
     VANTAREL_TRY(rules::validate_display_text(item.title, rules::kMaxTitleScalars));
     VANTAREL_TRY(rules::validate_display_text(item.content_type, rules::kMaxContentTypeScalars));
     VANTAREL_TRY(rules::validate_reference_text(item.source_ref));

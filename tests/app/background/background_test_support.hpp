@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "app/background/tasks.hpp"
-#include "support/virtual_clock.hpp"
 #include "diagnostics/service.hpp"
 #include "json/parse.hpp"
 #include "storage/database/database.hpp"
 #include "support/process_log.hpp"
 #include "support/temp_dir.hpp"
+#include "support/virtual_clock.hpp"
 
 namespace vantarel::app::background::testing {
 

@@ -20,8 +20,9 @@ class AddContainerTest : public ContainerTest {};
 
 TEST_F(AddContainerTest, PlacesAnEmptyUnturnedContainerAtRevisionOne) {
     const std::string reply = answer("add_storage_container", add_args("box", 0, 0));
-    const auto match = match_groups(reply, R"re(\{"id":"([0-9a-f-]{36})","roomId":"plain","kind":"box","gridX":0,"gridZ":0,)re"
-                                           R"re("rotationQuarterTurns":0,"revision":1\})re");
+    const auto match =
+        match_groups(reply, R"re(\{"id":"([0-9a-f-]{36})","roomId":"plain","kind":"box","gridX":0,"gridZ":0,)re"
+                            R"re("rotationQuarterTurns":0,"revision":1\})re");
     ASSERT_TRUE(match) << reply;
     const std::string id = (*match)[1];
     EXPECT_EQ(id[14], '7');  // time-ordered

@@ -363,17 +363,18 @@ TEST(PageMediaCandidates, TheTwentyFifthIsDroppedEvenAsTheOnlyIcon) {
 }
 
 TEST(PageStyleSheetUrls, ListsAtMostFourDistinctSheets) {
-    const auto listed = page_stylesheet_urls(PageDocument::parse(
-        "<base href='/sub/'><link rel=Stylesheet href='a.css'><link rel=stylesheet href='/sub/a.css'>"
-        "<link rel='alternate stylesheet' href='http://cdn.example.net/b.css'><link rel=stylesheet-x href='x.css'>"
-        "<link rel=icon href='i.css'><link rel=stylesheet href='https://192.168.1.1/p.css'>"
-        "<link rel=stylesheet href='c.css'><link rel=stylesheet href='d.css'><link rel=stylesheet href='e.css'>"),
+    const auto listed = page_stylesheet_urls(
+        PageDocument::parse(
+            "<base href='/sub/'><link rel=Stylesheet href='a.css'><link rel=stylesheet href='/sub/a.css'>"
+            "<link rel='alternate stylesheet' href='http://cdn.example.net/b.css'><link rel=stylesheet-x href='x.css'>"
+            "<link rel=icon href='i.css'><link rel=stylesheet href='https://192.168.1.1/p.css'>"
+            "<link rel=stylesheet href='c.css'><link rel=stylesheet href='d.css'><link rel=stylesheet href='e.css'>"),
         kPageUrl);
     EXPECT_EQ(listed, (std::vector<std::string>{
                           "https://www.www.example.org/sub/a.css", "https://cdn.example.net/b.css",
                           "https://www.www.example.org/sub/c.css", "https://www.www.example.org/sub/d.css"}));
-    EXPECT_EQ(page_stylesheet_urls(PageDocument::parse("<base href='https://10.1.1.1/'><link rel=stylesheet href='s.css'>"),
-                                   kPageUrl),
+    EXPECT_EQ(page_stylesheet_urls(
+                  PageDocument::parse("<base href='https://10.1.1.1/'><link rel=stylesheet href='s.css'>"), kPageUrl),
               std::vector<std::string>{"https://www.www.example.org/dir/s.css"});
 }
 
