@@ -15,6 +15,11 @@ namespace {
 constexpr std::string_view kDroppedMessage =
     "Some error records were left out because they arrived faster than the log could write them.";
 
+// How long the writer, woken by a record, gathers the records that follow before it writes: a caller
+// repeating a refused call then costs the writer one wake-up and one append every few milliseconds rather
+// than one of each a call. A wait for the log (a flush) or a queue half full ends it.
+constexpr auto kGathering = std::chrono::milliseconds(10);
+
 alignas(8) thread_local bool t_on_writer_thread = false;
 
 // The records a full queue left out, by kind, in the order the kinds first came.
@@ -57,8 +62,9 @@ public:
         queue_.push_back(std::move(record));
         // Started with the first record: a process that never fails has no writer thread.
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        // A writer at work takes this record with the rest when it is done; only a sleeping one is woken.
-        const bool wake = sleeping_;
+        // A writer at work or gathering takes this record with the rest; only a sleeping one is woken, or a
+        // gathering one once the queue is half full.
+        const bool wake = sleeping_ || (gathering_ && queue_.size() == kPendingErrorRecordLimit / 2);
         sleeping_ = false;
         lock.unlock();
         if (wake) work_.notify_one();
@@ -68,11 +74,16 @@ public:
         if (t_on_writer_thread) return false;
         std::unique_lock lock(mutex_);
         const auto done = [this] { return queue_.empty() && dropped_.total == 0 && !writing_; };
+        ++flushing_;
+        if (gathering_) work_.notify_one();
+        bool written = true;
         if (limit == std::chrono::milliseconds::max()) {
             idle_.wait(lock, done);
-            return true;
+        } else {
+            written = idle_.wait_for(lock, limit, done);
         }
-        return idle_.wait_for(lock, limit, done);
+        --flushing_;
+        return written;
     }
 
     ErrorRecordCounts counts() {
@@ -91,6 +102,11 @@ private:
                 sleeping_ = true;
                 work_.wait(lock);
             }
+            sleeping_ = false;
+            gathering_ = true;
+            work_.wait_for(lock, kGathering,
+                           [this] { return flushing_ > 0 || queue_.size() >= kPendingErrorRecordLimit / 2; });
+            gathering_ = false;
             batch.swap(queue_);
             DroppedRecords dropped = std::exchange(dropped_, DroppedRecords{});
             writing_ = true;
@@ -146,6 +162,8 @@ private:
     std::uint64_t dropped_total_ = 0;
     bool writing_ = false;
     bool sleeping_ = false;
+    bool gathering_ = false;
+    int flushing_ = 0;  // threads waiting for the queue to be written
     std::thread thread_;
 };
 

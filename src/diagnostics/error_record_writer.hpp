@@ -1,7 +1,8 @@
 #pragma once
 // The log's own thread for error records. A failing thread posts what it knows (texts and the stack's
-// return addresses) and goes on; the writer takes every record waiting at once, resolves the addresses
-// to names (each distinct address once) and writes them in one append. The queue is bounded: a caller
+// return addresses) and goes on; the writer, woken by a record, gathers those that follow for a few
+// milliseconds (less when a flush waits), takes them all at once, resolves the addresses to names (each
+// distinct address once) and writes them in one append. The queue is bounded: a caller
 // that repeats a refused call as fast as it can neither slows the program nor holds more than the bound
 // in memory, and the writer is done with the bound within a fraction of a second; what the bound leaves
 // out is counted by kind and said in one record.
