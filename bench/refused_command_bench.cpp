@@ -3,29 +3,43 @@
 // default world, with an argument of the wrong type (refused while its arguments are read) and with a
 // box that does not exist (refused by the body); `set_walk_speed` with a speed it stores, with an
 // argument of the wrong type and with a speed out of range (refused after the undo image, as every
-// preference change is). Every refusal writes its error record, so the log's cost is in the figure.
+// preference change is); and a cheap command refused, `cancel_internet_world_load` of a request id
+// that is no id, against the cheap read `get_undo_status`. Every refusal writes its error record, so
+// the log's cost is in the figure, and the log's bytes per refusal are printed beside it.
 // Rounds alternate the kinds of call; the program prints the median time per call of each and its
-// ratio to the same command accepted.
+// ratio to its anchor.
+//
+// With "writer" first, it measures the log's writer instead (run it on one processor, `taskset -c N`):
+// the refusal records and the fault records with backtraces it writes a second with none left out, and,
+// after four threads flood it with refusals for a second, how long it stays busy once they stop, what
+// it counted as left out and how large the log grew.
 //
 //   vantarel_bench_refused_command_bench [rounds (7)] [calls per round (400)]
+//   vantarel_bench_refused_command_bench writer [records (50000)]
 //   (VANTAREL_BENCH_DIR picks the scratch folder's parent)
 
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "commands/command_table.hpp"
+#include "diagnostics/error_record_writer.hpp"
 #include "diagnostics/service.hpp"
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/task_pool.hpp"
 #include "dispatch/workspace_selections.hpp"
+#include "error/error_log.hpp"
+#include "internet/internet_sessions.hpp"
 #include "storage/database/database.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "support/fake_host.hpp"
@@ -70,6 +84,8 @@ struct Program {
         }
         state = std::make_shared<storage::LocalState>(std::move(*started));
         testing::register_program_states(states, state);
+        states.remote_world = internet::prepare_internet_session_root(data, states.local_access, {});
+        log_file = diagnostics::local_sink(data).current;
     }
     ~Program() { pool.join(); }
 
@@ -99,7 +115,15 @@ struct Program {
         return *id;
     }
 
+    std::uintmax_t log_size() const {
+        diagnostics::flush_error_records();
+        std::error_code ignored;
+        const auto size = fs::file_size(log_file, ignored);
+        return ignored ? 0 : size;
+    }
+
     std::shared_ptr<storage::LocalState> state;
+    fs::path log_file;
     dispatch::StateRegistry states;
     dispatch::FakeHost host;
     dispatch::TaskPool pool{2};
@@ -111,12 +135,83 @@ struct CallKind {
     std::string name;
     std::string arguments;
     bool accepted;
+    std::string anchor = {};  // the accepted call it is measured against: the same command's, or this one
     std::vector<double> micros = {};
+    std::uintmax_t log_bytes = 0;
+    std::uintmax_t logged_calls = 0;
 };
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Posts `count` records the way the mapper does, in bursts the queue holds, and waits for the writer;
+// records a second, and whether the writer left any out.
+void writer_rate(const char* name, ErrorKind kind, int count) {
+    const auto dropped_before = diagnostics::error_record_counts().dropped;
+    const std::size_t burst = diagnostics::kPendingErrorRecordLimit / 2;
+    const auto start = Clock::now();
+    const CommandScope named("move_box");
+    for (int posted = 0; posted < count;) {
+        for (std::size_t i = 0; i < burst && posted < count; ++i, ++posted) (void)CoreError(kind).to_command_error();
+        diagnostics::flush_error_records();
+    }
+    const double elapsed = seconds_since(start);
+    const auto dropped = diagnostics::error_record_counts().dropped - dropped_before;
+    std::printf("  %-34s %9.0f records a second (%d records, %ju left out)\n", name, count / elapsed, count,
+                static_cast<std::uintmax_t>(dropped));
+}
+
+int writer_bench(int records) {
+    const fs::path dir = scratch();
+    const fs::path data = dir / "home" / "user" / ".local" / "share" / "vantarel";
+    diagnostics::set_process_diagnostics(std::make_shared<diagnostics::DiagnosticsService>(data, std::nullopt));
+    const fs::path log = diagnostics::local_sink(data).current;
+    const fs::path previous = diagnostics::local_sink(data).previous;
+    std::printf("the log's writer, on the processors this program may use\n");
+    writer_rate("refusals (short records)", ErrorKind::EntryMissing, records);
+    writer_rate("faults (records with a backtrace)", ErrorKind::CorruptData, std::max(1, records / 10));
+
+    // A flood: four threads refusing as fast as they can for a second.
+    const auto counts_before = diagnostics::error_record_counts();
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> posted{0};
+    std::vector<std::thread> flooders;
+    for (int t = 0; t < 4; ++t) {
+        flooders.emplace_back([&] {
+            const CommandScope named("get_folder_entries");
+            std::uint64_t mine = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                (void)CoreError(ErrorKind::EntryMissing).to_command_error();
+                ++mine;
+            }
+            posted += mine;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    stop = true;
+    for (auto& f : flooders) f.join();
+    const auto stopped = Clock::now();
+    diagnostics::flush_error_records();
+    const double busy = seconds_since(stopped);
+    const auto counts = diagnostics::error_record_counts();
+    const auto written = counts.written - counts_before.written;
+    const auto dropped = counts.dropped - counts_before.dropped;
+    std::error_code ignored;
+    const auto size = fs::file_size(log, ignored) + fs::file_size(previous, ignored);
+    std::printf(
+        "  flood of %ju refusals in 1 s: writer busy %.0f ms after it stopped (goal <= 1000); %ju written, "
+        "%ju counted as left out (%s); log files %ju bytes (bound %ju)\n",
+        static_cast<std::uintmax_t>(posted.load()), busy * 1000, static_cast<std::uintmax_t>(written),
+        static_cast<std::uintmax_t>(dropped), written + dropped == posted.load() ? "all counted" : "LOST",
+        static_cast<std::uintmax_t>(size), static_cast<std::uintmax_t>(2 * diagnostics::kLocalSizeLimit));
+    fs::remove_all(dir);
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "writer")
+        return writer_bench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 50000);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const int calls = argc > 2 ? std::max(1, std::atoi(argv[2])) : 400;
     const fs::path dir = scratch();
@@ -130,6 +225,9 @@ int main(int argc, char** argv) {
             {"set_walk_speed", "accepted (a speed it stores)", R"({"walkSpeed":7.5})", true},
             {"set_walk_speed", "refused: argument of the wrong type", R"({"walkSpeed":"fast"})", false},
             {"set_walk_speed", "refused by the body: out of range", R"({"walkSpeed":1000.0})", false},
+            {"get_undo_status", "accepted (a cheap read)", "{}", true},
+            {"cancel_internet_world_load", "refused by the body: no request id", R"({"requestId":"not-an-id"})", false,
+             "get_undo_status"},
         };
         // A first call of each kind outside the figures: the log's file and the first trace are made once.
         for (auto& kind : kinds) program.call(kind.command, kind.arguments, kind.accepted);
@@ -138,26 +236,35 @@ int main(int argc, char** argv) {
                 auto& kind = kinds[(k + static_cast<std::size_t>(round)) % kinds.size()];
                 // The changes write durably and cost milliseconds: fewer of them.
                 const int count = kind.command == "set_walk_speed" ? std::max(1, calls / 20) : calls;
+                const auto log_before = program.log_size();
                 const auto start = Clock::now();
                 for (int i = 0; i < count; ++i) program.call(kind.command, kind.arguments, kind.accepted);
                 const double elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
                 kind.micros.push_back(elapsed / count);
+                const auto log_after = program.log_size();
+                // A rotation in the round leaves its bytes out.
+                if (log_after >= log_before) {
+                    kind.log_bytes += log_after - log_before;
+                    kind.logged_calls += static_cast<std::uintmax_t>(count);
+                }
             }
         }
-        diagnostics::flush_error_records();
         std::printf("through the dispatcher, median of %d rounds (%d calls a round, a twentieth for the change)\n",
                     rounds, calls);
-        double accepted = 0;
         for (const auto& kind : kinds) {
             const double each = median(kind.micros);
-            if (kind.accepted) accepted = each;
-            std::printf("  %-27s %-38s %9.1f us a call  %6.2f x accepted%s\n", kind.command.c_str(), kind.name.c_str(),
-                        each, each / accepted, kind.accepted ? "" : "  (goal <= 2.00)");
+            const std::string& anchor_command = kind.anchor.empty() ? kind.command : kind.anchor;
+            double anchor = each;
+            for (const auto& other : kinds)
+                if (other.accepted && other.command == anchor_command) anchor = median(other.micros);
+            const double bytes = kind.logged_calls ? static_cast<double>(kind.log_bytes) / kind.logged_calls : 0;
+            std::printf("  %-27s %-38s %9.1f us a call  %6.2f x %s%s", kind.command.c_str(), kind.name.c_str(), each,
+                        each / anchor, anchor_command.c_str(),
+                        kind.accepted ? "" : (kind.anchor.empty() ? "  (goal <= 1.50)" : "  (goal <= 2.00)"));
+            if (!kind.accepted) std::printf("  %5.0f log bytes a call (goal <= 300)", bytes);
+            std::printf("\n");
         }
-        std::error_code ignored;
-        const auto log_size = fs::file_size(
-            diagnostics::local_sink(dir / "home" / "user" / ".local" / "share" / "vantarel").current, ignored);
-        std::printf("  diagnostics log after the run: %ju bytes\n", static_cast<std::uintmax_t>(log_size));
+        std::printf("  diagnostics log after the run: %ju bytes\n", program.log_size());
     }
     fs::remove_all(dir);
     return 0;

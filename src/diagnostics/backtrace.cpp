@@ -50,6 +50,29 @@ std::string readable_backtrace(const RawBacktrace& trace) {
     return text;
 }
 
+std::string FrameNames::readable(const RawBacktrace& trace) {
+    std::vector<void*> unnamed;
+    for (void* frame : trace.frames)
+        if (!names_.contains(frame)) unnamed.push_back(frame);
+    if (!unnamed.empty()) {
+        if (names_.size() + unnamed.size() > kLimit) {
+            names_.clear();
+            unnamed = trace.frames;
+        }
+        const int count = static_cast<int>(unnamed.size());
+        std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(unnamed.data(), count), &std::free);
+        for (int i = 0; i < count; ++i) names_.emplace(unnamed[i], symbols ? readable_frame(symbols.get()[i]) : "?");
+    }
+    std::string text;
+    for (std::size_t i = 0; i < trace.frames.size(); ++i) {
+        text += std::to_string(i);
+        text += ": ";
+        text += names_.at(trace.frames[i]);
+        text += '\n';
+    }
+    return text;
+}
+
 std::string capture_backtrace() {
     RawBacktrace trace = capture_raw_backtrace();
     // This function's own frame is not part of the caller's stack either.

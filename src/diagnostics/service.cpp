@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <limits>
+#include <vector>
 
 #include "diagnostics/backtrace.hpp"
 #include "diagnostics/error_record_writer.hpp"
@@ -135,25 +137,40 @@ Expected<void, IoError> append_line(const std::filesystem::path& path, std::stri
     return {};
 }
 
-// Rotates if needed and appends one line to a sink. Its folder is made once, on the first line, and
+// Rotates if needed and appends lines to a sink, as many at a time as fit before the limit (at least one:
+// a line past the limit on its own goes into a fresh file). Its folder is made once, on the first line, and
 // again only when an append finds it gone (removed while the program runs); never while `required`, the
 // folder it lies in (a workspace folder deleted, or on a drive that went away), is not there.
 Expected<void, IoError> append_to_sink(const SinkPaths& sink, bool& folder_ready, mode_t folder_mode,
-                                       std::string_view line, std::uint64_t limit,
+                                       std::span<const std::string> lines, std::uint64_t limit,
                                        const std::filesystem::path& required = {}) {
-    for (int attempt = 0;; ++attempt) {
-        if (!folder_ready) {
-            struct stat st {};
-            if (!required.empty() && (::stat(required.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-                return Unexpected(IoError::from_errno(ENOENT));
-            if (auto made = create_folders(sink.folder, folder_mode); !made) return made;
-            folder_ready = true;
+    Expected<void, IoError> last;
+    std::string chunk;
+    for (std::size_t next = 0; next < lines.size();) {
+        for (int attempt = 0;; ++attempt) {
+            if (!folder_ready) {
+                struct stat st {};
+                if (!required.empty() && (::stat(required.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+                    return Unexpected(IoError::from_errno(ENOENT));
+                if (auto made = create_folders(sink.folder, folder_mode); !made) return made;
+                folder_ready = true;
+            }
+            if (auto rotated = rotate_if_needed(sink, lines[next].size(), limit); !rotated) return rotated;
+            const std::uint64_t size = file_size_or_zero(sink.current);
+            const std::uint64_t room = size < limit ? limit - size : 0;
+            std::size_t end = next;
+            chunk.clear();
+            while (end < lines.size() && (end == next || chunk.size() + lines[end].size() <= room))
+                chunk += lines[end++];
+            last = append_line(sink.current, chunk);
+            if (last || attempt > 0 || last.error().kind() != IoKind::NotFound) {
+                next = end;
+                break;
+            }
+            folder_ready = false;
         }
-        if (auto rotated = rotate_if_needed(sink, line.size(), limit); !rotated) return rotated;
-        auto appended = append_line(sink.current, line);
-        if (appended || attempt > 0 || appended.error().kind() != IoKind::NotFound) return appended;
-        folder_ready = false;
     }
+    return last;
 }
 
 // Log texts are JSON strings: ill-formed bytes become U+FFFD so every line stays valid JSON.
@@ -216,9 +233,14 @@ DiagnosticsService::DiagnosticsService(const std::filesystem::path& local_data_d
 Expected<void, IoError> DiagnosticsService::record(Level level, std::string_view origin, std::string_view context,
                                                    std::string_view message, std::optional<std::string_view> details,
                                                    std::optional<std::string_view> backtrace) {
+    const RecordFields fields{level, origin, context, message, details, backtrace};
+    return record_all(std::span(&fields, 1));
+}
+
+Expected<void, IoError> DiagnosticsService::record_all(std::span<const RecordFields> records) {
     std::unique_lock guard(lock_);
     HoldingFlag holding;
-    return write_locked(level, origin, context, message, details, backtrace);
+    return write_locked(records);
 }
 
 bool DiagnosticsService::record_if_lock_free(std::string_view origin, std::string_view context,
@@ -228,41 +250,54 @@ bool DiagnosticsService::record_if_lock_free(std::string_view origin, std::strin
     std::unique_lock guard(lock_, std::chrono::seconds(2));
     if (!guard.owns_lock()) return false;
     HoldingFlag holding;
-    return write_locked(Level::Error, truncate_for_log(origin, kOriginLimit), truncate_for_log(context, kContextLimit),
-                        truncate_for_log(message, kMessageLimit), truncate_for_log(details, kDetailsLimit),
-                        truncate_for_log(backtrace, kBacktraceLimit))
-        .has_value();
+    const std::string cut_origin = truncate_for_log(origin, kOriginLimit);
+    const std::string cut_context = truncate_for_log(context, kContextLimit);
+    const std::string cut_message = truncate_for_log(message, kMessageLimit);
+    const std::string cut_details = truncate_for_log(details, kDetailsLimit);
+    const std::string cut_backtrace = truncate_for_log(backtrace, kBacktraceLimit);
+    const RecordFields fields{Level::Error, cut_origin, cut_context, cut_message, cut_details, cut_backtrace};
+    return write_locked(std::span(&fields, 1)).has_value();
 }
 
-Expected<void, IoError> DiagnosticsService::write_locked(Level level, std::string_view origin, std::string_view context,
-                                                         std::string_view message,
-                                                         std::optional<std::string_view> details,
-                                                         std::optional<std::string_view> backtrace) {
+#if VANTAREL_TEST_HOOKS
+void DiagnosticsService::set_local_size_limit(std::uint64_t limit) {
+    std::lock_guard guard(lock_);
+    local_size_limit_ = limit;
+}
+#endif
+
+Expected<void, IoError> DiagnosticsService::write_locked(std::span<const RecordFields> records) {
+    if (records.empty()) return {};
     const std::string timestamp = util::format_rfc3339_millis(util::utc_now_millis());
-    const std::string line = local_line(timestamp, level, origin, context, message, details, backtrace);
-    if (auto appended = append_to_sink(local_, local_folder_ready_, 0700, line, local_size_limit_); !appended)
+    std::vector<std::string> lines;
+    lines.reserve(records.size());
+    for (const RecordFields& r : records)
+        lines.push_back(local_line(timestamp, r.level, r.origin, r.context, r.message, r.details, r.backtrace));
+    if (auto appended = append_to_sink(local_, local_folder_ready_, 0700, lines, local_size_limit_); !appended)
         return appended;
-    if (portable_) write_portable(timestamp, level, origin, context, message, details);
+    if (portable_) {
+        lines.clear();
+        for (const RecordFields& r : records) lines.push_back(portable_line(timestamp, r));
+        (void)append_to_sink(*portable_, portable_folder_ready_, 0777, lines, kPortableSizeLimit, portable_workspace_);
+    }
     return {};
 }
 
-void DiagnosticsService::write_portable(const std::string& timestamp, Level level, std::string_view origin,
-                                        std::string_view context, std::string_view message,
-                                        std::optional<std::string_view> details) {
+std::string DiagnosticsService::portable_line(const std::string& timestamp, const RecordFields& r) const {
     json::CompactWriter w;
     w.begin_object();
     text_member(w, "timestampUtc", timestamp);
     text_member(w, "appVersion", kAppVersion);
-    text_member(w, "level", level_text(level));
-    text_member(w, "origin", redact_diagnostic_details(origin));
-    text_member(w, "context", redact_diagnostic_details(context));
-    text_member(w, "message", redact_diagnostic_details(message));
-    if (details) text_member(w, "safeDetails", redact_diagnostic_details(*details));
+    text_member(w, "level", level_text(r.level));
+    text_member(w, "origin", redact_diagnostic_details(r.origin));
+    text_member(w, "context", redact_diagnostic_details(r.context));
+    text_member(w, "message", redact_diagnostic_details(r.message));
+    if (r.details) text_member(w, "safeDetails", redact_diagnostic_details(*r.details));
     text_member(w, "deviceId", device_id_);
     w.end_object();
     std::string line = w.take();
     line.push_back('\n');
-    (void)append_to_sink(*portable_, portable_folder_ready_, 0777, line, kPortableSizeLimit, portable_workspace_);
+    return line;
 }
 
 std::string truncate_for_log(std::string_view text, std::size_t limit) {
@@ -273,15 +308,34 @@ std::string truncate_for_log(std::string_view text, std::size_t limit) {
     return out;
 }
 
+void record_error_entries(DiagnosticsService& service, std::span<const RecordFields> records) {
+    // Texts within their limits are written as they are; only longer ones are copied, cut.
+    std::deque<std::string> cuts;
+    auto cut = [&cuts](std::string_view text, std::size_t limit) -> std::string_view {
+        if (text.size() <= limit) return text;  // a scalar is at least one byte
+        return cuts.emplace_back(truncate_for_log(text, limit));
+    };
+    std::vector<RecordFields> fields;
+    fields.reserve(records.size());
+    for (const RecordFields& r : records) {
+        RecordFields f{Level::Error,
+                       cut(r.origin, kOriginLimit),
+                       cut(r.context, kContextLimit),
+                       cut(r.message, kMessageLimit),
+                       std::nullopt,
+                       std::nullopt};
+        if (r.details) f.details = cut(*r.details, kDetailsLimit);
+        if (r.backtrace) f.backtrace = cut(*r.backtrace, kBacktraceLimit);
+        fields.push_back(f);
+    }
+    (void)service.record_all(fields);
+}
+
 void record_error_entry(DiagnosticsService& service, std::string_view origin, std::string_view context,
                         std::string_view message, std::optional<std::string_view> details,
                         std::optional<std::string_view> backtrace) {
-    const std::string cut_details = details ? truncate_for_log(*details, kDetailsLimit) : std::string();
-    const std::string cut_backtrace = backtrace ? truncate_for_log(*backtrace, kBacktraceLimit) : std::string();
-    (void)service.record(Level::Error, truncate_for_log(origin, kOriginLimit), truncate_for_log(context, kContextLimit),
-                         truncate_for_log(message, kMessageLimit),
-                         details ? std::optional<std::string_view>(cut_details) : std::nullopt,
-                         backtrace ? std::optional<std::string_view>(cut_backtrace) : std::nullopt);
+    const RecordFields fields{Level::Error, origin, context, message, details, backtrace};
+    record_error_entries(service, std::span(&fields, 1));
 }
 
 void set_process_diagnostics(std::shared_ptr<DiagnosticsService> service) {
@@ -317,13 +371,32 @@ std::string error_event_details(const CoreError& error) {
     return details;
 }
 
+std::string refusal_details(const CoreError& error) {
+    std::string details = "kind=";
+    details += error.name();
+    const std::string_view command = current_command();
+    if (!command.empty()) {
+        details += " command=";
+        details += command;
+    }
+    // A payload (the file-system failure of a missing path, say) says which refusal this was.
+    if (std::string debug = error.debug_form(); debug.size() > error.name().size()) {
+        details += " debug=";
+        details += truncate_for_log(debug, kRefusalDebugLimit);
+    }
+    return details;
+}
+
 void record_error_event(std::string_view context, const CoreError& error) {
     auto service = process_diagnostics();
     if (!service) return;
-    std::optional<RawBacktrace> trace;
-    if (!error.is_expected_refusal()) trace = capture_raw_backtrace();
+    if (error.error_class() == ErrorClass::Refusal) {
+        post_error_record(PendingErrorRecord{std::move(service), std::string(context), error.log_text(),
+                                             refusal_details(error), std::nullopt, error.name()});
+        return;
+    }
     post_error_record(PendingErrorRecord{std::move(service), std::string(context), error.log_text(),
-                                         error_event_details(error), std::move(trace)});
+                                         error_event_details(error), capture_raw_backtrace(), error.name()});
 }
 
 void record_error_message(std::string_view context, std::string_view message, std::string_view source_text,
@@ -332,8 +405,12 @@ void record_error_message(std::string_view context, std::string_view message, st
     if (!service) return;
     std::optional<RawBacktrace> stack;
     if (trace == Trace::Captured) stack = capture_raw_backtrace();
-    post_error_record(PendingErrorRecord{std::move(service), std::string(context), std::string(message),
-                                         std::string(source_text), std::move(stack)});
+    post_error_record(PendingErrorRecord{std::move(service),
+                                         std::string(context),
+                                         std::string(message),
+                                         std::string(source_text),
+                                         std::move(stack),
+                                         {}});
 }
 
 bool flush_error_records(std::chrono::milliseconds limit) { return wait_for_error_records(limit); }

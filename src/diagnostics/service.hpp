@@ -1,7 +1,8 @@
 #pragma once
 // The diagnostics log: one JSON line per record, appended to a file in the local data directory (full
-// detail) and to a redacted, portable copy in the device's folder of the active workspace. Each record
-// opens, appends and closes; nothing is buffered or held open between records.
+// detail) and to a redacted, portable copy in the device's folder of the active workspace. Each write
+// (one record, or the records the error writer has gathered) opens, appends and closes; nothing is held
+// open between writes.
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -57,6 +59,16 @@ SinkPaths local_sink(const std::filesystem::path& local_data_dir);
 // which would place the copy outside the device's folder.
 std::optional<SinkPaths> portable_sink(const PortableLocation& location);
 
+// One record's fields, for writing several at once.
+struct RecordFields {
+    Level level = Level::Error;
+    std::string_view origin;
+    std::string_view context;
+    std::string_view message;
+    std::optional<std::string_view> details;
+    std::optional<std::string_view> backtrace;
+};
+
 class DiagnosticsService {
 public:
     // Computes the paths (local_sink, portable_sink); touches no file.
@@ -67,17 +79,22 @@ public:
                                    std::string_view message, std::optional<std::string_view> details,
                                    std::optional<std::string_view> backtrace);
 
+    // Writes the records in order, each file opened once for as many as fit before it rotates; texts are
+    // written whole. The result is that of the local sink's last append.
+    Expected<void, IoError> record_all(std::span<const RecordFields> records);
+
     // As record(), but gives up (returning false) when the write lock is not free within the wait or
     // is held by this thread: for the failure recorder, which may run in any state.
     bool record_if_lock_free(std::string_view origin, std::string_view context, std::string_view message,
                              std::string_view details, std::string_view backtrace);
 
+    // For tests (defined only in builds with VANTAREL_TEST_HOOKS): the local file's size limit, so that a
+    // test can keep every record of a flood in one file.
+    void set_local_size_limit(std::uint64_t limit);
+
 private:
-    Expected<void, IoError> write_locked(Level level, std::string_view origin, std::string_view context,
-                                         std::string_view message, std::optional<std::string_view> details,
-                                         std::optional<std::string_view> backtrace);
-    void write_portable(const std::string& timestamp, Level level, std::string_view origin, std::string_view context,
-                        std::string_view message, std::optional<std::string_view> details);
+    Expected<void, IoError> write_locked(std::span<const RecordFields> records);
+    std::string portable_line(const std::string& timestamp, const RecordFields& record) const;
 
     SinkPaths local_;
     std::optional<SinkPaths> portable_;
@@ -95,6 +112,9 @@ private:
 // Cuts a text longer than `limit` scalar values to its first `limit` followed by "...[truncated]".
 std::string truncate_for_log(std::string_view text, std::size_t limit);
 
+// ERROR records with every text cut to its limit, written at once; a failure to write is dropped.
+void record_error_entries(DiagnosticsService& service, std::span<const RecordFields> records);
+
 // ERROR record with every text cut to its limit; a failure to write is dropped.
 void record_error_entry(DiagnosticsService& service, std::string_view origin, std::string_view context,
                         std::string_view message, std::optional<std::string_view> details,
@@ -108,15 +128,19 @@ std::shared_ptr<DiagnosticsService> process_diagnostics();
 void record_info_event(std::string_view context, std::string_view message,
                        std::optional<std::string_view> details = std::nullopt);
 
-// Whether an error record carries a backtrace of the calling thread. Expected refusals (an item that
-// changed in the meantime, an event the interface did not take) carry none: they are part of normal
-// use, and a trace there only buries the records of real faults.
+// Whether an error record carries a backtrace of the calling thread. Expected refusals carry none: they
+// are part of normal use, and a trace there only buries the records of real faults.
 enum class Trace { Captured, Omitted };
 
-// ERROR record of an error: its log text, then "debug=" with its debug form and each cause's texts,
-// and a backtrace of the calling thread unless the error is an expected refusal. Error records are
-// written by the log's own thread: the calling thread only takes the stack's return addresses, the
-// writer resolves them to names and writes, so a refused command costs little more than an accepted one.
+// The longest debug form a refusal's record quotes.
+inline constexpr std::size_t kRefusalDebugLimit = 120;
+
+// ERROR record of an error. A fault (CoreError::error_class) gets its log text, then "debug=" with its
+// debug form and each cause's texts, and a backtrace of the calling thread. A refusal gets one short
+// record: its log text, and "kind=<name> command=<the calling thread's command>" (the command left out
+// outside one), then " debug=" with its debug form when it carries a payload. Error records are written
+// by the log's own thread: the calling thread only takes the stack's return addresses, the writer
+// resolves them to names and writes, so a refused command costs little more than an accepted one.
 void record_error_event(std::string_view context, const CoreError& error);
 void record_error_message(std::string_view context, std::string_view message, std::string_view source_text,
                           Trace trace = Trace::Captured);
@@ -127,7 +151,8 @@ bool flush_error_records(std::chrono::milliseconds limit = std::chrono::millisec
 // The first record of every run, written right after the failure recorder is installed.
 void record_session_start(DiagnosticsService& service);
 
-// The details text record_error_event writes for an error.
+// The details texts record_error_event writes for a fault and for a refusal.
 std::string error_event_details(const CoreError& error);
+std::string refusal_details(const CoreError& error);
 
 }  // namespace vantarel::diagnostics

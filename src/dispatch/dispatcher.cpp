@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dispatch/guards.hpp"
+#include "error/error_log.hpp"
 #include "json/parse.hpp"
 
 namespace vantarel::dispatch {
@@ -160,6 +161,8 @@ void run_command(const CommandSpec& spec, Invocation invocation, Host& host, con
     keep_large_blocks_apart();
     Resolver resolver(std::move(invocation.reply));
     const std::string& command = invocation.command;
+    // The refusals this call's work maps are recorded under its name.
+    const CommandScope named(command);
 
     json::Document arguments;
     std::optional<json::ArgumentPayload> payload;

@@ -1,17 +1,13 @@
 #include "dispatch/task_pool.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <thread>
 #include <vector>
-
-#include "platform/processors.hpp"
 
 namespace vantarel::dispatch {
 namespace {
@@ -25,29 +21,46 @@ constexpr std::size_t kShortTaskThreads = 4;
 // A task running this long holds its thread for long work (a key derivation, a wait for the database),
 // and the next task gets a thread of its own.
 constexpr auto kLongTask = std::chrono::milliseconds(1);
-// How long a runner whose queue ran dry stays awake for the next task. A caller that waits for each answer
-// sends its next call within tens of microseconds; a runner still awake takes it without the wake-up of a
-// sleeping thread, which costs about as much as the whole call. Longer than that, an idle pool would spin.
-constexpr auto kLinger = std::chrono::microseconds(60);
-// A runner stays awake only on a processor other than the one the last task was posted from. Where the
-// processors are all taken, the system keeps a caller, the network thread that posts its calls and the
-// runner on one processor, taking turns: a runner awake there delays the thread that would post the next
-// task by more than the wake-up it saves.
 
 }  // namespace
 
 // Tasks wait in a queue of our own in front of the pool's threads. A thread is woken for a waiting task
-// only when no runner already woken or lingering will take it, and only while fewer than
-// `kShortTaskThreads` runners are on short tasks; a runner takes tasks until the queue is empty. When that
-// limit holds a task back, the clock thread looks again after `kLongTask`, by when the tasks ahead of it
-// have ended or count as long. A runner that emptied the queue lingers for `kLinger`, off the poster's
-// processor, before its thread sleeps: a task posted meanwhile is its to take, and no thread is woken for
-// it. Sleeping threads are woken last-in first: the one that slept last is the likeliest to find its
-// processor, its caches and its stack where it left them.
+// only when no runner already woken will take it, and only while fewer than `kShortTaskThreads` runners
+// are on short tasks; a runner takes tasks until the queue is empty, then sleeps at once. When that limit
+// holds a task back, the clock thread looks again after `kLongTask`, by when the tasks ahead of it have
+// ended or count as long. A task is handed over with one wake-up of a sleeping thread and nothing else: no
+// runner stays awake polling for the next task, which would take a processor from the caller and the
+// network thread that are to send it (and, where processors are free, spend one for nothing). Sleeping
+// threads are woken last-in first: the one that slept last is the likeliest to find its processor, its
+// caches and its stack where it left them.
 struct TaskPool::Threads {
+    // One sleeping thread's wake-up: the waker's one futex wake, the sleeper's one futex wait. (The standard
+    // semaphore's acquire first spins with sched_yield, which on a loaded machine hands the processor round for
+    // nothing on every call.)
+    class Wakeup {
+    public:
+        void release() {
+            {
+                std::lock_guard guard(mutex_);
+                woken_ = true;
+            }
+            cv_.notify_one();
+        }
+        void acquire() {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [this] { return woken_; });
+            woken_ = false;
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable cv_;
+        bool woken_ = false;
+    };
+
     // One pool thread: woken by the thread that takes it off the idle stack, to run or to leave.
     struct Worker {
-        std::binary_semaphore wake{0};
+        Wakeup wake;
         bool leave = false;  // set under the lock before `wake` is released
         std::thread thread;
     };
@@ -62,21 +75,16 @@ struct TaskPool::Threads {
     }
 
     void post(std::function<void()> task) {
-        // A hint for lingering runners only: any value read is safe, so no ordering is needed.
-        poster_processor.store(platform::current_processor(), std::memory_order_relaxed);
         std::unique_lock lock(mutex);
         if (stopped) return;
         queued.push_back(std::move(task));
-        queued_count.store(queued.size(), std::memory_order_release);
         wake_runners(lock);
     }
 
     // Starts as many runners as the queue needs and the limit allows; called with `lock` held, and
     // releases it.
     void wake_runners(std::unique_lock<std::mutex>& lock) {
-        const std::size_t covered = runners_not_started + lingering;
-        // A caller that waits for each answer finds a runner lingering: the lock goes back at once, to the
-        // runner that waits to take the task under it.
+        const std::size_t covered = runners_not_started;
         if (queued.size() <= covered) return lock.unlock();
         const auto now = Clock::now();
         std::size_t on_short_tasks = covered;
@@ -130,50 +138,16 @@ struct TaskPool::Threads {
     // Called with the lock held, and returns with it held.
     void run_queued(std::unique_lock<std::mutex>& lock, std::optional<Clock::time_point>& slot) {
         --runners_not_started;
-        do {
-            while (!queued.empty()) {
-                std::function<void()> task = std::move(queued.front());
-                queued.pop_front();
-                queued_count.store(queued.size(), std::memory_order_relaxed);
-                slot = Clock::now();
-                lock.unlock();
-                task();
-                task = nullptr;  // the task's captures go before the next one is taken
-                lock.lock();
-            }
-            slot = std::nullopt;
-        } while (linger(lock));
-    }
-
-    // Waits up to `kLinger` for a task, awake, while the last poster ran on another processor; true with
-    // the lock held when one is queued. A task posted while this runner counts as lingering is seen here,
-    // since the count drops only under the lock after the queue was found empty.
-    bool linger(std::unique_lock<std::mutex>& lock) {
-        if (joining || lingering != 0) return false;
-        ++lingering;
-        lock.unlock();
-        const auto until = Clock::now() + kLinger;
-        for (;;) {
-            if (queued_count.load(std::memory_order_acquire) != 0) {
-                // Tried, not waited for: the poster may still hold the lock, and waiting would put this
-                // thread to sleep for it.
-                if (lock.try_lock()) {
-                    if (!queued.empty()) break;
-                    lock.unlock();
-                }
-            } else if (Clock::now() >= until || shares_processor_with_poster()) {
-                lock.lock();
-                break;
-            }
-            std::this_thread::yield();
+        while (!queued.empty()) {
+            std::function<void()> task = std::move(queued.front());
+            queued.pop_front();
+            slot = Clock::now();
+            lock.unlock();
+            task();
+            task = nullptr;  // the task's captures go before the next one is taken
+            lock.lock();
         }
-        --lingering;
-        return !queued.empty();
-    }
-
-    bool shares_processor_with_poster() const {
-        const int here = platform::current_processor();
-        return here >= 0 && here == poster_processor.load(std::memory_order_relaxed);
+        slot = std::nullopt;
     }
 
     // Looks at the queue again when the limit held a task back, once the tasks ahead may count as long.
@@ -225,9 +199,6 @@ struct TaskPool::Threads {
     std::deque<std::function<void()>> queued;
     std::size_t runners_not_started = 0;                          // started or to start, not yet running
     std::size_t starts_waiting = 0;                               // runners no sleeping thread was left for
-    std::size_t lingering = 0;                                    // awake after emptying the queue
-    std::atomic<std::size_t> queued_count{0};                     // the queue's size, for lingering runners
-    std::atomic<int> poster_processor{-1};                        // where the last task was posted from
     std::vector<std::optional<Clock::time_point>> running_since;  // per thread: its task's start
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<Worker*> idle;  // sleeping threads, the last to sleep on top

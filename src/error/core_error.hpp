@@ -58,11 +58,9 @@ public:
         const IoError* io = io_error();
         return io && io->kind() == IoKind::NotFound;
     }
-    // A refusal that is part of normal use rather than a fault: the item or the folder world changed in
-    // the meantime (a stale revision), which the caller retries. Logged without a stack trace.
-    bool is_expected_refusal() const {
-        return kind_ == ErrorKind::RevisionConflict || kind_ == ErrorKind::FolderWorldChanged;
-    }
+    // How the log records this error: the kind's class in the error table, except that a file-system
+    // failure of a full disk or of a path that is not there is a refusal whichever kind carries it.
+    ErrorClass error_class() const;
     const std::string* detail() const { return std::get_if<std::string>(&payload_); }
     const StorageIoError* storage_io() const;
     const StorageDatabaseError* storage_database() const;

@@ -174,4 +174,10 @@ enum class ErrorKind : std::uint8_t {
 
 inline constexpr std::size_t kErrorKindCount = 161;
 
+// How the log records an error. A refusal is an answer the user can cause and correct (a bad value, an
+// item that is gone or changed, a limit, a right not given, something outside that is unavailable): one
+// short record without a backtrace. A fault is the program's own failure or damaged data, whose record
+// keeps the backtrace.
+enum class ErrorClass : std::uint8_t { Refusal, Fault };
+
 }  // namespace vantarel

@@ -21,6 +21,21 @@ public:
 void install_error_log(ErrorLog* log);
 ErrorLog* installed_error_log();
 
+// The command the calling thread is carrying out, which its error records name; empty outside one.
+std::string_view current_command();
+
+// Names `command` as the calling thread's for its lifetime. `command` must outlive the scope.
+class CommandScope {
+public:
+    explicit CommandScope(std::string_view command);
+    ~CommandScope();
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+private:
+    std::string_view previous_;
+};
+
 // ---- for tests; defined only in builds with VANTAREL_TEST_HOOKS ----------------------------------------
 
 // Puts `log` in place of whichever log is installed (or none) for its lifetime, then puts that one back,

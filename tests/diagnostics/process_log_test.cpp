@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "diagnostics/failure_recorder.hpp"
 #include "diagnostics/service.hpp"
 #include "error/core_error.hpp"
+#include "error/error_log.hpp"
 #include "error/fatal.hpp"
 #include "json/parse.hpp"
 #include "test_support.hpp"
@@ -90,8 +92,8 @@ TEST_F(ProcessLogTest, SessionStartRecord) {
     EXPECT_EQ(lines[0].members.count("backtrace"), 0u);
 }
 
-TEST_F(ProcessLogTest, ConversionWritesTheErrorWithItsCausesAndABacktrace) {
-    const auto record = CoreError::io(IoError::from_errno(ENOENT)).to_command_error();
+TEST_F(ProcessLogTest, AFaultIsWrittenWithItsCausesAndABacktrace) {
+    const auto record = CoreError::io(IoError::from_errno(EIO)).to_command_error();
     EXPECT_EQ(record.message, "The registered source is currently unavailable.");
     const auto lines = local();
     ASSERT_EQ(lines.size(), 1u);
@@ -100,40 +102,83 @@ TEST_F(ProcessLogTest, ConversionWritesTheErrorWithItsCausesAndABacktrace) {
     EXPECT_EQ(m.at("context"), "core_error");
     EXPECT_EQ(m.at("message"), "filesystem metadata could not be read");
     EXPECT_EQ(m.at("details"),
-              "debug=Io(Os { code: 2, kind: NotFound, message: \"No such file or directory\" })\n"
-              "source[1]=No such file or directory (os error 2)\n"
-              "source_debug[1]=Os { code: 2, kind: NotFound, message: \"No such file or directory\" }");
+              "debug=Io(Os { code: 5, kind: Uncategorized, message: \"Input/output error\" })\n"
+              "source[1]=Input/output error (os error 5)\n"
+              "source_debug[1]=Os { code: 5, kind: Uncategorized, message: \"Input/output error\" }");
     EXPECT_FALSE(m.at("backtrace").empty());
     // The shared copy has no backtrace and flattens the details.
     const auto shared = portable_raw();
     ASSERT_EQ(shared.size(), 1u);
     EXPECT_EQ(shared[0].find("backtrace"), std::string::npos);
-    EXPECT_NE(shared[0].find(R"("safeDetails":"debug=Io(Os { code: 2,)"), std::string::npos) << shared[0];
+    EXPECT_NE(shared[0].find(R"("safeDetails":"debug=Io(Os { code: 5,)"), std::string::npos) << shared[0];
     EXPECT_NE(shared[0].find(R"("deviceId":"device-1")"), std::string::npos);
 }
 
 TEST_F(ProcessLogTest, TheBacktraceIsTheFailingThreadsNotTheWriters) {
     // This test runs on the program's main thread, whose stack starts in the C library's start routine;
     // the log's writer thread, which resolves and writes the trace, started elsewhere.
-    (void)CoreError(ErrorKind::NotFound).to_command_error();
+    (void)CoreError(ErrorKind::CorruptData).to_command_error();
     const auto lines = local();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].members.at("backtrace").find("__libc_start_main"), std::string::npos)
         << lines[0].members.at("backtrace");
 }
 
-TEST_F(ProcessLogTest, ExpectedRefusalsAreErrorRecordsWithoutABacktrace) {
-    (void)CoreError(ErrorKind::RevisionConflict).to_command_error();
-    record_error_message("managed_sync.emit", "The managed-root update could not be delivered to the interface.",
-                         "emit_error=the interface did not accept the event", Trace::Omitted);
-    const auto lines = local();
-    ASSERT_EQ(lines.size(), 2u);
-    for (const auto& line : lines) {
-        EXPECT_EQ(line.members.at("level"), "ERROR");
-        EXPECT_EQ(line.members.count("backtrace"), 0u);
+TEST_F(ProcessLogTest, ARefusalIsOneShortRecordNamingItsKindAndCommand) {
+    const struct {
+        CoreError (*error)();
+        const char* message;
+        const char* details;
+    } cases[] = {
+        {[] { return CoreError(ErrorKind::RevisionConflict); }, "the requested object was changed by another operation",
+         "kind=RevisionConflict command=move_box"},
+        {[] { return CoreError(ErrorKind::EntryMissing); }, "the requested folder entry does not exist",
+         "kind=EntryMissing command=move_box"},
+        {[] { return CoreError::io(IoError::from_errno(ENOENT)); }, "filesystem metadata could not be read",
+         R"(kind=Io command=move_box debug=Io(Os { code: 2, kind: NotFound, message: "No such file or directory" }))"},
+        {[] { return CoreError::io(IoError::from_errno(ENOSPC)); }, "filesystem metadata could not be read",
+         R"(kind=Io command=move_box debug=Io(Os { code: 28, kind: StorageFull, message: "No space left on device" }))"},
+    };
+    {
+        const CommandScope named("move_box");
+        for (const auto& c : cases) (void)c.error().to_command_error();
     }
-    EXPECT_EQ(lines[0].members.at("context"), "core_error");
-    EXPECT_EQ(lines[1].members.at("context"), "managed_sync.emit");
+    // Outside a command the record names none.
+    (void)CoreError(ErrorKind::InvalidName).to_command_error();
+    const auto lines = local();
+    ASSERT_EQ(lines.size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& m = lines[i].members;
+        EXPECT_EQ(m.at("level"), "ERROR");
+        EXPECT_EQ(m.at("context"), "core_error");
+        EXPECT_EQ(m.at("message"), cases[i].message);
+        EXPECT_EQ(m.at("details"), cases[i].details);
+        EXPECT_EQ(m.count("backtrace"), 0u);
+    }
+    EXPECT_EQ(lines.back().members.at("details"), "kind=InvalidName");
+    // Short: a refusal's record is a few hundred bytes, where a trace alone took thousands.
+    for (const auto& line : read_lines(local_files().current)) EXPECT_LE(line.size() + 1, 300u) << line;
+}
+
+TEST_F(ProcessLogTest, AMessageWithoutATraceHasNoBacktrace) {
+    record_error_message("managed_sync.background", "A scan found nothing to do.", "detail=none", Trace::Omitted);
+    const auto lines = local();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].members.at("level"), "ERROR");
+    EXPECT_EQ(lines[0].members.count("backtrace"), 0u);
+}
+
+// The count a dropped-records line gives for each kind: "dropped_records=7 kinds=NotFound:5,EntryMissing:2".
+std::map<std::string, std::size_t> dropped_kinds(const std::string& details) {
+    std::map<std::string, std::size_t> kinds;
+    const std::size_t list = details.find(" kinds=");
+    if (list == std::string::npos) return kinds;
+    std::stringstream entries(details.substr(list + 7));
+    for (std::string entry; std::getline(entries, entry, ',');) {
+        const std::size_t colon = entry.rfind(':');
+        kinds[entry.substr(0, colon)] += std::stoul(entry.substr(colon + 1));
+    }
+    return kinds;
 }
 
 TEST_F(ProcessLogTest, ABurstOfRefusalsIsWrittenOrCountedNeverLost) {
@@ -141,23 +186,31 @@ TEST_F(ProcessLogTest, ABurstOfRefusalsIsWrittenOrCountedNeverLost) {
     constexpr std::size_t kRefusals = 4 * kPendingErrorRecordLimit;
     std::vector<std::thread> callers;
     for (int t = 0; t < 4; ++t) {
-        callers.emplace_back([] {
-            for (std::size_t i = 0; i < kRefusals / 4; ++i) (void)CoreError(ErrorKind::NotFound).to_command_error();
+        callers.emplace_back([t] {
+            for (std::size_t i = 0; i < kRefusals / 4; ++i)
+                (void)CoreError(t % 2 == 0 ? ErrorKind::NotFound : ErrorKind::EntryMissing).to_command_error();
         });
     }
     for (auto& caller : callers) caller.join();
-    std::size_t written = 0;
-    std::size_t dropped = 0;
+    std::map<std::string, std::size_t> written;
+    std::map<std::string, std::size_t> dropped;
     for (const auto& line : local()) {
+        const std::string& details = line.members.at("details");
         if (line.members.at("context") == "core_error") {
-            ++written;
+            ++written[details.substr(5)];
         } else {
             EXPECT_EQ(line.members.at("context"), "diagnostics.dropped_records");
-            dropped += std::stoul(line.members.at("details").substr(std::string("dropped_records=").size()));
+            std::size_t total = 0;
+            for (const auto& [kind, count] : dropped_kinds(details)) {
+                dropped[kind] += count;
+                total += count;
+            }
+            EXPECT_TRUE(details.starts_with("dropped_records=" + std::to_string(total) + " ")) << details;
         }
     }
-    EXPECT_GE(written, kPendingErrorRecordLimit / 2);
-    EXPECT_EQ(written + dropped, kRefusals);
+    EXPECT_GE(written["NotFound"] + written["EntryMissing"], kPendingErrorRecordLimit / 2);
+    EXPECT_EQ(written["NotFound"] + dropped["NotFound"], kRefusals / 2);
+    EXPECT_EQ(written["EntryMissing"] + dropped["EntryMissing"], kRefusals / 2);
 }
 
 TEST_F(ProcessLogTest, QuietBusyKindWritesNothing) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <variant>
 
+#include "diagnostics/service.hpp"
 #include "dispatch_test_support.hpp"
+#include "support/process_log.hpp"
 
 namespace vantarel::dispatch::testing {
 namespace {
@@ -301,6 +305,65 @@ TEST_F(DispatchTest, ChannelArgumentMustBePresent) {
     EXPECT_EQ(call("terminal_open", R"({"posterId":"p","cols":80,"rows":24,"confirmSafety":false})"),
               rejected(text_value("invalid args `channel` for command `terminal_open`: command "
                                   "terminal_open missing required key channel")));
+}
+
+std::vector<std::string> file_lines(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+    return lines;
+}
+
+// A page or a peer gone wrong: 100,000 refused calls, from four callers as fast as they can send them.
+// Each refusal is in the log, as its own short record or counted by kind in a dropped-records record.
+TEST_F(DispatchTest, AFloodOfRefusedCallsIsEveryOneWrittenOrCounted) {
+    constexpr std::size_t kCalls = 100000;
+    constexpr int kCallers = 4;
+    auto service = diagnostics::process_diagnostics();
+    ASSERT_TRUE(service);
+    service->set_local_size_limit(std::uint64_t{1} << 32);  // every line stays in the one file
+    const std::filesystem::path file = vantarel::testing::process_log_file();
+    diagnostics::flush_error_records();
+    const std::size_t lines_before = file_lines(file).size();
+
+    const std::string refusal = json::to_compact(CoreError::fixed_record(ErrorKind::InternetWorldSessionExpired));
+    std::vector<std::vector<std::shared_ptr<RecordedReplies>>> replies(kCallers);
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&, c] {
+            for (std::size_t i = 0; i < kCalls / kCallers; ++i)
+                replies[c].push_back(host.deliver(dispatcher, "close_internet_world", R"({"sessionId":"gone"})"));
+        });
+    }
+    for (auto& caller : callers) caller.join();
+    std::size_t refused = 0;
+    for (const auto& of_caller : replies) {
+        for (const auto& r : of_caller) {
+            const auto first = r->wait_first(120s);
+            refused += first && *first == rejected(refusal);
+        }
+    }
+    EXPECT_EQ(refused, kCalls);
+    diagnostics::flush_error_records();
+    service->set_local_size_limit(diagnostics::kLocalSizeLimit);
+
+    const std::string record = R"("details":"kind=InternetWorldSessionExpired command=close_internet_world")";
+    const std::string counted = "InternetWorldSessionExpired:";
+    std::size_t written = 0;
+    std::size_t dropped = 0;
+    const auto lines = file_lines(file);
+    for (std::size_t i = lines_before; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.find(record) != std::string::npos) {
+            ++written;
+            EXPECT_EQ(line.find("backtrace"), std::string::npos);
+        } else if (const std::size_t at = line.find(counted); at != std::string::npos) {
+            EXPECT_NE(line.find(R"("context":"diagnostics.dropped_records")"), std::string::npos) << line;
+            dropped += std::stoul(line.substr(at + counted.size()));
+        }
+    }
+    EXPECT_GT(written, 0u);
+    EXPECT_EQ(written + dropped, kCalls) << written << " written, " << dropped << " counted as dropped";
 }
 
 }  // namespace

@@ -734,5 +734,205 @@ TEST(CoreErrorWire, RecordIsWrittenCompactInMemberOrder) {
               R"({"code":"conflict","message":"This item changed in the meantime. Try again.","retryable":true})");
 }
 
+// How the log records each kind, listed by name: a refusal the user can cause and correct gets a short
+// record, a fault of the program or its data keeps its backtrace.
+struct ClassCase {
+    ErrorKind kind;
+    std::string_view name;
+    ErrorClass logged;
+};
+constexpr ErrorClass Refusal = ErrorClass::Refusal;
+constexpr ErrorClass Fault = ErrorClass::Fault;
+constexpr ClassCase kClasses[] = {
+    {ErrorKind::Database, "Database", Fault},
+    {ErrorKind::Migration, "Migration", Fault},
+    {ErrorKind::Io, "Io", Fault},
+    {ErrorKind::InvalidFolder, "InvalidFolder", Refusal},
+    {ErrorKind::InvalidFile, "InvalidFile", Refusal},
+    {ErrorKind::InvalidExternalDrop, "InvalidExternalDrop", Refusal},
+    {ErrorKind::ExternalDropExpired, "ExternalDropExpired", Refusal},
+    {ErrorKind::ExternalDropUnavailable, "ExternalDropUnavailable", Refusal},
+    {ErrorKind::PermissionDenied, "PermissionDenied", Refusal},
+    {ErrorKind::DuplicateFolder, "DuplicateFolder", Refusal},
+    {ErrorKind::DuplicateFile, "DuplicateFile", Refusal},
+    {ErrorKind::NotFound, "NotFound", Refusal},
+    {ErrorKind::PlanElementNotFound, "PlanElementNotFound", Refusal},
+    {ErrorKind::EntryMissing, "EntryMissing", Refusal},
+    {ErrorKind::InvalidEntry, "InvalidEntry", Refusal},
+    {ErrorKind::EntryOutsideSource, "EntryOutsideSource", Refusal},
+    {ErrorKind::ReadOnlySource, "ReadOnlySource", Refusal},
+    {ErrorKind::InvalidManagedName, "InvalidManagedName", Refusal},
+    {ErrorKind::ManagedNameTooLong, "ManagedNameTooLong", Refusal},
+    {ErrorKind::UnsupportedManagedArchive, "UnsupportedManagedArchive", Refusal},
+    {ErrorKind::InvalidManagedArchive, "InvalidManagedArchive", Refusal},
+    {ErrorKind::ManagedArchiveCreateFailed, "ManagedArchiveCreateFailed", Fault},
+    {ErrorKind::ManagedArchiveSourceRequired, "ManagedArchiveSourceRequired", Refusal},
+    {ErrorKind::ManagedFileTooLarge, "ManagedFileTooLarge", Refusal},
+    {ErrorKind::ManagedDestinationExists, "ManagedDestinationExists", Refusal},
+    {ErrorKind::ManagedLinkBlocked, "ManagedLinkBlocked", Refusal},
+    {ErrorKind::ManagedRootMismatch, "ManagedRootMismatch", Refusal},
+    {ErrorKind::InvalidManagedMove, "InvalidManagedMove", Refusal},
+    {ErrorKind::ManagedRootProtected, "ManagedRootProtected", Refusal},
+    {ErrorKind::InvalidManagedSelection, "InvalidManagedSelection", Refusal},
+    {ErrorKind::ManagedOperationTooLarge, "ManagedOperationTooLarge", Refusal},
+    {ErrorKind::ManagedRollbackUnsafe, "ManagedRollbackUnsafe", Fault},
+    {ErrorKind::RevisionConflict, "RevisionConflict", Refusal},
+    {ErrorKind::InvalidPosition, "InvalidPosition", Refusal},
+    {ErrorKind::PositionOccupied, "PositionOccupied", Refusal},
+    {ErrorKind::PlanElementOccupied, "PlanElementOccupied", Refusal},
+    {ErrorKind::PlanIntersectsBox, "PlanIntersectsBox", Refusal},
+    {ErrorKind::InvalidSupport, "InvalidSupport", Refusal},
+    {ErrorKind::BoxSupportsOthers, "BoxSupportsOthers", Refusal},
+    {ErrorKind::InvalidCabinetPlacement, "InvalidCabinetPlacement", Refusal},
+    {ErrorKind::CabinetOccupied, "CabinetOccupied", Refusal},
+    {ErrorKind::InvalidCleanupSelection, "InvalidCleanupSelection", Refusal},
+    {ErrorKind::InvalidPlanClearSelection, "InvalidPlanClearSelection", Refusal},
+    {ErrorKind::InvalidRelationSelection, "InvalidRelationSelection", Refusal},
+    {ErrorKind::CleanupCapacityExceeded, "CleanupCapacityExceeded", Refusal},
+    {ErrorKind::CleanupSpaceUnavailable, "CleanupSpaceUnavailable", Refusal},
+    {ErrorKind::LightLimitReached, "LightLimitReached", Refusal},
+    {ErrorKind::StackTooHigh, "StackTooHigh", Refusal},
+    {ErrorKind::RoomFull, "RoomFull", Refusal},
+    {ErrorKind::UnpackSpaceUnavailable, "UnpackSpaceUnavailable", Refusal},
+    {ErrorKind::NothingToUnpack, "NothingToUnpack", Refusal},
+    {ErrorKind::InvalidName, "InvalidName", Refusal},
+    {ErrorKind::InvalidWorldName, "InvalidWorldName", Refusal},
+    {ErrorKind::InvalidWorldSize, "InvalidWorldSize", Refusal},
+    {ErrorKind::WorldLoadTooLarge, "WorldLoadTooLarge", Refusal},
+    {ErrorKind::FolderWorldTooLarge, "FolderWorldTooLarge", Refusal},
+    {ErrorKind::FolderWorldChanged, "FolderWorldChanged", Refusal},
+    {ErrorKind::InvalidWorldPassword, "InvalidWorldPassword", Refusal},
+    {ErrorKind::InvalidWorldPasswordSettings, "InvalidWorldPasswordSettings", Refusal},
+    {ErrorKind::WorldPasswordRequired, "WorldPasswordRequired", Refusal},
+    {ErrorKind::LastWorldCannotBeDeleted, "LastWorldCannotBeDeleted", Refusal},
+    {ErrorKind::InvalidPortalTarget, "InvalidPortalTarget", Refusal},
+    {ErrorKind::InvalidInternetWorldUrl, "InvalidInternetWorldUrl", Refusal},
+    {ErrorKind::InternetWorldHostBlocked, "InternetWorldHostBlocked", Refusal},
+    {ErrorKind::InternetWorldNetwork, "InternetWorldNetwork", Refusal},
+    {ErrorKind::InternetWorldLoadCancelled, "InternetWorldLoadCancelled", Refusal},
+    {ErrorKind::InternetWorldCleanup, "InternetWorldCleanup", Fault},
+    {ErrorKind::InternetWorldSessionExpired, "InternetWorldSessionExpired", Refusal},
+    {ErrorKind::InvalidInternetWorldContent, "InvalidInternetWorldContent", Refusal},
+    {ErrorKind::InternetWorldDownloadFailed, "InternetWorldDownloadFailed", Refusal},
+    {ErrorKind::LocalAccessBlockedByInternetWorld, "LocalAccessBlockedByInternetWorld", Refusal},
+    {ErrorKind::LocalAccessTemporarilyUnavailable, "LocalAccessTemporarilyUnavailable", Refusal},
+    {ErrorKind::InvalidColor, "InvalidColor", Refusal},
+    {ErrorKind::DoorNeedsAdjacentWall, "DoorNeedsAdjacentWall", Refusal},
+    {ErrorKind::InvalidWindow, "InvalidWindow", Refusal},
+    {ErrorKind::OuterWallUnchangeable, "OuterWallUnchangeable", Refusal},
+    {ErrorKind::InvalidPlanMove, "InvalidPlanMove", Refusal},
+    {ErrorKind::InvalidDoor, "InvalidDoor", Refusal},
+    {ErrorKind::InvalidDoorSettings, "InvalidDoorSettings", Refusal},
+    {ErrorKind::InvalidPreferences, "InvalidPreferences", Refusal},
+    {ErrorKind::InvalidPoster, "InvalidPoster", Refusal},
+    {ErrorKind::PosterNotFound, "PosterNotFound", Refusal},
+    {ErrorKind::WallHasSourcePoster, "WallHasSourcePoster", Refusal},
+    {ErrorKind::WallFaceOccupied, "WallFaceOccupied", Refusal},
+    {ErrorKind::InvalidPosterPlace, "InvalidPosterPlace", Refusal},
+    {ErrorKind::PosterLimitReached, "PosterLimitReached", Refusal},
+    {ErrorKind::PosterArtworkNeedsAltText, "PosterArtworkNeedsAltText", Refusal},
+    {ErrorKind::InvalidPosterArtwork, "InvalidPosterArtwork", Refusal},
+    {ErrorKind::PosterArtworkBudgetReached, "PosterArtworkBudgetReached", Refusal},
+    {ErrorKind::InvalidPosterSize, "InvalidPosterSize", Refusal},
+    {ErrorKind::PosterHasNoArtwork, "PosterHasNoArtwork", Refusal},
+    {ErrorKind::LaunchFailed, "LaunchFailed", Refusal},
+    {ErrorKind::TerminalUnavailable, "TerminalUnavailable", Refusal},
+    {ErrorKind::TerminalStartFailed, "TerminalStartFailed", Fault},
+    {ErrorKind::TerminalSessionExpired, "TerminalSessionExpired", Refusal},
+    {ErrorKind::InvalidTerminalRequest, "InvalidTerminalRequest", Refusal},
+    {ErrorKind::TerminalIo, "TerminalIo", Fault},
+    {ErrorKind::TerminalCapacityReached, "TerminalCapacityReached", Refusal},
+    {ErrorKind::WorkspaceItemLimitReached, "WorkspaceItemLimitReached", Refusal},
+    {ErrorKind::InvalidWorkspaceItem, "InvalidWorkspaceItem", Refusal},
+    {ErrorKind::WorkspaceRecoveryDraftTooLarge, "WorkspaceRecoveryDraftTooLarge", Refusal},
+    {ErrorKind::WorkspaceRecoveryCapacityReached, "WorkspaceRecoveryCapacityReached", Refusal},
+    {ErrorKind::NativeAppPortalUnavailable, "NativeAppPortalUnavailable", Refusal},
+    {ErrorKind::NativeAppPortalStartFailed, "NativeAppPortalStartFailed", Fault},
+    {ErrorKind::NativeAppPortalSessionExpired, "NativeAppPortalSessionExpired", Refusal},
+    {ErrorKind::NativeAppPortalControlFailed, "NativeAppPortalControlFailed", Refusal},
+    {ErrorKind::InvalidNativeAppPortalBounds, "InvalidNativeAppPortalBounds", Refusal},
+    {ErrorKind::InvalidDocumentLink, "InvalidDocumentLink", Refusal},
+    {ErrorKind::MasterPasswordNotConfigured, "MasterPasswordNotConfigured", Refusal},
+    {ErrorKind::InvalidMasterPassword, "InvalidMasterPassword", Refusal},
+    {ErrorKind::InvalidMasterPasswordSettings, "InvalidMasterPasswordSettings", Refusal},
+    {ErrorKind::DoorLockNotFound, "DoorLockNotFound", Refusal},
+    {ErrorKind::Crypto, "Crypto", Fault},
+    {ErrorKind::CorruptPath, "CorruptPath", Fault},
+    {ErrorKind::SourceUnavailable, "SourceUnavailable", Refusal},
+    {ErrorKind::SourceMissing, "SourceMissing", Refusal},
+    {ErrorKind::SourceChanged, "SourceChanged", Refusal},
+    {ErrorKind::InvalidSourceRelink, "InvalidSourceRelink", Refusal},
+    {ErrorKind::OpenFailed, "OpenFailed", Refusal},
+    {ErrorKind::OpenFileFailed, "OpenFileFailed", Refusal},
+    {ErrorKind::ClipboardUnavailable, "ClipboardUnavailable", Refusal},
+    {ErrorKind::UnsupportedTextDocument, "UnsupportedTextDocument", Refusal},
+    {ErrorKind::TextDocumentTooLarge, "TextDocumentTooLarge", Refusal},
+    {ErrorKind::UnsupportedTextEncoding, "UnsupportedTextEncoding", Refusal},
+    {ErrorKind::TextDocumentEditSessionExpired, "TextDocumentEditSessionExpired", Refusal},
+    {ErrorKind::TextDocumentSaveConflict, "TextDocumentSaveConflict", Refusal},
+    {ErrorKind::InvalidTextDocumentContent, "InvalidTextDocumentContent", Refusal},
+    {ErrorKind::UnsupportedWallMedia, "UnsupportedWallMedia", Refusal},
+    {ErrorKind::UnsafeLocalMedia, "UnsafeLocalMedia", Refusal},
+    {ErrorKind::LocalMediaExpired, "LocalMediaExpired", Refusal},
+    {ErrorKind::InvalidWorldPackage, "InvalidWorldPackage", Refusal},
+    {ErrorKind::InvalidWorldPackageDetail, "InvalidWorldPackageDetail", Refusal},
+    {ErrorKind::WorldPackageTooLarge, "WorldPackageTooLarge", Refusal},
+    {ErrorKind::WorldPackageTooLargeDetail, "WorldPackageTooLargeDetail", Refusal},
+    {ErrorKind::UnsafeWorldPackage, "UnsafeWorldPackage", Refusal},
+    {ErrorKind::UnsafeWorldPackageDetail, "UnsafeWorldPackageDetail", Refusal},
+    {ErrorKind::StorageIo, "StorageIo", Fault},
+    {ErrorKind::StorageDatabase, "StorageDatabase", Fault},
+    {ErrorKind::WorldPackageDestinationInsideSource, "WorldPackageDestinationInsideSource", Refusal},
+    {ErrorKind::WorldPackageSourceChanged, "WorldPackageSourceChanged", Refusal},
+    {ErrorKind::WorldPackagePathConflict, "WorldPackagePathConflict", Refusal},
+    {ErrorKind::CloudPlaceholderUnavailable, "CloudPlaceholderUnavailable", Refusal},
+    {ErrorKind::DatabaseInvariant, "DatabaseInvariant", Fault},
+    {ErrorKind::ManagedRootRequired, "ManagedRootRequired", Refusal},
+    {ErrorKind::InvalidWorkspaceMetadata, "InvalidWorkspaceMetadata", Refusal},
+    {ErrorKind::WorkspaceIdentityMismatch, "WorkspaceIdentityMismatch", Refusal},
+    {ErrorKind::WorkspaceUnavailable, "WorkspaceUnavailable", Refusal},
+    {ErrorKind::WorkspaceInitializationConfirmationRequired, "WorkspaceInitializationConfirmationRequired", Refusal},
+    {ErrorKind::WorkspaceSelectionExpired, "WorkspaceSelectionExpired", Refusal},
+    {ErrorKind::PortableWorkspaceLimitExceeded, "PortableWorkspaceLimitExceeded", Refusal},
+    {ErrorKind::PortableWorkspaceSequenceConflict, "PortableWorkspaceSequenceConflict", Refusal},
+    {ErrorKind::PortableWorkspaceDependencyPending, "PortableWorkspaceDependencyPending", Refusal},
+    {ErrorKind::UndoUnavailable, "UndoUnavailable", Refusal},
+    {ErrorKind::UndoSnapshotTooLarge, "UndoSnapshotTooLarge", Refusal},
+    {ErrorKind::UndoRestoreFailed, "UndoRestoreFailed", Fault},
+    {ErrorKind::UnsupportedSchema, "UnsupportedSchema", Fault},
+    {ErrorKind::CorruptData, "CorruptData", Fault},
+    {ErrorKind::WorldBackupsUnavailable, "WorldBackupsUnavailable", Fault},
+    {ErrorKind::DialogUnavailable, "DialogUnavailable", Refusal},
+    {ErrorKind::DialogNotOpen, "DialogNotOpen", Refusal},
+    {ErrorKind::CommandUnavailable, "CommandUnavailable", Refusal},
+};
+
+TEST(ErrorClassTest, EveryKindIsARefusalOrAFaultByName) {
+    ASSERT_EQ(std::size(kClasses), kErrorKindCount);
+    for (std::size_t i = 0; i < kErrorKindCount; ++i) {
+        const ClassCase& c = kClasses[i];
+        ASSERT_EQ(c.kind, static_cast<ErrorKind>(i)) << c.name;
+        const CoreError error(c.kind);
+        EXPECT_EQ(error.name(), c.name);
+        EXPECT_EQ(error.error_class(), c.logged) << c.name;
+    }
+}
+
+// A file-system failure of a full disk or of a path that is not there is a refusal whichever kind
+// carries it; any other stays a fault.
+TEST(ErrorClassTest, FullDiskAndMissingPathsAreRefusalsOtherFileSystemFailuresFaults) {
+    const struct {
+        int os_error;
+        ErrorClass logged;
+    } cases[] = {{ENOENT, Refusal}, {ENOTDIR, Refusal}, {ENOSPC, Refusal}, {EDQUOT, Refusal},
+                 {EIO, Fault},      {EACCES, Fault},    {EROFS, Fault},    {EMFILE, Fault}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CoreError::io(IoError::from_errno(c.os_error)).error_class(), c.logged) << c.os_error;
+        const CoreError storage =
+            StorageIoError::for_path("export", "copy_source", "included source", "/a", IoError::from_errno(c.os_error));
+        EXPECT_EQ(storage.error_class(), c.logged) << c.os_error;
+    }
+}
+
 }  // namespace
 }  // namespace vantarel

@@ -112,9 +112,12 @@ private:
                 diagnostics::record_error_event(kScanContext, result.error());
                 return true;
             }
-            if (changed_anything(*result) && !in_.host->emit(kManagedSyncEvent, json::to_compact(*result))) {
-                diagnostics::record_error_message(kEmitContext, kEmitFailure, emit_failure_details(),
-                                                  diagnostics::Trace::Omitted);
+            if (changed_anything(*result)) {
+                if (in_.host->emit(kManagedSyncEvent, json::to_compact(*result))) {
+                    undelivered_.delivered();
+                } else {
+                    undelivered_.failed();
+                }
             }
             if (!result->has_more) return true;
             if (!clock_.sleep_for(kManagedContinuationPause)) return false;
@@ -127,6 +130,7 @@ private:
 
     Clock& clock_;
     ManagedSyncInputs& in_;
+    UndeliveredEvents undelivered_{kEmitContext, kEmitFailure};
     IntervalTimer timer_;
     std::minstd_rand random_;
     ScanRequest next_;

@@ -23,6 +23,7 @@
 #include "app/background/channels.hpp"
 #include "app/background/clock.hpp"
 #include "app/background/services.hpp"
+#include "app/background/task_support.hpp"
 #include "app/background/watcher_events.hpp"
 #include "dispatch/access_gates.hpp"
 #include "dispatch/host.hpp"
@@ -51,6 +52,9 @@ struct LastWorkspaceStatus {
     std::optional<records::WorkspaceSyncStatusDto> status;
     // The failure the interface was last told of (its log text and message); none once a pass succeeded.
     std::optional<std::string> failure;
+    // The passes the interface could not be told of.
+    UndeliveredEvents undelivered{"portable_workspace.emit",
+                                  "The workspace synchronization update could not be delivered to the interface."};
 };
 
 struct DeferredMaintenanceInputs {

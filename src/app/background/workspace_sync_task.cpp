@@ -13,19 +13,17 @@ namespace vantarel::app::background {
 namespace {
 
 constexpr std::string_view kSyncContext = "portable_workspace.background";
-constexpr std::string_view kWorkspaceEmitContext = "portable_workspace.emit";
-constexpr std::string_view kWorkspaceEmitFailure =
-    "The workspace synchronization update could not be delivered to the interface.";
 
-// Delivers a pass's result; a failed emission keeps what was last delivered, so the next pass tries again.
+// Delivers a pass's result, under the status cell's lock; a failed emission keeps what was last delivered,
+// so the next pass tries again.
 void deliver(const WorkspaceSyncInputs& in, const records::PortableSyncResultDto& result,
              std::optional<std::string> failure) {
     if (in.host->emit(kWorkspaceSyncEvent, json::to_compact(result))) {
         in.last_status->status = result.workspace;
         in.last_status->failure = std::move(failure);
+        in.last_status->undelivered.delivered();
     } else {
-        diagnostics::record_error_message(kWorkspaceEmitContext, kWorkspaceEmitFailure, emit_failure_details(),
-                                          diagnostics::Trace::Omitted);
+        in.last_status->undelivered.failed();
     }
 }
 

@@ -136,23 +136,25 @@ TEST_F(WorkspaceSyncTest, EmitsWhenTheStatusChangedOrOperationsWereApplied) {
               R"("appliedOperations":0,"skippedRecords":0})");
 }
 
-TEST_F(WorkspaceSyncTest, AFailedEmissionIsLoggedAndTheNextPassEmitsAgain) {
+TEST_F(WorkspaceSyncTest, FailedEmissionsAreCountedInOneInfoRecordAndTheNextPassEmitsAgain) {
     LogWatch log;
     start();
     world_load->finish_maintenance();
+    // A page that went away: three passes it cannot take, then a page that takes the next.
     host->fail_emissions(true);
-    advance(60s);
+    advance(180s);
     host->fail_emissions(false);
     advance(60s);
     auto emitted = host->emitted();
-    ASSERT_EQ(emitted.size(), 2u);
-    EXPECT_EQ(emitted[1].payload, emitted[0].payload);
+    ASSERT_EQ(emitted.size(), 4u);
+    EXPECT_EQ(emitted[3].payload, emitted[0].payload);
     auto records = log.with_context("portable_workspace.emit");
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].level, "ERROR");
+    EXPECT_EQ(records[0].level, "INFO");
     EXPECT_EQ(records[0].message, "The workspace synchronization update could not be delivered to the interface.");
     ASSERT_TRUE(records[0].details);
-    EXPECT_TRUE(records[0].details->starts_with("emit_error="));
+    EXPECT_EQ(*records[0].details, "emit_error=the interface did not accept the event undelivered_events=1");
+    EXPECT_EQ(records[0].line.find("backtrace"), std::string::npos);
 }
 
 TEST_F(WorkspaceSyncTest, AFailingPassIsLoggedOnceAndTheLoopGoesOn) {
