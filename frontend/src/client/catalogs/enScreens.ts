@@ -450,6 +450,9 @@ export const enScreensCatalog = {
   "helpPage.postersAndMurals": "Posters and murals",
   "helpPage.publicWorlds": "Public worlds",
   "helpPage.quickReference": "Quick reference",
+  "helpPage.introduction":
+    "Click the room, then walk with W A S D or the arrow keys and look around with the mouse; Esc gives the mouse back. Aim the crosshair at a box and press Enter to open it, or right-click anything to see what you can do with it. F1 opens this help and H the brief reference; the same key again takes you back to the room.",
+  "helpPage.technicalDetails": "Technical details",
   "helpPage.readOnlyInternet": "Read-only internet",
   "helpPage.realManagedContent": "Real managed content",
   "helpPage.recoloringMovingUnpackingOrRemovingAnExternalReference":

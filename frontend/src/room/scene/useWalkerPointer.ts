@@ -15,6 +15,21 @@ import type { WalkerState } from "./useWalkerSetup";
 import { openContextAt } from "./walkerActions";
 import type { WalkerControllerProps } from "./walkerProps";
 
+const SCREEN_CONTROLS = "button, a[href], input, select, textarea, [role='button'], [role='tab']";
+
+/** The control of a screen laid over the room at the canvas's centre (where the crosshair is), or null. */
+function screenControlAtCentre(canvas: HTMLCanvasElement): HTMLElement | null {
+  const rect = canvas.getBoundingClientRect();
+  const x = rect.left + rect.width / 2;
+  const y = rect.top + rect.height / 2;
+  for (const element of document.elementsFromPoint(x, y)) {
+    if (element === canvas) return null;
+    const control = element.closest<HTMLElement>(SCREEN_CONTROLS);
+    if (control && control.closest(".vt-surface-page")) return control;
+  }
+  return null;
+}
+
 export function useWalkerPointer(
   latest: RefObject<WalkerControllerProps>,
   walker: WalkerState,
@@ -30,6 +45,17 @@ export function useWalkerPointer(
       if (coverBlocks(p) || p.busy) {
         if (event.button === 0 && p.overlayOpen && p.allowMovementWhenOverlayOpen && !p.busy) enterLookMode(canvas);
         return;
+      }
+      // In the look, a press on a screen's control under the crosshair is that control's: the look ends
+      // and the control takes the click (a reader's Edit, ×, Preview…).
+      if (look && event.button === 0 && !p.carrying) {
+        const control = screenControlAtCentre(canvas);
+        if (control) {
+          exitLookMode();
+          control.focus({ preventScroll: true });
+          control.click();
+          return;
+        }
       }
       const { x, y } = pointerNdc(canvas, event);
       if (event.button === 2) {
@@ -56,13 +82,18 @@ export function useWalkerPointer(
           p.onSelect?.(null);
           p.onSelectCabinet?.(aimed.id);
         } else if (aimed?.kind === "entry") {
-          // An entry keeps the box selected; the press may open it (twice) or start its drag.
+          // An entry keeps the box selected and takes the box's keys; the press may open it (twice) or
+          // start its drag.
           if (event.shiftKey) p.onToggleManagedEntrySelection?.(aimed.entryId);
+          else p.onFocusFolderEntry?.(aimed.entryId, aimed.entryKind);
         } else {
           p.onSelect?.(null);
         }
         return;
       }
+      // A click with the pointer free on an entry of the opened box gives it the box's keys too.
+      const clicked = pickAt(scene, camera, x, y);
+      if (clicked?.kind === "entry" && !event.shiftKey) p.onFocusFolderEntry?.(clicked.entryId, clicked.entryKind);
       enterLookMode(canvas);
     };
     const onPointerMove = (event: PointerEvent) => {
