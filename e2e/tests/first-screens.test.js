@@ -75,7 +75,7 @@ describe("the first screens", () => {
     assert.equal(await sections.count(), 12, "ten sections, the safety card and the technical notes");
     assert.doesNotMatch(await help().locator(".vt-help-intro").innerText(), /index\.vantarel/);
     const last = sections.last();
-    assert.match(await last.innerText(), /Technical details/);
+    assert.match(await last.innerText(), /Technical details/i);
     assert.match(await last.innerText(), /index\.vantarel/);
     await shot("first-screens-full-help.png");
     await page.keyboard.press("F1");

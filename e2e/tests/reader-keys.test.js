@@ -175,6 +175,13 @@ describe("a reader opened in the room", () => {
     await lookFromRoom();
     await page.keyboard.press("Escape");
     await waitFor(async () => (await reader().count()) === 0, STATE_WAIT_MS, "the reader to close");
+    // The mouse is given back with it: the room neither holds the pointer nor hides the cursor.
+    const free = () =>
+      page.evaluate(
+        () =>
+          document.pointerLockElement === null && document.getElementById("vantarel-scene")?.style.cursor !== "none",
+      );
+    await waitFor(free, STATE_WAIT_MS, "the look to end with the reader");
     await shot("reader-closed-by-escape.png");
   });
 

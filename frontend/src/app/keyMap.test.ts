@@ -73,18 +73,23 @@ describe("the key map", () => {
       { type: "closeWorldSelector" },
     ],
     ["Escape in the room is the walker's", room(), key("Escape"), null],
-    ["Escape with a reader open closes it", room({ documentReader: true }), key("Escape"), { type: "closeReader" }],
+    [
+      "Escape with a reader open closes it",
+      room({ documentReader: true }),
+      key("Escape"),
+      { type: "closeReader", letLookGo: true },
+    ],
     [
       "Escape closes the reader before the opened box under it",
       room({ documentReader: true, openedBox: true }),
       key("Escape"),
-      { type: "closeReader" },
+      { type: "closeReader", letLookGo: true },
     ],
     [
       "Escape while looking closes the reader at once",
       room({ documentReader: true, looking: true }),
       key("Escape"),
-      { type: "closeReader" },
+      { type: "closeReader", letLookGo: true },
     ],
     ["Enter with a reader open closes it", room({ documentReader: true }), key("Enter"), { type: "closeReader" }],
     [

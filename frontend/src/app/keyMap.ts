@@ -33,7 +33,8 @@ export type KeyAction =
   | { type: "removeCabinet" }
   | { type: "turnCabinet" }
   | { type: "closeInspector" }
-  | { type: "closeReader" }
+  /** With `letLookGo` (Escape) the mouse look ends with the reader instead of going on. */
+  | { type: "closeReader"; letLookGo?: boolean }
   | { type: "closeOpenedBox" }
   | { type: "box"; action: BoxKeyAction };
 
@@ -166,7 +167,7 @@ const KEY_ROWS: readonly KeyRow[] = [
   {
     codes: ["Escape"],
     when: (f, k) => f.documentReader && !f.readerHasFocus && !(f.focusedTerminal && k.inTextField) && nothingOver(f, k),
-    action: () => ({ type: "closeReader" }),
+    action: () => ({ type: "closeReader", letLookGo: true }),
   },
   {
     codes: ["Enter"],

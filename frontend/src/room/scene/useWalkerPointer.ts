@@ -5,7 +5,7 @@
 import { useEffect, type RefObject } from "react";
 import type * as THREE from "three";
 import { INTERFACE_EVENTS } from "../../client";
-import { enterLookMode, exitLookMode, isLookModeActive, lookMovement } from "../lookMode";
+import { enterLookMode, exitLookMode, isLookHeld, isLookModeActive, lookMovement } from "../lookMode";
 import type { RenderActivityScheduler } from "../renderScheduler";
 import { applyLook } from "../walker";
 import { DOUBLE_CLICK_MS, coverBlocks, doubleClickAction } from "../walkerInput";
@@ -60,9 +60,11 @@ export function useWalkerPointer(
       const { x, y } = pointerNdc(canvas, event);
       if (event.button === 2) {
         // The menu needs the cursor: look mode ends, and the menu is for what lies under the crosshair
-        // (in look mode) or the pointer.
+        // while the look holds the pointer, else under the pointer (also while a look asked for is not
+        // yet given the pointer: the cursor still shows where the user points).
+        const held = look && isLookHeld(canvas);
         if (look) exitLookMode();
-        openContextAt(latest.current, scene, camera, look ? 0 : x, look ? 0 : y);
+        openContextAt(latest.current, scene, camera, held ? 0 : x, held ? 0 : y);
         return;
       }
       if (event.button !== 0 || p.carrying) {
