@@ -162,17 +162,28 @@ const KEY_ROWS: readonly KeyRow[] = [
     action: () => ({ type: "minimiseVideo" }),
   },
   { codes: ["Escape"], when: (f) => f.openPanel === "worldSelector", action: () => ({ type: "closeWorldSelector" }) },
-  // Escape closes the top-most thing left: a reader (at once, in the look too) before the opened box under
-  // it (once the look is let go). Enter closes the reader as well, as the help says.
+  // Escape closes the top-most thing left: a reader before the opened box under it, once the look is let
+  // go, but a document (text or PDF) at once, in the look too. Enter closes a document as well, as the
+  // help says.
   {
     codes: ["Escape"],
-    when: (f, k) => f.documentReader && !f.readerHasFocus && !(f.focusedTerminal && k.inTextField) && nothingOver(f, k),
+    when: (f, k) =>
+      f.documentReader &&
+      !f.readerHasFocus &&
+      !(f.focusedTerminal && k.inTextField) &&
+      (f.documentKeepsEscape ? nothingOver(f, k) : nothingAbove(f, k)),
     action: () => ({ type: "closeReader", letLookGo: true }),
   },
   {
     codes: ["Enter"],
     when: (f, k) =>
-      f.documentReader && !f.readerHasFocus && noModifier(k) && !k.onButton && !f.focusedTerminal && nothingOver(f, k),
+      f.documentReader &&
+      f.documentKeepsEscape &&
+      !f.readerHasFocus &&
+      noModifier(k) &&
+      !k.onButton &&
+      !f.focusedTerminal &&
+      nothingOver(f, k),
     action: () => ({ type: "closeReader" }),
   },
   {

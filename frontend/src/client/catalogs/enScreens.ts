@@ -1460,7 +1460,7 @@ export const enScreensCatalog = {
   "terminal.stop": "Stop",
   "textDocumentReader.closeDocument": "Close document",
   "textDocumentReader.aimAtTheDocumentAndUseTheWheel":
-    "Aim at the document and use the wheel to scroll · 3D controls stay active · Esc releases the mouse",
+    "Aim at the document and use the wheel to scroll · 3D controls stay active · Esc or Enter closes the document",
   "textDocumentReader.cancel": "Cancel",
   "textDocumentReader.couldNotSaveDocument": "Vantarel could not save this document.",
   "textDocumentReader.edit": "Edit",

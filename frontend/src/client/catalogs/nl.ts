@@ -1780,7 +1780,7 @@ export const nlCatalog = {
   "terminal.stopAndCloseQuestion": "Deze actieve terminal stoppen en sluiten?",
   "textDocumentReader.closeDocument": "Document sluiten",
   "textDocumentReader.aimAtTheDocumentAndUseTheWheel":
-    "Richt op het document en gebruik het wiel om te scrollen · 3D-bediening blijft actief · Esc laat de muis los",
+    "Richt op het document en gebruik het wiel om te scrollen · 3D-bediening blijft actief · Esc of Enter sluit het document",
   "textDocumentReader.cancel": "Annuleren",
   "textDocumentReader.couldNotSaveDocument": "Vantarel kon dit document niet opslaan.",
   "textDocumentReader.discardUnsavedChangesQuestion": "De niet-opgeslagen wijzigingen in het document verwerpen?",

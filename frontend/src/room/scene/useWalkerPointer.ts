@@ -25,7 +25,9 @@ function screenControlAtCentre(canvas: HTMLCanvasElement): HTMLElement | null {
   for (const element of document.elementsFromPoint(x, y)) {
     if (element === canvas) return null;
     const control = element.closest<HTMLElement>(SCREEN_CONTROLS);
-    if (control && control.closest(".vt-surface-page")) return control;
+    // The move handle starts a move at the pointer's place, which a click in the look has not.
+    if (control && control.closest(".vt-surface-page") && !control.hasAttribute("data-surface-move-handle"))
+      return control;
   }
   return null;
 }
