@@ -376,8 +376,7 @@ export const enScreensCatalog = {
     "Zoom Markdown between 75% and 200%, or zoom a wall SVG without an upper cap.",
   "help.description.editAndSaveManagedTextOnly":
     "Switch Markdown Preview/Source, or edit and explicitly save text only inside the active Vantarel workspace; external files remain read-only.",
-  "help.description.releaseTheMouseWhileSpatialDocumentStaysOpen":
-    "Release the mouse while the fixed spatial document stays open.",
+  "help.description.closeTheDocumentAlsoInMouseLook": "Close the document at once, also in mouse look.",
   "help.description.zoomThe3DCameraOutOrInWithout": "Zoom the 3D camera out with - or in with = without holding Shift.",
   "help.description.zoomTheFloorPlanFrom5To250": "Zoom the floor plan from 5% to 250%; - zooms out and = zooms in.",
   "help.description.unpackAFolderLayerOrExtractAManagedZIP": "Unpack one folder layer or extract a managed ZIP file.",

@@ -440,8 +440,8 @@ export const nlCatalog = {
     "Zoom Markdown tussen 75% en 200%, of zoom een SVG op de muur zonder bovengrens.",
   "help.description.editAndSaveManagedTextOnly":
     "Wissel tussen Markdown-voorbeeld en -bron, of bewerk en sla tekst uitdrukkelijk op, alleen binnen de actieve Vantarel-werkruimte; externe bestanden blijven alleen-lezen.",
-  "help.description.releaseTheMouseWhileSpatialDocumentStaysOpen":
-    "Laat de muis los terwijl het vaste ruimtelijke document open blijft.",
+  "help.description.closeTheDocumentAlsoInMouseLook":
+    "Sluit het document meteen, ook tijdens het rondkijken met de muis.",
   "help.description.zoomThe3DCameraOutOrInWithout":
     "Zoom de 3D-camera uit met - of in met = zonder Shift ingedrukt te houden.",
   "help.description.zoomTheFloorPlanFrom5To250": "Zoom de plattegrond van 5% tot 250%; - zoomt uit en = zoomt in.",
