@@ -201,8 +201,9 @@ export async function shownNotices(page) {
   };
 }
 
-// Escape releases the mouse look, so that a right click acts where the pointer is. The lock is taken
-// asynchronously after a click, so an Escape pressed before it took hold is pressed again.
+// Escape releases the mouse look (with a reader open, which Escape closes, the lock is let go instead), so
+// that a right click acts where the pointer is. The lock is taken asynchronously after a click, so an
+// Escape pressed before it took hold is pressed again.
 // Whether the room is in its mouse look: the cursor hidden over the room and its lock asked for, or the
 // pointer locked to it. The browser grants the lock a moment after the room asks, later on a busy machine,
 // and in that moment the look already turns the view with the pointer's moves.
@@ -211,11 +212,23 @@ const lookHeld = (page) =>
     () => document.pointerLockElement !== null || document.getElementById("vantarel-scene")?.style.cursor === "none",
   );
 
+// Escape closes a reader that is open, also in the look; with one open, the look is let go as the browser
+// lets it go when the window loses the focus.
+const readerOpen = async (page) => (await page.locator(".vt-reader[role=dialog]").count()) > 0;
+async function letGoOfLock(page) {
+  if (!(await readerOpen(page))) return page.keyboard.press("Escape");
+  if (!(await inLook(page))) return;
+  const locked = () => page.evaluate(() => document.pointerLockElement !== null);
+  await waitFor(locked, STATE_WAIT_MS, "the look's lock");
+  await page.evaluate(() => document.exitPointerLock());
+  await waitFor(async () => !(await inLook(page)), STATE_WAIT_MS, "the look to end");
+}
+
 export async function releaseLook(page) {
   const released = () => page.evaluate(() => document.pointerLockElement === null);
   const deadline = Date.now() + STATE_WAIT_MS;
   for (;;) {
-    await page.keyboard.press("Escape");
+    await letGoOfLock(page);
     try {
       await waitFor(released, 1500, "the mouse look to end");
       break;
@@ -510,13 +523,13 @@ export const inWindow = (box) =>
 // Whether the room is in its mouse look: the cursor hidden over the room, its lock held or asked for.
 const inLook = (page) => page.evaluate(() => document.getElementById("vantarel-scene")?.style.cursor === "none");
 
-// Lets the mouse look go as a user does, with Escape, when the room is in it: once the lock the room asked
-// for is held (the browser grants it a moment later), until the room has left its look.
+// Lets the mouse look go as a user does, with Escape (see letGoOfLock), when the room is in it: once the
+// lock the room asked for is held (the browser grants it a moment later), until the room has left its look.
 export async function letLookGo(page) {
   const locked = () => page.evaluate(() => document.pointerLockElement !== null);
   if (!(await inLook(page))) return;
   await waitFor(locked, STATE_WAIT_MS, "the look's lock");
-  await page.keyboard.press("Escape");
+  await letGoOfLock(page);
   await waitFor(async () => !(await locked()) && !(await inLook(page)), STATE_WAIT_MS, "the look to end");
 }
 

@@ -142,11 +142,11 @@ describe("the application view", () => {
     assert.ok(!loaded.some((p) => /three|scene-binding/.test(p)), "the picker loads no 3D code");
   });
 
-  it("F1 shows the full help with ten sections and the safety card, H the brief one with three", async () => {
+  it("F1 shows the full help with ten sections, the safety card and the technical notes, H the brief one with three", async () => {
     await page.keyboard.press("F1");
     const help = page.locator(".vt-help");
     await help.waitFor({ timeout: STATE_WAIT_MS });
-    assert.equal(await help.locator(".vt-help-section:not(.vt-help-safety)").count(), 10);
+    assert.equal(await help.locator(".vt-help-section:not(.vt-help-safety):not(.vt-help-technical)").count(), 10);
     assert.equal(await help.locator(".vt-help-safety").count(), 1);
     assert.equal(await help.locator(".vt-help-intro .vt-keycap").innerText(), "F1");
     writeFileSync(join(artifacts, "help-full.png"), await page.screenshot());

@@ -18,6 +18,7 @@ import {
   lookControls,
   openNewFolderDialog,
   openWorld,
+  openWorldAt,
   inWindow,
   releaseLook as releaseLookOf,
   rightClickUntilShown,
@@ -51,15 +52,13 @@ async function standBefore(name) {
   const { room, boxes } = await bootstrap();
   const box = boxes.find((candidate) => candidate.name === name);
   assert.ok(box, `the default world holds "${name}"`);
-  await program.ipc("save_player_pose", {
+  // The page's own save of its last move, sent as it unloads, may arrive after this pose: visited again.
+  await openWorldAt(page, program, {
     roomId: room.id,
     x: box.gridX + 0.5 - room.gridWidth / 2,
     z: box.gridZ + 0.5 - room.gridDepth / 2 + 5,
     yaw: 0,
   });
-  await page.goto("about:blank");
-  await page.goto(program.url);
-  await openWorld(page);
 }
 
 const selectBox = (name) => selectBoxByMenu(page, program, name);

@@ -1,6 +1,6 @@
 // The keyboard and the words of the desktop window, as a new user meets them: a dialog or card with a
-// text field takes the typing at once and gives the keys back to the room when it closes; Escape closes a
-// reader on its screen and an opened box; the box's menu and the help page name the file manager, not a
+// text field takes the typing at once and gives the keys back to the room when it closes; one Escape closes
+// a reader on its screen (and ends the look), Escape an opened box; the box's menu and the help page name the file manager, not a
 // Windows part. The real program in WebKitGTK under an Xvfb of the test's own; the page is only read, to
 // wait and to find where things stand; a screenshot per step in build/test-logs/desktop/.
 #include <gtest/gtest.h>
@@ -137,8 +137,13 @@ TEST(DesktopKeys, EscapeClosesAReaderOnItsScreenAndAnOpenedBox) {
         "return document.querySelector('.vt-reader[role=dialog] .vt-reader-markdown') !== null", kStateWait))
         << "the guide is not shown";
     shot(program, "keys-escape-reader-open.png");
-    escape_until(program, "return document.querySelector('.vt-reader[role=dialog]') === null", "the reader");
-    if (::testing::Test::HasFatalFailure()) return;
+    // One Escape closes the reader, also in the look, and gives the mouse back.
+    program.key(XK_Escape);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-reader[role=dialog]') === null", kStateWait))
+        << "one Escape did not close the reader; the page says: "
+        << program.run("return document.body.innerText.slice(0, 600)");
+    EXPECT_TRUE(program.wait_for("return document.querySelector('canvas')?.style.cursor === ''", kStateWait))
+        << "the look went on after the reader closed";
     EXPECT_TRUE(program.wait_for(items_none, kStateWait)) << "the reader's item stays open";
     shot(program, "keys-escape-reader-closed.png");
 

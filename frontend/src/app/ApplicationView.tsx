@@ -2,7 +2,7 @@
 // world) and lays the screens' pages, the heads-up layer, the panels, the notices and the language switch
 // over it. The parts live in their own modules; this shell holds the view's state and wires them.
 
-import { lazy, Suspense, useEffect, useMemo } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo } from "react";
 import { useStore } from "zustand";
 
 import { afterFirstRoomFrame } from "../common/afterFirstFrame";
@@ -74,7 +74,7 @@ export function ApplicationView({
   texts,
   languages,
   languageName,
-  playCue,
+  playCue: playSound,
   closeWindow,
   coreEvents = clientCoreEvents,
 }: ApplicationViewProps) {
@@ -89,9 +89,18 @@ export function ApplicationView({
   usePreloadRoomWhilePicking(!loading && !worldShown);
   const pageDialogShown = usePageDialogShown();
   const boundTexts = useMemo(() => texts(language), [texts, language]);
+  const { view, dispatch, viewRef, managed, managedDispatch, managedRef, notify, failureHeard, ...viewState } =
+    useViewState();
+  // The error cue marks the notice shown with it as a failure's.
+  const playCue = useCallback(
+    (cue: SoundCue) => {
+      if (cue === "error") failureHeard();
+      playSound(cue);
+    },
+    [playSound, failureHeard],
+  );
   const opening = useWorldOpening(store, entry, playCue);
   const placement = usePlayerPlacement(store);
-  const { view, dispatch, viewRef, managed, managedDispatch, managedRef, notify, ...viewState } = useViewState();
   const resumeLook = () => dispatch({ type: "resumeLook" });
   useDocumentTheme(store);
 
@@ -122,7 +131,7 @@ export function ApplicationView({
   useStoreNoticeTimers(store, playCue);
   useArrival({ store, entry, ...placement, presence: presenceController });
   useSelectionsFollowWorld(store, dispatch, shown.worldId);
-  useLocalNoticeTimer(view.localNotice, dispatch);
+  useLocalNoticeTimer(view.localNotice, view.localNoticeFailure, dispatch);
 
   const { commands, overlayActions, runKey } = useRoomCommands({
     store,

@@ -7,14 +7,25 @@ export interface NoticeAreaProps {
   publicationFailure: string | null;
   error: CommandError | null;
   notice: string;
+  /** The notice tells of a failure: it is announced at once and stays until closed. */
+  noticeFailure?: boolean;
   onClearError(): void;
+  onClearNotice?(): void;
 }
 
 // The polite live region at the bottom right: the backup warning and the failure the background
 // publication keeps meeting (both stay while they hold), then the error (with Close), else the last
 // notice. Every text goes through the message translation, and the names in it show every
 // character they hold.
-export function NoticeArea({ backupWarning, publicationFailure, error, notice, onClearError }: NoticeAreaProps) {
+export function NoticeArea({
+  backupWarning,
+  publicationFailure,
+  error,
+  notice,
+  noticeFailure = false,
+  onClearError,
+  onClearNotice,
+}: NoticeAreaProps) {
   const { t, message } = useTexts();
   return (
     <div className="vt-notices" aria-live="polite">
@@ -26,6 +37,13 @@ export function NoticeArea({ backupWarning, publicationFailure, error, notice, o
         <p className="vt-notice vt-error" role="alert">
           <span>{shownName(message(error.message))}</span>
           <button type="button" onClick={onClearError}>
+            {t("app.close")}
+          </button>
+        </p>
+      ) : noticeFailure ? (
+        <p className="vt-notice vt-error" role="alert">
+          <span>{shownName(message(notice))}</span>
+          <button type="button" onClick={onClearNotice}>
             {t("app.close")}
           </button>
         </p>

@@ -21,6 +21,7 @@ export type RoomInteraction = Pick<
   | "onSelectCabinet"
   | "onToggleCleanupSelection"
   | "onToggleManagedEntrySelection"
+  | "onFocusFolderEntry"
   | "onMoveManagedEntry"
   | "onContext"
   | "onMove"

@@ -73,14 +73,61 @@ describe("the key map", () => {
       { type: "closeWorldSelector" },
     ],
     ["Escape in the room is the walker's", room(), key("Escape"), null],
-    ["Escape with a reader open closes it", room({ documentReader: true }), key("Escape"), { type: "closeReader" }],
+    [
+      "Escape with a reader open closes it",
+      room({ documentReader: true }),
+      key("Escape"),
+      { type: "closeReader", letLookGo: true },
+    ],
     [
       "Escape closes the reader before the opened box under it",
       room({ documentReader: true, openedBox: true }),
       key("Escape"),
+      { type: "closeReader", letLookGo: true },
+    ],
+    [
+      "Escape while looking closes the reader at once",
+      room({ documentReader: true, documentKeepsEscape: true, looking: true }),
+      key("Escape"),
+      { type: "closeReader", letLookGo: true },
+    ],
+    [
+      "Enter with a reader open closes it",
+      room({ documentReader: true, documentKeepsEscape: true }),
+      key("Enter"),
       { type: "closeReader" },
     ],
-    ["Escape while looking only lets the mouse go", room({ documentReader: true, looking: true }), key("Escape"), null],
+    [
+      "Enter closes the reader before a selected box acts",
+      room({ documentReader: true, documentKeepsEscape: true, selectedBox: true, looking: true }),
+      key("Enter"),
+      { type: "closeReader" },
+    ],
+    [
+      "Escape while looking over a terminal on its screen only lets the mouse go",
+      room({ documentReader: true, looking: true }),
+      key("Escape"),
+      null,
+    ],
+    ["Enter over a terminal on its screen", room({ documentReader: true }), key("Enter"), null],
+    [
+      "Enter on a button is the button's",
+      room({ documentReader: true, documentKeepsEscape: true }),
+      key("Enter", { onButton: true }),
+      null,
+    ],
+    [
+      "Enter inside the reader is the reader's own",
+      room({ documentReader: true, documentKeepsEscape: true, readerHasFocus: true }),
+      key("Enter"),
+      null,
+    ],
+    [
+      "Shift+Enter with a reader open",
+      room({ documentReader: true, documentKeepsEscape: true }),
+      key("Enter", { shift: true }),
+      null,
+    ],
     [
       "Escape inside the reader is the reader's own",
       room({ documentReader: true, readerHasFocus: true }),
@@ -110,6 +157,22 @@ describe("the key map", () => {
   });
 });
 
+describe("the keys an open reader holds back", () => {
+  it.each(["KeyT", "KeyM", "KeyQ", "KeyL"])("%s with a reader open is told", (code) => {
+    for (const flags of [room({ documentReader: true }), room({ documentReader: true, openedBox: true })]) {
+      expect(keyAction(flags, key(code))).toBeNull();
+      expect(keyRefusal(flags, key(code))).toEqual({
+        text: "app.keyWaitsForReader",
+        values: { value0: code.slice(3) },
+      });
+    }
+  });
+
+  it("is not told while typing in the reader", () => {
+    expect(keyRefusal(room({ documentReader: true }), key("KeyM", { inTextField: true }))).toBeNull();
+  });
+});
+
 describe("the keys an opened box holds back", () => {
   it.each(["KeyT", "KeyM", "KeyQ", "KeyF", "KeyN", "KeyB", "KeyK"])("%s with a box open is told", (code) => {
     const flags = room({ openedBox: true });
@@ -125,7 +188,11 @@ describe("the keys an opened box holds back", () => {
     ["in a text field", room({ openedBox: true }), key("KeyT", { inTextField: true })],
     ["with Ctrl held", room({ openedBox: true }), key("KeyB", { ctrl: true })],
     ["held down", room({ openedBox: true }), key("KeyM", { repeat: true })],
-    ["with a reader over the box", room({ openedBox: true, documentReader: true }), key("KeyQ")],
+    [
+      "with a reader over the box, for a key only the box holds back",
+      room({ openedBox: true, documentReader: true }),
+      key("KeyF"),
+    ],
     ["with a panel open", room({ openedBox: true, openPanel: "settings" }), key("KeyM")],
     ["a key the box does not hold back", room({ openedBox: true }), key("KeyL")],
   ])("is not told %s", (_name, flags, input) => {

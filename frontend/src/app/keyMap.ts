@@ -33,15 +33,15 @@ export type KeyAction =
   | { type: "removeCabinet" }
   | { type: "turnCabinet" }
   | { type: "closeInspector" }
-  | { type: "closeReader" }
+  /** With `letLookGo` (Escape) the mouse look ends with the reader instead of going on. */
+  | { type: "closeReader"; letLookGo?: boolean }
   | { type: "closeOpenedBox" }
   | { type: "box"; action: BoxKeyAction };
 
 const noModifier = (k: KeyInput) => !k.ctrl && !k.meta && !k.alt && !k.shift;
 const noOpenPanel = (f: ViewFlags) => f.openPanel === null;
-/** No look to let go, no key taken by a field, and no card, dialog or panel over what Escape would close. */
-const nothingAbove = (f: ViewFlags, k: KeyInput) =>
-  !f.looking &&
+/** No key taken by a field, and no card, dialog or panel over what the key would close. */
+const nothingOver = (f: ViewFlags, k: KeyInput) =>
   !k.repeat &&
   !k.inTextField &&
   f.worldShown &&
@@ -52,6 +52,8 @@ const nothingAbove = (f: ViewFlags, k: KeyInput) =>
   !f.otherDialog &&
   !f.posterOverlay &&
   !f.managedEntryTarget;
+/** The same, and no look to let go first. */
+const nothingAbove = (f: ViewFlags, k: KeyInput) => !f.looking && nothingOver(f, k);
 
 /** No world change in progress and something to act on. */
 const base = (f: ViewFlags) => !f.internetWorld && !f.loading && !f.busy;
@@ -160,11 +162,28 @@ const KEY_ROWS: readonly KeyRow[] = [
     action: () => ({ type: "minimiseVideo" }),
   },
   { codes: ["Escape"], when: (f) => f.openPanel === "worldSelector", action: () => ({ type: "closeWorldSelector" }) },
-  // With the mouse free, Escape closes the top-most thing left: a reader before the opened box under it.
+  // Escape closes the top-most thing left: a reader before the opened box under it, once the look is let
+  // go, but a document (text or PDF) at once, in the look too. Enter closes a document as well, as the
+  // help says.
   {
     codes: ["Escape"],
     when: (f, k) =>
-      f.documentReader && !f.readerHasFocus && !(f.focusedTerminal && k.inTextField) && nothingAbove(f, k),
+      f.documentReader &&
+      !f.readerHasFocus &&
+      !(f.focusedTerminal && k.inTextField) &&
+      (f.documentKeepsEscape ? nothingOver(f, k) : nothingAbove(f, k)),
+    action: () => ({ type: "closeReader", letLookGo: true }),
+  },
+  {
+    codes: ["Enter"],
+    when: (f, k) =>
+      f.documentReader &&
+      f.documentKeepsEscape &&
+      !f.readerHasFocus &&
+      noModifier(k) &&
+      !k.onButton &&
+      !f.focusedTerminal &&
+      nothingOver(f, k),
     action: () => ({ type: "closeReader" }),
   },
   {
@@ -237,13 +256,21 @@ const WAIT_FOR_OPENED_BOX: Readonly<Record<string, string>> = {
   KeyK: "K",
 };
 
-/** What the screen says when a key has no action now (the opened box holds it back), or null. Asked only
- *  for keys that neither the view nor the opened box took. */
+/** Room keys that wait while a document reader is open. */
+const WAIT_FOR_READER: Readonly<Record<string, string>> = { KeyT: "T", KeyM: "M", KeyQ: "Q", KeyL: "L" };
+
+/** What the screen says when a key has no action now (the open reader or the opened box holds it back), or
+ *  null. Asked only for keys that neither the view, the reader nor the opened box took. */
 export function keyRefusal(flags: ViewFlags, key: KeyInput): { text: string; values: { value0: string } } | null {
+  if (!noModifier(key) || key.repeat || key.handled || key.inTextField) return null;
+  if (!flags.worldShown || flags.internetWorld || flags.programPortal) return null;
+  if (flags.openPanel !== null || flags.contextOverlay || flags.otherDialog) return null;
+  if (flags.documentReader) {
+    const name = WAIT_FOR_READER[key.code];
+    return name && !flags.focusedTerminal ? { text: "app.keyWaitsForReader", values: { value0: name } } : null;
+  }
   const name = WAIT_FOR_OPENED_BOX[key.code];
-  if (!name || !noModifier(key) || key.repeat || key.handled || key.inTextField) return null;
-  if (!flags.worldShown || flags.internetWorld || flags.programPortal || !flags.openedBox) return null;
-  if (flags.openPanel !== null || flags.contextOverlay || flags.otherDialog || flags.documentReader) return null;
+  if (!name || !flags.openedBox) return null;
   return { text: "app.keyWaitsForOpenedBox", values: { value0: name } };
 }
 

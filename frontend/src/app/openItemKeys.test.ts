@@ -71,13 +71,13 @@ describe("keys over open items", () => {
       "Escape on a wall document read on its wall closes it",
       session([wallDocument], wallDocument.id),
       key("Escape"),
-      { type: "closeReader" },
+      { type: "closeReader", letLookGo: true },
     ],
     [
       "Escape over a text file of a box closes it",
       session([boxText], boxText.id),
       key("Escape"),
-      { type: "closeReader" },
+      { type: "closeReader", letLookGo: true },
     ],
     [
       "Escape inside the reader of a text file is the reader's",
@@ -102,7 +102,7 @@ describe("keys over open items", () => {
       "Escape in a document read while a video plays closes the document, not the video",
       session([video, boxText], boxText.id),
       key("Escape"),
-      { type: "closeReader" },
+      { type: "closeReader", letLookGo: true },
     ],
     [
       "Escape typed into a terminal while a video plays is the terminal's",

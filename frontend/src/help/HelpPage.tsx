@@ -31,7 +31,13 @@ export default function HelpPage({ compact, onClose }: HelpPageProps) {
 
   const sections = compact ? HELP_SECTIONS.slice(0, BRIEF_SECTION_COUNT) : HELP_SECTIONS;
   return (
-    <div className="vt-help" role="dialog" aria-modal="true" aria-label={translate("helpPage.help")}>
+    <div
+      className="vt-help"
+      role="dialog"
+      aria-modal="true"
+      aria-label={translate("helpPage.help")}
+      data-panel={compact ? "helpCompact" : "help"}
+    >
       <header className="vt-help-head">
         <h1>{translate("helpPage.help")}</h1>
         <button ref={back} type="button" className="vt-primary" onClick={onClose}>
@@ -40,7 +46,7 @@ export default function HelpPage({ compact, onClose }: HelpPageProps) {
       </header>
       <section className="vt-help-intro">
         <p className="vt-eyebrow">{translate("helpPage.quickReference")}</p>
-        <p>{translate("helpPage.useTheseControlsToNavigateOrganizeReferencesBuild")}</p>
+        <p>{translate("helpPage.introduction")}</p>
         <kbd className="vt-keycap">{compact ? "H" : "F1"}</kbd>
       </section>
       <div className="vt-help-sections">
@@ -69,6 +75,12 @@ export default function HelpPage({ compact, onClose }: HelpPageProps) {
               <strong>{translate("helpPage.documentsVantarel")}</strong>
               {translate("helpPage.andAreValidatedByTheDesktopCore")}
             </p>
+          </section>
+        )}
+        {!compact && (
+          <section className="vt-help-section vt-help-technical">
+            <p className="vt-eyebrow">{translate("helpPage.technicalDetails")}</p>
+            <p>{translate("helpPage.useTheseControlsToNavigateOrganizeReferencesBuild")}</p>
           </section>
         )}
       </div>

@@ -136,7 +136,7 @@ export const HELP_SECTIONS: readonly HelpSection[] = [
         "Edit / Ctrl+S",
         "Switch Markdown Preview/Source, or edit and explicitly save text only inside the active Vantarel workspace; external files remain read-only.",
       ],
-      ["Esc", "Release the mouse while the fixed spatial document stays open."],
+      ["Esc / Enter", "Close the document at once, also in mouse look."],
       ["File manager", "Use the explicit fallback for SVG, Markdown, PDF, or another source."],
     ],
   },

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   enterLookMode,
   exitLookMode,
+  isLookHeld,
   isLookModeActive,
   lookMovement,
   resetLookModeForTests,
@@ -62,6 +63,22 @@ describe("look mode in the desktop shell", () => {
     await settle();
     expect(lookMovement(element, move(), out)).toBeNull();
     expect(lookMovement(element, move(), out)).toEqual({ x: 7, y: -3 });
+  });
+
+  it("holds the pointer only once the shell confirmed the capture, and no more after leaving", async () => {
+    const fake = fakePort();
+    setNativeLookPort(fake.port);
+    const element = canvas();
+    enterLookMode(element);
+    expect(isLookModeActive(element)).toBe(true);
+    expect(isLookHeld(element)).toBe(false); // the cursor still shows while the capture is asked for
+    fake.pending[0]?.resolve();
+    await settle();
+    expect(isLookHeld(element)).toBe(true);
+    exitLookMode();
+    expect(isLookHeld(element)).toBe(false);
+    enterLookMode(element);
+    expect(isLookHeld(element)).toBe(false);
   });
 
   it("leaves look mode when the entry fails, and reports it", async () => {
@@ -177,6 +194,25 @@ describe("look mode in a plain browser", () => {
     } finally {
       delete (document as { pointerLockElement?: unknown }).pointerLockElement;
     }
+  });
+
+  it("ends when the browser refuses the lock, so that the pointer is free and a click asks again", async () => {
+    setNativeLookPort(browserPort());
+    const element = canvas();
+    let refuse: () => void = () => undefined;
+    element.requestPointerLock = () =>
+      new Promise<void>((_resolve, reject) => (refuse = () => reject(new Error("no"))));
+    enterLookMode(element); // the look taken back after a panel closed by a key, with no click behind it
+    expect(isLookModeActive(element)).toBe(true);
+    refuse();
+    await settle();
+    expect(isLookModeActive()).toBe(false);
+    expect(element.style.cursor).toBe("");
+    expect(lookMovement(element, move(), { x: 0, y: 0 })).toBeNull();
+
+    enterLookMode(element); // the next click on the room
+    expect(isLookModeActive(element)).toBe(true);
+    exitLookMode();
   });
 
   it("ends with a granted lock the browser lets go by itself, and not before the lock was granted", () => {

@@ -30,6 +30,8 @@ let generation = 0;
 /** Whether the browser granted the pointer lock the look asked for (a plain browser only). */
 let lockGranted = false;
 let lockChangesHeard = false;
+/** Whether the desktop shell confirmed the capture of the current look. */
+let captureConfirmed = false;
 
 /** Replaces the native commands (tests); undefined restores the command client's. */
 export function setNativeLookPort(next: NativeLookPort | undefined): void {
@@ -42,6 +44,7 @@ export function resetLookModeForTests(): void {
   acknowledged = false;
   generation = 0;
   lockGranted = false;
+  captureConfirmed = false;
   port = clientPort;
 }
 
@@ -53,6 +56,13 @@ function pointerLockElement(): Element | null {
 export function isLookModeActive(element?: Element | null): boolean {
   if (element) return lookElement === element || pointerLockElement() === element;
   return lookElement !== null || pointerLockElement() !== null;
+}
+
+/** Whether the look has the pointer: the browser's lock granted, or the desktop shell's capture confirmed.
+ *  Until then the cursor may still show where the user points, and a right click acts there. */
+export function isLookHeld(element: Element): boolean {
+  if (port.inDesktopShell()) return lookElement === element && captureConfirmed;
+  return pointerLockElement() === element;
 }
 
 export function isLookPending(): boolean {
@@ -80,6 +90,14 @@ function onPointerLockChange(): void {
   lockGranted = false;
 }
 
+function lockRefused(element: HTMLElement): void {
+  if (lookElement !== element || pointerLockElement() === element || port.inDesktopShell()) return;
+  lookElement = null;
+  generation += 1;
+  lockGranted = false;
+  restoreCursor(element);
+}
+
 /** Enters look mode on an element of this document; returns whether it did. */
 export function enterLookMode(element: HTMLElement): boolean {
   if (!element.isConnected || lookElement === element) return false;
@@ -97,11 +115,14 @@ export function enterLookMode(element: HTMLElement): boolean {
       const request = element.requestPointerLock?.() as Promise<void> | undefined;
       // The lock is granted later; when look mode was left meanwhile (a panel opened), it is let go at
       // once, or every click on the panel would go to the locked room.
+      // A lock the browser refuses (asked for without a click or key, or too soon after Escape let the
+      // last one go) ends the look: the pointer stays free and shown, and the next click on the room, a
+      // press in the pointer's place, asks again.
       request?.then?.(
         () => {
           if (lookElement !== element && pointerLockElement() === element) document.exitPointerLock?.();
         },
-        () => undefined,
+        () => lockRefused(element),
       );
     } catch {
       // Pointer lock is optional here; relative movement still arrives without it.
@@ -112,9 +133,13 @@ export function enterLookMode(element: HTMLElement): boolean {
   const mine = generation;
   pending = true;
   acknowledged = false;
+  captureConfirmed = false;
   port.setNativeLookMode(true).then(
     () => {
-      if (mine === generation) acknowledged = true;
+      if (mine === generation) {
+        acknowledged = true;
+        captureConfirmed = true;
+      }
     },
     (error: unknown) => {
       if (mine === generation && lookElement === element) {
@@ -139,6 +164,7 @@ export function exitLookMode(): boolean {
   pending = false;
   acknowledged = false;
   lockGranted = false;
+  captureConfirmed = false;
   if (element) {
     restoreCursor(element);
     if (port.inDesktopShell()) {

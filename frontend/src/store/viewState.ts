@@ -49,6 +49,8 @@ export interface ViewState {
   /** Advanced by every toggle, undo and world change; a relations answer of an older number is dropped. */
   relationsRequest: number;
   localNotice: string;
+  /** The local notice tells of a failure: it stays until closed or replaced. */
+  localNoticeFailure: boolean;
   /** Incremented to ask the room to take the pointer look back. */
   lookResume: number;
 }
@@ -68,6 +70,7 @@ export const initialViewState: ViewState = {
   relations: [],
   relationsRequest: 0,
   localNotice: "",
+  localNoticeFailure: false,
   lookResume: 0,
 };
 
@@ -99,7 +102,8 @@ export type ViewAction =
   | { type: "relationsFailed"; request: number; error: CommandError }
   | { type: "hideRelations" }
   | { type: "clearRelationsError" }
-  | { type: "localNotice"; text: string }
+  | { type: "localNotice"; text: string; failure?: boolean }
+  | { type: "localNoticeFailed" }
   | { type: "resumeLook" };
 
 const panelOf = (state: ViewState): PanelKey | null => {
@@ -268,7 +272,9 @@ export function viewReducer(state: ViewState, action: ViewAction): ViewState {
     case "clearRelationsError":
       return { ...state, relationsError: null };
     case "localNotice":
-      return { ...state, localNotice: action.text };
+      return { ...state, localNotice: action.text, localNoticeFailure: action.failure === true && action.text !== "" };
+    case "localNoticeFailed":
+      return state.localNotice ? { ...state, localNoticeFailure: true } : state;
     case "resumeLook":
       return { ...state, lookResume: state.lookResume + 1 };
   }

@@ -270,7 +270,7 @@ export function useOpenItems({
   // while it shows.
   const lookAfterList = useRef(false);
   const closeItem = useCallback(
-    async (item: WorkspaceItemDto) => {
+    async (item: WorkspaceItemDto, { resumeLook = true }: { resumeLook?: boolean } = {}) => {
       // The opened box closes as its box does (pending pages voided, its cue, the folder focus cleared).
       if (item.itemKind === "expanded_folder" && opened.item?.id === item.id) return opened.closeOpenedBox();
       if (item.itemKind === "local_video") wallVideoManager.pause(item.objectId);
@@ -278,7 +278,7 @@ export function useOpenItems({
         setDocument(item.id, null);
         setPrepared(item.id, null);
         if (controller.state.switcherOpen) lookAfterList.current = true;
-        else viewHooks.current.resumeLook?.();
+        else if (resumeLook) viewHooks.current.resumeLook?.();
       }
     },
     [controller, opened, setDocument, setPrepared],

@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { client, isCommandError } from "../client";
+import { entryUnderCrosshair } from "../room/crosshairAim";
 import type { UnpackedBox } from "../room/scene/FolderView";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { BoxDto } from "../store/records";
@@ -47,6 +48,13 @@ export function openedBoxItem(state: WorkspaceSessionState): WorkspaceItemDto | 
   const focused = state.focusedItemId ? state.items.get(state.focusedItemId) : undefined;
   if (focused?.itemKind === "expanded_folder") return focused;
   return byRecentUse([...state.items.values()].filter((item) => item.itemKind === "expanded_folder"))[0] ?? null;
+}
+
+/** The entry of the shown page under the crosshair, as a focus. */
+function aimedEntry(view: FolderViewDto): FolderFocus | null {
+  const aimed = entryUnderCrosshair();
+  if (!aimed) return null;
+  return pageEntries(view).find((entry) => entry.id === aimed.entryId && entry.kind === aimed.entryKind) ?? null;
 }
 
 export function useOpenedBox({
@@ -260,9 +268,11 @@ export function useOpenedBox({
         if (view.parentId) void loadPage(item, view.parentId, 0);
         return true;
       }
-      const action = folderKeyAction(event.code, view, focus);
+      // An entry's keys act on the entry with the keyboard focus, else on the one the crosshair rests on.
+      const at = focus.kind === "box" ? (aimedEntry(view) ?? focus) : focus;
+      const action = folderKeyAction(event.code, view, at);
       if (!action) return false;
-      void runFolderAction(action, item, view, focus);
+      void runFolderAction(action, item, view, at);
       return true;
     },
     [item, content, focus, loadPage, closeOpenedBox, openFileEntry, playCue, runFolderAction],
@@ -287,6 +297,16 @@ export function useOpenedBox({
       managed: view?.managed ?? false,
     };
   }, [item, content, focus]);
+
+  /** An entry of the shown page given the keyboard focus (a click on it). */
+  const focusEntry = useCallback(
+    (entryId: string, kind: "directory" | "file") => {
+      const view = content?.view;
+      const found = view ? pageEntries(view).find((entry) => entry.id === entryId && entry.kind === kind) : undefined;
+      if (found) setFocus(found);
+    },
+    [content],
+  );
 
   const focusName = focus.kind === "box" ? (item?.title ?? null) : focus.name;
   const entryCount = content?.view ? pageEntries(content.view).length : 0;
@@ -322,6 +342,7 @@ export function useOpenedBox({
     openFolderBox,
     closeOpenedBox,
     openEntry,
+    focusEntry,
     reloadPage,
     showFirstPage,
     handleKey,

@@ -7,7 +7,7 @@ import { NoticeArea } from "../NoticeArea";
 
 export interface AppNoticesProps {
   store: InterfaceStore;
-  view: Pick<ViewState, "dropError" | "relationsError" | "localNotice">;
+  view: Pick<ViewState, "dropError" | "relationsError" | "localNotice" | "localNoticeFailure">;
   dispatch: Dispatch<ViewAction>;
 }
 
@@ -27,6 +27,8 @@ export function AppNotices({ store, view, dispatch }: AppNoticesProps) {
       publicationFailure={publicationFailure}
       error={view.dropError ?? view.relationsError ?? error}
       notice={view.localNotice || notice}
+      noticeFailure={view.localNotice !== "" && view.localNoticeFailure}
+      onClearNotice={() => dispatch({ type: "localNotice", text: "" })}
       onClearError={() => {
         if (view.dropError) dispatch({ type: "clearDropError" });
         else if (view.relationsError) dispatch({ type: "clearRelationsError" });

@@ -1,5 +1,5 @@
 // The heads-up layer over a shown room: the context card, the managed-entry card, the opened box's spoken
-// focus, the Open items button and readers, the program portal's bar, the room dialogs and the open-items
+// focus, the first steps' hint, the Open items button and readers, the program portal's bar, the room dialogs and the open-items
 // list.
 
 import { lazy, Suspense, useMemo, type Dispatch } from "react";
@@ -22,6 +22,7 @@ import type { OverlayActions } from "../menuItems";
 import { interactionOverlayShown } from "../roomCover";
 import type { useProgramPortal } from "../useProgramPortal";
 import type { useTeleports } from "../useTeleports";
+import { FirstStepsHint } from "./FirstStepsHint";
 
 // The reader over the room loads with the first item read there, or once the room's first frame is on the
 // screen.
@@ -120,6 +121,7 @@ export function RoomHud({
           {opened.focusName === null ? null : shownName(opened.focusName)}
         </p>
       )}
+      <FirstStepsHint />
       <OpenItemsButton count={state.items.size} onOpen={() => controller.openSwitcher(1)} />
       {overlayReaderItem(state) && <WorkspaceReaders {...readers} state={state} />}
       {programPortal.portal && (

@@ -1,5 +1,5 @@
-// Notices fade on their own: the store's after NOTICE_DURATION_MS, the view's own a little later. Every
-// change to an error record plays the error cue once.
+// Notices fade on their own: the store's after NOTICE_DURATION_MS, the view's own a little later, but for
+// a failure's, which stays. Every change to an error record plays the error cue once.
 
 import { useEffect, type Dispatch } from "react";
 import { useStore } from "zustand";
@@ -25,10 +25,11 @@ export function useStoreNoticeTimers(store: InterfaceStore, playCue: (cue: Sound
   }, [notice, store]);
 }
 
-export function useLocalNoticeTimer(localNotice: string, dispatch: Dispatch<ViewAction>): void {
+/** A failure's notice has no timer: it stays until it is closed or the next notice replaces it. */
+export function useLocalNoticeTimer(localNotice: string, failure: boolean, dispatch: Dispatch<ViewAction>): void {
   useEffect(() => {
-    if (!localNotice) return;
+    if (!localNotice || failure) return;
     const timer = window.setTimeout(() => dispatch({ type: "localNotice", text: "" }), LOCAL_NOTICE_DURATION_MS);
     return () => window.clearTimeout(timer);
-  }, [localNotice, dispatch]);
+  }, [localNotice, failure, dispatch]);
 }

@@ -175,7 +175,9 @@ export function keyCommands(
       }
       case "closeReader": {
         const reader = shownReaderItem(workspace.current.controller.state);
-        if (reader) void workspace.current.closeItem(reader);
+        // Escape gives the mouse back as it closes the reader (the browser lets its lock go on Escape).
+        if (action.letLookGo) exitLookMode();
+        if (reader) void workspace.current.closeItem(reader, { resumeLook: !action.letLookGo });
         return;
       }
       case "closeOpenedBox":

@@ -16,8 +16,21 @@ export function useViewState() {
   const [planZoom, setPlanZoom] = useState(1);
   const { managed, managedDispatch, managedRef } = useManagedEntryCard();
 
+  // A notice shown in the same task as the error cue tells of a failure, whichever of the two came first.
+  const sameTask = useRef({ errorCue: false, notice: false });
+  const markForThisTask = (mark: "errorCue" | "notice") => {
+    if (sameTask.current[mark]) return;
+    sameTask.current[mark] = true;
+    window.setTimeout(() => (sameTask.current[mark] = false), 0);
+  };
   const notify = useCallback((text: string, values?: Record<string, string | number>) => {
-    dispatch({ type: "localNotice", text: say(text, values) });
+    dispatch({ type: "localNotice", text: say(text, values), failure: sameTask.current.errorCue });
+    markForThisTask("notice");
+  }, []);
+  /** The error cue played: the notice of this task is a failure's. */
+  const failureHeard = useCallback(() => {
+    if (sameTask.current.notice) dispatch({ type: "localNoticeFailed" });
+    markForThisTask("errorCue");
   }, []);
   const closePanel = useCallback(() => dispatch({ type: "closePanel" }), []);
   /** Everything over the room closes before quick search moves the player or leaves the world. */
@@ -40,6 +53,7 @@ export function useViewState() {
     managedDispatch,
     managedRef,
     notify,
+    failureHeard,
     closePanel,
     closeEverything,
   };

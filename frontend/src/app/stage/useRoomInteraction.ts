@@ -136,6 +136,7 @@ export function useRoomInteraction(o: RoomInteractionOptions): RoomInteraction {
     onMoveLight: (id, x, z, revision) => void store.getState().moveLight(id, x, z, revision),
     onMoveIntoManagedBox: (id, targetId) => void o.moveIntoManagedBox(id, targetId),
     onToggleManagedEntrySelection: clicks.onToggleManagedEntrySelection,
+    onFocusFolderEntry: (entryId, kind) => openItems.opened.focusEntry(entryId, kind),
     onMoveManagedEntry: clicks.onMoveManagedEntry,
     onMountBoxOnWall: (id, segmentId, side, turns, revision) =>
       void store.getState().mountBoxOnWall(id, segmentId, side, turns, revision),

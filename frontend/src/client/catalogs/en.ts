@@ -17,6 +17,9 @@ export const enCatalog = {
     "Vantarel is finishing the local room transition before any public world is contacted.",
   "app.incoming": "INCOMING",
   "app.keyWaitsForOpenedBox": "{{value0}} waits while a box is open · Esc closes the box",
+  "app.firstSteps":
+    "Walk with W A S D or the arrow keys · look around with the mouse (click the room first) · F1 for help",
+  "app.keyWaitsForReader": "{{value0}} waits while a reader is open · Esc or Enter closes the reader",
   "app.loading": "Loading local room…",
   "app.noSafePlaceBeforePoster": "Vantarel could not find a safe place in front of this poster.",
   "app.programImageUnavailable":
@@ -280,7 +283,7 @@ export const enCatalog = {
   "settings.language": "Interface language",
   "startupWorldPicker.title": "Choose a world",
   "startupWorldPicker.description":
-    "Vantarel has loaded only this lightweight list. World contents and open items stay unloaded until you confirm a world.",
+    "A world is a 3D room in which your folders and files stand as boxes you can walk among, open and arrange. Choose one with the arrow keys or the mouse, then press Enter or “Open world” to step inside.",
   "startupWorldPicker.worldList": "Available worlds",
   "startupWorldPicker.passwordProtected": "Password protected",
   "startupWorldPicker.localWorld": "Local world",

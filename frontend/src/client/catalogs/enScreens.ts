@@ -376,8 +376,7 @@ export const enScreensCatalog = {
     "Zoom Markdown between 75% and 200%, or zoom a wall SVG without an upper cap.",
   "help.description.editAndSaveManagedTextOnly":
     "Switch Markdown Preview/Source, or edit and explicitly save text only inside the active Vantarel workspace; external files remain read-only.",
-  "help.description.releaseTheMouseWhileSpatialDocumentStaysOpen":
-    "Release the mouse while the fixed spatial document stays open.",
+  "help.description.closeTheDocumentAlsoInMouseLook": "Close the document at once, also in mouse look.",
   "help.description.zoomThe3DCameraOutOrInWithout": "Zoom the 3D camera out with - or in with = without holding Shift.",
   "help.description.zoomTheFloorPlanFrom5To250": "Zoom the floor plan from 5% to 250%; - zooms out and = zooms in.",
   "help.description.unpackAFolderLayerOrExtractAManagedZIP": "Unpack one folder layer or extract a managed ZIP file.",
@@ -450,6 +449,9 @@ export const enScreensCatalog = {
   "helpPage.postersAndMurals": "Posters and murals",
   "helpPage.publicWorlds": "Public worlds",
   "helpPage.quickReference": "Quick reference",
+  "helpPage.introduction":
+    "Click the room, then walk with W A S D or the arrow keys and look around with the mouse; Esc gives the mouse back. Aim the crosshair at a box and press Enter to open it, or right-click anything to see what you can do with it. F1 opens this help and H the brief reference; the same key again takes you back to the room.",
+  "helpPage.technicalDetails": "Technical details",
   "helpPage.readOnlyInternet": "Read-only internet",
   "helpPage.realManagedContent": "Real managed content",
   "helpPage.recoloringMovingUnpackingOrRemovingAnExternalReference":
@@ -1457,7 +1459,7 @@ export const enScreensCatalog = {
   "terminal.stop": "Stop",
   "textDocumentReader.closeDocument": "Close document",
   "textDocumentReader.aimAtTheDocumentAndUseTheWheel":
-    "Aim at the document and use the wheel to scroll · 3D controls stay active · Esc releases the mouse",
+    "Aim at the document and use the wheel to scroll · 3D controls stay active · Esc or Enter closes the document",
   "textDocumentReader.cancel": "Cancel",
   "textDocumentReader.couldNotSaveDocument": "Vantarel could not save this document.",
   "textDocumentReader.edit": "Edit",

@@ -38,6 +38,9 @@ export const nlCatalog = {
   "app.item": "onderdeel",
   "app.items": "onderdelen",
   "app.keyWaitsForOpenedBox": "{{value0}} wacht zolang er een doos open is · Esc sluit de doos",
+  "app.firstSteps":
+    "Loop met W A S D of de pijltjestoetsen · kijk rond met de muis (klik eerst in de kamer) · F1 voor hulp",
+  "app.keyWaitsForReader": "{{value0}} wacht zolang er een lezer open is · Esc of Enter sluit de lezer",
   "app.lHides": "L verbergt",
   "app.loadFailed": "Laden mislukt",
   "app.loading": "Lokale kamer laden…",
@@ -441,8 +444,8 @@ export const nlCatalog = {
     "Zoom Markdown tussen 75% en 200%, of zoom een SVG op de muur zonder bovengrens.",
   "help.description.editAndSaveManagedTextOnly":
     "Wissel tussen Markdown-voorbeeld en -bron, of bewerk en sla tekst uitdrukkelijk op, alleen binnen de actieve Vantarel-werkruimte; externe bestanden blijven alleen-lezen.",
-  "help.description.releaseTheMouseWhileSpatialDocumentStaysOpen":
-    "Laat de muis los terwijl het vaste ruimtelijke document open blijft.",
+  "help.description.closeTheDocumentAlsoInMouseLook":
+    "Sluit het document meteen, ook tijdens het rondkijken met de muis.",
   "help.description.zoomThe3DCameraOutOrInWithout":
     "Zoom de 3D-camera uit met - of in met = zonder Shift ingedrukt te houden.",
   "help.description.zoomTheFloorPlanFrom5To250": "Zoom de plattegrond van 5% tot 250%; - zoomt uit en = zoomt in.",
@@ -534,6 +537,9 @@ export const nlCatalog = {
   "helpPage.postersAndMurals": "Posters en muurschilderingen",
   "helpPage.publicWorlds": "Openbare werelden",
   "helpPage.quickReference": "Snelle referentie",
+  "helpPage.introduction":
+    "Klik in de kamer, loop dan met W A S D of de pijltjestoetsen en kijk rond met de muis; Esc geeft de muis terug. Richt het vizier op een doos en druk op Enter om hem te openen, of klik met rechts op iets om te zien wat je ermee kunt doen. F1 opent deze hulp en H de korte referentie; dezelfde toets brengt je weer terug in de kamer.",
+  "helpPage.technicalDetails": "Technische details",
   "helpPage.readOnlyInternet": "Alleen-lezen internet",
   "helpPage.realManagedContent": "Echte beheerde inhoud",
   "helpPage.recoloringMovingUnpackingOrRemovingAnExternalReference":
@@ -1746,7 +1752,7 @@ export const nlCatalog = {
     "Een oudere back-up van de werkruimte moet worden opgeruimd voordat automatische back-ups verder kunnen gaan.",
   "startupWorldPicker.title": "Kies een wereld",
   "startupWorldPicker.description":
-    "Vantarel heeft alleen deze lichte lijst geladen. De inhoud van werelden en geopende onderdelen blijft ongeladen tot je een wereld bevestigt.",
+    "Een wereld is een 3D-kamer waarin je mappen en bestanden als dozen staan waartussen je kunt lopen en die je kunt openen en ordenen. Kies er een met de pijltjestoetsen of de muis en druk dan op Enter of “Wereld openen” om binnen te stappen.",
   "startupWorldPicker.worldList": "Beschikbare werelden",
   "startupWorldPicker.passwordProtected": "Beveiligd met wachtwoord",
   "startupWorldPicker.localWorld": "Lokale wereld",
@@ -1778,7 +1784,7 @@ export const nlCatalog = {
   "terminal.stopAndCloseQuestion": "Deze actieve terminal stoppen en sluiten?",
   "textDocumentReader.closeDocument": "Document sluiten",
   "textDocumentReader.aimAtTheDocumentAndUseTheWheel":
-    "Richt op het document en gebruik het wiel om te scrollen · 3D-bediening blijft actief · Esc laat de muis los",
+    "Richt op het document en gebruik het wiel om te scrollen · 3D-bediening blijft actief · Esc of Enter sluit het document",
   "textDocumentReader.cancel": "Annuleren",
   "textDocumentReader.couldNotSaveDocument": "Vantarel kon dit document niet opslaan.",
   "textDocumentReader.discardUnsavedChangesQuestion": "De niet-opgeslagen wijzigingen in het document verwerpen?",

@@ -109,6 +109,12 @@ export function RoomContent(
     dragCabinetId,
     entryDrag,
   ];
+  const focusedEntryId = props.unpacked?.focusedEntryId ?? null;
+  const focusedKind = props.unpacked?.entries.find((entry) => entry.id === focusedEntryId)?.kind;
+  const focusedEntry = useMemo(
+    () => (focusedEntryId && focusedKind ? { entryId: focusedEntryId, entryKind: focusedKind } : null),
+    [focusedEntryId, focusedKind],
+  );
   const opened = props.unpacked ? boxes.find((box) => box.id === props.unpacked!.boxId) : undefined;
   return (
     <>
@@ -288,6 +294,7 @@ export function RoomContent(
         placementWorld={placementWorld}
         cleanupSelection={(props.cleanupSelectedIds?.length ?? 0) > 0}
         folderViewOpen={Boolean(props.unpacked)}
+        focusedEntry={focusedEntry}
       />
       {graphics.maxShadowLights > 0 && (
         <ShadowUpdates pose={pose} doorStates={doorStates} invalidation={shadowInvalidation} casters={shadowCasters} />

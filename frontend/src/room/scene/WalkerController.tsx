@@ -4,8 +4,10 @@
 import { useThree } from "@react-three/fiber";
 import { useEffect, useRef } from "react";
 import type * as THREE from "three";
+import { setCrosshairEntryProbe } from "../crosshairAim";
 import { exitLookMode } from "../lookMode";
 import { useRenderScheduler } from "../sceneSettings";
+import { pickAt } from "./picking";
 import { useWalkerFrame } from "./useWalkerFrame";
 import { useWalkerKeys } from "./useWalkerKeys";
 import { useWalkerPointer } from "./useWalkerPointer";
@@ -44,6 +46,16 @@ export function WalkerController(props: WalkerControllerProps) {
       latest.current.onCrosshairTargetChange?.(null);
     },
     [],
+  );
+
+  // The entry the crosshair rests on, for the opened box's keys.
+  useEffect(
+    () =>
+      setCrosshairEntryProbe(() => {
+        const target = pickAt(scene, camera, 0, 0);
+        return target?.kind === "entry" ? { entryId: target.entryId, entryKind: target.entryKind } : null;
+      }),
+    [scene, camera],
   );
 
   useWalkerFrame(latest, walker, reporter, three);

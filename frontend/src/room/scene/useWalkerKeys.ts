@@ -74,7 +74,16 @@ export function useWalkerKeys(
           if (p.overlayOpen || event.repeat) return;
           event.preventDefault();
           if (look) exitLookMode();
-          openContextAt(latest.current, scene, camera, 0, 0);
+          // The menu is for the keyboard's selection when there is one (the focused entry of the opened
+          // box, else the selected box or cabinet), else for what the crosshair rests on.
+          if (p.busy || p.readOnly) return;
+          if (p.focusedEntry) p.onContext?.({ target: "managedEntry", ...p.focusedEntry });
+          else if (p.selectedId && !p.folderViewOpen) {
+            p.onSelectCabinet?.(null);
+            p.onContext?.({ target: "box", boxId: p.selectedId });
+          } else if (p.selectedCabinetId && !p.folderViewOpen) {
+            p.onContext?.({ target: "cabinet", cabinetId: p.selectedCabinetId });
+          } else openContextAt(latest.current, scene, camera, 0, 0);
           return;
         }
         case "KeyB":

@@ -5,7 +5,7 @@
 import { useEffect, type RefObject } from "react";
 import type * as THREE from "three";
 import { INTERFACE_EVENTS } from "../../client";
-import { enterLookMode, exitLookMode, isLookModeActive, lookMovement } from "../lookMode";
+import { enterLookMode, exitLookMode, isLookHeld, isLookModeActive, lookMovement } from "../lookMode";
 import type { RenderActivityScheduler } from "../renderScheduler";
 import { applyLook } from "../walker";
 import { DOUBLE_CLICK_MS, coverBlocks, doubleClickAction } from "../walkerInput";
@@ -14,6 +14,23 @@ import { pickAt, pointerNdc, wheelTargetAt, type PickTarget } from "./picking";
 import type { WalkerState } from "./useWalkerSetup";
 import { openContextAt } from "./walkerActions";
 import type { WalkerControllerProps } from "./walkerProps";
+
+const SCREEN_CONTROLS = "button, a[href], input, select, textarea, [role='button'], [role='tab']";
+
+/** The control of a screen laid over the room at the canvas's centre (where the crosshair is), or null. */
+function screenControlAtCentre(canvas: HTMLCanvasElement): HTMLElement | null {
+  const rect = canvas.getBoundingClientRect();
+  const x = rect.left + rect.width / 2;
+  const y = rect.top + rect.height / 2;
+  for (const element of document.elementsFromPoint(x, y)) {
+    if (element === canvas) return null;
+    const control = element.closest<HTMLElement>(SCREEN_CONTROLS);
+    // The move handle starts a move at the pointer's place, which a click in the look has not.
+    if (control && control.closest(".vt-surface-page") && !control.hasAttribute("data-surface-move-handle"))
+      return control;
+  }
+  return null;
+}
 
 export function useWalkerPointer(
   latest: RefObject<WalkerControllerProps>,
@@ -31,12 +48,25 @@ export function useWalkerPointer(
         if (event.button === 0 && p.overlayOpen && p.allowMovementWhenOverlayOpen && !p.busy) enterLookMode(canvas);
         return;
       }
+      // In the look, a press on a screen's control under the crosshair is that control's: the look ends
+      // and the control takes the click (a reader's Edit, ×, Preview…).
+      if (look && event.button === 0 && !p.carrying) {
+        const control = screenControlAtCentre(canvas);
+        if (control) {
+          exitLookMode();
+          control.focus({ preventScroll: true });
+          control.click();
+          return;
+        }
+      }
       const { x, y } = pointerNdc(canvas, event);
       if (event.button === 2) {
         // The menu needs the cursor: look mode ends, and the menu is for what lies under the crosshair
-        // (in look mode) or the pointer.
+        // while the look holds the pointer, else under the pointer (also while a look asked for is not
+        // yet given the pointer: the cursor still shows where the user points).
+        const held = look && isLookHeld(canvas);
         if (look) exitLookMode();
-        openContextAt(latest.current, scene, camera, look ? 0 : x, look ? 0 : y);
+        openContextAt(latest.current, scene, camera, held ? 0 : x, held ? 0 : y);
         return;
       }
       if (event.button !== 0 || p.carrying) {
@@ -56,13 +86,18 @@ export function useWalkerPointer(
           p.onSelect?.(null);
           p.onSelectCabinet?.(aimed.id);
         } else if (aimed?.kind === "entry") {
-          // An entry keeps the box selected; the press may open it (twice) or start its drag.
+          // An entry keeps the box selected and takes the box's keys; the press may open it (twice) or
+          // start its drag.
           if (event.shiftKey) p.onToggleManagedEntrySelection?.(aimed.entryId);
+          else p.onFocusFolderEntry?.(aimed.entryId, aimed.entryKind);
         } else {
           p.onSelect?.(null);
         }
         return;
       }
+      // A click with the pointer free on an entry of the opened box gives it the box's keys too.
+      const clicked = pickAt(scene, camera, x, y);
+      if (clicked?.kind === "entry" && !event.shiftKey) p.onFocusFolderEntry?.(clicked.entryId, clicked.entryKind);
       enterLookMode(canvas);
     };
     const onPointerMove = (event: PointerEvent) => {

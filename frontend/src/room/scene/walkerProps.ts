@@ -29,6 +29,8 @@ export interface WalkerCallbacks {
   onToggleCleanupSelection?: (boxId: string) => void;
   /** Shift+click on an entry of a managed folder view. */
   onToggleManagedEntrySelection?: (entryId: string) => void;
+  /** A click on an entry of the opened box: the box's keys act on it from now on. */
+  onFocusFolderEntry?: (entryId: string, entryKind: "directory" | "file") => void;
   /** A double-click on a box, a folder or file entry of the opened box, or a wall poster. */
   onOpen?: (boxId: string) => void;
   onOpenFolderEntry?: (entryId: string) => void;
@@ -85,6 +87,9 @@ export interface WalkerControllerProps extends WalkerCallbacks {
   resumeLookRequest: number;
   readOnly: boolean;
   selectedId: string | null;
+  selectedCabinetId?: string | null;
+  /** The entry of the opened box that has the keyboard focus (Tab or a click), for the context key. */
+  focusedEntry: { entryId: string; entryKind: "directory" | "file" } | null;
   /** The return portal box of an internet world, which Tab skips. */
   returnPortalId: string | null;
   /** The drawn boxes in list order with their bounding spheres, for Tab selection. */
