@@ -80,7 +80,7 @@ describe("a poster's height and centre", () => {
     assert.equal(offered.length, 86);
 
     // The core stores a poster at every offered place.
-    let poster = await program.ipc("upsert_wall_poster", {
+    const input = (place) => ({
       input: {
         anchorSegmentId: other.id,
         side: "positive",
@@ -91,36 +91,25 @@ describe("a poster's height and centre", () => {
         frame: "slim",
         imageFit: "cover",
         textAlign: "center",
-        heightMeters: 1.0,
-        verticalCenterMeters: 2.0,
         backgroundColor: "#172033",
         textColor: "#f8fafc",
         accentColor: "#E6B84A",
+        ...place,
       },
     });
+    let poster = await program.ipc("upsert_wall_poster", input({ heightMeters: 1.0, verticalCenterMeters: 2.0 }));
     const refused = [];
     for (const { height, centre } of offered) {
       try {
-        poster = await program.ipc("upsert_wall_poster", {
-          input: {
+        poster = await program.ipc(
+          "upsert_wall_poster",
+          input({
             posterId: poster.id,
             expectedRevision: poster.revision,
-            anchorSegmentId: other.id,
-            side: "positive",
-            spanCells: 1,
-            kind: "display",
-            title: "Every height",
-            style: "classic",
-            frame: "slim",
-            imageFit: "cover",
-            textAlign: "center",
             heightMeters: height,
             verticalCenterMeters: centre,
-            backgroundColor: "#172033",
-            textColor: "#f8fafc",
-            accentColor: "#E6B84A",
-          },
-        });
+          }),
+        );
       } catch (error) {
         refused.push(`${height} m at ${centre} m: ${error.message}`);
       }
