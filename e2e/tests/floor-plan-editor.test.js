@@ -1,7 +1,7 @@
 // The floor plan editor, tried as a new user would: M opens it, a wall dragged between two grid points
 // stands in the room after M closes it, Ctrl+Z takes it back; Escape cancels a drag in progress; the door
 // tool turns a wall into a door; the map opens fitted to the world and names the box under the pointer;
-// Tab reaches a box on the plan, Space selects it and Enter takes it into the room. Prints how long the editor takes to open and its chunk's size.
+// Tab reaches a box on the plan, Space selects it and Enter takes it into the room; a double-click on a source opens it. Prints how long the editor takes to open and its chunk's size.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
@@ -16,6 +16,7 @@ import {
   drawnFrame,
   openPanelByKey,
   openWorld,
+  openingSince,
   pageCalls,
   planTookDoubleClick,
   waitFor,
@@ -448,6 +449,42 @@ describe("the floor plan editor", () => {
     await page.keyboard.press("Escape");
     assert.deepEqual(consoleErrors, []);
   });
+
+  // Last in this part: it leaves a document open in the room (the next part starts the page again).
+  it("a double-click on a source's square opens it, as Enter on it in the room does", async () => {
+    const box = (await bootstrap()).boxes.find((candidate) => candidate.name === "Import help");
+    assert.ok(box, 'the default world holds "Import help"');
+    await openEditor();
+    const reader = page.locator(".vt-reader[role=dialog]");
+    await doubleClickUntilShown(page, () => pagePoint({ x: box.gridX + 0.5, z: box.gridZ + 0.5 }), reader, {
+      taken: openingSince(page),
+    });
+    assert.equal(await page.locator(".vt-plan-editor").count(), 0, "the map closed");
+    await reader.locator(".vt-reader-markdown h1").first().waitFor({ timeout: STATE_WAIT_MS });
+    await drawnFrame(page);
+    writeFileSync(join(artifacts, "plan-source-opened.png"), await page.screenshot());
+    // Closed from the open items (the room took the look back, so Escape lets it go first): its item goes
+    // with it, also from the session the next page load restores.
+    await page.keyboard.press("Escape");
+    await page.locator(".vt-open-items-button").click();
+    const list = page.locator('[role=dialog][aria-label="Open items"]');
+    await list.waitFor({ timeout: STATE_WAIT_MS });
+    await list.locator(".vt-open-item button", { hasText: /^Close$/ }).click();
+    await waitFor(
+      async () => (await page.locator(".vt-open-items-button").innerText()) === "Open items (0)",
+      STATE_WAIT_MS,
+      "the item to close",
+    );
+    const worldId = (await bootstrap()).room.id;
+    await waitFor(
+      async () => (await program.ipc("load_workspace_session", { worldId })).items.length === 0,
+      STATE_WAIT_MS,
+      "the session to hold no open item",
+    );
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await list.count()) === 0, STATE_WAIT_MS, "the list to close");
+    assert.deepEqual(consoleErrors, []);
+  });
 });
 
 // The tools the toolbar offers besides wall, door and pan, each used as a user uses it on a free block of
@@ -651,7 +688,10 @@ describe("the floor plan editor's other tools", () => {
         const field = page.getByRole("textbox", { name: "Choose wall color", exact: true });
         await field.fill("#AA3355");
         await field.press("Tab");
-        await page.getByRole("combobox", { name: "Wall side" }).selectOption("negative");
+        // The two sides read as the two sides of a wall, never as a diagonal.
+        const side = page.getByRole("combobox", { name: "Wall side" });
+        assert.deepEqual(await side.locator("option").allInnerTexts(), ["North / west", "South / east"]);
+        await side.selectOption("negative");
         assert.equal(await page.locator('button[data-tool="color"]').getAttribute("aria-pressed"), "true");
         await clickAt(at(3.5, 1));
       },

@@ -67,6 +67,7 @@ enum class ErrorKind : std::uint8_t {
     FolderWorldChanged,
     InvalidWorldPassword,
     InvalidWorldPasswordSettings,
+    WorldPasswordHasControlCharacter,
     WorldPasswordRequired,
     LastWorldCannotBeDeleted,
     InvalidPortalTarget,
@@ -119,6 +120,7 @@ enum class ErrorKind : std::uint8_t {
     MasterPasswordNotConfigured,
     InvalidMasterPassword,
     InvalidMasterPasswordSettings,
+    MasterPasswordHasControlCharacter,
     DoorLockNotFound,
     Crypto,
     CorruptPath,
@@ -172,6 +174,6 @@ enum class ErrorKind : std::uint8_t {
     CommandUnavailable,
 };
 
-inline constexpr std::size_t kErrorKindCount = 161;
+inline constexpr std::size_t kErrorKindCount = 163;
 
 }  // namespace vantarel

@@ -32,7 +32,10 @@ export interface FloorPlanEditorProps {
   onClose(): void;
   onOpenWorldSelector(): void;
   onSelectWorld(worldId: string): void;
+  /** Enter on the selected box: the map closes with the box chosen in the room. */
   onOpenBox(box: BoxDto): void;
+  /** A double-click on a box's square: the map closes and the source opens, as Enter on it in the room. */
+  onOpenSource(box: BoxDto): void;
   onTeleport(pose: PlayerPose): void;
   onUndo(): void;
 }
@@ -263,6 +266,7 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
             onIncomingPress={tool === "pan" ? press.onIncomingPress : undefined}
             onBoxClick={selectBox}
             onBoxOpen={props.onOpenBox}
+            onBoxDoubleClick={props.onOpenSource}
             onBoxHover={setHovered}
           />
         </div>

@@ -76,6 +76,12 @@ export default function RoomPanels({
               closeThisPanel();
               store.getState().selectBox(box.id);
             }}
+            // As Enter on it in the room: the map closes, the box is selected and opened (or says why not).
+            onOpenSource={(box) => {
+              closeThisPanel();
+              store.getState().selectBox(box.id);
+              runKey({ type: "box", action: "open" });
+            }}
             // Through the lock check: a locked door on the way asks for its answer over the editor.
             onTeleport={(pose) => teleports.teleport(pose)}
             onUndo={() => runKey({ type: "undo" })}
