@@ -450,6 +450,42 @@ describe("the floor plan editor", () => {
     assert.deepEqual(consoleErrors, []);
   });
 
+  it("offers the program's undo step when it opens, and a double-click beside the floor moves no one", async () => {
+    // A step the page did not make itself (another window's, say): the editor offers it all the same.
+    const b = await bootstrap();
+    const box = b.boxes.find((candidate) => candidate.gridY === 0);
+    await program.ipc("update_box_appearance", {
+      id: box.id,
+      name: box.name,
+      color: "#336699",
+      size: box.size,
+      revision: box.revision,
+    });
+    await openEditor();
+    const undo = page.getByRole("button", { name: "Undo", exact: true });
+    await waitFor(async () => !(await undo.isDisabled()), STATE_WAIT_MS, "Undo to be offered");
+    writeFileSync(join(artifacts, "plan-undo-offered.png"), await page.screenshot());
+
+    // The map's margin beside the plan is not the floor: a double-click there leaves the player.
+    const before = (await bootstrap()).room;
+    const drawn = await page.locator("svg.vt-plan").boundingBox();
+    const viewport = await page.locator(".vt-plan-viewport").boundingBox();
+    const beside =
+      drawn.x + drawn.width + 8 < viewport.x + viewport.width
+        ? { x: drawn.x + drawn.width + 6, y: drawn.y + drawn.height / 2 }
+        : { x: drawn.x + drawn.width / 2, y: drawn.y + drawn.height + 6 };
+    assert.ok(beside.y < viewport.y + viewport.height, "the map has a margin beside the plan");
+    await page.mouse.dblclick(beside.x, beside.y);
+    await page
+      .locator(".vt-plan-status", { hasText: "Choose a free position outside objects, walls, and windows." })
+      .waitFor({ timeout: STATE_WAIT_MS });
+    assert.equal(await page.locator(".vt-plan-editor").count(), 1, "the map stays open");
+    const after = (await bootstrap()).room;
+    assert.deepEqual([after.playerX, after.playerZ], [before.playerX, before.playerZ]);
+    await closeEditor();
+    assert.deepEqual(consoleErrors, []);
+  });
+
   // Last in this part: it leaves a document open in the room (the next part starts the page again).
   it("a double-click on a source's square opens it, as Enter on it in the room does", async () => {
     const box = (await bootstrap()).boxes.find((candidate) => candidate.name === "Import help");

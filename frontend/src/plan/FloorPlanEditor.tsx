@@ -3,7 +3,7 @@
 // once; the room keeps running behind the panel.
 
 import "../client/screenTexts";
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 
 import { useTexts } from "../common/texts";
@@ -50,6 +50,11 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
   const worlds = useStore(store, (state) => state.rooms);
   const availableWorlds = useStore(store, (state) => state.availableWorlds);
   const undoStatus = useStore(store, (state) => state.undoStatus);
+  // The program's undo state as the editor opens: a step taken anywhere since (a synchronisation, another
+  // window) is offered here too.
+  useEffect(() => {
+    void store.getState().refreshUndoStatus();
+  }, [store]);
   const labelsEnabled = useStore(store, (state) => state.preferences?.graphics?.labelsEnabled ?? true);
   const { t, message } = useTexts();
   const w = plan.gridWidth || room.gridWidth;
