@@ -521,6 +521,28 @@ describe("the floor plan editor", () => {
     await waitFor(async () => (await list.count()) === 0, STATE_WAIT_MS, "the list to close");
     assert.deepEqual(consoleErrors, []);
   });
+  it("keeps the zoom chosen in this world when it opens again, the player in the middle", async () => {
+    await openEditor();
+    const hint = async () => Number(/(\d+)%\s*$/.exec(await page.locator(".vt-plan-hint").innerText())?.[1]);
+    const fitted = await hint();
+    await page.keyboard.press("Equal");
+    await waitFor(async () => (await hint()) > fitted, STATE_WAIT_MS, "= to zoom in");
+    const chosen = await hint();
+    await closeEditor();
+    await openEditor();
+    await drawnFrame(page);
+    assert.equal(await hint(), chosen, "the zoom chosen before, not the fitted one");
+    // The player stands in the middle of the map.
+    const { room } = await bootstrap();
+    const player = await pagePoint({ x: room.playerX + room.gridWidth / 2, z: room.playerZ + room.gridDepth / 2 });
+    const viewport = await page.locator(".vt-plan-viewport").boundingBox();
+    const drawn = await page.locator("svg.vt-plan").boundingBox();
+    if (drawn.width > viewport.width)
+      assert.ok(Math.abs(player.x - (viewport.x + viewport.width / 2)) < 20, `player at ${player.x}`);
+    writeFileSync(join(artifacts, "plan-zoom-kept.png"), await page.screenshot());
+    await closeEditor();
+    assert.deepEqual(consoleErrors, []);
+  });
 });
 
 // The tools the toolbar offers besides wall, door and pan, each used as a user uses it on a free block of

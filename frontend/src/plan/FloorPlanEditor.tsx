@@ -27,6 +27,8 @@ import { usePlanViewport } from "./usePlanViewport";
 export interface FloorPlanEditorProps {
   store: InterfaceStore;
   zoom: number;
+  /** The zoom is one the user chose in this world before: it is kept, not fitted to the world again. */
+  zoomKept: boolean;
   onZoomChange(zoom: number): void;
   playCue(cue: SoundCue): void;
   onClose(): void;
@@ -112,6 +114,7 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
     d,
     player: { x: room.playerX, z: room.playerZ },
     zoom,
+    zoomKept: props.zoomKept,
     onZoomChange: props.onZoomChange,
     playCue: props.playCue,
     onEscape: () => {
