@@ -94,8 +94,8 @@ int main() {
     for (int i = 0; i < 3; ++i) {
         const fs::path destination = dir / ("world" + std::to_string(i) + ".vantarel");
         ours = std::min(ours, seconds([&] {
-                            package::IncludedSourceContent source{key, "content/" + key + "/tree", tree,
-                                                                  records::SourceKind::Directory, false};
+                            package::IncludedSourceContent source{
+                                key, "content/" + key + "/tree", tree, records::SourceKind::Directory, false, {}};
                             std::vector<package::IncludedSourceEntry> entries;
                             package::IncludedContentBudget budget;
                             must_ok(package::collect_included_source(source, entries, budget), "collection");

@@ -217,6 +217,9 @@ describe("the interface in Dutch", () => {
     await height.waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "dutch-poster-studio.png"), await page.screenshot());
     assert.match(await height.innerText(), /· 3,2 meter hoog/);
+    // The count of wall faces is one Dutch phrase, from its own catalog entry: "1 muurvlak", never
+    // "1 muur vlak".
+    assert.match(await height.innerText(), /^1 muurvlak · /);
     assert.deepEqual(await studio.locator("kbd").allInnerTexts(), ["Enter"]);
     // The size presets' heights, the sentence on the free faces and the colour fields' names.
     assert.deepEqual(await studio.locator("button[data-preset] small").allInnerTexts(), [

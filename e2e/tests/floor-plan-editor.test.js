@@ -1,7 +1,7 @@
 // The floor plan editor, tried as a new user would: M opens it, a wall dragged between two grid points
 // stands in the room after M closes it, Ctrl+Z takes it back; Escape cancels a drag in progress; the door
 // tool turns a wall into a door; the map opens fitted to the world and names the box under the pointer;
-// Tab reaches a box on the plan, Space selects it and Enter takes it into the room. Prints how long the editor takes to open and its chunk's size.
+// Tab reaches a box on the plan, Space selects it and Enter takes it into the room; a double-click on a source opens it. Prints how long the editor takes to open and its chunk's size.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
@@ -16,6 +16,7 @@ import {
   drawnFrame,
   openPanelByKey,
   openWorld,
+  openingSince,
   pageCalls,
   planTookDoubleClick,
   waitFor,
@@ -448,6 +449,100 @@ describe("the floor plan editor", () => {
     await page.keyboard.press("Escape");
     assert.deepEqual(consoleErrors, []);
   });
+
+  it("offers the program's undo step when it opens, and a double-click beside the floor moves no one", async () => {
+    // A step the page did not make itself (another window's, say): the editor offers it all the same.
+    const b = await bootstrap();
+    const box = b.boxes.find((candidate) => candidate.gridY === 0);
+    await program.ipc("update_box_appearance", {
+      id: box.id,
+      name: box.name,
+      color: "#336699",
+      size: box.size,
+      revision: box.revision,
+    });
+    await openEditor();
+    const undo = page.getByRole("button", { name: "Undo", exact: true });
+    await waitFor(async () => !(await undo.isDisabled()), STATE_WAIT_MS, "Undo to be offered");
+    writeFileSync(join(artifacts, "plan-undo-offered.png"), await page.screenshot());
+
+    // The map's margin beside the plan is not the floor: a double-click there leaves the player.
+    const before = (await bootstrap()).room;
+    const drawn = await page.locator("svg.vt-plan").boundingBox();
+    const viewport = await page.locator(".vt-plan-viewport").boundingBox();
+    const beside =
+      drawn.x + drawn.width + 8 < viewport.x + viewport.width
+        ? { x: drawn.x + drawn.width + 6, y: drawn.y + drawn.height / 2 }
+        : { x: drawn.x + drawn.width / 2, y: drawn.y + drawn.height + 6 };
+    assert.ok(beside.y < viewport.y + viewport.height, "the map has a margin beside the plan");
+    await page.mouse.dblclick(beside.x, beside.y);
+    await page
+      .locator(".vt-plan-status", { hasText: "Choose a free position outside objects, walls, and windows." })
+      .waitFor({ timeout: STATE_WAIT_MS });
+    assert.equal(await page.locator(".vt-plan-editor").count(), 1, "the map stays open");
+    const after = (await bootstrap()).room;
+    assert.deepEqual([after.playerX, after.playerZ], [before.playerX, before.playerZ]);
+    await closeEditor();
+    assert.deepEqual(consoleErrors, []);
+  });
+
+  // Last in this part: it leaves a document open in the room (the next part starts the page again).
+  it("a double-click on a source's square opens it, as Enter on it in the room does", async () => {
+    const box = (await bootstrap()).boxes.find((candidate) => candidate.name === "Import help");
+    assert.ok(box, 'the default world holds "Import help"');
+    await openEditor();
+    const reader = page.locator(".vt-reader[role=dialog]");
+    await doubleClickUntilShown(page, () => pagePoint({ x: box.gridX + 0.5, z: box.gridZ + 0.5 }), reader, {
+      taken: openingSince(page),
+    });
+    assert.equal(await page.locator(".vt-plan-editor").count(), 0, "the map closed");
+    await reader.locator(".vt-reader-markdown h1").first().waitFor({ timeout: STATE_WAIT_MS });
+    await drawnFrame(page);
+    writeFileSync(join(artifacts, "plan-source-opened.png"), await page.screenshot());
+    // Closed from the open items (the room took the look back, so Escape lets it go first): its item goes
+    // with it, also from the session the next page load restores.
+    await page.keyboard.press("Escape");
+    await page.locator(".vt-open-items-button").click();
+    const list = page.locator('[role=dialog][aria-label="Open items"]');
+    await list.waitFor({ timeout: STATE_WAIT_MS });
+    await list.locator(".vt-open-item button", { hasText: /^Close$/ }).click();
+    await waitFor(
+      async () => (await page.locator(".vt-open-items-button").innerText()) === "Open items (0)",
+      STATE_WAIT_MS,
+      "the item to close",
+    );
+    const worldId = (await bootstrap()).room.id;
+    await waitFor(
+      async () => (await program.ipc("load_workspace_session", { worldId })).items.length === 0,
+      STATE_WAIT_MS,
+      "the session to hold no open item",
+    );
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await list.count()) === 0, STATE_WAIT_MS, "the list to close");
+    assert.deepEqual(consoleErrors, []);
+  });
+  it("keeps the zoom chosen in this world when it opens again, the player in the middle", async () => {
+    await openEditor();
+    const hint = async () => Number(/(\d+)%\s*$/.exec(await page.locator(".vt-plan-hint").innerText())?.[1]);
+    const fitted = await hint();
+    await page.keyboard.press("Equal");
+    await waitFor(async () => (await hint()) > fitted, STATE_WAIT_MS, "= to zoom in");
+    const chosen = await hint();
+    await closeEditor();
+    await openEditor();
+    await drawnFrame(page);
+    assert.equal(await hint(), chosen, "the zoom chosen before, not the fitted one");
+    // The player stands in the middle of the map.
+    const { room } = await bootstrap();
+    const player = await pagePoint({ x: room.playerX + room.gridWidth / 2, z: room.playerZ + room.gridDepth / 2 });
+    const viewport = await page.locator(".vt-plan-viewport").boundingBox();
+    const drawn = await page.locator("svg.vt-plan").boundingBox();
+    if (drawn.width > viewport.width)
+      assert.ok(Math.abs(player.x - (viewport.x + viewport.width / 2)) < 20, `player at ${player.x}`);
+    writeFileSync(join(artifacts, "plan-zoom-kept.png"), await page.screenshot());
+    await closeEditor();
+    assert.deepEqual(consoleErrors, []);
+  });
 });
 
 // The tools the toolbar offers besides wall, door and pan, each used as a user uses it on a free block of
@@ -651,7 +746,10 @@ describe("the floor plan editor's other tools", () => {
         const field = page.getByRole("textbox", { name: "Choose wall color", exact: true });
         await field.fill("#AA3355");
         await field.press("Tab");
-        await page.getByRole("combobox", { name: "Wall side" }).selectOption("negative");
+        // The two sides read as the two sides of a wall, never as a diagonal.
+        const side = page.getByRole("combobox", { name: "Wall side" });
+        assert.deepEqual(await side.locator("option").allInnerTexts(), ["North / west", "South / east"]);
+        await side.selectOption("negative");
         assert.equal(await page.locator('button[data-tool="color"]').getAttribute("aria-pressed"), "true");
         await clickAt(at(3.5, 1));
       },

@@ -295,11 +295,23 @@ describe("the room dialogs", () => {
     assert.equal(await createButton.isDisabled(), true, "no name, no folder");
     await create.locator("input").fill("Project notes");
     await createButton.click();
-    await notices()
-      .getByText(/Project notes was created in the active Vantarel workspace/)
-      .waitFor({ timeout: STATE_WAIT_MS });
+    const created = notices().getByText(/Project notes was created in the active Vantarel workspace/);
+    await created.waitFor({ timeout: STATE_WAIT_MS });
     await waitFor(async () => (await create.count()) === 0, STATE_WAIT_MS, "the create dialog to close");
-    assert.ok((await bootstrap()).boxes.some((box) => box.name === "Project notes" && box.managed));
+    const boxes = (await bootstrap()).boxes;
+    const made = boxes.find((box) => box.name === "Project notes" && box.managed);
+    assert.ok(made);
+    // The grid position the notice gives is followed by the object the new box stands beside.
+    const nearest = boxes
+      .filter((box) => box.id !== made.id)
+      .sort(
+        (a, b) =>
+          Math.hypot(a.gridX - made.gridX, a.gridZ - made.gridZ) - Math.hypot(b.gridX - made.gridX, b.gridZ - made.gridZ),
+      )[0];
+    assert.match(
+      await created.first().innerText(),
+      new RegExp(`placed at grid position \\d+, \\d+\\. It stands beside ${nearest.name.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\.`),
+    );
     await pageCalls(page).answered();
     writeFileSync(join(artifacts, "managed-folder-created.png"), await page.screenshot());
   });

@@ -40,7 +40,18 @@ describe("a new small world", () => {
     const form = page.locator('form[aria-label="New world"]');
     await form.waitFor({ timeout: STATE_WAIT_MS });
     const field = (label) => form.locator("label", { hasText: label }).locator("input");
+    // A name another world has is allowed, and the form says that world exists.
+    const existing = (await program.ipc("get_bootstrap")).bootstrap.room.name;
+    await field("World name").fill(existing);
+    const note = form.locator("p[role=status]", { hasText: "already exists" });
+    await note.waitFor({ timeout: STATE_WAIT_MS });
+    assert.equal(
+      await note.innerText(),
+      `A world named “${existing}” already exists. A new one of that name is created beside it.`,
+    );
+    writeFileSync(join(artifacts, "new-world-name-exists.png"), await page.screenshot());
     await field("World name").fill("Studio");
+    await waitFor(async () => (await note.count()) === 0, STATE_WAIT_MS, "the note to go with a new name");
     await field("Width (metres)").fill("30");
     await field("Depth (metres)").fill("20");
     await form.locator("button", { hasText: /^Create$/ }).click();

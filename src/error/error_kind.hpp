@@ -67,6 +67,7 @@ enum class ErrorKind : std::uint8_t {
     FolderWorldChanged,
     InvalidWorldPassword,
     InvalidWorldPasswordSettings,
+    WorldPasswordHasControlCharacter,
     WorldPasswordRequired,
     LastWorldCannotBeDeleted,
     InvalidPortalTarget,
@@ -119,6 +120,7 @@ enum class ErrorKind : std::uint8_t {
     MasterPasswordNotConfigured,
     InvalidMasterPassword,
     InvalidMasterPasswordSettings,
+    MasterPasswordHasControlCharacter,
     DoorLockNotFound,
     Crypto,
     CorruptPath,
@@ -172,7 +174,7 @@ enum class ErrorKind : std::uint8_t {
     CommandUnavailable,
 };
 
-inline constexpr std::size_t kErrorKindCount = 161;
+inline constexpr std::size_t kErrorKindCount = 163;
 
 // How the log records an error. A refusal is an answer the user can cause and correct (a bad value, an
 // item that is gone or changed, a limit, a right not given, something outside that is unavailable): one

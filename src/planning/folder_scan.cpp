@@ -113,6 +113,15 @@ Expected<std::vector<Entry>, int> read_folder(int dir_fd) {
     return entries;
 }
 
+// Whether a folder's listing shows a workspace root of its own (it holds the reserved metadata folder):
+// its metadata folder, its device-local worlds and its Trash are then never offered as content.
+bool shows_workspace_root(const std::vector<Entry>& listing) {
+    std::vector<std::string> names;
+    names.reserve(listing.size());
+    for (const Entry& e : listing) names.push_back(e.name);
+    return managed_fs::names_show_workspace_root(names);
+}
+
 bool entry_is_folder(int dir_fd, const Entry& e) {
     if (e.type == DT_DIR) return true;
     if (e.type != DT_UNKNOWN) return false;
@@ -401,9 +410,10 @@ Result<ScannedFolderTree> scan_folder_tree(const std::string& folder, bool skip_
     Counters counters;
     const auto skipped = [&] { counters.skip(); };
 
+    const bool root_is_workspace = skip_reserved_names || shows_workspace_root(*listing);
     for (const Entry& e : *listing) {
         if (auto seen = counters.see(); !seen) return Unexpected(std::move(seen).error());
-        if (skip_reserved_names && managed_fs::is_reserved_managed_name(e.name)) {
+        if (root_is_workspace && managed_fs::is_workspace_own_name(e.name)) {
             skipped();
             continue;
         }
@@ -457,8 +467,15 @@ Result<ScannedFolderTree> scan_folder_tree(const std::string& folder, bool skip_
         ScannedRoom room;
         room.folder_node = folder_index;
         FolderStats stats;
+        // A room that is a workspace (the one this program keeps, found inside the chosen folder) shows
+        // the user's items only.
+        const bool room_is_workspace = shows_workspace_root(*children);
         for (const Entry& child : *children) {
             if (auto seen = counters.see(); !seen) return Unexpected(std::move(seen).error());
+            if (room_is_workspace && managed_fs::is_workspace_own_name(child.name)) {
+                skipped();
+                continue;
+            }
             struct stat cst;
             if (::fstatat(room_fd.get(), child.name.c_str(), &cst, AT_SYMLINK_NOFOLLOW) != 0 ||
                 !(S_ISREG(cst.st_mode) || S_ISDIR(cst.st_mode))) {

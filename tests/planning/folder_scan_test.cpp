@@ -100,7 +100,7 @@ TEST_F(ScanTree, RoomsCollapsedFoldersAndStatistics) {
     EXPECT_EQ(t.rooms[1].folder_node + 1, t.rooms[1].child_nodes[0]);
 }
 
-TEST_F(ScanTree, LinksFifosAndReservedNamesAreLeftOut) {
+TEST_F(ScanTree, LinksFifosAndAWorkspacesOwnFoldersAreLeftOut) {
     folder("real");
     file("real/x.txt");
     fs::create_directory_symlink(root_ / "real", root_ / "link to real");
@@ -108,17 +108,29 @@ TEST_F(ScanTree, LinksFifosAndReservedNamesAreLeftOut) {
     fs::create_directory_symlink(root_ / "real", root_ / "real/loop");
     ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo((root_ / "real/pipe").c_str(), 0644), 0);
-    folder(".vantarel");
     folder("Local-Worlds");
-    const ScannedFolderTree all = scan(false);
-    EXPECT_EQ(all.skipped_entries, 5u);           // two links and a FIFO at the top, a link and a FIFO in the room
-    EXPECT_EQ(all.collapsed_folders.size(), 1u);  // .vantarel
-    const ScannedFolderTree managed = scan(true);
-    EXPECT_EQ(managed.skipped_entries, 7u);
-    EXPECT_TRUE(managed.collapsed_folders.empty());
-    ASSERT_EQ(managed.rooms.size(), 1u);
-    EXPECT_EQ(managed.rooms[0].name, "real");
-    EXPECT_EQ(managed.rooms[0].child_nodes.size(), 1u);
+    folder("trash");
+    // Without the metadata folder these are folders like any other.
+    const ScannedFolderTree plain = scan(false);
+    EXPECT_EQ(plain.skipped_entries, 5u);  // two links and a FIFO at the top, a link and a FIFO in the room
+    EXPECT_EQ(plain.rooms.size(), 3u);
+    // With it the folder is a workspace, chosen as such or not: its own folders are never content.
+    folder(".vantarel");
+    for (const bool workspace : {false, true}) {
+        const ScannedFolderTree t = scan(workspace);
+        EXPECT_EQ(t.skipped_entries, 8u);
+        EXPECT_TRUE(t.collapsed_folders.empty());
+        ASSERT_EQ(t.rooms.size(), 1u);
+        EXPECT_EQ(t.rooms[0].name, "real");
+        EXPECT_EQ(t.rooms[0].child_nodes.size(), 1u);
+    }
+    // A room that is a workspace shows the user's items only.
+    folder("real/.vantarel");
+    folder("real/local-worlds");
+    folder("real/Trash");
+    const ScannedFolderTree inside = scan(false);
+    ASSERT_EQ(inside.rooms.size(), 1u);
+    EXPECT_EQ(inside.rooms[0].child_nodes.size(), 1u);
 }
 
 TEST_F(ScanTree, SizeClasses) {

@@ -272,7 +272,6 @@ export function ApplicationView({
                   dispatch={dispatch}
                   playCue={playCue}
                   notify={notify}
-                  onPlanZoomChange={viewState.setPlanZoom}
                   openWorld={opening.openWorld}
                   shownWorldId={shown.worldId}
                   workspace={workspaceRef}

@@ -1,7 +1,7 @@
 // The one control for editing a colour: a swatch opening the system colour picker beside a HEX field.
 // The change handler only ever receives a valid "#RRGGBB" value.
 
-import { useEffect, useState, type ChangeEvent } from "react";
+import { useEffect, useState, type ChangeEvent, type ClipboardEvent } from "react";
 import { translate } from "./catalog";
 import { normaliseHexColor } from "./hexColor";
 
@@ -25,11 +25,21 @@ export function HexColorInput({ label, value, onChange, compact = false, disable
     setText(color);
     onChange(color);
   };
-  const type = (event: ChangeEvent<HTMLInputElement>) => {
-    const raw = event.target.value.toUpperCase();
+  const enter = (raw: string) => {
     const color = normaliseHexColor(raw);
-    setText(color ?? raw);
+    setText(color ?? raw.toUpperCase());
     if (color) onChange(color);
+  };
+  const type = (event: ChangeEvent<HTMLInputElement>) => enter(event.target.value);
+  // A pasted colour is trimmed before the field's length limit cuts it: " #98a497 " is "#98A497".
+  const paste = (event: ClipboardEvent<HTMLInputElement>) => {
+    const field = event.currentTarget;
+    const pasted = event.clipboardData.getData("text/plain").trim();
+    event.preventDefault();
+    const start = field.selectionStart ?? field.value.length;
+    const end = field.selectionEnd ?? start;
+    const next = field.value.slice(0, start) + pasted + field.value.slice(end);
+    enter(normaliseHexColor(pasted) ?? next.slice(0, 7));
   };
   const leave = () => {
     const color = normaliseHexColor(text);
@@ -68,6 +78,7 @@ export function HexColorInput({ label, value, onChange, compact = false, disable
           title={translate("hexColorInput.enterAHEXColorAsRRGGBB")}
           style={{ textTransform: "uppercase" }}
           onChange={type}
+          onPaste={paste}
           onBlur={leave}
         />
       </label>

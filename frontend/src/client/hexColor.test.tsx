@@ -77,7 +77,7 @@ describe("the colour input", () => {
     expect(emitted).toEqual(["#98A497"]);
   });
 
-  it("accepts a pasted value with spaces around it", () => {
+  it("accepts a value set with spaces around it (a real paste: e2e colour-paste)", () => {
     render("#000000");
     setValue(field(), " #98a497 ");
     expect(emitted).toEqual(["#98A497"]);

@@ -87,7 +87,10 @@ export function PosterPreview({
         <>
           <h3>{t("roomDialogs.liveWallPreview")}</h3>
           <p>
-            {values.faces} {t("roomDialogs.wall")} {t(values.faces === 1 ? "roomDialogs.face" : "roomDialogs.faces")} ·{" "}
+            {t(values.faces === 1 ? "roomDialogs.countWallFace" : "roomDialogs.countWallFaces", {
+              value0: values.faces,
+            })}{" "}
+            ·{" "}
             {formatDecimal(values.heightMeters, 1)} {t("roomDialogs.metresHighNumber024PxMaximumTextureSide")}
           </p>
           <PosterCanvas values={values} label={t("roomDialogs.livePosterPreview")} image={image} />

@@ -96,10 +96,11 @@ describe("poster sizes", () => {
 
   it.each([
     [5, 4.0, 2.7, { min: 2.7, max: 2.7 }],
-    [0.8, 0.1, 0.6, { min: 0.6, max: 4.8 }],
-    [0.8, 5, 4.8, { min: 0.6, max: 4.8 }],
-    [3.2, 2.7, 2.7, { min: 1.8, max: 3.6 }],
-    [3.2, Number.NaN, 1.8, { min: 1.8, max: 3.6 }],
+    // 0.6 − 0.4 is 0.19999999999999996 in binary floating point, which the core refuses: a micrometre up.
+    [0.8, 0.1, 0.600001, { min: 0.600001, max: 4.8 }],
+    [0.8, 5, 4.8, { min: 0.600001, max: 4.8 }],
+    [3.2, 2.7, 2.7, { min: 1.800001, max: 3.6 }],
+    [3.2, Number.NaN, 1.800001, { min: 1.800001, max: 3.6 }],
   ])("height %d: centre %d becomes %d", (height, centre, clamped, range) => {
     expect(centreRange(height)).toEqual(range);
     expect(clampCentre(centre, height)).toBe(clamped);

@@ -106,9 +106,17 @@ export type StudioPoster = WallPosterDto & {
 
 const round = (value: number) => Math.round(value * 1e6) / 1e6;
 
-/** The centres a poster of this height may take. */
+/** The centres a poster of this height may take: the poster hangs between 0.2 and 5.2 metres above the
+ *  floor, as the core checks it, in binary floating point (centre − height / 2 ≥ 0.2 and
+ *  centre + height / 2 ≤ 5.2). A bound rounded to the micrometre can miss that sum by a hair (0.6 − 0.4
+ *  is 0.19999999999999996), so each bound steps inwards a micrometre at a time until the sum holds. */
 export function centreRange(heightMeters: number): { min: number; max: number } {
-  return { min: round(0.2 + heightMeters / 2), max: round(5.2 - heightMeters / 2) };
+  const half = heightMeters / 2;
+  let min = round(0.2 + half);
+  while (min - half < 0.2) min = round(min + 1e-6);
+  let max = round(5.2 - half);
+  while (max + half > 5.2) max = round(max - 1e-6);
+  return { min, max };
 }
 
 export function clampCentre(centre: number, heightMeters: number): number {

@@ -3,7 +3,7 @@
 // once; the room keeps running behind the panel.
 
 import "../client/screenTexts";
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 
 import { useTexts } from "../common/texts";
@@ -27,12 +27,17 @@ import { usePlanViewport } from "./usePlanViewport";
 export interface FloorPlanEditorProps {
   store: InterfaceStore;
   zoom: number;
+  /** The zoom is one the user chose in this world before: it is kept, not fitted to the world again. */
+  zoomKept: boolean;
   onZoomChange(zoom: number): void;
   playCue(cue: SoundCue): void;
   onClose(): void;
   onOpenWorldSelector(): void;
   onSelectWorld(worldId: string): void;
+  /** Enter on the selected box: the map closes with the box chosen in the room. */
   onOpenBox(box: BoxDto): void;
+  /** A double-click on a box's square: the map closes and the source opens, as Enter on it in the room. */
+  onOpenSource(box: BoxDto): void;
   onTeleport(pose: PlayerPose): void;
   onUndo(): void;
 }
@@ -47,6 +52,11 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
   const worlds = useStore(store, (state) => state.rooms);
   const availableWorlds = useStore(store, (state) => state.availableWorlds);
   const undoStatus = useStore(store, (state) => state.undoStatus);
+  // The program's undo state as the editor opens: a step taken anywhere since (a synchronisation, another
+  // window) is offered here too.
+  useEffect(() => {
+    void store.getState().refreshUndoStatus();
+  }, [store]);
   const labelsEnabled = useStore(store, (state) => state.preferences?.graphics?.labelsEnabled ?? true);
   const { t, message } = useTexts();
   const w = plan.gridWidth || room.gridWidth;
@@ -104,6 +114,7 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
     d,
     player: { x: room.playerX, z: room.playerZ },
     zoom,
+    zoomKept: props.zoomKept,
     onZoomChange: props.onZoomChange,
     playCue: props.playCue,
     onEscape: () => {
@@ -263,6 +274,7 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
             onIncomingPress={tool === "pan" ? press.onIncomingPress : undefined}
             onBoxClick={selectBox}
             onBoxOpen={props.onOpenBox}
+            onBoxDoubleClick={props.onOpenSource}
             onBoxHover={setHovered}
           />
         </div>

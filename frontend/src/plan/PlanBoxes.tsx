@@ -1,5 +1,5 @@
 // The boxes on the plan: those within the visible cells (and the selected one always). In the editor a box
-// takes the keyboard focus: Space selects it, Enter opens it.
+// takes the keyboard focus: Space selects it, Enter takes it into the room; a double-click opens its source.
 
 import type { KeyboardEvent as ReactKeyboardEvent } from "react";
 
@@ -10,6 +10,7 @@ import { within, type CellRange } from "./planShapes";
 export interface PlanBoxHandlers {
   onBoxClick?(box: BoxDto): void;
   onBoxOpen?(box: BoxDto): void;
+  onBoxDoubleClick?(box: BoxDto): void;
   /** The box the pointer entered (with its square's lower right corner on the page), or null on leaving. */
   onBoxHover?(hovered: { box: BoxDto; clientX: number; clientY: number } | null): void;
 }
@@ -20,6 +21,7 @@ export function PlanBoxes({
   selectedBoxId,
   onBoxClick,
   onBoxOpen,
+  onBoxDoubleClick,
   onBoxHover,
 }: PlanBoxHandlers & { boxes: readonly BoxDto[]; visible: CellRange; selectedBoxId?: string | null }) {
   // Handled here, so that the editor's own Enter on the selected box does not open it a second time.
@@ -63,10 +65,10 @@ export function PlanBoxes({
           }
           onPointerLeave={onBoxHover ? () => onBoxHover(null) : undefined}
           onDoubleClick={
-            onBoxOpen
+            onBoxDoubleClick
               ? (event) => {
                   event.stopPropagation();
-                  onBoxOpen(box);
+                  onBoxDoubleClick(box);
                 }
               : undefined
           }

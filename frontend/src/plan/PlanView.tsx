@@ -90,6 +90,7 @@ export const PlanView = memo(function PlanView(props: PlanViewProps) {
         selectedBoxId={props.selectedBoxId}
         onBoxClick={props.onBoxClick}
         onBoxOpen={props.onBoxOpen}
+        onBoxDoubleClick={props.onBoxDoubleClick}
         onBoxHover={props.onBoxHover}
       />
       {(plan.floorLines ?? []).map((line) => (

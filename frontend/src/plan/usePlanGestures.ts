@@ -193,6 +193,16 @@ export function usePlanGestures(o: PlanGestureOptions) {
     const target = event.target as Element;
     if (target.closest(".vt-plan-segment, .vt-plan-light, .vt-plan-floorline, .vt-plan-box, .vt-plan-arrival-hit"))
       return;
+    // Outside the world's floor (the map's margin beside the plan) is no place to go: the point would
+    // only be moved onto the floor's edge.
+    const drawn = viewport.current?.querySelector("svg.vt-plan")?.getBoundingClientRect();
+    const onFloor =
+      drawn !== undefined &&
+      event.clientX >= drawn.left &&
+      event.clientX <= drawn.right &&
+      event.clientY >= drawn.top &&
+      event.clientY <= drawn.bottom;
+    if (!onFloor) return o.onStatus(NOT_FREE);
     const m = toMetres(planPoint(event), frame);
     if (!o.teleportFree()(m.x, m.z)) return o.onStatus(NOT_FREE);
     o.onStatus("You will be moved to the selected position.");

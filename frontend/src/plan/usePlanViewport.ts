@@ -22,13 +22,24 @@ export interface PlanViewportOptions {
   d: number;
   player: { x: number; z: number };
   zoom: number;
+  /** A zoom chosen in this world before, kept on opening instead of the fitted one. */
+  zoomKept: boolean;
   onZoomChange(zoom: number): void;
   playCue(cue: SoundCue): void;
   /** Escape: the editor ends what it is doing or closes. */
   onEscape(): void;
 }
 
-export function usePlanViewport({ w, d, player, zoom, onZoomChange, playCue, onEscape }: PlanViewportOptions) {
+export function usePlanViewport({
+  w,
+  d,
+  player,
+  zoom,
+  zoomKept,
+  onZoomChange,
+  playCue,
+  onEscape,
+}: PlanViewportOptions) {
   const viewport = useRef<HTMLDivElement>(null);
   const [visible, setVisible] = useState<CellRange>({
     minX: 0,
@@ -47,10 +58,10 @@ export function usePlanViewport({ w, d, player, zoom, onZoomChange, playCue, onE
     );
   }, [w, d]);
 
-  // On opening: the whole world in view.
+  // On the world's first opening: the whole world in view; later openings keep the zoom last used.
   useLayoutEffect(() => {
     const el = viewport.current;
-    if (!el) return;
+    if (!el || zoomKept) return;
     const fit = fittedZoom(el.clientWidth, el.clientHeight, w, d, CELL_UNITS);
     if (fit === zoomRef.current) return;
     zoomRef.current = fit;

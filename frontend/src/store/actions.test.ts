@@ -59,7 +59,7 @@ const actionCases: ActionCase[] = [
     answer: box({ id: "b2", name: "Photos", gridX: 0, gridZ: 9 }),
     run: (s) => s.getState().addFolder(0, 0, 9),
     cue: "boxCreate",
-    notice: "Photos was added at grid position 1, 10.",
+    notice: "Photos was added at grid position 1, 10. It stands beside Documents.",
     check: (s) => {
       expect(s.getState().boxes.map((b) => b.id)).toEqual(["b1", "b2"]);
       expect(s.getState().selectedId).toBe("b2");

@@ -2,6 +2,7 @@
 // from a folder.
 
 import { useState } from "react";
+import { useStore } from "zustand";
 
 import { useTexts } from "../common/texts";
 import type { InterfaceStore } from "../store/interfaceState";
@@ -35,6 +36,10 @@ export function NewWorldSections({
   const depthValue = worldSize(depth);
   const newWorldFault = newWorldProblem(newName, width, depth);
   const createAllowed = !busy && !building && newWorldFault === null;
+  // Two worlds may share a name; the form says so before a second one is made.
+  const worlds = useStore(store, (state) => state.rooms);
+  const sameName = (a: string, b: string) => a.trim().toLocaleLowerCase() === b.trim().toLocaleLowerCase();
+  const nameTaken = newName.trim() !== "" && worlds.some((world) => sameName(world.name, newName));
   return (
     <>
       <section aria-label={t("worldSelector.importAWorldPackage")}>
@@ -72,6 +77,11 @@ export function NewWorldSections({
           onChange={setNewName}
           problem={newWorldFault === "name" ? message(WORLD_NAME_RULE) : null}
         />
+        {nameTaken && (
+          <p className="vt-hint" role="status">
+            {t("worldSelector.aWorldOfThisNameExists", { value0: newName.trim() })}
+          </p>
+        )}
         <Field
           label={t("worldSelector.widthMetres")}
           type="number"

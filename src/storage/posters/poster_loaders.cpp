@@ -1,11 +1,13 @@
 #include "storage/posters/poster_loaders.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
 #include <span>
 #include <string>
 
+#include "platform/readable_files.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
@@ -90,16 +92,21 @@ Result<records::WallPosterDto> store_poster_artwork(DatabasePool& pool, std::str
 }
 
 Result<rules::ValidatedImage> read_poster_artwork_file(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(ErrorKind::InvalidFile);
+    // Opened once, never following a link nor waiting on a FIFO, and read from that very handle.
+    auto opened = platform::open_readable_file(path, false);
+    if (!opened) return fail(ErrorKind::InvalidFile);
+    const struct stat& st = opened->info;
     if (st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > rules::kMaxImageBytes)
         return fail(ErrorKind::InvalidPosterArtwork);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return fail(ErrorKind::InvalidFile);
     std::vector<std::uint8_t> bytes(rules::kMaxImageBytes + 1);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (file.bad()) return fail(ErrorKind::InvalidFile);
-    const auto read = static_cast<std::size_t>(file.gcount());
+    std::size_t read = 0;
+    while (read < bytes.size()) {
+        const ssize_t n = ::read(opened->handle.get(), bytes.data() + read, bytes.size() - read);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(ErrorKind::InvalidFile);
+        if (n == 0) break;
+        read += static_cast<std::size_t>(n);
+    }
     if (read > rules::kMaxImageBytes || read == 0) return fail(ErrorKind::InvalidPosterArtwork);
     bytes.resize(read);
     // The image rule answers the generic poster refusal; a chosen file is told what an accepted image is.

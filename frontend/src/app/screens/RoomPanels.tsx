@@ -30,8 +30,8 @@ export interface RoomPanelsProps
   dispatch: Dispatch<ViewAction>;
   playCue(cue: SoundCue): void;
   /** The floor plan's zoom lives as long as the view, not only while the editor is open. */
-  planZoom: number;
-  onPlanZoomChange(zoom: number): void;
+  planZooms: Readonly<Record<string, number>>;
+  setPlanZoomOf(worldId: string, zoom: number): void;
   openWorld(worldId: string): void;
   teleports: ReturnType<typeof useTeleports>;
   runKey(action: KeyAction): void;
@@ -42,8 +42,8 @@ export interface RoomPanelsProps
 export default function RoomPanels({
   view,
   dispatch,
-  planZoom,
-  onPlanZoomChange,
+  planZooms,
+  setPlanZoomOf,
   teleports,
   runKey,
   presence,
@@ -52,6 +52,8 @@ export default function RoomPanels({
 }: RoomPanelsProps) {
   const { store, playCue, openWorld } = panels;
   const preferencesLoaded = useStore(store, (s) => s.preferences !== null);
+  const worldId = useStore(store, (s) => s.room?.id ?? "");
+  const keptZoom = planZooms[worldId];
   // The editor and the settings page get a fresh closure each render, as they always had: the settings
   // page registers its Escape listener anew with each one.
   const closeThisPanel = () => dispatch({ type: "closePanel" });
@@ -66,8 +68,9 @@ export default function RoomPanels({
         <Suspense fallback={<LoadingScreen />}>
           <FloorPlanEditor
             store={store}
-            zoom={planZoom}
-            onZoomChange={onPlanZoomChange}
+            zoom={keptZoom ?? 1}
+            zoomKept={keptZoom !== undefined}
+            onZoomChange={(zoom) => setPlanZoomOf(worldId, zoom)}
             playCue={playCue}
             onClose={closeThisPanel}
             onOpenWorldSelector={() => dispatch({ type: "togglePanel", panel: "worldSelector" })}
@@ -75,6 +78,12 @@ export default function RoomPanels({
             onOpenBox={(box) => {
               closeThisPanel();
               store.getState().selectBox(box.id);
+            }}
+            // As Enter on it in the room: the map closes, the box is selected and opened (or says why not).
+            onOpenSource={(box) => {
+              closeThisPanel();
+              store.getState().selectBox(box.id);
+              runKey({ type: "box", action: "open" });
             }}
             // Through the lock check: a locked door on the way asks for its answer over the editor.
             onTeleport={(pose) => teleports.teleport(pose)}

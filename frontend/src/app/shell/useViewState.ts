@@ -1,5 +1,5 @@
 // The application view's own state: its reducer (cards, dialogs, panels, selections, drops, relations,
-// local notice), the managed-entry card, the floor plan's zoom, and the few dispatches every part uses.
+// local notice), the managed-entry card, the floor plan's zoom of each world, and the few dispatches every part uses.
 // The refs hold the latest state for handlers that run between renders.
 
 import { useCallback, useReducer, useRef, useState } from "react";
@@ -12,8 +12,13 @@ export function useViewState() {
   const [view, dispatch] = useReducer(viewReducer, initialViewState);
   const viewRef = useRef(view);
   viewRef.current = view;
-  // The floor plan's zoom lives as long as the view, not only while the editor is open.
-  const [planZoom, setPlanZoom] = useState(1);
+  // The floor plan's zoom of each world lives as long as the view (the program's run), not only while the
+  // editor is open; a world without one yet opens fitted.
+  const [planZooms, setPlanZooms] = useState<Readonly<Record<string, number>>>({});
+  const setPlanZoomOf = useCallback(
+    (worldId: string, zoom: number) => setPlanZooms((zooms) => ({ ...zooms, [worldId]: zoom })),
+    [],
+  );
   const { managed, managedDispatch, managedRef } = useManagedEntryCard();
 
   // A notice shown in the same task as the error cue tells of a failure, whichever of the two came first.
@@ -47,8 +52,8 @@ export function useViewState() {
     view,
     dispatch,
     viewRef,
-    planZoom,
-    setPlanZoom,
+    planZooms,
+    setPlanZoomOf,
     managed,
     managedDispatch,
     managedRef,

@@ -363,6 +363,7 @@ export const enCatalog = {
   "workspace.realItemsTakenInto3D": "{{count}} real items were taken out into the 3D world.",
   "workspace.realWindowsNameUpdated": "{{name}} is now the real item name.",
   "workspace.sourceAddedAtGridPosition": "{{name}} was added at grid position {{gridX}}, {{gridZ}}.",
+  "workspace.standsBesideObject": "It stands beside {{name}}.",
   "workspace.syncNewNestedItems": "{{count}} new nested items",
   "workspace.syncNewObjects": "{{count}} new objects",
   "workspace.syncPreservedObjects": "{{count}} renamed or moved objects preserved",

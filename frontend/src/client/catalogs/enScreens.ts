@@ -143,7 +143,7 @@ export const enScreensCatalog = {
   "floorPlanEditor.noCompletedActionToUndo": "No completed action to undo",
   "floorPlanEditor.noPortal": "No portal",
   "floorPlanEditor.northBoundaryWallInsideColor": "North boundary wall inside color",
-  "floorPlanEditor.northWest": "North-west",
+  "floorPlanEditor.northWest": "North / west",
   "floorPlanEditor.open": "Open",
   "floorPlanEditor.openAWorldDirectlyProtectedContentStaysHidden":
     "Open a world directly. Protected content stays hidden until it is unlocked.",
@@ -174,7 +174,7 @@ export const enScreensCatalog = {
   "floorPlanEditor.sourcesBoxesCabinetsColorsAndFilesStay":
     "Sources, boxes, cabinets, colors, and files stay unchanged.",
   "floorPlanEditor.southBoundaryWallInsideColor": "South boundary wall inside color",
-  "floorPlanEditor.southEast": "South-east",
+  "floorPlanEditor.southEast": "South / east",
   "floorPlanEditor.thisWorldAlreadyHasTheMaximumOf": "This world already has the maximum of {{count}} ceiling lights.",
   "floorPlanEditor.topView": "Top view",
   "floorPlanEditor.undo": "Undo",
@@ -831,9 +831,9 @@ export const enScreensCatalog = {
   "roomDialogs.enterANewDoorCodeIfYouAlso":
     "Enter a new door code if you also want to change the side, question, or duration.",
   "roomDialogs.explainWhyThisPlaceProjectOrIdeaIs": "Explain why this place, project, or idea is worth exploring.",
-  "roomDialogs.face": "face",
+  "roomDialogs.countWallFace": "{{value0}} wall face",
   "roomDialogs.faceIs": "face is",
-  "roomDialogs.faces": "faces",
+  "roomDialogs.countWallFaces": "{{value0}} wall faces",
   "roomDialogs.facesAre": "faces are",
   "roomDialogs.file": "File",
   "roomDialogs.fileName": "File name",
@@ -1013,7 +1013,6 @@ export const enScreensCatalog = {
   "roomDialogs.volumeAfterActivation": "Volume after activation · ",
   "roomDialogs.walkingThroughALinkedDoorStaysEntirelyIn":
     "Walking through a linked door stays entirely in 3D. Public internet worlds are validated, read-only, and removed when you leave.",
-  "roomDialogs.wall": "wall",
   "roomDialogs.wallAppearance": "Wall appearance",
   "roomDialogs.wallColors": "Wall colors",
   "roomDialogs.wallFaces": "Wall faces",
@@ -1215,6 +1214,8 @@ export const enScreensCatalog = {
   "runtime.error.theMasterPasswordIsIncorrect": "The master password is incorrect.",
   "runtime.error.useAMasterPasswordContainingBetween8And":
     "Use a master password containing between 8 and 128 characters.",
+  "runtime.error.aMasterPasswordCannotContainLineBreaksTabs":
+    "A master password cannot contain line breaks, tabs or other control characters.",
   "runtime.error.theNewManagedItemChangedInTheMeantime":
     "The new managed item changed in the meantime and was therefore not removed.",
   "runtime.error.thePowerShellTerminalStoppedResponding": "The PowerShell terminal stopped responding.",
@@ -1296,6 +1297,8 @@ export const enScreensCatalog = {
   "runtime.error.thisNameIsTooLongUseAShorter": "This name is too long. Use a shorter name.",
   "runtime.error.useAWorldPasswordContainingBetween8And":
     "Use a world password containing between 8 and 128 characters.",
+  "runtime.error.aWorldPasswordCannotContainLineBreaksTabs":
+    "A world password cannot contain line breaks, tabs or other control characters.",
   "runtime.error.windowsCouldNotOpenTheFileWithIts": "The system could not open the file with its default program.",
   "runtime.error.windowsExplorerCouldNotOpenTheFolder": "The file manager could not open the folder.",
   "runtime.error.workspaceRecoveryStorageHasReachedIts16MiB":
@@ -1663,6 +1666,8 @@ export const enScreensCatalog = {
   "worldSelector.widthMetres": "Width (metres)",
   "worldSelector.worldLayoutOnly": "World layout only",
   "worldSelector.worldName": "World name",
+  "worldSelector.aWorldOfThisNameExists":
+    "A world named “{{value0}}” already exists. A new one of that name is created beside it.",
   "worldSelector.worldPassword": "World password",
   "worldSelector.worldPasswordAtTheTimeOfThisBackup": "World password at the time of this backup",
   "worldSelector.worldPasswordForExport": "World password for export",

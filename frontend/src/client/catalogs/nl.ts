@@ -196,7 +196,7 @@ export const nlCatalog = {
   "floorPlanEditor.noCompletedActionToUndo": "Geen voltooide actie om ongedaan te maken",
   "floorPlanEditor.noPortal": "Geen portaal",
   "floorPlanEditor.northBoundaryWallInsideColor": "Binnenkleur van de noordelijke buitenmuur",
-  "floorPlanEditor.northWest": "Noordwest",
+  "floorPlanEditor.northWest": "Noord / west",
   "floorPlanEditor.open": "Openen",
   "floorPlanEditor.openAWorldDirectlyProtectedContentStaysHidden":
     "Open een wereld direct. Beveiligde inhoud blijft verborgen tot hij is ontgrendeld.",
@@ -229,7 +229,7 @@ export const nlCatalog = {
   "floorPlanEditor.sourcesBoxesCabinetsColorsAndFilesStay":
     "Bronnen, dozen, kasten, kleuren en bestanden blijven ongewijzigd.",
   "floorPlanEditor.southBoundaryWallInsideColor": "Binnenkleur van de zuidelijke buitenmuur",
-  "floorPlanEditor.southEast": "Zuidoost",
+  "floorPlanEditor.southEast": "Zuid / oost",
   "floorPlanEditor.thisWorldAlreadyHasTheMaximumOf": "Deze wereld heeft al het maximum van {{count}} plafondlampen.",
   "floorPlanEditor.topView": "Bovenaanzicht",
   "floorPlanEditor.undo": "Ongedaan maken",
@@ -979,9 +979,9 @@ export const nlCatalog = {
     "Voer een nieuwe deurcode in als je ook de kant, de vraag of de duur wilt wijzigen.",
   "roomDialogs.explainWhyThisPlaceProjectOrIdeaIs":
     "Leg uit waarom deze plek, dit project of dit idee het ontdekken waard is.",
-  "roomDialogs.face": "vlak",
+  "roomDialogs.countWallFace": "{{value0}} muurvlak",
   "roomDialogs.faceIs": "vlak is",
-  "roomDialogs.faces": "vlakken",
+  "roomDialogs.countWallFaces": "{{value0}} muurvlakken",
   "roomDialogs.facesAre": "vlakken zijn",
   "roomDialogs.file": "Bestand",
   "roomDialogs.fileName": "Bestandsnaam",
@@ -1171,7 +1171,6 @@ export const nlCatalog = {
   "roomDialogs.volumeAfterActivation": "Volume na activering · ",
   "roomDialogs.walkingThroughALinkedDoorStaysEntirelyIn":
     "Door een gekoppelde deur lopen blijft volledig in 3D. Openbare internetwerelden worden gecontroleerd, zijn alleen-lezen en worden verwijderd als je vertrekt.",
-  "roomDialogs.wall": "muur",
   "roomDialogs.wallAppearance": "Uiterlijk van de muur",
   "roomDialogs.wallColors": "Muurkleuren",
   "roomDialogs.wallFaces": "Muurvlakken",
@@ -1386,6 +1385,8 @@ export const nlCatalog = {
   "runtime.error.theLocalStorageCouldNotBeUpdated": "De lokale opslag kon niet worden bijgewerkt.",
   "runtime.error.theMasterPasswordIsIncorrect": "Het hoofdwachtwoord is onjuist.",
   "runtime.error.useAMasterPasswordContainingBetween8And": "Gebruik een hoofdwachtwoord met tussen 8 en 128 tekens.",
+  "runtime.error.aMasterPasswordCannotContainLineBreaksTabs":
+    "Een hoofdwachtwoord mag geen regeleinden, tabs of andere stuurtekens bevatten.",
   "runtime.error.theNewManagedItemChangedInTheMeantime":
     "Het nieuwe beheerde onderdeel is intussen gewijzigd en is daarom niet verwijderd.",
   "runtime.error.theOperatingSystemCouldNotLaunchThisShortcut":
@@ -1473,6 +1474,8 @@ export const nlCatalog = {
     "Gebruik een geldige Windows-naam zonder paden, gereserveerde namen of punten aan het eind.",
   "runtime.error.thisNameIsTooLongUseAShorter": "Deze naam is te lang. Gebruik een kortere naam.",
   "runtime.error.useAWorldPasswordContainingBetween8And": "Gebruik een wereldwachtwoord met tussen 8 en 128 tekens.",
+  "runtime.error.aWorldPasswordCannotContainLineBreaksTabs":
+    "Een wereldwachtwoord mag geen regeleinden, tabs of andere stuurtekens bevatten.",
   "runtime.error.windowsCouldNotOpenTheFileWithIts":
     "Het systeem kon het bestand niet openen met het standaardprogramma.",
   "runtime.error.windowsExplorerCouldNotOpenTheFolder": "Bestandsbeheer kon de map niet openen.",
@@ -1891,6 +1894,7 @@ export const nlCatalog = {
   "workspace.realItemsTakenInto3D": "{{count}} echte onderdelen zijn uitgenomen naar de 3D-wereld.",
   "workspace.realWindowsNameUpdated": "{{name}} is nu de echte naam van het onderdeel.",
   "workspace.sourceAddedAtGridPosition": "{{name}} is toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
+  "workspace.standsBesideObject": "Het staat naast {{name}}.",
   "workspace.syncNewNestedItems": "{{count}} nieuwe geneste onderdelen",
   "workspace.syncNewObjects": "{{count}} nieuwe objecten",
   "workspace.syncPreservedObjects": "{{count}} hernoemde of verplaatste objecten behouden",
@@ -2131,6 +2135,8 @@ export const nlCatalog = {
   "worldSelector.widthMetres": "Breedte (meter)",
   "worldSelector.worldLayoutOnly": "Alleen indeling van de wereld",
   "worldSelector.worldName": "Naam van de wereld",
+  "worldSelector.aWorldOfThisNameExists":
+    "Er bestaat al een wereld met de naam “{{value0}}”. Een nieuwe met die naam komt ernaast.",
   "worldSelector.worldPassword": "Wereldwachtwoord",
   "worldSelector.worldPasswordAtTheTimeOfThisBackup": "Wereldwachtwoord op het moment van deze back-up",
   "worldSelector.worldPasswordForExport": "Wereldwachtwoord voor export",

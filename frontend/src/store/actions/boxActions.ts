@@ -23,6 +23,19 @@ export function boxActions(ctx: ActionContext): BoxActions {
   const replaceBox = (box: BoxDto, message: string) =>
     set((state) => ({ boxes: replaceById(state.boxes, box), notice: message }));
   const at = (box: BoxDto) => ({ gridX: box.gridX + 1, gridZ: box.gridZ + 1 });
+  // A grid position alone tells a user little: the notice names the object the new box stands beside
+  // too (the nearest other box), after the sentence that gives the position.
+  const placedNotice = (template: string, box: BoxDto) => {
+    const text = notice(template, { name: box.name, ...at(box) });
+    let nearest: BoxDto | undefined;
+    let distance = Infinity;
+    for (const other of get().boxes) {
+      if (other.id === box.id) continue;
+      const d = Math.hypot(other.gridX - box.gridX, other.gridZ - box.gridZ);
+      if (d < distance) [nearest, distance] = [other, d];
+    }
+    return nearest ? `${text} ${notice("It stands beside {{name}}.", { name: nearest.name })}` : text;
+  };
 
   // Adding needs a shown world; a cancelled picker adds nothing.
   const addBy = (
@@ -35,7 +48,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
     return guarded("add", false, async () => {
       const box = await send({ roomId, ...grid });
       if (box === null || box === undefined) return false;
-      appendAndSelect(box, notice(template, { name: box.name, ...at(box) }));
+      appendAndSelect(box, placedNotice(template, box));
       return true;
     });
   };
@@ -85,7 +98,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
         const template = isFile(box)
           ? "{{name}} was added from the file manager as a file at grid position {{gridX}}, {{gridZ}}."
           : "{{name}} was added from the file manager at grid position {{gridX}}, {{gridZ}}.";
-        appendAndSelect(box, notice(template, { name: box.name, ...at(box) }));
+        appendAndSelect(box, placedNotice(template, box));
         return true;
       });
     },

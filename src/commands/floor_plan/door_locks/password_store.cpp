@@ -54,16 +54,23 @@ Result<records::WorldDto> read_room(StorageTransaction& transaction, std::string
 
 }  // namespace
 
-bool meets_password_rules(std::string_view password) {
-    if (!util::is_valid_utf8(password) || util::contains_control_character(password)) return false;
+PasswordRuleBroken broken_password_rule(std::string_view password) {
+    if (!util::is_valid_utf8(password)) return PasswordRuleBroken::Length;
+    if (util::contains_control_character(password)) return PasswordRuleBroken::ControlCharacter;
     const std::size_t characters = util::count_scalars(password);
-    return characters >= kMinPasswordCharacters && characters <= kMaxPasswordCharacters;
+    if (characters < kMinPasswordCharacters || characters > kMaxPasswordCharacters) return PasswordRuleBroken::Length;
+    return PasswordRuleBroken::None;
 }
 
 Result<records::PreferencesDto> change_master_password(storage::DatabasePool& pool,
                                                        const std::optional<std::string>& current_password,
                                                        std::string_view new_password) {
-    if (!meets_password_rules(new_password)) return Unexpected(CoreError(ErrorKind::InvalidMasterPasswordSettings));
+    switch (broken_password_rule(new_password)) {
+    case PasswordRuleBroken::None: break;
+    case PasswordRuleBroken::Length: return Unexpected(CoreError(ErrorKind::InvalidMasterPasswordSettings));
+    case PasswordRuleBroken::ControlCharacter:
+        return Unexpected(CoreError(ErrorKind::MasterPasswordHasControlCharacter));
+    }
 
     auto transaction = VANTAREL_TRY(storage::begin_deferred_transaction(pool));
     const storage::MasterColumns stored =
@@ -95,8 +102,12 @@ Result<dispatch::ChangeOutcome<records::WorldDto>> change_world_password(
     storage::DatabasePool& pool, std::string_view room_id, const std::optional<std::string>& current_password,
     const std::optional<std::string>& new_password, std::int64_t revision) {
     // An empty new password breaks the rules; only an absent one removes the password.
-    if (new_password && !meets_password_rules(*new_password))
-        return Unexpected(CoreError(ErrorKind::InvalidWorldPasswordSettings));
+    if (new_password) switch (broken_password_rule(*new_password)) {
+        case PasswordRuleBroken::None: break;
+        case PasswordRuleBroken::Length: return Unexpected(CoreError(ErrorKind::InvalidWorldPasswordSettings));
+        case PasswordRuleBroken::ControlCharacter:
+            return Unexpected(CoreError(ErrorKind::WorldPasswordHasControlCharacter));
+        }
 
     auto transaction = VANTAREL_TRY(storage::begin_deferred_transaction(pool));
     std::optional<std::string_view> offered;

@@ -23,13 +23,15 @@ namespace vantarel::commands::door_locks {
 inline constexpr std::size_t kMinPasswordCharacters = 8;
 inline constexpr std::size_t kMaxPasswordCharacters = 128;
 
-// A new password: 8 to 128 characters (Unicode scalar values) and no control character. Taken as sent:
-// no trimming, spaces count.
-bool meets_password_rules(std::string_view password);
+// A new password: 8 to 128 characters (Unicode scalar values) and no control character (a line feed
+// or a tab among them). Taken as sent: no trimming, spaces count. Each broken rule has its own refusal.
+enum class PasswordRuleBroken { None, Length, ControlCharacter };
+PasswordRuleBroken broken_password_rule(std::string_view password);
 
 // Sets the first master password (any current password is then ignored) or replaces it (the current
 // one must be right: InvalidMasterPassword), re-encrypting every door answer under the new key. A new
-// password that breaks the rules is InvalidMasterPasswordSettings.
+// password of the wrong length is InvalidMasterPasswordSettings, one holding a control character
+// MasterPasswordHasControlCharacter.
 Result<records::PreferencesDto> change_master_password(storage::DatabasePool& pool,
                                                        const std::optional<std::string>& current_password,
                                                        std::string_view new_password);

@@ -32,6 +32,10 @@ inline const std::string kInvalidDoorSettings =
     error_record("validation", "Check the room name, question, code, and unlock time.", false);
 inline const std::string kInvalidMasterPasswordSettings =
     error_record("validation", "Use a master password containing between 8 and 128 characters.", false);
+inline const std::string kMasterPasswordControlCharacter = error_record(
+    "validation", "A master password cannot contain line breaks, tabs or other control characters.", false);
+inline const std::string kWorldPasswordControlCharacter =
+    error_record("validation", "A world password cannot contain line breaks, tabs or other control characters.", false);
 inline const std::string kInvalidDoor = error_record("validation", "This item is not a door.", false);
 inline const std::string kNotConfigured =
     error_record("validation", "Configure a master password in Settings first.", false);

@@ -17,32 +17,36 @@ std::string repeated(std::string_view piece, int times) {
     return out;
 }
 
-// The rules both kinds of password share, as the command sees them.
+// The rules both kinds of password share, as the command sees them, and which one each case breaks.
+using commands::door_locks::PasswordRuleBroken;
 struct PasswordCase {
     std::string password;
-    bool accepted;
+    PasswordRuleBroken broken;
+    bool accepted() const { return broken == PasswordRuleBroken::None; }
 };
 const std::vector<PasswordCase>& password_cases() {
     static const std::vector<PasswordCase> cases = {
-        {"eight ch", true},
-        {"  spaced out  ", true},             // taken as sent, spaces count
-        {repeated("\U0001F511", 128), true},  // 128 characters, 512 bytes
-        {repeated("x", 128), true},
-        {"seven c", false},
-        {repeated("x", 129), false},
-        {repeated("\U0001F511", 129), false},
-        {"", false},
-        {"line\nfeed", false},
-        {"with\ttab", false},
-        {"next\u0085line", false},
-        {"delete\u007f!", false},
+        {"eight ch", PasswordRuleBroken::None},
+        {"  spaced out  ", PasswordRuleBroken::None},             // taken as sent, spaces count
+        {repeated("\U0001F511", 128), PasswordRuleBroken::None},  // 128 characters, 512 bytes
+        {repeated("x", 128), PasswordRuleBroken::None},
+        {"seven c", PasswordRuleBroken::Length},
+        {repeated("x", 129), PasswordRuleBroken::Length},
+        {repeated("\U0001F511", 129), PasswordRuleBroken::Length},
+        {"", PasswordRuleBroken::Length},
+        // Long enough: only the control character breaks a rule (fourteen characters with a line feed).
+        {"line\nfeed 1234", PasswordRuleBroken::ControlCharacter},
+        {"with\ttab", PasswordRuleBroken::ControlCharacter},
+        {"next\u0085line", PasswordRuleBroken::ControlCharacter},
+        {"delete\u007f!", PasswordRuleBroken::ControlCharacter},
+        {"a\n", PasswordRuleBroken::ControlCharacter},  // too short too: the control character is named
     };
     return cases;
 }
 
 TEST(PasswordRules, CountCharactersAndRefuseControls) {
     for (const auto& c : password_cases())
-        EXPECT_EQ(commands::door_locks::meets_password_rules(c.password), c.accepted) << c.password;
+        EXPECT_EQ(commands::door_locks::broken_password_rule(c.password), c.broken) << c.password;
 }
 
 class MasterPasswordTest : public LockCommandTest {
@@ -91,9 +95,10 @@ TEST_F(MasterPasswordTest, PasswordRulesForANewMasterPassword) {
     for (const auto& c : password_cases()) {
         const std::string before = master_columns();
         auto reply = call("set_master_password", R"({"newPassword":)" + q(c.password) + "}");
-        EXPECT_EQ(reply.resolved, c.accepted) << c.password << ": " << reply.json;
-        if (!c.accepted) {
-            EXPECT_EQ(reply.json, kInvalidMasterPasswordSettings);
+        EXPECT_EQ(reply.resolved, c.accepted()) << c.password << ": " << reply.json;
+        if (!c.accepted()) {
+            EXPECT_EQ(reply.json, c.broken == PasswordRuleBroken::Length ? kInvalidMasterPasswordSettings
+                                                                         : kMasterPasswordControlCharacter);
             EXPECT_EQ(master_columns(), before);
         }
         // Start over unconfigured for the next case.
@@ -234,9 +239,10 @@ TEST_F(WorldPasswordTest, ProtectingAnOpenWorld) {
 TEST_F(WorldPasswordTest, PasswordRulesForANewWorldPassword) {
     for (const auto& c : password_cases()) {
         auto reply = call("set_world_password", arguments(c.password));
-        EXPECT_EQ(reply.resolved, c.accepted) << c.password << ": " << reply.json;
-        if (!c.accepted) {
-            EXPECT_EQ(reply.json, kWorldPasswordRules);
+        EXPECT_EQ(reply.resolved, c.accepted()) << c.password << ": " << reply.json;
+        if (!c.accepted()) {
+            EXPECT_EQ(reply.json,
+                      c.broken == PasswordRuleBroken::Length ? kWorldPasswordRules : kWorldPasswordControlCharacter);
         }
         exec("UPDATE rooms SET password_salt = NULL, password_hash = NULL");
     }

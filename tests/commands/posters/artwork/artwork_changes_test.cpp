@@ -2,6 +2,7 @@
 // poster checks after the picker, the per-room budget, and what a refusal keeps.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -102,6 +103,13 @@ TEST_F(ArtworkChangeTest, FileChecks) {
              const auto target = write_file("real.png", images::png(2, 2));
              fs::create_symlink(target, files / "link.png");
              return files / "link.png";
+         },
+         kInvalidFile},
+        // Opened without waiting for a writer: the choice is refused at once.
+        {"a FIFO named like a picture",
+         [&] {
+             EXPECT_EQ(::mkfifo((files / "pipe.png").c_str(), 0600), 0);
+             return files / "pipe.png";
          },
          kInvalidFile},
         {"a missing file", [&] { return files / "gone.png"; }, kInvalidFile},

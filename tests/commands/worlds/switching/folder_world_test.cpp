@@ -146,15 +146,29 @@ TEST_F(FolderWorldTest, FoldersThatCannotBecomeAWorldAreRefusedBeforeAnythingIsS
     expect_no_switch();
 }
 
-TEST_F(FolderWorldTest, TheWorkspaceFolderItselfLeavesItsReservedEntriesOut) {
+// The workspace's own folders (its metadata, this device's world content, its Trash) are never content:
+// neither in a world built from the workspace folder nor in one built from the folder that holds it
+// (Documents), where the workspace is a room of its own. Folders of those names deeper down are content.
+TEST_F(FolderWorldTest, TheWorkspacesOwnFoldersAreNeverOfferedAsContent) {
     write_file(layout.managed_root / "Reports" / "q1.txt", "q");
-    const std::string id = shown_world(build(layout.managed_root));
-    EXPECT_EQ(count("boxes b JOIN folder_sources f ON f.id = b.folder_source_id",
-                    "b.room_id = '" + id + "' AND f.display_name IN ('local-worlds', '.vantarel')"),
-              "0");
-    EXPECT_EQ(count("boxes b JOIN folder_sources f ON f.id = b.folder_source_id",
-                    "b.room_id = '" + id + "' AND f.display_name = 'q1.txt'"),
-              "1");
+    write_file(layout.managed_root / "Trash" / "deleted.txt", "gone");
+    write_file(layout.managed_root / "Reports" / "Trash" / "kept.txt", "kept");
+    ASSERT_TRUE(fs::is_directory(layout.managed_root / ".vantarel"));
+    ASSERT_TRUE(fs::is_directory(layout.managed_root / "local-worlds"));
+    for (const fs::path& folder : {layout.managed_root, layout.managed_root.parent_path()}) {
+        SCOPED_TRACE(folder.string());
+        const std::string id = shown_world(build(folder));
+        const std::string in_world = "b.room_id = '" + id + "' AND ";
+        const std::string root = layout.managed_root.string();
+        EXPECT_EQ(count("boxes b JOIN folder_sources f ON f.id = b.folder_source_id",
+                        in_world + "(CAST(f.locator_native AS TEXT) IN ('" + root + "/local-worlds', '" + root +
+                            "/.vantarel', '" + root + "/Trash') OR f.display_name = 'deleted.txt')"),
+                  "0");
+        // The user's folder, and in a world of the workspace folder its items, are there.
+        EXPECT_EQ(count("boxes b JOIN folder_sources f ON f.id = b.folder_source_id",
+                        in_world + "f.display_name IN ('q1.txt', 'Reports')"),
+                  "1");
+    }
 }
 
 TEST_F(FolderWorldTest, AFailedActivationRemovesTheBuiltWorldAgain) {
