@@ -14,6 +14,7 @@
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/contested_places.hpp"
+#include "portable/sync/gap_recovery.hpp"
 #include "portable/sync/history_compaction.hpp"
 #include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_documents.hpp"
@@ -132,6 +133,21 @@ Result<ChangeFileOutcome> take_in(storage::DatabasePool& pool, const ActiveWorks
     return take_in_change_file(pool, workspace, ***file.read);
 }
 
+// The envelopes of the files that wait, read again where the pass did not keep them.
+std::vector<records::workspace::ChangeEnvelope> waiting_envelopes(const ActiveWorkspaceLayout& workspace,
+                                                                  const std::vector<PassFile>& waiting) {
+    std::vector<records::workspace::ChangeEnvelope> out;
+    for (const PassFile& file : waiting) {
+        if (file.read && *file.read && **file.read) {
+            out.push_back((***file.read).envelope);
+            continue;
+        }
+        auto read = read_change_file(workspace, file.path);
+        if (read && *read) out.push_back(std::move((*read)->envelope));
+    }
+    return out;
+}
+
 }  // namespace
 
 Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabasePool& pool,
@@ -187,8 +203,14 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     }
     const std::uint64_t waiting_count = waiting.size();
     // Waiting for changes that are gone: a checkpoint that covers them takes their place, and a cycle
-    // from there applies what came after it (the gap is closed then, so it does not start again).
-    if (waiting_count > 0 && publication.drained && VANTAREL_TRY(reseed_if_left_behind(pool, workspace, away))) {
+    // from there applies what came after it (the gap is closed then, so it does not start again). Only
+    // once this device's own changes are out, so that its outbox is not what the merge meets.
+    std::vector<MissingChanges> missing;
+    if (waiting_count > 0)
+        missing = VANTAREL_TRY(find_missing_changes(pool, workspace, waiting_envelopes(workspace, waiting)));
+    if (waiting_count > 0 && publication.drained &&
+        (VANTAREL_TRY(reseed_if_left_behind(pool, workspace, away)) ||
+         VANTAREL_TRY(recover_from_covering_checkpoint(pool, workspace, missing)))) {
         records::PortableSyncResultDto again =
             VANTAREL_TRY(apply_incoming_changes(pool, workspace, envelope_committed));
         again.published_operations += publication.published;

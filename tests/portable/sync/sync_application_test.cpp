@@ -548,6 +548,147 @@ int sync_seeds(int in_every_run) {
 
 using ::vantarel::testing::SeededDraw;
 
+// The rows of `held` that `other` lacks.
+std::vector<std::string> only_in(std::vector<std::string> held, std::vector<std::string> other) {
+    std::sort(held.begin(), held.end());
+    std::sort(other.begin(), other.end());
+    std::vector<std::string> out;
+    std::set_difference(held.begin(), held.end(), other.begin(), other.end(), std::back_inserter(out));
+    return out;
+}
+
+// Three devices on one folder, random edits and cycles; then one device stays away (with edits of its
+// own it has not published, at times) while the others go on editing, close now and then (a checkpoint),
+// and lose change files they have both applied, deletions among them. Back, the device that was away
+// takes what is gone from a checkpoint that covers it, and every device ends in one state.
+TEST(ThreeDevices, LostChangeFilesAreTakenFromCheckpointsAndEveryDeviceConvergesForEverySeed) {
+    std::size_t recovered = 0;
+    for (int seed = 1; seed <= sync_seeds(4); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const ::vantarel::testing::LogWatch log;
+        SeededDraw next{static_cast<std::uint64_t>(seed) * 0x2545F4914F6CDD1Dull + 3};
+        TempDir root;
+        std::vector<std::unique_ptr<Device>> devices;
+        devices.push_back(std::make_unique<Device>(root.path(), kDeviceA, true));
+        devices.push_back(std::make_unique<Device>(root.path(), kDeviceB, false));
+        devices.push_back(std::make_unique<Device>(root.path(), "cccccccc-0000-4000-8000-00000000000c", false));
+        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
+                                       "2026-01-01T00:00:00.000Z", 1};
+        ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), manifest,
+                                             kSmallDocumentCap));
+        const std::size_t away = next(3);
+        const auto highest = [](Device& d, const std::string& device) {
+            const std::string held = one(*d.pool,
+                                         "SELECT coalesce(max(highest_sequence), 0) FROM portable_device_clocks "
+                                         "WHERE device_id = '" +
+                                             device + "'");
+            return static_cast<std::uint64_t>(std::stoull(held));
+        };
+        const auto edit = [&](Device& d, int step) {
+            const std::string light = std::string("'") + kLight + "'";
+            switch (next(5)) {
+            case 0:
+                exec_ok(*d.pool,
+                        "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
+                break;
+            case 1:
+                exec_ok(*d.pool,
+                        "UPDATE plan_lights SET grid_x = " + std::to_string(next(12)) + " WHERE id = " + light);
+                break;
+            case 2: exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = " + light); break;
+            case 3:
+                exec_ok(
+                    *d.pool,
+                    "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) SELECT " +
+                        light + ", id, 1, 6, 1, 1 FROM rooms WHERE id = '" + kRoom + "'");
+                break;
+            default:
+                exec_ok(*d.pool, "UPDATE floor_lines SET color = '#" + std::to_string(100000 + step) +
+                                     "' WHERE id = '" + kLine + "'");
+                break;
+            }
+        };
+        devices[0]->cycle();
+        for (int step = 0; step < 20; ++step) {
+            Device& d = *devices[next(3)];
+            if (next(3) == 0)
+                d.cycle();
+            else
+                edit(d, step);
+        }
+        for (auto& d : devices) d->cycle();
+        std::size_t lost = 0;
+        for (int step = 20; step < 70; ++step) {
+            const std::size_t i = next(3);
+            Device& d = *devices[i];
+            if (i == away) {
+                if (next(3) == 0) edit(d, step);  // kept until it is back
+                continue;
+            }
+            switch (next(6)) {
+            case 0: d.cycle(); break;
+            case 1:
+                d.cycle();
+                ASSERT_TRUE(write_workspace_checkpoint(*d.pool, d.workspace, true));
+                break;
+            case 2: {
+                // A file both devices here have applied goes from the folder.
+                std::vector<fs::path> applied_here;
+                for (const auto& entry : fs::recursive_directory_iterator(root.path() / ".vantarel" / "changes")) {
+                    if (!entry.is_regular_file()) continue;
+                    const std::string owner = entry.path().parent_path().filename().string();
+                    const auto sequence = sequence_of_file_name(entry.path().filename().string());
+                    bool everywhere = sequence.has_value();
+                    for (std::size_t j = 0; j < devices.size() && everywhere; ++j)
+                        if (j != away) everywhere = highest(*devices[j], owner) >= *sequence;
+                    if (everywhere) applied_here.push_back(entry.path());
+                }
+                std::sort(applied_here.begin(), applied_here.end());
+                if (!applied_here.empty()) {
+                    fs::remove(applied_here[next(applied_here.size())]);
+                    ++lost;
+                }
+                break;
+            }
+            default: edit(d, step); break;
+            }
+        }
+        // Back: everyone edits once more (a device's newest file lost is known by the one after it), then
+        // cycles and closes until a round changes nothing.
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            exec_ok(*devices[i]->pool,
+                    "UPDATE floor_lines SET color = '#20000" + std::to_string(i) + "' WHERE id = '" + kLine + "'");
+            devices[i]->cycle();
+        }
+        bool quiet = false;
+        for (int round = 0; round < 10 && !quiet; ++round) {
+            std::uint64_t moved = 0;
+            for (auto& d : devices) {
+                const auto done = d->cycle();
+                moved += done.applied_operations + done.published_operations;
+                ASSERT_TRUE(write_workspace_checkpoint(*d->pool, d->workspace, true));
+            }
+            quiet = moved == 0;
+        }
+        EXPECT_TRUE(quiet) << lost << " files lost";
+        const auto expected = TwoDevices::world_rows(*devices[0]->pool, false);
+        for (auto& d : devices) {
+            EXPECT_EQ(::testing::PrintToString(only_in(TwoDevices::world_rows(*d->pool, false), expected)) + " / " +
+                          ::testing::PrintToString(only_in(expected, TwoDevices::world_rows(*d->pool, false))),
+                      "{} / {}")
+                << d->workspace.device_id << " alone holds / the first device alone holds";
+            // Nothing waits (the others lack A's source folder, which their status says).
+            d->cycle();
+            EXPECT_EQ(one(*d->pool, "SELECT coalesce(last_error_code, '') FROM portable_sync_status"), "")
+                << d->workspace.device_id;
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+        }
+        recovered += log.count("portable_workspace.gap_recovery");
+    }
+    // The runs met lost files and recovered from them.
+    EXPECT_GT(recovered, 0u);
+}
+
 // Three devices, each with its own copy of the workspace folder, and a provider between the copies that
 // delivers whole files late and in any order.
 struct Replicas {
@@ -1167,6 +1308,113 @@ TEST_F(Compaction, TheAliasOfADeletedBoxGoesOnceEveryDevicePassedTheDeletion) {
     for (auto& d : devices) EXPECT_EQ(one(*d->pool, gone_aliases), "0") << d->workspace.device_id;
     EXPECT_EQ(one(*a().pool, own_alias), "1");
 }
+
+// ---- change files that are gone ------------------------------------------------------------------------
+
+// A device that was off while another applied a third device's change file, which is then removed from
+// the folder: the first device waits for it until a checkpoint covers it, then takes it from there.
+struct LostFileCase {
+    const char* name;
+    bool covered;          // B checkpoints after applying the file
+    bool b_file_lost_too;  // one of B's own files goes as well
+    bool edit_on_a;        // A holds an edit of its own it has not published
+    bool deletion_lost;    // the lost file deletes the light
+};
+
+class LostFiles : public Compaction, public ::testing::WithParamInterface<LostFileCase> {
+protected:
+    Device& x() { return c(); }
+
+    static void remove_own_file(Device& d, std::uint64_t sequence) {
+        const fs::path folder = d.workspace.managed_root / ".vantarel" / "changes" / d.workspace.device_id;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (sequence_of_file_name(entry.path().filename().string()) == sequence) fs::remove(entry.path());
+    }
+
+    static std::uint64_t newest_own_sequence(Device& d) {
+        return static_cast<std::uint64_t>(std::stoll(one(*d.pool, "SELECT local_sequence FROM portable_sync_status")));
+    }
+};
+
+constexpr const char* kNewLight = "f2000000-0000-4000-8000-000000000001";
+
+TEST_P(LostFiles, TheWaitingDeviceRecoversWhereACheckpointCoversTheLostFile) {
+    const LostFileCase& lost = GetParam();
+    settle({&a(), &b(), &c()});
+    // A stops.
+    if (lost.edit_on_a)
+        exec_ok(*a().pool, std::string("UPDATE rooms SET name = 'Kept on A' WHERE id = '") + kRoom + "'");
+    if (lost.deletion_lost)
+        exec_ok(*x().pool, std::string("DELETE FROM plan_lights WHERE id = '") + kLight + "'");
+    else
+        exec_ok(*x().pool, std::string("UPDATE plan_lights SET grid_x = 7 WHERE id = '") + kLight + "'");
+    x().cycle();
+    const std::uint64_t x_lost = newest_own_sequence(x());
+    exec_ok(*b().pool, std::string("UPDATE floor_lines SET color = '#445566' WHERE id = '") + kLine + "'");
+    b().cycle();
+    const std::uint64_t b_lost = newest_own_sequence(b());
+    if (lost.covered) ASSERT_TRUE(write_workspace_checkpoint(*b().pool, b().workspace, true));
+    remove_own_file(x(), x_lost);
+    if (lost.b_file_lost_too) remove_own_file(b(), b_lost);
+    exec_ok(*b().pool, std::string("INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                                   "VALUES ('") +
+                           kNewLight + "', '" + kRoom + "', 9, 8, 1, 1)");
+    b().cycle();
+    ::vantarel::testing::LogWatch log;
+
+    // A starts.
+    auto done = a().cycle();
+    for (int again = 0; again < 2; ++again) done = a().cycle();
+    // A's own edit goes out first, and no checkpoint has it yet: taken from one, what A holds could
+    // not be told from what B deleted.
+    if (!lost.covered || lost.edit_on_a) {
+        // Nothing covers what is gone and what A holds: A keeps waiting and says so.
+        EXPECT_EQ(done.workspace.status, records::WorkspaceSyncState::ApplyingChanges);
+        EXPECT_EQ(one(*a().pool, std::string("SELECT count(*) FROM plan_lights WHERE id = '") + kNewLight + "'"), "0");
+        EXPECT_EQ(log.count("portable_workspace.gap_recovery"), 0u);
+        // Once B has taken in what A holds and closed (a checkpoint), A takes what is gone from it.
+        close(b());
+        done = a().cycle();
+    }
+    EXPECT_EQ(done.workspace.status, records::WorkspaceSyncState::UpToDate) << lost.name;
+    const auto recoveries = log.with_context("portable_workspace.gap_recovery");
+    ASSERT_EQ(recoveries.size(), 1u) << lost.name;
+    EXPECT_EQ(recoveries[0].level, "INFO");
+    EXPECT_NE(recoveries[0].details.value_or("").find(x().workspace.device_id + ":" + std::to_string(x_lost)),
+              std::string::npos)
+        << recoveries[0].line;
+    settle({&a(), &b(), &c()});
+    // A checkpoint holds only an upper bound of each version's clock: the rows agree, the clocks may not.
+    expect_one_world(false);
+    EXPECT_EQ(one(*a().pool, std::string("SELECT count(*) FROM plan_lights WHERE id = '") + kNewLight + "'"), "1");
+    EXPECT_EQ(one(*a().pool, std::string("SELECT count(*) FROM plan_lights WHERE id = '") + kLight + "'"),
+              lost.deletion_lost ? "0" : "1");
+    EXPECT_EQ(one(*b().pool, std::string("SELECT color FROM floor_lines WHERE id = '") + kLine + "'"), "#445566");
+    if (lost.edit_on_a)
+        for (auto& d : devices)
+            EXPECT_EQ(one(*d->pool, std::string("SELECT name FROM rooms WHERE id = '") + kRoom + "'"), "Kept on A");
+    for (auto& d : devices) {
+        EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+        // The devices' first preferences met at the start; nothing since.
+        EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM sync_conflicts WHERE entity_kind <> 'preferences'"), "0")
+            << d->workspace.device_id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCase, LostFiles,
+                         ::testing::Values(LostFileCase{"covered", true, false, false, false},
+                                           LostFileCase{"not covered yet", false, false, false, false},
+                                           LostFileCase{"two files of two devices", true, true, false, false},
+                                           LostFileCase{"an edit of the waiting device", true, false, true, false},
+                                           LostFileCase{"a deletion in the lost file", true, false, false, true},
+                                           LostFileCase{"all at once, covered later", false, true, true, true}),
+                         [](const ::testing::TestParamInfo<LostFileCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+                             return name;
+                         });
 
 // ---- change files that cannot be applied --------------------------------------------------------------
 

@@ -126,6 +126,7 @@ std::string checkpoint_file_name(std::uint64_t sequence, std::string_view checkp
 // A checkpoint file as it lies in a device folder: read, verified, named and placed as its content says,
 // its clock no further than the devices' change files reach, and every asset it names in the store.
 Result<ws::WorkspaceCheckpoint> read_candidate(const ActiveWorkspaceLayout& workspace, const fs::path& file,
+                                               const ws::VectorClock& reached,
                                                std::map<std::string, std::uint64_t>& named_sequences) {
     ws::WorkspaceCheckpoint checkpoint =
         VANTAREL_TRY(read_workspace_document<ws::WorkspaceCheckpoint>(file, kCheckpointFileCap));
@@ -135,9 +136,13 @@ Result<ws::WorkspaceCheckpoint> read_candidate(const ActiveWorkspaceLayout& work
         return invalid_metadata();
     for (const auto& [device, counter] : checkpoint.vector_clock) {
         auto known = named_sequences.find(device);
-        if (known == named_sequences.end())
-            known =
-                named_sequences.emplace(device, highest_named_change_sequence(workspace.managed_root, device)).first;
+        if (known == named_sequences.end()) {
+            const auto named = reached.find(device);
+            known = named_sequences
+                        .emplace(device, std::max(highest_named_change_sequence(workspace.managed_root, device),
+                                                  named == reached.end() ? 0 : named->second))
+                        .first;
+        }
         if (counter > known->second) return invalid_metadata();
     }
     for (const std::string& digest : checkpoint.asset_sha256)
@@ -242,12 +247,8 @@ Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const Activ
     return {};
 }
 
-namespace {
-
-// Every valid checkpoint of every device's folder, up to the scan's cap of files, in enumeration order;
-// Io only when a folder cannot be listed.
-template <class Visit>
-Result<void> for_each_valid_checkpoint(const ActiveWorkspaceLayout& workspace, Visit&& visit) {
+Result<void> for_each_valid_checkpoint(const ActiveWorkspaceLayout& workspace, const ws::VectorClock& reached,
+                                       const std::function<void(ws::WorkspaceCheckpoint&&)>& visit) {
     const fs::path folder = checkpoints_dir(workspace.managed_root);
     DirHandle devices = open_dir(folder);
     if (!devices) return last_io_error();
@@ -283,19 +284,17 @@ Result<void> for_each_valid_checkpoint(const ActiveWorkspaceLayout& workspace, V
             const fs::path file = device_folder / file_name;
             if (is_partial_or_temporary_name(file) || file.extension() != ".json") continue;
             if (++files_seen > kMaxCheckpointFilesRead) return {};
-            auto candidate = read_candidate(workspace, file, named_sequences);
+            auto candidate = read_candidate(workspace, file, reached, named_sequences);
             if (candidate) visit(std::move(candidate).value());
         }
     }
     return {};
 }
 
-}  // namespace
-
 Result<std::optional<ws::WorkspaceCheckpoint>> load_workspace_checkpoints(const ActiveWorkspaceLayout& workspace) {
     std::optional<ws::WorkspaceCheckpoint> best;
     CheckpointRank best_rank;
-    VANTAREL_TRY(for_each_valid_checkpoint(workspace, [&](ws::WorkspaceCheckpoint&& candidate) {
+    VANTAREL_TRY(for_each_valid_checkpoint(workspace, {}, [&](ws::WorkspaceCheckpoint&& candidate) {
         CheckpointRank rank{checkpoint_clock_sum(candidate.vector_clock), candidate.device_id, candidate.checkpoint_id};
         if (!best || is_better_checkpoint_candidate(rank, best_rank)) {
             best = std::move(candidate);
@@ -319,7 +318,7 @@ std::vector<std::string> list_checkpoint_file_names(const ActiveWorkspaceLayout&
 
 Result<std::vector<CheckpointClock>> list_checkpoint_clocks(const ActiveWorkspaceLayout& workspace) {
     std::vector<CheckpointClock> out;
-    VANTAREL_TRY(for_each_valid_checkpoint(workspace, [&](ws::WorkspaceCheckpoint&& checkpoint) {
+    VANTAREL_TRY(for_each_valid_checkpoint(workspace, {}, [&](ws::WorkspaceCheckpoint&& checkpoint) {
         out.push_back({std::move(checkpoint.device_id), checkpoint.sequence, std::move(checkpoint.vector_clock)});
     }));
     return out;
