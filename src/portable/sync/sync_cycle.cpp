@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "portable/device_presence.hpp"
 #include "portable/sync/change_application.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/change_publication.hpp"
@@ -21,6 +22,7 @@
 #include "portable/workspace_registry.hpp"
 #include "storage/sync_state/device_clock_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
+#include "util/time.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
@@ -148,6 +150,15 @@ std::vector<records::workspace::ChangeEnvelope> waiting_envelopes(const ActiveWo
     return out;
 }
 
+// What the status names while changes are missing: the first of them, by device id.
+std::optional<records::WorkspaceSyncWaitDto> first_wait(const ActiveWorkspaceLayout& workspace,
+                                                        const std::vector<MissingChanges>& missing) {
+    if (missing.empty()) return std::nullopt;
+    const MissingChanges& first = missing.front();
+    return records::WorkspaceSyncWaitDto{
+        first.device_id, read_device_name(workspace, first.device_id, util::utc_now_millis()), first.first, 0};
+}
+
 }  // namespace
 
 Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabasePool& pool,
@@ -208,6 +219,7 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     std::vector<MissingChanges> missing;
     if (waiting_count > 0)
         missing = VANTAREL_TRY(find_missing_changes(pool, workspace, waiting_envelopes(workspace, waiting)));
+    VANTAREL_TRY(storage::record_portable_sync_wait(pool, first_wait(workspace, missing)));
     if (waiting_count > 0 && publication.drained &&
         (VANTAREL_TRY(reseed_if_left_behind(pool, workspace, away)) ||
          VANTAREL_TRY(recover_from_covering_checkpoint(pool, workspace, missing)))) {

@@ -1,5 +1,7 @@
 #include "storage/sync_state/sync_status_rows.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +19,7 @@ namespace {
 
 struct StoredStatus {
     std::optional<std::string> status;  // absent without a status row
+    std::optional<records::WorkspaceSyncWaitDto> waiting_for;
     SyncAttentionCounts counts;
 };
 
@@ -35,8 +38,18 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
                                                                   const WorkspaceLayout& workspace) {
     const StoredStatus stored = VANTAREL_TRY(run_on_pool(pool, [](Connection& c) -> Result<StoredStatus> {
         StoredStatus out;
-        Statement statement = VANTAREL_TRY(prepare(c, "SELECT status FROM portable_sync_status WHERE id = 1"));
-        if (VANTAREL_TRY(step(statement))) out.status = statement.column_text(0);
+        Statement statement = VANTAREL_TRY(
+            prepare(c,
+                    "SELECT status, waiting_device_id, waiting_device_name, waiting_sequence, waiting_since "
+                    "FROM portable_sync_status WHERE id = 1"));
+        if (VANTAREL_TRY(step(statement))) {
+            out.status = statement.column_text(0);
+            if (!statement.column_is_null(1) && statement.column_int64(3) > 0)
+                out.waiting_for = records::WorkspaceSyncWaitDto{
+                    statement.column_text(1),
+                    statement.column_is_null(2) ? std::nullopt : std::optional<std::string>(statement.column_text(2)),
+                    static_cast<std::uint64_t>(statement.column_int64(3)), statement.column_int64(4)};
+        }
         out.counts = VANTAREL_TRY(attention_counts(c));
         return out;
     }));
@@ -52,7 +65,30 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
     status.status = *state;
     status.conflict_count = not_negative(stored.counts.unresolved_conflicts);
     status.waiting_file_count = not_negative(stored.counts.unavailable_sources);
+    status.waiting_for = stored.waiting_for;
     return status;
+}
+
+Result<void> record_portable_sync_wait(DatabasePool& pool, const std::optional<records::WorkspaceSyncWaitDto>& wait) {
+    return sql(pool.run([&](Connection& c) -> SqlResult<void> {
+        auto statement = c.prepare(
+            "UPDATE portable_sync_status SET waiting_since = CASE WHEN ?1 IS NULL THEN NULL\n"
+            "        WHEN waiting_device_id IS ?1 AND waiting_sequence IS ?3 THEN waiting_since ELSE ?4 END,\n"
+            "    waiting_device_id = ?1, waiting_device_name = ?2, waiting_sequence = ?3\n"
+            "WHERE id = 1");
+        if (!statement) return Unexpected(std::move(statement).error());
+        if (wait) {
+            statement->bind(1, wait->device_id);
+            bind_optional(*statement, 2, wait->device_name);
+            statement->bind(3, static_cast<std::int64_t>(std::min<std::uint64_t>(wait->sequence, INT64_MAX)));
+        } else {
+            bind_optional(*statement, 1, std::optional<std::string>());
+            bind_optional(*statement, 2, std::optional<std::string>());
+            bind_optional(*statement, 3, std::optional<std::string>());
+        }
+        statement->bind(4, util::utc_now_millis());
+        return statement->run();
+    }));
 }
 
 Result<void> write_portable_sync_status(DatabasePool& pool, records::WorkspaceSyncState status,

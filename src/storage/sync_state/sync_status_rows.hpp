@@ -25,6 +25,10 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
 Result<void> write_portable_sync_status(DatabasePool& pool, records::WorkspaceSyncState status,
                                         const std::optional<std::string>& last_error_code);
 
+// Records the change the synchronisation waits for (none: nothing is missing). The same device and
+// sequence as recorded keep their time; another starts from now. One statement, outside any transaction.
+Result<void> record_portable_sync_wait(DatabasePool& pool, const std::optional<records::WorkspaceSyncWaitDto>& wait);
+
 // The database's own Lamport clock, raised to `lamport` when it is below; inside the caller's transaction.
 Result<void> raise_own_lamport_clock(Connection& c, std::int64_t lamport);
 

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "portable/device_presence.hpp"
 #include "portable/sync/alias_versions.hpp"
 #include "portable/sync/change_application.hpp"
 #include "portable/sync/change_files.hpp"
@@ -1340,6 +1341,8 @@ constexpr const char* kNewLight = "f2000000-0000-4000-8000-000000000001";
 
 TEST_P(LostFiles, TheWaitingDeviceRecoversWhereACheckpointCoversTheLostFile) {
     const LostFileCase& lost = GetParam();
+    // X tells its name in its device folder.
+    ASSERT_TRUE(save_device_presence_settings(x().workspace, "0d000000-0000-4000-8000-000000000001", "Laptop", false));
     settle({&a(), &b(), &c()});
     // A stops.
     if (lost.edit_on_a)
@@ -1370,6 +1373,15 @@ TEST_P(LostFiles, TheWaitingDeviceRecoversWhereACheckpointCoversTheLostFile) {
     if (!lost.covered || lost.edit_on_a) {
         // Nothing covers what is gone and what A holds: A keeps waiting and says so.
         EXPECT_EQ(done.workspace.status, records::WorkspaceSyncState::ApplyingChanges);
+        ASSERT_TRUE(done.workspace.waiting_for);
+        const records::WorkspaceSyncWaitDto waited = *done.workspace.waiting_for;
+        // The first missing change by device id; B names no name of its own.
+        EXPECT_EQ(waited.device_id, lost.b_file_lost_too ? b().workspace.device_id : x().workspace.device_id);
+        EXPECT_EQ(waited.sequence, lost.b_file_lost_too ? b_lost : x_lost);
+        EXPECT_EQ(waited.device_name, lost.b_file_lost_too ? std::nullopt : std::optional<std::string>("Laptop"));
+        EXPECT_GT(waited.since, 0);
+        // The wait keeps the time it began while it lasts.
+        EXPECT_EQ(a().cycle().workspace.waiting_for->since, waited.since);
         EXPECT_EQ(one(*a().pool, std::string("SELECT count(*) FROM plan_lights WHERE id = '") + kNewLight + "'"), "0");
         EXPECT_EQ(log.count("portable_workspace.gap_recovery"), 0u);
         // Once B has taken in what A holds and closed (a checkpoint), A takes what is gone from it.
@@ -1377,6 +1389,7 @@ TEST_P(LostFiles, TheWaitingDeviceRecoversWhereACheckpointCoversTheLostFile) {
         done = a().cycle();
     }
     EXPECT_EQ(done.workspace.status, records::WorkspaceSyncState::UpToDate) << lost.name;
+    EXPECT_FALSE(done.workspace.waiting_for);
     const auto recoveries = log.with_context("portable_workspace.gap_recovery");
     ASSERT_EQ(recoveries.size(), 1u) << lost.name;
     EXPECT_EQ(recoveries[0].level, "INFO");
