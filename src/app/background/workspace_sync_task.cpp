@@ -88,8 +88,21 @@ bool has_unpublished_changes(const WorkspaceSyncInputs& in) {
     return *pending;
 }
 
+// Passes begin with the program, before any world is opened: edits made on the world picker go out and
+// the status is the truth from the start. Only a database whose identities still want their one-time
+// repair waits for the deferred maintenance that makes it.
+bool repair_recorded(const WorkspaceSyncInputs& in) {
+    if (!in.services.logical_identity_repair_recorded) return false;
+    auto recorded = in.services.logical_identity_repair_recorded(in.state);
+    if (!recorded) {
+        diagnostics::record_error_event(kSyncContext, recorded.error());
+        return false;
+    }
+    return *recorded;
+}
+
 void background_sync_loop(Clock& clock, WorkspaceSyncInputs& in) {
-    if (!clock.park_until_true([&] { return in.world_load->maintenance_finished(); })) return;
+    if (!repair_recorded(in) && !clock.park_until_true([&] { return in.world_load->maintenance_finished(); })) return;
 
     auto wakeup = clock.make_wakeup();
     in.changes.attach(wakeup);

@@ -131,13 +131,15 @@ struct WorkspaceSyncStatusDto {
     std::uint64_t conflict_count = 0;
     std::uint64_t waiting_file_count = 0;
     std::optional<WorkspaceSyncWaitDto> waiting_for;  // left out while nothing is missing
+    std::optional<CommandError> last_failure;  // the error the last pass failed with; left out after one got through
     friend bool operator==(const WorkspaceSyncStatusDto&, const WorkspaceSyncStatusDto&) = default;
 };
 VANTAREL_JSON_RECORD(WorkspaceSyncStatusDto, field("displayName", &Self::display_name),
                      field("provider", &Self::provider), field("workspaceIdShort", &Self::workspace_id_short),
                      field("status", &Self::status), field("conflictCount", &Self::conflict_count),
                      field("waitingFileCount", &Self::waiting_file_count),
-                     field("waitingFor", &Self::waiting_for).omit_when_none());
+                     field("waitingFor", &Self::waiting_for).omit_when_none(),
+                     field("lastFailure", &Self::last_failure).omit_when_none());
 
 // The payload of the event "vantarel:workspace-sync". A pass that failed carries the status it left and
 // the error it failed with, which is left out otherwise.

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "json/codec.hpp"
 #include "json/describe.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/sync_base/portable_source_bindings.hpp"
+#include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_conflict_rows.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
@@ -20,6 +22,8 @@ namespace {
 struct StoredStatus {
     std::optional<std::string> status;  // absent without a status row
     std::optional<records::WorkspaceSyncWaitDto> waiting_for;
+    std::optional<records::CommandError> last_failure;
+    bool unpublished = false;
     SyncAttentionCounts counts;
 };
 
@@ -40,8 +44,8 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
         StoredStatus out;
         Statement statement = VANTAREL_TRY(
             prepare(c,
-                    "SELECT status, waiting_device_id, waiting_device_name, waiting_sequence, waiting_since "
-                    "FROM portable_sync_status WHERE id = 1"));
+                    "SELECT status, waiting_device_id, waiting_device_name, waiting_sequence, waiting_since, "
+                    "last_failure_json FROM portable_sync_status WHERE id = 1"));
         if (VANTAREL_TRY(step(statement))) {
             out.status = statement.column_text(0);
             if (!statement.column_is_null(1) && statement.column_int64(3) > 0)
@@ -49,7 +53,12 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
                     statement.column_text(1),
                     statement.column_is_null(2) ? std::nullopt : std::optional<std::string>(statement.column_text(2)),
                     static_cast<std::uint64_t>(statement.column_int64(3)), statement.column_int64(4)};
+            // A record this program wrote; one it cannot read tells nothing.
+            if (!statement.column_is_null(5))
+                if (auto failure = json::read_text<records::CommandError>(statement.column_text(5)))
+                    out.last_failure = std::move(*failure);
         }
+        out.unpublished = VANTAREL_TRY(has_unpublished_changes(c));
         out.counts = VANTAREL_TRY(attention_counts(c));
         return out;
     }));
@@ -62,11 +71,25 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
     status.display_name = workspace.display_name;
     status.provider = workspace.provider;
     status.workspace_id_short = std::string(util::truncate_scalars(workspace.workspace_id, 8));
-    status.status = *state;
+    status.status = *state == records::WorkspaceSyncState::UpToDate && stored.unpublished
+                        ? records::WorkspaceSyncState::PublishingChanges
+                        : *state;
     status.conflict_count = not_negative(stored.counts.unresolved_conflicts);
     status.waiting_file_count = not_negative(stored.counts.unavailable_sources);
     status.waiting_for = stored.waiting_for;
+    status.last_failure = stored.last_failure;
     return status;
+}
+
+Result<void> record_portable_sync_failure(DatabasePool& pool, const std::optional<records::CommandError>& failure) {
+    const std::optional<std::string> text =
+        failure ? std::optional<std::string>(json::to_compact(*failure)) : std::nullopt;
+    return sql(pool.run([&](Connection& c) -> SqlResult<void> {
+        auto statement = c.prepare("UPDATE portable_sync_status SET last_failure_json = ? WHERE id = 1");
+        if (!statement) return Unexpected(std::move(statement).error());
+        bind_optional(*statement, 1, text);
+        return statement->run();
+    }));
 }
 
 Result<void> record_portable_sync_wait(DatabasePool& pool, const std::optional<records::WorkspaceSyncWaitDto>& wait) {
