@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
@@ -57,7 +58,10 @@ std::optional<std::uint64_t> own_coverage(const ActiveWorkspaceLayout& workspace
     std::map<std::string, const CheckpointClock*> newest;
     for (const CheckpointClock& checkpoint : checkpoints) {
         const CheckpointClock*& kept = newest[checkpoint.device_id];
-        if (kept == nullptr || checkpoint.sequence > kept->sequence) kept = &checkpoint;
+        // A device that publishes nothing checkpoints under one sequence: the one that holds more is newer.
+        if (kept == nullptr || std::pair(checkpoint.sequence, checkpoint_clock_sum(checkpoint.clock)) >
+                                   std::pair(kept->sequence, checkpoint_clock_sum(kept->clock)))
+            kept = &checkpoint;
     }
     std::optional<std::uint64_t> lowest;
     for (const auto& [device, checkpoint] : newest) {

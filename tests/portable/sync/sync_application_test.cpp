@@ -1261,6 +1261,55 @@ TEST_F(Compaction, ADeviceUnseenPastTheWindowNoLongerHoldsHistoryBackAndStartsAg
 // A box one device made and another deleted: the devices that took it in keep its alias row (with the
 // version its maker gave it) until every device has passed the deletion; then it goes everywhere, and the
 // box's id can be used again.
+// A device that applies the others' envelopes checkpoints over them: its checkpoint's clock names the
+// newest change of each device it took in, and holds what they made.
+TEST_F(Compaction, ACheckpointCoversTheChangesOfOtherDevicesItApplied) {
+    settle({&a(), &b(), &c()});
+    exec_ok(*c().pool, std::string("UPDATE plan_lights SET grid_x = 4 WHERE id = '") + kLight + "'");
+    c().cycle();
+    const std::uint64_t newest_of_c = own_files(c()).back();
+    b().cycle();
+    close(b());
+    const auto checkpoints = list_checkpoint_clocks(b().workspace);
+    ASSERT_TRUE(checkpoints);
+    const auto of_b = std::find_if(checkpoints->begin(), checkpoints->end(),
+                                   [&](const CheckpointClock& k) { return k.device_id == b().workspace.device_id; });
+    ASSERT_NE(of_b, checkpoints->end());
+    EXPECT_EQ(of_b->clock.at(c().workspace.device_id), newest_of_c);
+    const auto best = load_workspace_checkpoints(b().workspace);
+    ASSERT_TRUE(best && *best);
+    const auto light = std::find_if((*best)->entities.begin(), (*best)->entities.end(),
+                                    [](const ws::CheckpointEntity& e) { return e.entity_id == kLight; });
+    ASSERT_NE(light, (*best)->entities.end());
+    EXPECT_EQ(light->payload.value().find("grid_x")->as_uint(), 4u);
+}
+
+// One device edits, the other only watches (applies, never publishes): the watcher's position counts by
+// checkpoints of its own as it applies, so the editor's change files go once both have them covered, and
+// each device keeps its newest two checkpoints.
+TEST_F(CompactionOfTwo, ADeviceThatOnlyWatchesLetsTheEditorsHistoryGo) {
+    settle({&a(), &b()});
+    const std::string published_by_b = one(*b().pool, "SELECT local_sequence FROM portable_sync_status");
+    for (int edit = 0; edit < 240; ++edit) {
+        exec_ok(*a().pool,
+                "UPDATE plan_lights SET grid_x = " + std::to_string(1 + edit % 9) + " WHERE id = '" + kLight + "'");
+        a().cycle();
+        if (edit % 10 == 9) b().cycle();
+    }
+    b().cycle();
+    a().cycle();
+    expect_one_world();
+    EXPECT_EQ(one(*b().pool, "SELECT local_sequence FROM portable_sync_status"), published_by_b)
+        << "B published nothing";
+    // Without B's checkpoints nothing of A's 240 files would go.
+    EXPECT_LE(own_files(a()).size(), 2 * static_cast<std::size_t>(kCheckpointInterval));
+    for (Device* d : {&a(), &b()}) {
+        const fs::path folder = root.path() / ".vantarel" / "checkpoints" / d->workspace.device_id;
+        ASSERT_TRUE(fs::is_directory(folder)) << d->workspace.device_id;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << d->workspace.device_id;
+    }
+}
+
 TEST_F(Compaction, TheAliasOfADeletedBoxGoesOnceEveryDevicePassedTheDeletion) {
     const std::string gone_aliases =
         "SELECT count(*) FROM portable_placement_aliases WHERE canonical_placement_id IS NULL OR "

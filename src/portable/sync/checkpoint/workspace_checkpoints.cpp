@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -58,6 +59,21 @@ struct Snapshot {
     ws::VectorClock clock;
 };
 
+// How many envelopes of any device this database took in since its last checkpoint (all of them before
+// its first): a device that applies the others' changes but makes none of its own checkpoints as it goes,
+// so that its position counts for compaction and the folder stays bounded whoever edits.
+Result<ClockSum> applied_since_last_checkpoint(Connection& connection, std::string_view device_id,
+                                               const ws::VectorClock& held) {
+    const std::optional<std::string> last = VANTAREL_TRY(storage::read_last_checkpoint_clock(connection, device_id));
+    ClockSum before = 0;
+    if (last) {
+        // A stored clock that does not read counts as none: the next checkpoint is due.
+        if (auto clock = ws::read_vector_clock_text(*last)) before = checkpoint_clock_sum(*clock);
+    }
+    const ClockSum now = checkpoint_clock_sum(held);
+    return now > before ? now - before : 0;
+}
+
 Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_id, bool force, bool& due) {
     Snapshot snapshot;
     const auto counters = VANTAREL_TRY(storage::read_publication_counters(connection, device_id));
@@ -73,7 +89,9 @@ Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_i
         else
             grown -= from;
     }
-    due = force || grown >= kCheckpointInterval;
+    snapshot.clock = VANTAREL_TRY(load_device_clocks(connection));
+    due = force || grown >= kCheckpointInterval ||
+          VANTAREL_TRY(applied_since_last_checkpoint(connection, device_id, snapshot.clock)) >= kCheckpointInterval;
     if (due && !force && VANTAREL_TRY(storage::read_pending_publication(connection))) due = false;
     if (!due) return snapshot;
 
@@ -86,25 +104,38 @@ Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_i
                                      std::move(row.device_id), std::move(row.operation_id)});
         return {};
     }));
-    snapshot.clock = VANTAREL_TRY(load_device_clocks(connection));
     return snapshot;
 }
 
 // Keeps this device's newest checkpoint files; nothing else removes them, and under the scan's cap of
-// 2,048 files old ones would hide new ones.
+// 2,048 files old ones would hide new ones. A device that publishes nothing writes them all under one
+// sequence, so among equal sequences the later written is the newer.
 void remove_older_own_checkpoints(const ActiveWorkspaceLayout& workspace) {
     const fs::path folder = checkpoints_dir(workspace.managed_root) / workspace.device_id;
     DirHandle dir = open_dir(folder);
     if (!dir) return;
-    std::vector<std::string> names;
+    struct OwnFile {
+        std::uint64_t sequence;
+        std::int64_t written_ns;
+        std::string name;
+    };
+    std::vector<OwnFile> files;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (sequence_of_file_name(name)) names.emplace_back(name);
+        const std::optional<std::uint64_t> sequence = sequence_of_file_name(name);
+        struct stat attributes {};
+        if (!sequence || ::fstatat(::dirfd(dir.get()), entry->d_name, &attributes, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        files.push_back(
+            {*sequence,
+             static_cast<std::int64_t>(attributes.st_mtim.tv_sec) * 1'000'000'000 + attributes.st_mtim.tv_nsec,
+             std::string(name)});
     }
-    if (names.size() <= kCheckpointFilesKept) return;
-    std::sort(names.begin(), names.end());
-    names.resize(names.size() - kCheckpointFilesKept);
-    for (const std::string& name : names) (void)::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
+    if (files.size() <= kCheckpointFilesKept) return;
+    std::sort(files.begin(), files.end(), [](const OwnFile& a, const OwnFile& b) {
+        return std::tie(a.sequence, a.written_ns, a.name) < std::tie(b.sequence, b.written_ns, b.name);
+    });
+    files.resize(files.size() - kCheckpointFilesKept);
+    for (const OwnFile& file : files) (void)::unlinkat(::dirfd(dir.get()), file.name.c_str(), 0);
 }
 
 Result<void> record_checkpoint(storage::DatabasePool& pool, const ws::WorkspaceCheckpoint& checkpoint) {
