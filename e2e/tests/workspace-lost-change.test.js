@@ -3,10 +3,11 @@
 // card in the settings says in words what it waits for and since when.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { createHash, randomUUID } from "node:crypto";
+import { randomUUID } from "node:crypto";
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
+import { sealEnvelope } from "../support/changeEnvelopes.js";
 import {
   STATE_WAIT_MS,
   artifacts,
@@ -24,17 +25,6 @@ const workspaceCard = () =>
   page.locator(
     '.vt-settings[data-panel="settings"] section[aria-label="Vantarel workspace"]',
   );
-
-// Canonical JSON: members by name, no white space, as the integrity digest is taken over.
-const canonical = (value) =>
-  Array.isArray(value)
-    ? `[${value.map(canonical).join(",")}]`
-    : value && typeof value === "object"
-      ? `{${Object.keys(value)
-          .sort()
-          .map((key) => `${JSON.stringify(key)}:${canonical(value[key])}`)
-          .join(",")}}`
-      : JSON.stringify(value);
 
 before(async () => {
   room = await enterRoom();
@@ -86,7 +76,7 @@ describe("a change file that names a change whose file is gone", () => {
     );
     // A third device's change that had taken in the laptop's first change.
     const other = randomUUID();
-    const envelope = {
+    const envelope = sealEnvelope({
       ...published,
       operationId: randomUUID(),
       deviceId: other,
@@ -94,11 +84,7 @@ describe("a change file that names a change whose file is gone", () => {
       lamportClock: published.lamportClock + 2,
       vectorClock: { ...published.vectorClock, [laptop]: 1, [other]: 1 },
       createdAt: new Date().toISOString(),
-      integritySha256: "",
-    };
-    envelope.integritySha256 = createHash("sha256")
-      .update(canonical(envelope))
-      .digest("hex");
+    });
     mkdirSync(join(changes, other), { recursive: true });
     writeFileSync(
       join(changes, other, `00000000000000000001-${envelope.operationId}.json`),

@@ -474,6 +474,42 @@ TEST_F(TwoDevices, AKillInsideTheMaterialisationLeavesNothingAndTheDevicesStillP
 INSTANTIATE_TEST_SUITE_P(EveryStep, ApplicationCrash,
                          ::testing::Values(ApplicationStep::MutationsMerged, ApplicationStep::BeforeCommit));
 
+// Devices A (with the fixture's world), B and C on one workspace folder, its manifest written.
+std::vector<std::unique_ptr<Device>> three_devices_on(const fs::path& root) {
+    std::vector<std::unique_ptr<Device>> devices;
+    devices.push_back(std::make_unique<Device>(root, kDeviceA, true));
+    devices.push_back(std::make_unique<Device>(root, kDeviceB, false));
+    devices.push_back(std::make_unique<Device>(root, "cccccccc-0000-4000-8000-00000000000c", false));
+    ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
+                                   "2026-01-01T00:00:00.000Z", 1};
+    EXPECT_TRUE(write_workspace_document(root, kDeviceA, workspace_manifest_path(root), manifest, kSmallDocumentCap));
+    return devices;
+}
+
+// One of five edits of the fixture's rows: 0 the room renamed, 1 the light moved to column `column()`,
+// 2 the light deleted, 3 made again, 4 the floor line's colour changed.
+void random_edit(Device& d, std::uint64_t which, int step, const std::function<std::uint64_t()>& column) {
+    const std::string light = std::string("'") + kLight + "'";
+    switch (which) {
+    case 0:
+        exec_ok(*d.pool, "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
+        break;
+    case 1:
+        exec_ok(*d.pool, "UPDATE plan_lights SET grid_x = " + std::to_string(column()) + " WHERE id = " + light);
+        break;
+    case 2: exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = " + light); break;
+    case 3:
+        exec_ok(*d.pool,
+                "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) SELECT " +
+                    light + ", id, 1, 6, 1, 1 FROM rooms WHERE id = '" + kRoom + "'");
+        break;
+    default:
+        exec_ok(*d.pool,
+                "UPDATE floor_lines SET color = '#" + std::to_string(100000 + step) + "' WHERE id = '" + kLine + "'");
+        break;
+    }
+}
+
 // Three devices on one folder, random edits (renames, moves, deletions against edits, re-creations)
 // between randomly ordered cycles, then cycles until quiet: one state everywhere, and nothing waiting to
 // go out again. A few seeds run here; VANTAREL_SYNC_SEEDS runs more.
@@ -482,14 +518,7 @@ TEST(ThreeDevices, RandomEditsAndCyclesConvergeForEverySeed) {
     const int seeds = more ? std::max(1, std::atoi(more)) : 3;
     for (int seed = 1; seed <= seeds; ++seed) {
         TempDir root;
-        std::vector<std::unique_ptr<Device>> devices;
-        devices.push_back(std::make_unique<Device>(root.path(), kDeviceA, true));
-        devices.push_back(std::make_unique<Device>(root.path(), kDeviceB, false));
-        devices.push_back(std::make_unique<Device>(root.path(), "cccccccc-0000-4000-8000-00000000000c", false));
-        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
-                                       "2026-01-01T00:00:00.000Z", 1};
-        ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), manifest,
-                                             kSmallDocumentCap));
+        std::vector<std::unique_ptr<Device>> devices = three_devices_on(root.path());
         std::uint64_t state = static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull;
         const auto next = [&](std::uint64_t n) {
             state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -498,29 +527,11 @@ TEST(ThreeDevices, RandomEditsAndCyclesConvergeForEverySeed) {
         devices[0]->cycle();
         for (int step = 0; step < 40; ++step) {
             Device& d = *devices[next(3)];
-            const std::string light = std::string("'") + kLight + "'";
-            switch (next(6)) {
-            case 0:
-                exec_ok(*d.pool,
-                        "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
-                break;
-            case 1:
-                exec_ok(*d.pool,
-                        "UPDATE plan_lights SET grid_x = " + std::to_string(next(12)) + " WHERE id = " + light);
-                break;
-            case 2: exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = " + light); break;
-            case 3:
-                exec_ok(*d.pool,
-                        "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
-                        "SELECT " +
-                            light + ", id, 1, 6, 1, 1 FROM rooms WHERE id = '" + kRoom + "'");
-                break;
-            case 4:
-                exec_ok(*d.pool, "UPDATE floor_lines SET color = '#" + std::to_string(100000 + step) +
-                                     "' WHERE id = '" + kLine + "'");
-                break;
-            default: d.cycle(); break;
-            }
+            const std::uint64_t which = next(6);
+            if (which == 5)
+                d.cycle();
+            else
+                random_edit(d, which, step, [&] { return next(12); });
         }
         for (int round = 0; round < 8; ++round)
             for (auto& d : devices) d->cycle();
@@ -569,14 +580,7 @@ TEST(ThreeDevices, LostChangeFilesAreTakenFromCheckpointsAndEveryDeviceConverges
         const ::vantarel::testing::LogWatch log;
         SeededDraw next{static_cast<std::uint64_t>(seed) * 0x2545F4914F6CDD1Dull + 3};
         TempDir root;
-        std::vector<std::unique_ptr<Device>> devices;
-        devices.push_back(std::make_unique<Device>(root.path(), kDeviceA, true));
-        devices.push_back(std::make_unique<Device>(root.path(), kDeviceB, false));
-        devices.push_back(std::make_unique<Device>(root.path(), "cccccccc-0000-4000-8000-00000000000c", false));
-        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
-                                       "2026-01-01T00:00:00.000Z", 1};
-        ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), manifest,
-                                             kSmallDocumentCap));
+        std::vector<std::unique_ptr<Device>> devices = three_devices_on(root.path());
         const std::size_t away = next(3);
         const auto highest = [](Device& d, const std::string& device) {
             const std::string held = one(*d.pool,
@@ -585,30 +589,7 @@ TEST(ThreeDevices, LostChangeFilesAreTakenFromCheckpointsAndEveryDeviceConverges
                                              device + "'");
             return static_cast<std::uint64_t>(std::stoull(held));
         };
-        const auto edit = [&](Device& d, int step) {
-            const std::string light = std::string("'") + kLight + "'";
-            switch (next(5)) {
-            case 0:
-                exec_ok(*d.pool,
-                        "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
-                break;
-            case 1:
-                exec_ok(*d.pool,
-                        "UPDATE plan_lights SET grid_x = " + std::to_string(next(12)) + " WHERE id = " + light);
-                break;
-            case 2: exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = " + light); break;
-            case 3:
-                exec_ok(
-                    *d.pool,
-                    "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) SELECT " +
-                        light + ", id, 1, 6, 1, 1 FROM rooms WHERE id = '" + kRoom + "'");
-                break;
-            default:
-                exec_ok(*d.pool, "UPDATE floor_lines SET color = '#" + std::to_string(100000 + step) +
-                                     "' WHERE id = '" + kLine + "'");
-                break;
-            }
-        };
+        const auto edit = [&](Device& d, int step) { random_edit(d, next(5), step, [&] { return next(12); }); };
         devices[0]->cycle();
         for (int step = 0; step < 20; ++step) {
             Device& d = *devices[next(3)];
