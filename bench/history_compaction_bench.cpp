@@ -13,9 +13,16 @@
 //   changes (once the first checkpoint exists);
 // - each device's database file against a copy of it that holds the live world's own rows alone (every
 //   table of the synchronisation's state and history emptied, then vacuumed).
+//
+// BM_OneEditorAndOneWatcher: one device edits (one change per envelope, 5,000 envelopes, about an hour of
+// steady editing at the rate the program was measured at), the other only applies, a pass every 80 of
+// the editor's envelopes (its 60 s timer). Every 250 envelopes it prints the metadata folder against its
+// floor: the newest two checkpoints of each device plus the change files that no device's newest
+// checkpoint covers yet (goal: within 1.2x), and at the end the worst and the last.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -134,6 +141,18 @@ struct Device {
     }
 };
 
+// Both devices on one workspace folder, its manifest written.
+std::vector<std::unique_ptr<Device>> devices_on(const fs::path& root) {
+    std::vector<std::unique_ptr<Device>> devices;
+    for (const std::string& id : kDevices) devices.push_back(std::make_unique<Device>(root, id));
+    ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspace, "2026-01-01T00:00:00.000Z",
+                                   1};
+    must(static_cast<bool>(portable::write_workspace_document(
+             root, kDevices[0], portable::workspace_manifest_path(root), manifest, portable::kSmallDocumentCap)),
+         "manifest");
+    return devices;
+}
+
 std::uintmax_t folder_bytes(const fs::path& folder) {
     std::uintmax_t bytes = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -237,14 +256,7 @@ void measure_database(Device& d, int index, const fs::path& scratch) {
 void BM_HundredThousandChangesOnTwoDevices(benchmark::State& state) {
     for (auto _ : state) {
         testing::TempDir root;
-        std::vector<std::unique_ptr<Device>> devices;
-        for (const std::string& id : kDevices) devices.push_back(std::make_unique<Device>(root.path(), id));
-        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspace,
-                                       "2026-01-01T00:00:00.000Z", 1};
-        must(static_cast<bool>(portable::write_workspace_document(root.path(), kDevices[0],
-                                                                  portable::workspace_manifest_path(root.path()),
-                                                                  manifest, portable::kSmallDocumentCap)),
-             "manifest");
+        std::vector<std::unique_ptr<Device>> devices = devices_on(root.path());
         SeededDraw next{0x5EED};
         for (int made = 0; made < kChanges; made += kChangesPerEnvelope) {
             Device& d = *devices[(made / kChangesPerEnvelope) % 2];
@@ -278,12 +290,90 @@ void BM_HundredThousandChangesOnTwoDevices(benchmark::State& state) {
 
 BENCHMARK(BM_HundredThousandChangesOnTwoDevices)->Iterations(1)->Unit(benchmark::kSecond);
 
+constexpr int kEditorEnvelopes = 5'000;
+constexpr int kEnvelopesPerWatcherPass = 80;
+constexpr int kEnvelopesPerSample = 250;
+
+struct WatchFigures {
+    std::uintmax_t metadata = 0;
+    std::uintmax_t floor = 0;
+    std::size_t files = 0;
+    int envelopes = 0;
+    double ratio() const { return floor == 0 ? 0 : static_cast<double>(metadata) / static_cast<double>(floor); }
+};
+WatchFigures watch_worst;
+WatchFigures watch_end;
+bool watched = false;
+
+// The newest checkpoint of each device's folder (the one that holds the most of its highest sequence),
+// read as compaction reads them.
+WatchFigures measure_against_floor(Device& editor, const fs::path& root) {
+    WatchFigures out;
+    const fs::path metadata = root / ".vantarel";
+    out.metadata = folder_bytes(metadata);
+    out.floor = folder_bytes(metadata / "checkpoints");  // each device keeps its newest two
+    const auto clocks = portable::sync::list_checkpoint_clocks(editor.workspace);
+    must(static_cast<bool>(clocks), "checkpoint clocks");
+    std::uint64_t covered = 0;
+    for (const auto& checkpoint : *clocks) {
+        const auto at = checkpoint.clock.find(kDevices[0]);
+        if (at != checkpoint.clock.end()) covered = std::max(covered, at->second);
+    }
+    for (const auto& entry : fs::directory_iterator(metadata / "changes" / kDevices[0])) {
+        ++out.files;
+        const auto sequence = portable::sync::sequence_of_file_name(entry.path().filename().string());
+        if (sequence && *sequence > covered) out.floor += entry.file_size();
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(metadata))
+        if (entry.is_regular_file() && entry.path().parent_path().parent_path().filename() != "changes" &&
+            entry.path().parent_path().parent_path().filename() != "checkpoints")
+            out.floor += entry.file_size();  // the manifest and the folders' own small files
+    return out;
+}
+
+void BM_OneEditorAndOneWatcher(benchmark::State& state) {
+    for (auto _ : state) {
+        testing::TempDir root;
+        std::vector<std::unique_ptr<Device>> devices = devices_on(root.path());
+        SeededDraw next{0x5EED};
+        Device& editor = *devices[0];
+        Device& watcher = *devices[1];
+        std::printf("%10s %14s %14s %8s %7s\n", "envelopes", "folder bytes", "floor bytes", "ratio", "files");
+        for (int made = 1; made <= kEditorEnvelopes; ++made) {
+            editor.change(next);
+            editor.cycle();
+            if (made % kEnvelopesPerWatcherPass == 0) watcher.cycle();
+            if (made % kEnvelopesPerSample != 0) continue;
+            WatchFigures sample = measure_against_floor(editor, root.path());
+            sample.envelopes = made;
+            std::printf("%10d %14ju %14ju %7.2fx %7zu\n", made, sample.metadata, sample.floor, sample.ratio(),
+                        sample.files);
+            // Once the watcher's first checkpoint can exist.
+            if (made >= 2 * static_cast<int>(portable::sync::kCheckpointInterval) &&
+                sample.ratio() > watch_worst.ratio())
+                watch_worst = sample;
+            watch_end = sample;
+        }
+        watched = true;
+    }
+}
+
+BENCHMARK(BM_OneEditorAndOneWatcher)->Iterations(1)->Unit(benchmark::kSecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (watched)
+        for (const auto& [what, f] : {std::pair{"one editor, one watcher, worst", watch_worst},
+                                      std::pair{"one editor, one watcher, at the end", watch_end}})
+            std::printf(
+                "%s (%d envelopes): metadata folder %ju bytes against its floor %ju; %.2fx (goal <= 1.2x); "
+                "%zu change files of the editor\n",
+                what, f.envelopes, f.metadata, f.floor, f.ratio(), f.files);
+    if (figures.end.changes == 0) return 0;
     for (const auto& [what, f] : {std::pair{"at the end", figures.end}, std::pair{"worst round", figures.worst}}) {
         std::printf(
             "%s (%d changes): metadata folder %ju bytes (change files %ju, checkpoints %ju); anchor: one "

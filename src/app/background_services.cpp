@@ -5,6 +5,7 @@
 #include "portable/sync/logical_identity_repair.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/managed/managed_sync_calls.hpp"
+#include "storage/sync_state/portable_workspace.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
@@ -29,6 +30,10 @@ background::BackgroundServices startup_background_services() {
     services.portable.has_unpublished_changes = [](const storage::LocalState& state) -> Result<bool> {
         if (!state.workspace_layout) return false;
         return storage::run_on_pool(*state.database, storage::has_unpublished_changes);
+    };
+    services.portable.logical_identity_repair_recorded = [](const storage::LocalState& state) -> Result<bool> {
+        if (!state.workspace_layout) return true;
+        return storage::logical_identity_repair_recorded(*state.database);
     };
     services.portable.checkpoint_portable_workspace = &use_cases::checkpoint_portable_workspace;
     services.portable.ensure_v157_workspace_migration = &ensure_v157_workspace_migration;

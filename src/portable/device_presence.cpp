@@ -331,6 +331,24 @@ Result<std::int64_t> validate_presence_record(const ws::PresenceRecord& record, 
     return parse_recent_timestamp(record.heartbeat_at, now_millis);
 }
 
+std::optional<std::string> read_device_name(const ActiveWorkspaceLayout& layout, std::string_view device_id,
+                                            std::int64_t now_millis) {
+    if (!rules::require_canonical_uuid(device_id)) return std::nullopt;
+    const fs::path folder = layout.metadata_root / "device-state" / std::string(device_id);
+    if (!check_real_folder(folder)) return std::nullopt;
+    auto profile = read_workspace_document<ws::DeviceProfileRecord>(folder / std::string(kDeviceProfileFileName),
+                                                                    kSmallDocumentCap);
+    if (profile && profile->format == ws::kDeviceProfileFormat && profile->format_version == 1 &&
+        profile->workspace_id == layout.workspace_id && profile->device_id == device_id &&
+        validate_device_name(profile->device_name))
+        return std::move(profile->device_name);
+    auto record =
+        read_workspace_document<ws::PresenceRecord>(folder / std::string(kPresenceFileName), kSmallDocumentCap);
+    if (record && validate_presence_record(*record, layout.workspace_id, device_id, now_millis))
+        return std::move(record->device_name);
+    return std::nullopt;
+}
+
 Result<PresenceListing> collect_device_presence(const ActiveWorkspaceLayout& layout, std::int64_t now_millis) {
     VANTAREL_TRY(ensure_workspace_metadata_layout(layout.managed_root, layout.device_id));
     PresenceListing listing;

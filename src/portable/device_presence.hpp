@@ -102,6 +102,11 @@ struct PresenceListing {
     std::uint64_t skipped_invalid_files = 0;
 };
 
+// Another device's name as its folder tells it: its device profile, else its presence record; none when
+// neither is there and valid.
+std::optional<std::string> read_device_name(const ActiveWorkspaceLayout& layout, std::string_view device_id,
+                                            std::int64_t now_millis);
+
 // Every other device's valid presence record; this device is never listed.
 Result<PresenceListing> collect_device_presence(const ActiveWorkspaceLayout& layout, std::int64_t now_millis);
 

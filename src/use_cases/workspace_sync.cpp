@@ -10,6 +10,7 @@
 #include "portable/workspace_registry.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"
 #include "util/saturating.hpp"
 
@@ -37,9 +38,9 @@ Result<records::PortableSyncResultDto> apply_pass(const LocalState& state) {
 
 }  // namespace
 
-Result<records::PortableSyncResultDto> synchronize_workspace(const LocalState& state) {
-    assert(holds_both_locks(state));
-    if (!state.workspace_layout) return fail(ErrorKind::WorkspaceUnavailable);
+namespace {
+
+Result<records::PortableSyncResultDto> synchronize_passes(const LocalState& state) {
     records::PortableSyncResultDto first = VANTAREL_TRY(apply_pass(state));
     const bool changed = VANTAREL_TRY(storage::materialize_managed_sources(state, std::nullopt));
     if (!changed) return first;
@@ -49,6 +50,24 @@ Result<records::PortableSyncResultDto> synchronize_workspace(const LocalState& s
     second.applied_operations = util::saturating_add(first.applied_operations, second.applied_operations);
     second.skipped_records = util::saturating_add(first.skipped_records, second.skipped_records);
     return second;
+}
+
+}  // namespace
+
+Result<records::PortableSyncResultDto> synchronize_workspace(const LocalState& state) {
+    assert(holds_both_locks(state));
+    if (!state.workspace_layout) return fail(ErrorKind::WorkspaceUnavailable);
+    auto done = synchronize_passes(state);
+    // The status tells the failure until a pass gets through (a full disk is not retried by the caller:
+    // the background timer tries again). Recording it is best effort: the pass's own outcome stands.
+    if (!done) {
+        (void)storage::record_portable_sync_failure(*state.database, done.error().record());
+        return done;
+    }
+    if (auto cleared = storage::record_portable_sync_failure(*state.database, std::nullopt); !cleared)
+        return Unexpected(std::move(cleared).error());
+    done->workspace.last_failure.reset();
+    return done;
 }
 
 Result<void> checkpoint_portable_workspace(const LocalState& state) {

@@ -20,6 +20,7 @@
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/startup_test_support.hpp"
 #include "storage/sync_state/publication_rows.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 #include "use_cases/active_world_state.hpp"
 #include "use_cases/storage_startup.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"
@@ -194,6 +195,17 @@ TEST_F(WorkspaceSynchronisationTest, AFailedSynchronisationWritesNeitherCheckpoi
     EXPECT_FALSE(marked());
     EXPECT_TRUE(checkpoints().empty());
     EXPECT_TRUE(both_locks_free());
+    // The status tells the failure as the caller received it until a pass gets through.
+    auto told = storage::read_portable_sync_status(*state.database, layout);
+    ASSERT_TRUE(told);
+    ASSERT_TRUE(told->last_failure);
+    EXPECT_EQ(*told->last_failure, refused.error().record());
+    fs::remove(portable::workspace_manifest_path(layout.managed_root));
+    write_manifest(layout, layout.workspace_id);
+    auto through = run_v157_workspace_migration(state);
+    ASSERT_TRUE(through) << through.error().log_text();
+    EXPECT_FALSE(through->workspace.last_failure);
+    EXPECT_FALSE(storage::read_portable_sync_status(*state.database, layout)->last_failure);
 }
 
 // Every applied envelope, and the pass that applied them, makes the undo entry taken before it stale.

@@ -343,10 +343,22 @@ export interface WorkspaceSessionDto extends JsonRecord {
   worldId?: string;
 }
 
+/** Another device's change the synchronisation waits for while its file is not in the workspace folder. */
+export interface WorkspaceSyncWaitDto extends JsonRecord {
+  deviceId: string;
+  /** Absent when that device's folder names none. */
+  deviceName?: string;
+  sequence: number;
+  /** Milliseconds since the epoch. */
+  since: number;
+}
+
 export interface WorkspaceStatusDto extends JsonRecord {
   status: string;
   /** Absent or empty when no workspace is active. */
   workspaceIdShort: string;
+  /** Absent while nothing is missing. */
+  waitingFor?: WorkspaceSyncWaitDto;
 }
 
 export type WorkspaceTransformUpdateInput = JsonRecord;

@@ -1,7 +1,10 @@
 // The workspace folder: what it is, its state, and synchronising, opening or switching it.
 
+import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 
+import { formatClockTime } from "../client/localeFormat";
+import type { WorkspaceSyncWaitDto } from "../client/records";
 import { useTexts } from "../common/texts";
 import { Card, type SettingsCardProps } from "./settingsCard";
 
@@ -14,9 +17,25 @@ const WORKSPACE_STATUS: Record<string, string> = {
   workspace_metadata_is_invalid: "Workspace metadata is invalid",
 };
 
+// A change that is late for a while is one that may never come: a provider delivers within minutes.
+export const LONG_WAIT_MILLISECONDS = 10 * 60 * 1000;
+
+// The wait, once it has lasted ten minutes; the time is looked at again each half minute while there is one.
+function useLongWait(wait: WorkspaceSyncWaitDto | undefined): WorkspaceSyncWaitDto | undefined {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (!wait) return undefined;
+    setNow(Date.now());
+    const timer = window.setInterval(() => setNow(Date.now()), 30_000);
+    return () => window.clearInterval(timer);
+  }, [wait]);
+  return wait && now - wait.since >= LONG_WAIT_MILLISECONDS ? wait : undefined;
+}
+
 export function WorkspaceCard({ store }: SettingsCardProps) {
   const state = useStore(store);
-  const { message } = useTexts();
+  const { message, t } = useTexts();
+  const longWait = useLongWait(state.workspace?.waitingFor);
   const busy = state.busyId !== null;
   return (
     <Card kicker={message("Local-first workspace")} title={message("Vantarel workspace")}>
@@ -39,7 +58,18 @@ export function WorkspaceCard({ store }: SettingsCardProps) {
           <dt>{message("Workspace ID")}</dt>
           <dd>{state.workspace.workspaceIdShort}</dd>
           <dt>{message("Synchronization status")}</dt>
-          <dd>{message(WORKSPACE_STATUS[state.workspace.status] ?? state.workspace.status)}</dd>
+          <dd>
+            {message(WORKSPACE_STATUS[state.workspace.status] ?? state.workspace.status)}
+            {longWait && (
+              <span className="vt-settings-wait" data-testid="workspace-waiting-for">
+                <br />
+                {t("workspace.waitingForChange", {
+                  device: longWait.deviceName ?? longWait.deviceId.slice(0, 8),
+                  time: formatClockTime(new Date(longWait.since)),
+                })}
+              </span>
+            )}
+          </dd>
         </dl>
       )}
       <div className="vt-settings-row">

@@ -28,6 +28,9 @@ struct PortableWorkspaceServices {
     std::function<Result<records::PortableSyncResultDto>(const storage::LocalState&)> synchronize_workspace;
     // The synchronisation status as the database holds it: what a failed pass left.
     std::function<Result<records::WorkspaceSyncStatusDto>(const storage::LocalState&)> read_workspace_status;
+    // Whether the one-time repair of the logical identities is recorded as done (true without a workspace):
+    // until it is, passes wait for the deferred maintenance that makes it.
+    std::function<Result<bool>(const storage::LocalState&)> logical_identity_repair_recorded;
     // Whether this device has changes it has not published yet.
     std::function<Result<bool>(const storage::LocalState&)> has_unpublished_changes;
     // A checkpoint of the workspace, under the same two locks.

@@ -3,11 +3,13 @@
 // starts them.
 //
 //   deferred start-up maintenance  waits for the first world state delivered to the interface, runs
-//                                  the slow portable-workspace maintenance, then releases the two
-//                                  synchronisation tasks
+//                                  the slow portable-workspace maintenance, then releases the
+//                                  managed-root synchronisation (and a workspace one that waits)
 //   world backup loop              every 300 s (first after 300 s), once a world was delivered
-//   workspace synchronisation      750 ms after the last of a burst of watcher requests, else every
-//                                  60 s after the previous pass; emits "vantarel:workspace-sync"
+//   workspace synchronisation      from the start of the program (after the maintenance only while the
+//                                  one-time identity repair is still to run): 750 ms after the last of
+//                                  a burst of watcher requests, else every 60 s after the previous
+//                                  pass; emits "vantarel:workspace-sync"
 //   managed-root synchronisation   a full scan at once and every 900 s, otherwise the paths the
 //                                  watcher reported, gathered for 200 ms; emits "vantarel:managed-sync"
 //

@@ -74,20 +74,29 @@ bool workspace_sync_pass(Clock& clock, const WorkspaceSyncInputs& in) {
     return true;
 }
 
-// Changes left unpublished by the last run (a failed publication, a stop before the next pass) go out
-// with a pass at the start rather than at the first expiry of the timer.
-bool has_unpublished_changes(const WorkspaceSyncInputs& in) {
-    if (!in.services.has_unpublished_changes) return false;
-    auto pending = in.services.has_unpublished_changes(in.state);
-    if (!pending) {
-        diagnostics::record_error_event(kSyncContext, pending.error());
+// A yes-or-no question to the services; no without the service, and a failing answer is logged and
+// counts as no.
+bool asked(const WorkspaceSyncInputs& in, const std::function<Result<bool>(const storage::LocalState&)>& question) {
+    if (!question) return false;
+    auto answer = question(in.state);
+    if (!answer) {
+        diagnostics::record_error_event(kSyncContext, answer.error());
         return false;
     }
-    return *pending;
+    return *answer;
 }
 
+// Changes left unpublished by the last run (a failed publication, a stop before the next pass) go out
+// with a pass at the start rather than at the first expiry of the timer.
+bool has_unpublished_changes(const WorkspaceSyncInputs& in) { return asked(in, in.services.has_unpublished_changes); }
+
+// Passes begin with the program, before any world is opened: edits made on the world picker go out and
+// the status is the truth from the start. Only a database whose identities still want their one-time
+// repair waits for the deferred maintenance that makes it.
+bool repair_recorded(const WorkspaceSyncInputs& in) { return asked(in, in.services.logical_identity_repair_recorded); }
+
 void background_sync_loop(Clock& clock, WorkspaceSyncInputs& in) {
-    if (!clock.park_until_true([&] { return in.world_load->maintenance_finished(); })) return;
+    if (!repair_recorded(in) && !clock.park_until_true([&] { return in.world_load->maintenance_finished(); })) return;
 
     auto wakeup = clock.make_wakeup();
     in.changes.attach(wakeup);

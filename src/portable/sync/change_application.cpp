@@ -79,15 +79,8 @@ bool is_corrupt_input(ErrorKind kind) {
     return kind == ErrorKind::InvalidWorkspaceMetadata || kind == ErrorKind::PortableWorkspaceLimitExceeded;
 }
 
-// The gap rule: every device's changes the sender had taken in must be here, and the sender's own
-// previous sequence.
 bool dependencies_met(const ws::ChangeEnvelope& envelope, const ws::VectorClock& clocks) {
-    for (const auto& [device, counter] : envelope.vector_clock) {
-        const std::uint64_t needed = device == envelope.device_id && counter > 0 ? counter - 1 : counter;
-        const auto have = clocks.find(device);
-        if ((have == clocks.end() ? 0 : have->second) < needed) return false;
-    }
-    return true;
+    return unmet_dependencies(envelope, clocks).empty();
 }
 
 // The outcome of a mutation's failure for the whole envelope; an error is the cycle's failure.
@@ -112,6 +105,16 @@ Result<ChangeFileOutcome> classify_incoming_mutation_error(const ws::ChangeEnvel
 }
 
 }  // namespace
+
+ws::VectorClock unmet_dependencies(const ws::ChangeEnvelope& envelope, const ws::VectorClock& clocks) {
+    ws::VectorClock unmet;
+    for (const auto& [device, counter] : envelope.vector_clock) {
+        const std::uint64_t needed = device == envelope.device_id && counter > 0 ? counter - 1 : counter;
+        const auto have = clocks.find(device);
+        if ((have == clocks.end() ? 0 : have->second) < needed) unmet.emplace(device, needed);
+    }
+    return unmet;
+}
 
 namespace {
 

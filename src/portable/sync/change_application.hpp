@@ -47,6 +47,11 @@ Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const
 // (every file it writes reads back), so it is logged as hostile; elsewhere the rejection stays silent.
 void report_rejected_change_file(const ActiveWorkspaceLayout& workspace, const std::filesystem::path& path);
 
+// The gap rule: every device's changes the sender had taken in must be here, and the sender's own
+// previous sequence. Per device whose changes are not all here yet, the highest sequence needed.
+records::workspace::VectorClock unmet_dependencies(const records::workspace::ChangeEnvelope& envelope,
+                                                   const records::workspace::VectorClock& clocks);
+
 // A row the schema's constraints refuse (a size preset, a rotation, a link to nothing): the sender's fault,
 // which fails every later attempt again. Busy and I/O failures of the database are not.
 bool is_constraint_failure(const CoreError& error);

@@ -23,6 +23,16 @@ bool same_hash(const std::vector<std::uint8_t>& stored, const util::Sha256Digest
 
 }  // namespace
 
+std::uint64_t clock_entry(const ws::VectorClock& clock, const std::string& device) {
+    const auto at = clock.find(device);
+    return at == clock.end() ? 0 : at->second;
+}
+
+bool clock_within(const ws::VectorClock& clock, const ws::VectorClock& bound) {
+    return std::all_of(clock.begin(), clock.end(),
+                       [&](const auto& entry) { return entry.second <= clock_entry(bound, entry.first); });
+}
+
 Result<ws::VectorClock> load_device_clocks(storage::Connection& connection) {
     return storage::read_device_clocks(connection);
 }
@@ -34,6 +44,17 @@ Result<void> advance_device_clock(storage::Connection& connection, const ws::Cha
     VANTAREL_TRY(storage::raise_device_clock(connection, envelope.device_id,
                                              static_cast<std::int64_t>(envelope.sequence), lamport));
     return storage::raise_own_lamport_clock(connection, lamport);
+}
+
+Result<void> raise_device_clock_to(storage::Connection& connection, const std::string& device_id,
+                                   std::uint64_t sequence) {
+    if (sequence > kLargestSigned) return fail(ErrorKind::CorruptData);
+    return storage::raise_device_clock(connection, device_id, static_cast<std::int64_t>(sequence), 0);
+}
+
+Result<void> raise_own_lamport_clock_to(storage::Connection& connection, std::uint64_t lamport) {
+    if (lamport > kLargestSigned) return fail(ErrorKind::CorruptData);
+    return storage::raise_own_lamport_clock(connection, static_cast<std::int64_t>(lamport));
 }
 
 Result<void> record_applied_operation(storage::Connection& connection, const ws::ChangeEnvelope& envelope,

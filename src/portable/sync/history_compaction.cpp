@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
@@ -28,18 +29,6 @@ using storage::Connection;
 ws::VectorClock stored_clock(std::string_view text) {
     auto clock = ws::read_vector_clock_text(text);
     return clock ? std::move(*clock) : ws::VectorClock{};
-}
-
-std::uint64_t entry_of(const ws::VectorClock& clock, const std::string& device) {
-    const auto at = clock.find(device);
-    return at == clock.end() ? 0 : at->second;
-}
-
-// True when every counter of `clock` lies within the horizon.
-bool passed(const ws::VectorClock& clock, const ws::VectorClock& horizon) {
-    for (const auto& [device, counter] : clock)
-        if (counter > entry_of(horizon, device)) return false;
-    return true;
 }
 
 struct DirCloser {
@@ -69,11 +58,14 @@ std::optional<std::uint64_t> own_coverage(const ActiveWorkspaceLayout& workspace
     std::map<std::string, const CheckpointClock*> newest;
     for (const CheckpointClock& checkpoint : checkpoints) {
         const CheckpointClock*& kept = newest[checkpoint.device_id];
-        if (kept == nullptr || checkpoint.sequence > kept->sequence) kept = &checkpoint;
+        // A device that publishes nothing checkpoints under one sequence: the one that holds more is newer.
+        if (kept == nullptr || std::pair(checkpoint.sequence, checkpoint_clock_sum(checkpoint.clock)) >
+                                   std::pair(kept->sequence, checkpoint_clock_sum(kept->clock)))
+            kept = &checkpoint;
     }
     std::optional<std::uint64_t> lowest;
     for (const auto& [device, checkpoint] : newest) {
-        const std::uint64_t covered = entry_of(checkpoint->clock, workspace.device_id);
+        const std::uint64_t covered = clock_entry(checkpoint->clock, workspace.device_id);
         lowest = lowest ? std::min(*lowest, covered) : covered;
     }
     return lowest;
@@ -125,7 +117,7 @@ Result<void> take_in_peer_clock(Connection& connection, const ActiveWorkspaceLay
     if (!news && !heard) return {};
     auto text = ws::vector_clock_to_canonical(merged);
     if (!text) return fail(ErrorKind::CorruptData);
-    const std::uint64_t sequence = entry_of(merged, peer_id);
+    const std::uint64_t sequence = clock_entry(merged, peer_id);
     if (sequence > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     return storage::record_peer_passed_clock(connection, peer_id, static_cast<std::int64_t>(sequence), *text);
@@ -139,7 +131,7 @@ Result<void> take_in_checkpoints(Connection& connection, const ActiveWorkspaceLa
     const ws::VectorClock held = VANTAREL_TRY(load_device_clocks(connection));
     for (const CheckpointClock& checkpoint : checkpoints) {
         if (checkpoint.device_id == workspace.device_id) continue;
-        if (entry_of(held, checkpoint.device_id) < entry_of(checkpoint.clock, checkpoint.device_id)) continue;
+        if (clock_entry(held, checkpoint.device_id) < clock_entry(checkpoint.clock, checkpoint.device_id)) continue;
         VANTAREL_TRY(take_in_peer_clock(connection, workspace, checkpoint.device_id, checkpoint.clock, false));
     }
     return {};
@@ -170,7 +162,7 @@ Result<ws::VectorClock> read_passed_horizon(Connection& connection, const Active
          VANTAREL_TRY(storage::read_peer_passed_clocks(connection, workspace.device_id))) {
         if (now - peer.seen_at > kDeviceRetentionMillis) continue;
         const ws::VectorClock clock = stored_clock(peer.vector_clock_json);
-        for (auto& [device, counter] : horizon) counter = std::min(counter, entry_of(clock, device));
+        for (auto& [device, counter] : horizon) counter = std::min(counter, clock_entry(clock, device));
     }
     return horizon;
 }
@@ -192,15 +184,16 @@ Result<CompactionOutcome> compact_history(storage::DatabasePool& pool, const Act
         std::vector<storage::HistoryDeletion> deletions = VANTAREL_TRY(storage::read_oldest_history_deletions(
             c, util::utc_now_millis() - kUnseenDeviceGraceMillis, kHistoryDeletionsPerCycle));
         std::erase_if(deletions, [&](const storage::HistoryDeletion& deletion) {
-            if (!passed(stored_clock(deletion.vector_clock_json), horizon)) return true;
-            return deletion.own_alias_clock_json && !passed(stored_clock(*deletion.own_alias_clock_json), horizon);
+            if (!clock_within(stored_clock(deletion.vector_clock_json), horizon)) return true;
+            return deletion.own_alias_clock_json &&
+                   !clock_within(stored_clock(*deletion.own_alias_clock_json), horizon);
         });
         VANTAREL_TRY(storage::remove_history_deletions(c, deletions));
         outcome.history_rows_removed = deletions.size();
         return {};
     }));
     outcome.change_files_removed = VANTAREL_TRY(
-        remove_passed_own_files(workspace, entry_of(horizon, workspace.device_id), checkpoints.own_coverage));
+        remove_passed_own_files(workspace, clock_entry(horizon, workspace.device_id), checkpoints.own_coverage));
     return outcome;
 }
 

@@ -9,17 +9,20 @@
 #include <tuple>
 #include <vector>
 
+#include "portable/device_presence.hpp"
 #include "portable/sync/change_application.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/contested_places.hpp"
+#include "portable/sync/gap_recovery.hpp"
 #include "portable/sync/history_compaction.hpp"
 #include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/sync_state/device_clock_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
+#include "util/time.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
@@ -132,6 +135,30 @@ Result<ChangeFileOutcome> take_in(storage::DatabasePool& pool, const ActiveWorks
     return take_in_change_file(pool, workspace, ***file.read);
 }
 
+// The envelopes of the files that wait, read again where the pass did not keep them.
+std::vector<records::workspace::ChangeEnvelope> waiting_envelopes(const ActiveWorkspaceLayout& workspace,
+                                                                  const std::vector<PassFile>& waiting) {
+    std::vector<records::workspace::ChangeEnvelope> out;
+    for (const PassFile& file : waiting) {
+        if (file.read && *file.read && **file.read) {
+            out.push_back((***file.read).envelope);
+            continue;
+        }
+        auto read = read_change_file(workspace, file.path);
+        if (read && *read) out.push_back(std::move((*read)->envelope));
+    }
+    return out;
+}
+
+// What the status names while changes are missing: the first of them, by device id.
+std::optional<records::WorkspaceSyncWaitDto> first_wait(const ActiveWorkspaceLayout& workspace,
+                                                        const std::vector<MissingChanges>& missing) {
+    if (missing.empty()) return std::nullopt;
+    const MissingChanges& first = missing.front();
+    return records::WorkspaceSyncWaitDto{
+        first.device_id, read_device_name(workspace, first.device_id, util::utc_now_millis()), first.first, 0};
+}
+
 }  // namespace
 
 Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabasePool& pool,
@@ -187,8 +214,15 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     }
     const std::uint64_t waiting_count = waiting.size();
     // Waiting for changes that are gone: a checkpoint that covers them takes their place, and a cycle
-    // from there applies what came after it (the gap is closed then, so it does not start again).
-    if (waiting_count > 0 && publication.drained && VANTAREL_TRY(reseed_if_left_behind(pool, workspace, away))) {
+    // from there applies what came after it (the gap is closed then, so it does not start again). Only
+    // once this device's own changes are out, so that its outbox is not what the merge meets.
+    std::vector<MissingChanges> missing;
+    if (waiting_count > 0)
+        missing = VANTAREL_TRY(find_missing_changes(pool, workspace, waiting_envelopes(workspace, waiting)));
+    VANTAREL_TRY(storage::record_portable_sync_wait(pool, first_wait(workspace, missing)));
+    if (waiting_count > 0 && publication.drained &&
+        (VANTAREL_TRY(reseed_if_left_behind(pool, workspace, away)) ||
+         VANTAREL_TRY(recover_from_covering_checkpoint(pool, workspace, missing)))) {
         records::PortableSyncResultDto again =
             VANTAREL_TRY(apply_incoming_changes(pool, workspace, envelope_committed));
         again.published_operations += publication.published;

@@ -114,8 +114,24 @@ Result<void> finish_joining(storage::DatabasePool& pool, const ActiveWorkspaceLa
     });
 }
 
-// A checkpoint's boxes that say no placement kind: of those made by the same operation as their managed
-// source below the workspace folder, the smallest id per source is its automatic placement.
+// A database made afresh under a device id that already published: the device's own valid change files
+// (read and checked like every other, their names matching their content) are what it published before,
+// so its sequence goes on after them instead of taking a number again that every peer would refuse.
+Result<void> adopt_own_published_sequence(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    std::uint64_t highest = 0;
+    for (const fs::path& file : VANTAREL_TRY(list_change_files(workspace))) {
+        if (file.parent_path().filename() != workspace.device_id) continue;
+        auto checked = read_change_file(workspace, file);
+        if (checked && *checked && (*checked)->envelope.device_id == workspace.device_id)
+            highest = std::max(highest, (*checked)->envelope.sequence);
+    }
+    if (highest == 0) return {};
+    return storage::run_on_pool(
+        pool, [&](Connection& c) { return storage::raise_local_sequence(c, static_cast<std::int64_t>(highest)); });
+}
+
+}  // namespace
+
 BoxIdSet checkpoint_automatic_placements(const std::vector<ws::CheckpointEntity>& entities) {
     std::map<std::string, std::string, std::less<>> source_operations;
     for (auto& [source, operation] : rules::managed_workspace_source_operations(entities))
@@ -137,23 +153,23 @@ BoxIdSet checkpoint_automatic_placements(const std::vector<ws::CheckpointEntity>
     return out;
 }
 
-// A database made afresh under a device id that already published: the device's own valid change files
-// (read and checked like every other, their names matching their content) are what it published before,
-// so its sequence goes on after them instead of taking a number again that every peer would refuse.
-Result<void> adopt_own_published_sequence(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
-    std::uint64_t highest = 0;
-    for (const fs::path& file : VANTAREL_TRY(list_change_files(workspace))) {
-        if (file.parent_path().filename() != workspace.device_id) continue;
-        auto checked = read_change_file(workspace, file);
-        if (checked && *checked && (*checked)->envelope.device_id == workspace.device_id)
-            highest = std::max(highest, (*checked)->envelope.sequence);
-    }
-    if (highest == 0) return {};
-    return storage::run_on_pool(
-        pool, [&](Connection& c) { return storage::raise_local_sequence(c, static_cast<std::int64_t>(highest)); });
+ws::ChangeEnvelope checkpoint_entity_envelope(const ActiveWorkspaceLayout& workspace,
+                                              const ws::WorkspaceCheckpoint& checkpoint,
+                                              const ws::CheckpointEntity& version, ws::EntityMutation mutation) {
+    ws::ChangeEnvelope envelope;
+    envelope.format = std::string(ws::kChangeEnvelopeFormat);
+    envelope.schema_version = 1;
+    envelope.protocol_version = 1;
+    envelope.workspace_id = workspace.workspace_id;
+    envelope.operation_id = version.operation_id;
+    envelope.device_id = version.device_id;
+    envelope.created_at = checkpoint.created_at;
+    envelope.sequence = checkpoint.sequence == 0 ? 1 : checkpoint.sequence;
+    envelope.lamport_clock = version.lamport_clock;
+    envelope.vector_clock = checkpoint.vector_clock;
+    envelope.mutations.push_back(std::move(mutation));
+    return envelope;
 }
-
-}  // namespace
 
 namespace {
 
@@ -175,28 +191,15 @@ Result<void> apply_checkpoint_after(storage::DatabasePool& pool, const ActiveWor
         VANTAREL_TRY(storage::put_source_bindings_back(c));
         RoomSet rooms;
         for (const ws::CheckpointEntity* entity : order) {
-            ws::ChangeEnvelope envelope;
-            envelope.format = std::string(ws::kChangeEnvelopeFormat);
-            envelope.schema_version = 1;
-            envelope.protocol_version = 1;
-            envelope.workspace_id = workspace.workspace_id;
-            envelope.operation_id = entity->operation_id;
-            envelope.device_id = entity->device_id;
-            envelope.created_at = checkpoint.created_at;
-            envelope.sequence = checkpoint.sequence == 0 ? 1 : checkpoint.sequence;
-            envelope.lamport_clock = entity->lamport_clock;
-            envelope.vector_clock = checkpoint.vector_clock;
-            envelope.mutations.push_back(
+            const ws::ChangeEnvelope envelope = checkpoint_entity_envelope(
+                workspace, checkpoint, *entity,
                 ws::EntityMutation{ws::MutationKind::Upsert, entity->entity_kind, entity->entity_id, entity->payload});
             const IncomingMutationScope scope{workspace, envelope, automatic, &rooms};
             VANTAREL_TRY(reconcile_source_aliases(c, scope, envelope.mutations.front()));
         }
         for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
-        for (const auto& [device, counter] : checkpoint.vector_clock) {
-            if (counter > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-                return fail(ErrorKind::CorruptData);
-            VANTAREL_TRY(storage::raise_device_clock(c, device, static_cast<std::int64_t>(counter), 0));
-        }
+        for (const auto& [device, counter] : checkpoint.vector_clock)
+            VANTAREL_TRY(raise_device_clock_to(c, device, counter));
         VANTAREL_TRY(storage::put_device_rows_back(c, storage::RowsAside::OnConnection));
         VANTAREL_TRY(storage::clear_outbox(c));
         reached_application_step(ApplicationStep::CheckpointApplied);
@@ -220,24 +223,20 @@ Result<bool> away_past_retention_window(storage::DatabasePool& pool, const Activ
 Result<bool> reseed_if_left_behind(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, bool away) {
     if (!away) return false;
     const ws::VectorClock held = VANTAREL_TRY(storage::run_on_pool(pool, load_device_clocks));
-    const auto entry_of = [](const ws::VectorClock& clock, const std::string& device) -> std::uint64_t {
-        const auto at = clock.find(device);
-        return at == clock.end() ? 0 : at->second;
-    };
     // Per device whose folder starts beyond the next change needed of it, the last change that is gone.
     std::map<std::string, std::uint64_t> gone;
     for (const std::string& device : VANTAREL_TRY(list_change_device_folders(workspace))) {
         if (device == workspace.device_id) continue;
         const auto named = named_change_sequences(workspace.managed_root, device);
-        if (named && named->first > entry_of(held, device) + 1) gone.emplace(device, named->first - 1);
+        if (named && named->first > clock_entry(held, device) + 1) gone.emplace(device, named->first - 1);
     }
     if (gone.empty()) return false;
     const std::optional<ws::WorkspaceCheckpoint> best = VANTAREL_TRY(load_workspace_checkpoints(workspace));
     if (!best) return false;
     for (const auto& [device, last_gone] : gone)
-        if (entry_of(best->vector_clock, device) < last_gone) return false;
+        if (clock_entry(best->vector_clock, device) < last_gone) return false;
     VANTAREL_TRY(verify_workspace_checkpoint(*best, workspace.workspace_id));
-    const std::uint64_t own_covered = entry_of(best->vector_clock, workspace.device_id);
+    const std::uint64_t own_covered = clock_entry(best->vector_clock, workspace.device_id);
     if (own_covered > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return fail(ErrorKind::CorruptData);
     // A local change recorded since this cycle published would be lost with the outbox: not this time.

@@ -6,6 +6,7 @@
 
 #include "error/result.hpp"
 #include "portable/active_layout.hpp"
+#include "portable/sync/placement_aliases.hpp"
 #include "records/workspace/checkpoint.hpp"
 #include "storage/database/database.hpp"
 
@@ -21,6 +22,17 @@ Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWo
 // same transaction (a database new to the workspace).
 Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                         const records::workspace::WorkspaceCheckpoint& checkpoint, bool bind_identity);
+
+// A checkpoint's boxes that say no placement kind: of those made by the same operation as their managed
+// source below the workspace folder, the smallest id per source is its automatic placement.
+BoxIdSet checkpoint_automatic_placements(const std::vector<records::workspace::CheckpointEntity>& entities);
+
+// The envelope one version of a checkpoint arrives in: the version's key, the checkpoint's clock (what
+// the version had seen lies within it), and `mutation`.
+records::workspace::ChangeEnvelope checkpoint_entity_envelope(const ActiveWorkspaceLayout& workspace,
+                                                              const records::workspace::WorkspaceCheckpoint& checkpoint,
+                                                              const records::workspace::CheckpointEntity& version,
+                                                              records::workspace::EntityMutation mutation);
 
 // True when this device published nothing for longer than the retention window, so that the others may
 // have stopped counting it (a device that never published counts as such).

@@ -23,6 +23,7 @@ VANTAREL_JSON_CODEC(DevicePresenceListDto);
 VANTAREL_JSON_CODEC(DevicePresenceSettingsDto);
 VANTAREL_JSON_CODEC(PortableSessionSummaryDto);
 VANTAREL_JSON_CODEC(PortableSessionListDto);
+VANTAREL_JSON_CODEC(WorkspaceSyncWaitDto);
 VANTAREL_JSON_CODEC(WorkspaceSyncStatusDto);
 VANTAREL_JSON_CODEC(PortableSyncResultDto);
 VANTAREL_JSON_CODEC(WorkspaceSelectionDto);

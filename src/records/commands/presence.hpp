@@ -110,6 +110,19 @@ VANTAREL_JSON_ENUM(WorkspaceSyncState, "up_to_date", "publishing_changes", "appl
                    "waiting_for_locally_available_files", "conflict_requires_attention",
                    "workspace_metadata_is_invalid");
 
+// The change of another device that the synchronisation waits for while its file is not in the folder:
+// the device, its name where its folder tells one, the sequence, and since when (milliseconds).
+struct WorkspaceSyncWaitDto {
+    std::string device_id;
+    std::optional<std::string> device_name;
+    std::uint64_t sequence = 0;
+    std::int64_t since = 0;
+    friend bool operator==(const WorkspaceSyncWaitDto&, const WorkspaceSyncWaitDto&) = default;
+};
+VANTAREL_JSON_RECORD(WorkspaceSyncWaitDto, field("deviceId", &Self::device_id),
+                     field("deviceName", &Self::device_name).omit_when_none(), field("sequence", &Self::sequence),
+                     field("since", &Self::since));
+
 struct WorkspaceSyncStatusDto {
     std::string display_name;
     std::string provider;
@@ -117,12 +130,16 @@ struct WorkspaceSyncStatusDto {
     WorkspaceSyncState status = WorkspaceSyncState::UpToDate;
     std::uint64_t conflict_count = 0;
     std::uint64_t waiting_file_count = 0;
+    std::optional<WorkspaceSyncWaitDto> waiting_for;  // left out while nothing is missing
+    std::optional<CommandError> last_failure;  // the error the last pass failed with; left out after one got through
     friend bool operator==(const WorkspaceSyncStatusDto&, const WorkspaceSyncStatusDto&) = default;
 };
 VANTAREL_JSON_RECORD(WorkspaceSyncStatusDto, field("displayName", &Self::display_name),
                      field("provider", &Self::provider), field("workspaceIdShort", &Self::workspace_id_short),
                      field("status", &Self::status), field("conflictCount", &Self::conflict_count),
-                     field("waitingFileCount", &Self::waiting_file_count));
+                     field("waitingFileCount", &Self::waiting_file_count),
+                     field("waitingFor", &Self::waiting_for).omit_when_none(),
+                     field("lastFailure", &Self::last_failure).omit_when_none());
 
 // The payload of the event "vantarel:workspace-sync". A pass that failed carries the status it left and
 // the error it failed with, which is left out otherwise.

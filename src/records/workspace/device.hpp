@@ -49,7 +49,7 @@ VANTAREL_JSON_RECORD(WorkspaceDeviceClaim, field("format", &Self::format),
                      field("deviceId", &Self::device_id), field("installationId", &Self::installation_id),
                      field("createdAt", &Self::created_at));
 
-// Only written: nothing reads a device profile back.
+// Read back for the device's name where another device names it (what its synchronisation waits for).
 struct DeviceProfileRecord {
     std::string format;
     std::uint32_t format_version = 0;

@@ -15,6 +15,14 @@ Result<std::optional<std::int64_t>> read_last_checkpoint_sequence(Connection& c,
     return std::optional<std::int64_t>(last.column_int64(0));
 }
 
+Result<std::optional<std::string>> read_last_checkpoint_clock(Connection& c, std::string_view device_id) {
+    Statement last =
+        VANTAREL_TRY(prepare(c, "SELECT vector_clock_json FROM portable_checkpoint_status WHERE device_id = ?"));
+    last.bind(1, device_id);
+    if (!VANTAREL_TRY(step(last))) return std::optional<std::string>();
+    return std::optional<std::string>(last.column_text(0));
+}
+
 Result<void> record_checkpoint_status(Connection& c, const RecordedCheckpoint& checkpoint) {
     const std::int64_t now = util::utc_now_millis();
     Statement upsert = VANTAREL_TRY(

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "error/result.hpp"
@@ -15,6 +16,9 @@ namespace vantarel::storage {
 
 // The highest sequence of the device's last recorded checkpoint; none before its first.
 Result<std::optional<std::int64_t>> read_last_checkpoint_sequence(Connection& c, std::string_view device_id);
+
+// The clock (canonical JSON text) of the device's last recorded checkpoint; none before its first.
+Result<std::optional<std::string>> read_last_checkpoint_clock(Connection& c, std::string_view device_id);
 
 struct RecordedCheckpoint {
     std::string_view device_id;

@@ -1,13 +1,17 @@
 #include "storage/sync_state/sync_status_rows.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "json/codec.hpp"
 #include "json/describe.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/sync_base/portable_source_bindings.hpp"
+#include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_conflict_rows.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
@@ -17,6 +21,9 @@ namespace {
 
 struct StoredStatus {
     std::optional<std::string> status;  // absent without a status row
+    std::optional<records::WorkspaceSyncWaitDto> waiting_for;
+    std::optional<records::CommandError> last_failure;
+    bool unpublished = false;
     SyncAttentionCounts counts;
 };
 
@@ -35,8 +42,23 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
                                                                   const WorkspaceLayout& workspace) {
     const StoredStatus stored = VANTAREL_TRY(run_on_pool(pool, [](Connection& c) -> Result<StoredStatus> {
         StoredStatus out;
-        Statement statement = VANTAREL_TRY(prepare(c, "SELECT status FROM portable_sync_status WHERE id = 1"));
-        if (VANTAREL_TRY(step(statement))) out.status = statement.column_text(0);
+        Statement statement = VANTAREL_TRY(
+            prepare(c,
+                    "SELECT status, waiting_device_id, waiting_device_name, waiting_sequence, waiting_since, "
+                    "last_failure_json FROM portable_sync_status WHERE id = 1"));
+        if (VANTAREL_TRY(step(statement))) {
+            out.status = statement.column_text(0);
+            if (!statement.column_is_null(1) && statement.column_int64(3) > 0)
+                out.waiting_for = records::WorkspaceSyncWaitDto{
+                    statement.column_text(1),
+                    statement.column_is_null(2) ? std::nullopt : std::optional<std::string>(statement.column_text(2)),
+                    static_cast<std::uint64_t>(statement.column_int64(3)), statement.column_int64(4)};
+            // A record this program wrote; one it cannot read tells nothing.
+            if (!statement.column_is_null(5))
+                if (auto failure = json::read_text<records::CommandError>(statement.column_text(5)))
+                    out.last_failure = std::move(*failure);
+        }
+        out.unpublished = VANTAREL_TRY(has_unpublished_changes(c));
         out.counts = VANTAREL_TRY(attention_counts(c));
         return out;
     }));
@@ -49,10 +71,47 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
     status.display_name = workspace.display_name;
     status.provider = workspace.provider;
     status.workspace_id_short = std::string(util::truncate_scalars(workspace.workspace_id, 8));
-    status.status = *state;
+    status.status = *state == records::WorkspaceSyncState::UpToDate && stored.unpublished
+                        ? records::WorkspaceSyncState::PublishingChanges
+                        : *state;
     status.conflict_count = not_negative(stored.counts.unresolved_conflicts);
     status.waiting_file_count = not_negative(stored.counts.unavailable_sources);
+    status.waiting_for = stored.waiting_for;
+    status.last_failure = stored.last_failure;
     return status;
+}
+
+Result<void> record_portable_sync_failure(DatabasePool& pool, const std::optional<records::CommandError>& failure) {
+    const std::optional<std::string> text =
+        failure ? std::optional<std::string>(json::to_compact(*failure)) : std::nullopt;
+    return sql(pool.run([&](Connection& c) -> SqlResult<void> {
+        auto statement = c.prepare("UPDATE portable_sync_status SET last_failure_json = ? WHERE id = 1");
+        if (!statement) return Unexpected(std::move(statement).error());
+        bind_optional(*statement, 1, text);
+        return statement->run();
+    }));
+}
+
+Result<void> record_portable_sync_wait(DatabasePool& pool, const std::optional<records::WorkspaceSyncWaitDto>& wait) {
+    return sql(pool.run([&](Connection& c) -> SqlResult<void> {
+        auto statement = c.prepare(
+            "UPDATE portable_sync_status SET waiting_since = CASE WHEN ?1 IS NULL THEN NULL\n"
+            "        WHEN waiting_device_id IS ?1 AND waiting_sequence IS ?3 THEN waiting_since ELSE ?4 END,\n"
+            "    waiting_device_id = ?1, waiting_device_name = ?2, waiting_sequence = ?3\n"
+            "WHERE id = 1");
+        if (!statement) return Unexpected(std::move(statement).error());
+        if (wait) {
+            statement->bind(1, wait->device_id);
+            bind_optional(*statement, 2, wait->device_name);
+            statement->bind(3, static_cast<std::int64_t>(std::min<std::uint64_t>(wait->sequence, INT64_MAX)));
+        } else {
+            bind_optional(*statement, 1, std::optional<std::string>());
+            bind_optional(*statement, 2, std::optional<std::string>());
+            bind_optional(*statement, 3, std::optional<std::string>());
+        }
+        statement->bind(4, util::utc_now_millis());
+        return statement->run();
+    }));
 }
 
 Result<void> write_portable_sync_status(DatabasePool& pool, records::WorkspaceSyncState status,

@@ -17,13 +17,22 @@
 namespace vantarel::storage {
 
 // The stored synchronisation state with the unresolved conflicts and the portable sources not available
-// here, named as the workspace is registered on this device. CorruptData for an unknown stored state.
+// here, named as the workspace is registered on this device. CorruptData for an unknown stored state. A
+// state in step with changes of this device still unpublished reads as publishing them.
 Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& pool, const WorkspaceLayout& workspace);
 
 // Records where the synchronisation stands: the status, its last error code (none clears it), and the
 // time of being in step when the status is up to date. One statement, outside any transaction.
 Result<void> write_portable_sync_status(DatabasePool& pool, records::WorkspaceSyncState status,
                                         const std::optional<std::string>& last_error_code);
+
+// Records the change the synchronisation waits for (none: nothing is missing). The same device and
+// sequence as recorded keep their time; another starts from now. One statement, outside any transaction.
+Result<void> record_portable_sync_wait(DatabasePool& pool, const std::optional<records::WorkspaceSyncWaitDto>& wait);
+
+// Records the error a pass failed with (none: the last pass got through). One statement, outside any
+// transaction.
+Result<void> record_portable_sync_failure(DatabasePool& pool, const std::optional<records::CommandError>& failure);
 
 // The database's own Lamport clock, raised to `lamport` when it is below; inside the caller's transaction.
 Result<void> raise_own_lamport_clock(Connection& c, std::int64_t lamport);

@@ -22,6 +22,9 @@ protected:
         if (keep_sender) sender_.emplace(sender);
         PortableWorkspaceServices services;
         services.read_workspace_status = read_status;
+        services.logical_identity_repair_recorded = [this](const storage::LocalState&) -> Result<bool> {
+            return repair_recorded;
+        };
         services.synchronize_workspace = [this](const storage::LocalState&) -> Result<records::PortableSyncResultDto> {
             passes.add(clock->now());
             const std::size_t n = passes.count() - 1;
@@ -35,6 +38,7 @@ protected:
     void request() { sender_->request(); }
 
     CallLog passes;
+    bool repair_recorded = false;  // the identities' one-time repair still to run: passes wait for it
     std::function<Result<records::WorkspaceSyncStatusDto>(const storage::LocalState&)> read_status;
     Duration pass_time = Duration::zero();
     std::function<Result<records::PortableSyncResultDto>(std::size_t)> answer;
@@ -59,6 +63,17 @@ TEST_F(WorkspaceSyncTest, NothingRunsBeforeMaintenanceThenEverySixtySecondsAfter
     EXPECT_EQ(passes.times(), (std::vector<std::int64_t>{600750, 665750}));
     advance(65s);
     EXPECT_EQ(passes.times(), (std::vector<std::int64_t>{600750, 665750, 730750}));
+}
+
+// With the identities' repair done, the passes begin with the program, before any world is opened.
+TEST_F(WorkspaceSyncTest, WithTheRepairRecordedPassesBeginWithoutWaitingForMaintenance) {
+    repair_recorded = true;
+    start();
+    request();
+    advance(750ms);
+    EXPECT_EQ(passes.times(), (std::vector<std::int64_t>{750}));
+    advance(60s);
+    EXPECT_EQ(passes.times(), (std::vector<std::int64_t>{750, 60750}));
 }
 
 TEST_F(WorkspaceSyncTest, FirstPassSixtySecondsAfterMaintenanceWithoutRequests) {

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "portable/device_presence.hpp"
 #include "portable/sync/alias_versions.hpp"
 #include "portable/sync/change_application.hpp"
 #include "portable/sync/change_files.hpp"
@@ -473,6 +474,42 @@ TEST_F(TwoDevices, AKillInsideTheMaterialisationLeavesNothingAndTheDevicesStillP
 INSTANTIATE_TEST_SUITE_P(EveryStep, ApplicationCrash,
                          ::testing::Values(ApplicationStep::MutationsMerged, ApplicationStep::BeforeCommit));
 
+// Devices A (with the fixture's world), B and C on one workspace folder, its manifest written.
+std::vector<std::unique_ptr<Device>> three_devices_on(const fs::path& root) {
+    std::vector<std::unique_ptr<Device>> devices;
+    devices.push_back(std::make_unique<Device>(root, kDeviceA, true));
+    devices.push_back(std::make_unique<Device>(root, kDeviceB, false));
+    devices.push_back(std::make_unique<Device>(root, "cccccccc-0000-4000-8000-00000000000c", false));
+    ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
+                                   "2026-01-01T00:00:00.000Z", 1};
+    EXPECT_TRUE(write_workspace_document(root, kDeviceA, workspace_manifest_path(root), manifest, kSmallDocumentCap));
+    return devices;
+}
+
+// One of five edits of the fixture's rows: 0 the room renamed, 1 the light moved to column `column()`,
+// 2 the light deleted, 3 made again, 4 the floor line's colour changed.
+void random_edit(Device& d, std::uint64_t which, int step, const std::function<std::uint64_t()>& column) {
+    const std::string light = std::string("'") + kLight + "'";
+    switch (which) {
+    case 0:
+        exec_ok(*d.pool, "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
+        break;
+    case 1:
+        exec_ok(*d.pool, "UPDATE plan_lights SET grid_x = " + std::to_string(column()) + " WHERE id = " + light);
+        break;
+    case 2: exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = " + light); break;
+    case 3:
+        exec_ok(*d.pool,
+                "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) SELECT " +
+                    light + ", id, 1, 6, 1, 1 FROM rooms WHERE id = '" + kRoom + "'");
+        break;
+    default:
+        exec_ok(*d.pool,
+                "UPDATE floor_lines SET color = '#" + std::to_string(100000 + step) + "' WHERE id = '" + kLine + "'");
+        break;
+    }
+}
+
 // Three devices on one folder, random edits (renames, moves, deletions against edits, re-creations)
 // between randomly ordered cycles, then cycles until quiet: one state everywhere, and nothing waiting to
 // go out again. A few seeds run here; VANTAREL_SYNC_SEEDS runs more.
@@ -481,14 +518,7 @@ TEST(ThreeDevices, RandomEditsAndCyclesConvergeForEverySeed) {
     const int seeds = more ? std::max(1, std::atoi(more)) : 3;
     for (int seed = 1; seed <= seeds; ++seed) {
         TempDir root;
-        std::vector<std::unique_ptr<Device>> devices;
-        devices.push_back(std::make_unique<Device>(root.path(), kDeviceA, true));
-        devices.push_back(std::make_unique<Device>(root.path(), kDeviceB, false));
-        devices.push_back(std::make_unique<Device>(root.path(), "cccccccc-0000-4000-8000-00000000000c", false));
-        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
-                                       "2026-01-01T00:00:00.000Z", 1};
-        ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), manifest,
-                                             kSmallDocumentCap));
+        std::vector<std::unique_ptr<Device>> devices = three_devices_on(root.path());
         std::uint64_t state = static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull;
         const auto next = [&](std::uint64_t n) {
             state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -497,29 +527,11 @@ TEST(ThreeDevices, RandomEditsAndCyclesConvergeForEverySeed) {
         devices[0]->cycle();
         for (int step = 0; step < 40; ++step) {
             Device& d = *devices[next(3)];
-            const std::string light = std::string("'") + kLight + "'";
-            switch (next(6)) {
-            case 0:
-                exec_ok(*d.pool,
-                        "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
-                break;
-            case 1:
-                exec_ok(*d.pool,
-                        "UPDATE plan_lights SET grid_x = " + std::to_string(next(12)) + " WHERE id = " + light);
-                break;
-            case 2: exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = " + light); break;
-            case 3:
-                exec_ok(*d.pool,
-                        "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
-                        "SELECT " +
-                            light + ", id, 1, 6, 1, 1 FROM rooms WHERE id = '" + kRoom + "'");
-                break;
-            case 4:
-                exec_ok(*d.pool, "UPDATE floor_lines SET color = '#" + std::to_string(100000 + step) +
-                                     "' WHERE id = '" + kLine + "'");
-                break;
-            default: d.cycle(); break;
-            }
+            const std::uint64_t which = next(6);
+            if (which == 5)
+                d.cycle();
+            else
+                random_edit(d, which, step, [&] { return next(12); });
         }
         for (int round = 0; round < 8; ++round)
             for (auto& d : devices) d->cycle();
@@ -547,6 +559,117 @@ int sync_seeds(int in_every_run) {
 }
 
 using ::vantarel::testing::SeededDraw;
+
+// The rows of `held` that `other` lacks.
+std::vector<std::string> only_in(std::vector<std::string> held, std::vector<std::string> other) {
+    std::sort(held.begin(), held.end());
+    std::sort(other.begin(), other.end());
+    std::vector<std::string> out;
+    std::set_difference(held.begin(), held.end(), other.begin(), other.end(), std::back_inserter(out));
+    return out;
+}
+
+// Three devices on one folder, random edits and cycles; then one device stays away (with edits of its
+// own it has not published, at times) while the others go on editing, close now and then (a checkpoint),
+// and lose change files they have both applied, deletions among them. Back, the device that was away
+// takes what is gone from a checkpoint that covers it, and every device ends in one state.
+TEST(ThreeDevices, LostChangeFilesAreTakenFromCheckpointsAndEveryDeviceConvergesForEverySeed) {
+    std::size_t recovered = 0;
+    for (int seed = 1; seed <= sync_seeds(4); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const ::vantarel::testing::LogWatch log;
+        SeededDraw next{static_cast<std::uint64_t>(seed) * 0x2545F4914F6CDD1Dull + 3};
+        TempDir root;
+        std::vector<std::unique_ptr<Device>> devices = three_devices_on(root.path());
+        const std::size_t away = next(3);
+        const auto highest = [](Device& d, const std::string& device) {
+            const std::string held = one(*d.pool,
+                                         "SELECT coalesce(max(highest_sequence), 0) FROM portable_device_clocks "
+                                         "WHERE device_id = '" +
+                                             device + "'");
+            return static_cast<std::uint64_t>(std::stoull(held));
+        };
+        const auto edit = [&](Device& d, int step) { random_edit(d, next(5), step, [&] { return next(12); }); };
+        devices[0]->cycle();
+        for (int step = 0; step < 20; ++step) {
+            Device& d = *devices[next(3)];
+            if (next(3) == 0)
+                d.cycle();
+            else
+                edit(d, step);
+        }
+        for (auto& d : devices) d->cycle();
+        std::size_t lost = 0;
+        for (int step = 20; step < 70; ++step) {
+            const std::size_t i = next(3);
+            Device& d = *devices[i];
+            if (i == away) {
+                if (next(3) == 0) edit(d, step);  // kept until it is back
+                continue;
+            }
+            switch (next(6)) {
+            case 0: d.cycle(); break;
+            case 1:
+                d.cycle();
+                ASSERT_TRUE(write_workspace_checkpoint(*d.pool, d.workspace, true));
+                break;
+            case 2: {
+                // A file both devices here have applied goes from the folder.
+                std::vector<fs::path> applied_here;
+                for (const auto& entry : fs::recursive_directory_iterator(root.path() / ".vantarel" / "changes")) {
+                    if (!entry.is_regular_file()) continue;
+                    const std::string owner = entry.path().parent_path().filename().string();
+                    const auto sequence = sequence_of_file_name(entry.path().filename().string());
+                    bool everywhere = sequence.has_value();
+                    for (std::size_t j = 0; j < devices.size() && everywhere; ++j)
+                        if (j != away) everywhere = highest(*devices[j], owner) >= *sequence;
+                    if (everywhere) applied_here.push_back(entry.path());
+                }
+                std::sort(applied_here.begin(), applied_here.end());
+                if (!applied_here.empty()) {
+                    fs::remove(applied_here[next(applied_here.size())]);
+                    ++lost;
+                }
+                break;
+            }
+            default: edit(d, step); break;
+            }
+        }
+        // Back: everyone edits once more (a device's newest file lost is known by the one after it), then
+        // cycles and closes until a round changes nothing.
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            exec_ok(*devices[i]->pool,
+                    "UPDATE floor_lines SET color = '#20000" + std::to_string(i) + "' WHERE id = '" + kLine + "'");
+            devices[i]->cycle();
+        }
+        bool quiet = false;
+        for (int round = 0; round < 10 && !quiet; ++round) {
+            std::uint64_t moved = 0;
+            for (auto& d : devices) {
+                const auto done = d->cycle();
+                moved += done.applied_operations + done.published_operations;
+                ASSERT_TRUE(write_workspace_checkpoint(*d->pool, d->workspace, true));
+            }
+            quiet = moved == 0;
+        }
+        EXPECT_TRUE(quiet) << lost << " files lost";
+        const auto expected = TwoDevices::world_rows(*devices[0]->pool, false);
+        for (auto& d : devices) {
+            EXPECT_EQ(::testing::PrintToString(only_in(TwoDevices::world_rows(*d->pool, false), expected)) + " / " +
+                          ::testing::PrintToString(only_in(expected, TwoDevices::world_rows(*d->pool, false))),
+                      "{} / {}")
+                << d->workspace.device_id << " alone holds / the first device alone holds";
+            // Nothing waits (the others lack A's source folder, which their status says).
+            d->cycle();
+            EXPECT_EQ(one(*d->pool, "SELECT coalesce(last_error_code, '') FROM portable_sync_status"), "")
+                << d->workspace.device_id;
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+        }
+        recovered += log.count("portable_workspace.gap_recovery");
+    }
+    // The runs met lost files and recovered from them.
+    EXPECT_GT(recovered, 0u);
+}
 
 // Three devices, each with its own copy of the workspace folder, and a provider between the copies that
 // delivers whole files late and in any order.
@@ -1119,6 +1242,55 @@ TEST_F(Compaction, ADeviceUnseenPastTheWindowNoLongerHoldsHistoryBackAndStartsAg
 // A box one device made and another deleted: the devices that took it in keep its alias row (with the
 // version its maker gave it) until every device has passed the deletion; then it goes everywhere, and the
 // box's id can be used again.
+// A device that applies the others' envelopes checkpoints over them: its checkpoint's clock names the
+// newest change of each device it took in, and holds what they made.
+TEST_F(Compaction, ACheckpointCoversTheChangesOfOtherDevicesItApplied) {
+    settle({&a(), &b(), &c()});
+    exec_ok(*c().pool, std::string("UPDATE plan_lights SET grid_x = 4 WHERE id = '") + kLight + "'");
+    c().cycle();
+    const std::uint64_t newest_of_c = own_files(c()).back();
+    b().cycle();
+    close(b());
+    const auto checkpoints = list_checkpoint_clocks(b().workspace);
+    ASSERT_TRUE(checkpoints);
+    const auto of_b = std::find_if(checkpoints->begin(), checkpoints->end(),
+                                   [&](const CheckpointClock& k) { return k.device_id == b().workspace.device_id; });
+    ASSERT_NE(of_b, checkpoints->end());
+    EXPECT_EQ(of_b->clock.at(c().workspace.device_id), newest_of_c);
+    const auto best = load_workspace_checkpoints(b().workspace);
+    ASSERT_TRUE(best && *best);
+    const auto light = std::find_if((*best)->entities.begin(), (*best)->entities.end(),
+                                    [](const ws::CheckpointEntity& e) { return e.entity_id == kLight; });
+    ASSERT_NE(light, (*best)->entities.end());
+    EXPECT_EQ(light->payload.value().find("grid_x")->as_uint(), 4u);
+}
+
+// One device edits, the other only watches (applies, never publishes): the watcher's position counts by
+// checkpoints of its own as it applies, so the editor's change files go once both have them covered, and
+// each device keeps its newest two checkpoints.
+TEST_F(CompactionOfTwo, ADeviceThatOnlyWatchesLetsTheEditorsHistoryGo) {
+    settle({&a(), &b()});
+    const std::string published_by_b = one(*b().pool, "SELECT local_sequence FROM portable_sync_status");
+    for (int edit = 0; edit < 240; ++edit) {
+        exec_ok(*a().pool,
+                "UPDATE plan_lights SET grid_x = " + std::to_string(1 + edit % 9) + " WHERE id = '" + kLight + "'");
+        a().cycle();
+        if (edit % 10 == 9) b().cycle();
+    }
+    b().cycle();
+    a().cycle();
+    expect_one_world();
+    EXPECT_EQ(one(*b().pool, "SELECT local_sequence FROM portable_sync_status"), published_by_b)
+        << "B published nothing";
+    // Without B's checkpoints nothing of A's 240 files would go.
+    EXPECT_LE(own_files(a()).size(), 2 * static_cast<std::size_t>(kCheckpointInterval));
+    for (Device* d : {&a(), &b()}) {
+        const fs::path folder = root.path() / ".vantarel" / "checkpoints" / d->workspace.device_id;
+        ASSERT_TRUE(fs::is_directory(folder)) << d->workspace.device_id;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << d->workspace.device_id;
+    }
+}
+
 TEST_F(Compaction, TheAliasOfADeletedBoxGoesOnceEveryDevicePassedTheDeletion) {
     const std::string gone_aliases =
         "SELECT count(*) FROM portable_placement_aliases WHERE canonical_placement_id IS NULL OR "
@@ -1167,6 +1339,125 @@ TEST_F(Compaction, TheAliasOfADeletedBoxGoesOnceEveryDevicePassedTheDeletion) {
     for (auto& d : devices) EXPECT_EQ(one(*d->pool, gone_aliases), "0") << d->workspace.device_id;
     EXPECT_EQ(one(*a().pool, own_alias), "1");
 }
+
+// ---- change files that are gone ------------------------------------------------------------------------
+
+// A device that was off while another applied a third device's change file, which is then removed from
+// the folder: the first device waits for it until a checkpoint covers it, then takes it from there.
+struct LostFileCase {
+    const char* name;
+    bool covered;          // B checkpoints after applying the file
+    bool b_file_lost_too;  // one of B's own files goes as well
+    bool edit_on_a;        // A holds an edit of its own it has not published
+    bool deletion_lost;    // the lost file deletes the light
+};
+
+class LostFiles : public Compaction, public ::testing::WithParamInterface<LostFileCase> {
+protected:
+    Device& x() { return c(); }
+
+    static void remove_own_file(Device& d, std::uint64_t sequence) {
+        const fs::path folder = d.workspace.managed_root / ".vantarel" / "changes" / d.workspace.device_id;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (sequence_of_file_name(entry.path().filename().string()) == sequence) fs::remove(entry.path());
+    }
+
+    static std::uint64_t newest_own_sequence(Device& d) {
+        return static_cast<std::uint64_t>(std::stoll(one(*d.pool, "SELECT local_sequence FROM portable_sync_status")));
+    }
+};
+
+constexpr const char* kNewLight = "f2000000-0000-4000-8000-000000000001";
+
+TEST_P(LostFiles, TheWaitingDeviceRecoversWhereACheckpointCoversTheLostFile) {
+    const LostFileCase& lost = GetParam();
+    // X tells its name in its device folder.
+    ASSERT_TRUE(save_device_presence_settings(x().workspace, "0d000000-0000-4000-8000-000000000001", "Laptop", false));
+    settle({&a(), &b(), &c()});
+    // A stops.
+    if (lost.edit_on_a)
+        exec_ok(*a().pool, std::string("UPDATE rooms SET name = 'Kept on A' WHERE id = '") + kRoom + "'");
+    if (lost.deletion_lost)
+        exec_ok(*x().pool, std::string("DELETE FROM plan_lights WHERE id = '") + kLight + "'");
+    else
+        exec_ok(*x().pool, std::string("UPDATE plan_lights SET grid_x = 7 WHERE id = '") + kLight + "'");
+    x().cycle();
+    const std::uint64_t x_lost = newest_own_sequence(x());
+    exec_ok(*b().pool, std::string("UPDATE floor_lines SET color = '#445566' WHERE id = '") + kLine + "'");
+    b().cycle();
+    const std::uint64_t b_lost = newest_own_sequence(b());
+    if (lost.covered) ASSERT_TRUE(write_workspace_checkpoint(*b().pool, b().workspace, true));
+    remove_own_file(x(), x_lost);
+    if (lost.b_file_lost_too) remove_own_file(b(), b_lost);
+    exec_ok(*b().pool, std::string("INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                                   "VALUES ('") +
+                           kNewLight + "', '" + kRoom + "', 9, 8, 1, 1)");
+    b().cycle();
+    ::vantarel::testing::LogWatch log;
+
+    // A starts.
+    auto done = a().cycle();
+    for (int again = 0; again < 2; ++again) done = a().cycle();
+    // A's own edit goes out first, and no checkpoint has it yet: taken from one, what A holds could
+    // not be told from what B deleted.
+    if (!lost.covered || lost.edit_on_a) {
+        // Nothing covers what is gone and what A holds: A keeps waiting and says so.
+        EXPECT_EQ(done.workspace.status, records::WorkspaceSyncState::ApplyingChanges);
+        ASSERT_TRUE(done.workspace.waiting_for);
+        const records::WorkspaceSyncWaitDto waited = *done.workspace.waiting_for;
+        // The first missing change by device id; B names no name of its own.
+        EXPECT_EQ(waited.device_id, lost.b_file_lost_too ? b().workspace.device_id : x().workspace.device_id);
+        EXPECT_EQ(waited.sequence, lost.b_file_lost_too ? b_lost : x_lost);
+        EXPECT_EQ(waited.device_name, lost.b_file_lost_too ? std::nullopt : std::optional<std::string>("Laptop"));
+        EXPECT_GT(waited.since, 0);
+        // The wait keeps the time it began while it lasts.
+        EXPECT_EQ(a().cycle().workspace.waiting_for->since, waited.since);
+        EXPECT_EQ(one(*a().pool, std::string("SELECT count(*) FROM plan_lights WHERE id = '") + kNewLight + "'"), "0");
+        EXPECT_EQ(log.count("portable_workspace.gap_recovery"), 0u);
+        // Once B has taken in what A holds and closed (a checkpoint), A takes what is gone from it.
+        close(b());
+        done = a().cycle();
+    }
+    EXPECT_EQ(done.workspace.status, records::WorkspaceSyncState::UpToDate) << lost.name;
+    EXPECT_FALSE(done.workspace.waiting_for);
+    const auto recoveries = log.with_context("portable_workspace.gap_recovery");
+    ASSERT_EQ(recoveries.size(), 1u) << lost.name;
+    EXPECT_EQ(recoveries[0].level, "INFO");
+    EXPECT_NE(recoveries[0].details.value_or("").find(x().workspace.device_id + ":" + std::to_string(x_lost)),
+              std::string::npos)
+        << recoveries[0].line;
+    settle({&a(), &b(), &c()});
+    // A checkpoint holds only an upper bound of each version's clock: the rows agree, the clocks may not.
+    expect_one_world(false);
+    EXPECT_EQ(one(*a().pool, std::string("SELECT count(*) FROM plan_lights WHERE id = '") + kNewLight + "'"), "1");
+    EXPECT_EQ(one(*a().pool, std::string("SELECT count(*) FROM plan_lights WHERE id = '") + kLight + "'"),
+              lost.deletion_lost ? "0" : "1");
+    EXPECT_EQ(one(*b().pool, std::string("SELECT color FROM floor_lines WHERE id = '") + kLine + "'"), "#445566");
+    if (lost.edit_on_a)
+        for (auto& d : devices)
+            EXPECT_EQ(one(*d->pool, std::string("SELECT name FROM rooms WHERE id = '") + kRoom + "'"), "Kept on A");
+    for (auto& d : devices) {
+        EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+        // The devices' first preferences met at the start; nothing since.
+        EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM sync_conflicts WHERE entity_kind <> 'preferences'"), "0")
+            << d->workspace.device_id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCase, LostFiles,
+                         ::testing::Values(LostFileCase{"covered", true, false, false, false},
+                                           LostFileCase{"not covered yet", false, false, false, false},
+                                           LostFileCase{"two files of two devices", true, true, false, false},
+                                           LostFileCase{"an edit of the waiting device", true, false, true, false},
+                                           LostFileCase{"a deletion in the lost file", true, false, false, true},
+                                           LostFileCase{"all at once, covered later", false, true, true, true}),
+                         [](const ::testing::TestParamInfo<LostFileCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+                             return name;
+                         });
 
 // ---- change files that cannot be applied --------------------------------------------------------------
 

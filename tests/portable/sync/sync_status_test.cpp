@@ -33,7 +33,15 @@ protected:
     }
 };
 
-TEST_F(SyncStatus, AFreshDatabaseIsUpToDateAndNeverSynchronised) {
+// Stored in step, it reads as publishing while rows of its own wait (the migrations' first rows, here),
+// and in step once none does.
+TEST_F(SyncStatus, AFreshDatabaseIsNeverSynchronisedAndInStepOnceNothingWaits) {
+    auto waiting = storage::read_portable_sync_status(*pool, workspace);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->status, WorkspaceSyncState::PublishingChanges);
+    EXPECT_FALSE(waiting->waiting_for);
+    EXPECT_FALSE(waiting->last_failure);
+    exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
     auto status = storage::read_portable_sync_status(*pool, workspace);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->status, WorkspaceSyncState::UpToDate);

@@ -333,8 +333,9 @@ TEST(ResponseGolden, StartupAndWorldState) {
     noticed.worlds.clear();
     noticed.backup_warning = std::string(kBackupsUnavailableNotice);
     noticed.managed_sync = ManagedSyncConfigDto{"w1", 10, 12, 3};
-    noticed.workspace = WorkspaceSyncStatusDto{
-        "Shared", "Local folder", "ab12cd34", WorkspaceSyncState::ConflictRequiresAttention, 2, 0};
+    noticed.workspace =
+        WorkspaceSyncStatusDto{"Shared", "Local folder", "ab12cd34",  WorkspaceSyncState::ConflictRequiresAttention, 2,
+                               0,        std::nullopt,   std::nullopt};
 
     WorldStateDto locked;
     locked.rooms = {world()};
@@ -565,17 +566,31 @@ TEST(ResponseGolden, SessionsPresenceAndWorkspace) {
         {"sync result",
          json::to_compact(
              PortableSyncResultDto{WorkspaceSyncStatusDto{"Shared", "Local folder", "ab12cd34",
-                                                          WorkspaceSyncState::WaitingForLocallyAvailableFiles, 0, 2},
+                                                          WorkspaceSyncState::WaitingForLocallyAvailableFiles, 0, 2,
+                                                          std::nullopt, std::nullopt},
                                    5, 6, 7, std::nullopt}),
          R"({"workspace":{"displayName":"Shared","provider":"Local folder","workspaceIdShort":"ab12cd34",)"
          R"("status":"waiting_for_locally_available_files","conflictCount":0,"waitingFileCount":2},)"
          R"("publishedOperations":5,"appliedOperations":6,"skippedRecords":7})"},
+        {"sync result waiting for a missing change",
+         json::to_compact(PortableSyncResultDto{
+             WorkspaceSyncStatusDto{"Shared", "Local folder", "ab12cd34", WorkspaceSyncState::ApplyingChanges, 0, 0,
+                                    WorkspaceSyncWaitDto{"cccccccc-0000-4000-8000-00000000000c", "Laptop", 3, 1700},
+                                    std::nullopt},
+             0, 0, 1, std::nullopt}),
+         R"({"workspace":{"displayName":"Shared","provider":"Local folder","workspaceIdShort":"ab12cd34",)"
+         R"("status":"applying_changes","conflictCount":0,"waitingFileCount":0,"waitingFor":{)"
+         R"("deviceId":"cccccccc-0000-4000-8000-00000000000c","deviceName":"Laptop","sequence":3,"since":1700}},)"
+         R"("publishedOperations":0,"appliedOperations":0,"skippedRecords":1})"},
         {"failed sync pass",
          json::to_compact(PortableSyncResultDto{
-             WorkspaceSyncStatusDto{"Shared", "Local folder", "ab12cd34", WorkspaceSyncState::PublishingChanges, 0, 0},
+             WorkspaceSyncStatusDto{"Shared", "Local folder", "ab12cd34", WorkspaceSyncState::PublishingChanges, 0, 0,
+                                    std::nullopt,
+                                    CommandError{ErrorCode::io, "There is not enough free disk space.", false}},
              0, 0, 0, CommandError{ErrorCode::io, "There is not enough free disk space.", false}}),
          R"({"workspace":{"displayName":"Shared","provider":"Local folder","workspaceIdShort":"ab12cd34",)"
-         R"("status":"publishing_changes","conflictCount":0,"waitingFileCount":0},)"
+         R"("status":"publishing_changes","conflictCount":0,"waitingFileCount":0,"lastFailure":{"code":"io",)"
+         R"("message":"There is not enough free disk space.","retryable":false}},)"
          R"("publishedOperations":0,"appliedOperations":0,"skippedRecords":0,)"
          R"("failure":{"code":"io","message":"There is not enough free disk space.","retryable":false}})"},
         {"new workspace folder",

@@ -1515,6 +1515,8 @@ export const enScreensCatalog = {
   "workspace.status.waiting_for_locally_available_files": "Waiting for locally available files",
   "workspace.status.conflict_requires_attention": "Conflict requires attention",
   "workspace.status.workspace_metadata_is_invalid": "Workspace metadata is invalid",
+  "workspace.waitingForChange":
+    "Waiting for a change from “{{device}}” since {{time}}; it may have been removed from the workspace folder.",
   "workspace.synchronizeNow": "Synchronize now",
   "workspace.openFolder": "Open workspace folder",
   "workspace.openExisting": "Open existing workspace",

@@ -1945,6 +1945,8 @@ export const nlCatalog = {
   "workspace.status.waiting_for_locally_available_files": "Wachten op lokaal beschikbare bestanden",
   "workspace.status.conflict_requires_attention": "Conflict vraagt aandacht",
   "workspace.status.workspace_metadata_is_invalid": "Metagegevens van de werkruimte zijn ongeldig",
+  "workspace.waitingForChange":
+    "Wacht sinds {{time}} op een wijziging van “{{device}}”; die is mogelijk uit de werkruimtemap verwijderd.",
   "workspace.synchronizeNow": "Nu synchroniseren",
   "workspace.openFolder": "Werkruimtemap openen",
   "workspace.openExisting": "Bestaande werkruimte openen",

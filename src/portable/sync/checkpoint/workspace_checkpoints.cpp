@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -58,6 +59,21 @@ struct Snapshot {
     ws::VectorClock clock;
 };
 
+// How many envelopes of any device this database took in since its last checkpoint (all of them before
+// its first): a device that applies the others' changes but makes none of its own checkpoints as it goes,
+// so that its position counts for compaction and the folder stays bounded whoever edits.
+Result<ClockSum> applied_since_last_checkpoint(Connection& connection, std::string_view device_id,
+                                               const ws::VectorClock& held) {
+    const std::optional<std::string> last = VANTAREL_TRY(storage::read_last_checkpoint_clock(connection, device_id));
+    ClockSum before = 0;
+    if (last) {
+        // A stored clock that does not read counts as none: the next checkpoint is due.
+        if (auto clock = ws::read_vector_clock_text(*last)) before = checkpoint_clock_sum(*clock);
+    }
+    const ClockSum now = checkpoint_clock_sum(held);
+    return now > before ? now - before : 0;
+}
+
 Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_id, bool force, bool& due) {
     Snapshot snapshot;
     const auto counters = VANTAREL_TRY(storage::read_publication_counters(connection, device_id));
@@ -73,7 +89,9 @@ Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_i
         else
             grown -= from;
     }
-    due = force || grown >= kCheckpointInterval;
+    snapshot.clock = VANTAREL_TRY(load_device_clocks(connection));
+    due = force || grown >= kCheckpointInterval ||
+          VANTAREL_TRY(applied_since_last_checkpoint(connection, device_id, snapshot.clock)) >= kCheckpointInterval;
     if (due && !force && VANTAREL_TRY(storage::read_pending_publication(connection))) due = false;
     if (!due) return snapshot;
 
@@ -86,25 +104,38 @@ Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_i
                                      std::move(row.device_id), std::move(row.operation_id)});
         return {};
     }));
-    snapshot.clock = VANTAREL_TRY(load_device_clocks(connection));
     return snapshot;
 }
 
 // Keeps this device's newest checkpoint files; nothing else removes them, and under the scan's cap of
-// 2,048 files old ones would hide new ones.
+// 2,048 files old ones would hide new ones. A device that publishes nothing writes them all under one
+// sequence, so among equal sequences the later written is the newer.
 void remove_older_own_checkpoints(const ActiveWorkspaceLayout& workspace) {
     const fs::path folder = checkpoints_dir(workspace.managed_root) / workspace.device_id;
     DirHandle dir = open_dir(folder);
     if (!dir) return;
-    std::vector<std::string> names;
+    struct OwnFile {
+        std::uint64_t sequence;
+        std::int64_t written_ns;
+        std::string name;
+    };
+    std::vector<OwnFile> files;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (sequence_of_file_name(name)) names.emplace_back(name);
+        const std::optional<std::uint64_t> sequence = sequence_of_file_name(name);
+        struct stat attributes {};
+        if (!sequence || ::fstatat(::dirfd(dir.get()), entry->d_name, &attributes, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        files.push_back(
+            {*sequence,
+             static_cast<std::int64_t>(attributes.st_mtim.tv_sec) * 1'000'000'000 + attributes.st_mtim.tv_nsec,
+             std::string(name)});
     }
-    if (names.size() <= kCheckpointFilesKept) return;
-    std::sort(names.begin(), names.end());
-    names.resize(names.size() - kCheckpointFilesKept);
-    for (const std::string& name : names) (void)::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
+    if (files.size() <= kCheckpointFilesKept) return;
+    std::sort(files.begin(), files.end(), [](const OwnFile& a, const OwnFile& b) {
+        return std::tie(a.sequence, a.written_ns, a.name) < std::tie(b.sequence, b.written_ns, b.name);
+    });
+    files.resize(files.size() - kCheckpointFilesKept);
+    for (const OwnFile& file : files) (void)::unlinkat(::dirfd(dir.get()), file.name.c_str(), 0);
 }
 
 Result<void> record_checkpoint(storage::DatabasePool& pool, const ws::WorkspaceCheckpoint& checkpoint) {
@@ -126,6 +157,7 @@ std::string checkpoint_file_name(std::uint64_t sequence, std::string_view checkp
 // A checkpoint file as it lies in a device folder: read, verified, named and placed as its content says,
 // its clock no further than the devices' change files reach, and every asset it names in the store.
 Result<ws::WorkspaceCheckpoint> read_candidate(const ActiveWorkspaceLayout& workspace, const fs::path& file,
+                                               const ws::VectorClock& reached,
                                                std::map<std::string, std::uint64_t>& named_sequences) {
     ws::WorkspaceCheckpoint checkpoint =
         VANTAREL_TRY(read_workspace_document<ws::WorkspaceCheckpoint>(file, kCheckpointFileCap));
@@ -135,9 +167,13 @@ Result<ws::WorkspaceCheckpoint> read_candidate(const ActiveWorkspaceLayout& work
         return invalid_metadata();
     for (const auto& [device, counter] : checkpoint.vector_clock) {
         auto known = named_sequences.find(device);
-        if (known == named_sequences.end())
-            known =
-                named_sequences.emplace(device, highest_named_change_sequence(workspace.managed_root, device)).first;
+        if (known == named_sequences.end()) {
+            const auto named = reached.find(device);
+            known = named_sequences
+                        .emplace(device, std::max(highest_named_change_sequence(workspace.managed_root, device),
+                                                  named == reached.end() ? 0 : named->second))
+                        .first;
+        }
         if (counter > known->second) return invalid_metadata();
     }
     for (const std::string& digest : checkpoint.asset_sha256)
@@ -242,12 +278,8 @@ Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const Activ
     return {};
 }
 
-namespace {
-
-// Every valid checkpoint of every device's folder, up to the scan's cap of files, in enumeration order;
-// Io only when a folder cannot be listed.
-template <class Visit>
-Result<void> for_each_valid_checkpoint(const ActiveWorkspaceLayout& workspace, Visit&& visit) {
+Result<void> for_each_valid_checkpoint(const ActiveWorkspaceLayout& workspace, const ws::VectorClock& reached,
+                                       const std::function<void(ws::WorkspaceCheckpoint&&)>& visit) {
     const fs::path folder = checkpoints_dir(workspace.managed_root);
     DirHandle devices = open_dir(folder);
     if (!devices) return last_io_error();
@@ -283,19 +315,17 @@ Result<void> for_each_valid_checkpoint(const ActiveWorkspaceLayout& workspace, V
             const fs::path file = device_folder / file_name;
             if (is_partial_or_temporary_name(file) || file.extension() != ".json") continue;
             if (++files_seen > kMaxCheckpointFilesRead) return {};
-            auto candidate = read_candidate(workspace, file, named_sequences);
+            auto candidate = read_candidate(workspace, file, reached, named_sequences);
             if (candidate) visit(std::move(candidate).value());
         }
     }
     return {};
 }
 
-}  // namespace
-
 Result<std::optional<ws::WorkspaceCheckpoint>> load_workspace_checkpoints(const ActiveWorkspaceLayout& workspace) {
     std::optional<ws::WorkspaceCheckpoint> best;
     CheckpointRank best_rank;
-    VANTAREL_TRY(for_each_valid_checkpoint(workspace, [&](ws::WorkspaceCheckpoint&& candidate) {
+    VANTAREL_TRY(for_each_valid_checkpoint(workspace, {}, [&](ws::WorkspaceCheckpoint&& candidate) {
         CheckpointRank rank{checkpoint_clock_sum(candidate.vector_clock), candidate.device_id, candidate.checkpoint_id};
         if (!best || is_better_checkpoint_candidate(rank, best_rank)) {
             best = std::move(candidate);
@@ -319,7 +349,7 @@ std::vector<std::string> list_checkpoint_file_names(const ActiveWorkspaceLayout&
 
 Result<std::vector<CheckpointClock>> list_checkpoint_clocks(const ActiveWorkspaceLayout& workspace) {
     std::vector<CheckpointClock> out;
-    VANTAREL_TRY(for_each_valid_checkpoint(workspace, [&](ws::WorkspaceCheckpoint&& checkpoint) {
+    VANTAREL_TRY(for_each_valid_checkpoint(workspace, {}, [&](ws::WorkspaceCheckpoint&& checkpoint) {
         out.push_back({std::move(checkpoint.device_id), checkpoint.sequence, std::move(checkpoint.vector_clock)});
     }));
     return out;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,13 @@ Result<void> verify_workspace_checkpoint(const records::workspace::WorkspaceChec
 // The best valid checkpoint of every device's folder, or none; Io only when a folder cannot be listed.
 Result<std::optional<records::workspace::WorkspaceCheckpoint>> load_workspace_checkpoints(
     const ActiveWorkspaceLayout& workspace);
+
+// Every valid checkpoint of every device's folder, up to the scan's cap of files, in enumeration order. A
+// checkpoint's clock may reach no further than the change files of each device do, or than `reached`
+// says another device's envelope has seen of it. Io only when a folder cannot be listed.
+Result<void> for_each_valid_checkpoint(const ActiveWorkspaceLayout& workspace,
+                                       const records::workspace::VectorClock& reached,
+                                       const std::function<void(records::workspace::WorkspaceCheckpoint&&)>& visit);
 
 // The writer, its sequence and the clock of every valid checkpoint of the workspace, as the scan for the best one reads
 // them; Io only when a folder cannot be listed.
