@@ -128,6 +128,7 @@ enum class ErrorKind : std::uint8_t {
     InvalidSourceRelink,
     OpenFailed,
     OpenFileFailed,
+    NoProgramForFile,
     ClipboardUnavailable,
     UnsupportedTextDocument,
     TextDocumentTooLarge,
@@ -172,6 +173,6 @@ enum class ErrorKind : std::uint8_t {
     CommandUnavailable,
 };
 
-inline constexpr std::size_t kErrorKindCount = 161;
+inline constexpr std::size_t kErrorKindCount = 162;
 
 }  // namespace vantarel

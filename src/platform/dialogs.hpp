@@ -100,6 +100,7 @@ public:
         std::string text;          // messages and confirmations only
         std::string ok_label;      // messages only
         std::string cancel_label;  // messages only
+        std::optional<std::filesystem::path> start_folder;  // pickers only
     };
 
     void answer_message(DialogAnswer answer);

@@ -342,6 +342,8 @@ const FixedKind kFixedKinds[] = {
      "the operating system could not open the folder"},
     {ErrorKind::OpenFileFailed, ErrorCode::io, true, "The system could not open the file with its default program.",
      "the operating system could not open the file"},
+    {ErrorKind::NoProgramForFile, ErrorCode::unsupported, false, "No program on this system opens this type of file.",
+     "the desktop's opener found no program for the file"},
     {ErrorKind::ClipboardUnavailable, ErrorCode::io, true, "Vantarel could not copy the full path to the clipboard.",
      "the full path could not be copied to the clipboard"},
     {ErrorKind::UnsupportedTextDocument, ErrorCode::unsupported_text_document, false,

@@ -8,13 +8,15 @@ export interface NoticeAreaProps {
   error: CommandError | null;
   notice: string;
   onClearError(): void;
+  /** A file no program opened: its text, "Show in the file manager" and Close. */
+  offer?: { text: string; onAction(): void; onClose(): void } | null;
 }
 
 // The polite live region at the bottom right: the backup warning and the failure the background
 // publication keeps meeting (both stay while they hold), then the error (with Close), else the last
 // notice. Every text goes through the message translation, and the names in it show every
 // character they hold.
-export function NoticeArea({ backupWarning, publicationFailure, error, notice, onClearError }: NoticeAreaProps) {
+export function NoticeArea({ backupWarning, publicationFailure, error, notice, onClearError, offer }: NoticeAreaProps) {
   const { t, message } = useTexts();
   return (
     <div className="vt-notices" aria-live="polite">
@@ -26,6 +28,16 @@ export function NoticeArea({ backupWarning, publicationFailure, error, notice, o
         <p className="vt-notice vt-error" role="alert">
           <span>{shownName(message(error.message))}</span>
           <button type="button" onClick={onClearError}>
+            {t("app.close")}
+          </button>
+        </p>
+      ) : offer ? (
+        <p className="vt-notice vt-error vt-notice-offer" role="alert">
+          <span>{shownName(message(offer.text))}</span>
+          <button type="button" onClick={offer.onAction}>
+            {t("app.showInTheFileManager")}
+          </button>
+          <button type="button" onClick={offer.onClose}>
             {t("app.close")}
           </button>
         </p>

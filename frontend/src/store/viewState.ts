@@ -49,6 +49,9 @@ export interface ViewState {
   /** Advanced by every toggle, undo and world change; a relations answer of an older number is dropped. */
   relationsRequest: number;
   localNotice: string;
+  /** A file the user opened that no program took, with the offer to show it in the file manager; it stays
+   *  until closed or replaced by the next notice. */
+  openRefusal: OpenRefusal | null;
   /** Incremented to ask the room to take the pointer look back. */
   lookResume: number;
 }
@@ -68,8 +71,16 @@ export const initialViewState: ViewState = {
   relations: [],
   relationsRequest: 0,
   localNotice: "",
+  openRefusal: null,
   lookResume: 0,
 };
+
+/** A file no program opened: what to say, and the box (and the entry of its folder, if any) to show. */
+export interface OpenRefusal {
+  text: string;
+  boxId: string;
+  fileId: string | null;
+}
 
 export type ViewAction =
   | { type: "boxSelected" }
@@ -100,6 +111,7 @@ export type ViewAction =
   | { type: "hideRelations" }
   | { type: "clearRelationsError" }
   | { type: "localNotice"; text: string }
+  | { type: "openRefused"; refusal: OpenRefusal | null }
   | { type: "resumeLook" };
 
 const panelOf = (state: ViewState): PanelKey | null => {
@@ -268,7 +280,9 @@ export function viewReducer(state: ViewState, action: ViewAction): ViewState {
     case "clearRelationsError":
       return { ...state, relationsError: null };
     case "localNotice":
-      return { ...state, localNotice: action.text };
+      return { ...state, localNotice: action.text, openRefusal: null };
+    case "openRefused":
+      return { ...state, localNotice: "", openRefusal: action.refusal };
     case "resumeLook":
       return { ...state, lookResume: state.lookResume + 1 };
   }
