@@ -1,6 +1,7 @@
 // Delete on a folder of an opened managed box while another box still shows that folder, as a user does
 // it: the entry's card asks, naming the box that shows it; Cancel moves nothing; OK moves the folder to
-// the workspace's Trash and takes that box out of the room in one change, and Ctrl+Z brings both back.
+// the workspace's Trash and takes that box out of the room in one change, and Ctrl+Z brings both back,
+// with no folder-view failure logged for the page's own replaced reads.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
@@ -48,6 +49,8 @@ let shownBox;
 const consoleErrors = [];
 const dialogs = [];
 let answer = "dismiss";
+// The failures the page reports to the diagnostics log, by the command they came from.
+const reported = [];
 
 const card = () => page.locator('.vt-card[aria-label^="Managed actions for"]');
 const notices = () => page.locator(".vt-notices");
@@ -76,6 +79,10 @@ before(async () => {
   await program.ipc("save_player_pose", { roomId: room.id, x: middle.x, z: middle.z + back, yaw: 0 });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
+  page.on("request", (request) => {
+    if (new URL(request.url()).pathname === "/ipc/record_frontend_diagnostic")
+      reported.push(JSON.parse(request.postData() ?? "{}").context);
+  });
   page.on("dialog", (dialog) => {
     dialogs.push(dialog.message());
     void (answer === "accept" ? dialog.accept() : dialog.dismiss());
@@ -156,6 +163,13 @@ describe("deleting a folder entry that a box still shows", () => {
     await waitFor(async () => (await boxIds()).includes(shownBox.id), STATE_WAIT_MS, "its box back in the room");
     assert.deepEqual((await boxIds()).sort(), before, "every box is back, none other went");
     assert.ok(!existsSync(join(trash(), SHOWN)), "the Trash holds it no more");
+    // The folder view read again around the undo: the requests the view itself replaced are no errors.
+    await calls.answered();
+    assert.deepEqual(
+      reported.filter((context) => context === "get_folder_view"),
+      [],
+      "no folder view failure was logged",
+    );
     await drawnFrame(page);
     writeFileSync(join(artifacts, "managed-entry-delete-shown-undone.png"), await page.screenshot());
   });
