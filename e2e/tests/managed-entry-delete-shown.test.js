@@ -1,7 +1,8 @@
 // Delete on a folder of an opened managed box while another box still shows that folder, as a user does
 // it: the entry's card asks, naming the box that shows it; Cancel moves nothing; OK moves the folder to
 // the workspace's Trash and takes that box out of the room in one change, and Ctrl+Z brings both back,
-// with no folder-view failure logged for the page's own replaced reads.
+// with no folder-view failure logged for the page's own replaced reads. Then another folder's card,
+// reached with the keyboard, takes that folder out into the room.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
@@ -98,6 +99,22 @@ after(async () => {
   await program?.stop();
 });
 
+// The card of the shown folder `name`, reached as the keyboard reaches it: Tab moves the folder view's
+// focus along its entries, P opens the focused entry's card at its properties, and "Back to actions"
+// shows its menu.
+async function cardOf(name) {
+  const focus = page.locator("[data-folder-focus]");
+  for (let step = 0; step < 8 && (await focus.textContent()) !== name; step += 1) {
+    await page.keyboard.press("Tab");
+    await drawnFrame(page);
+  }
+  assert.equal(await focus.textContent(), name);
+  await page.keyboard.press("KeyP");
+  await card().waitFor({ timeout: STATE_WAIT_MS });
+  assert.equal(await card().getAttribute("aria-label"), `Managed actions for ${name}`);
+  await card().getByRole("button", { name: "Back to actions" }).click();
+}
+
 // The card of the folder under the crosshair, and its Delete chosen with the mouse.
 async function deleteFromCard() {
   await look.enterLook();
@@ -172,6 +189,23 @@ describe("deleting a folder entry that a box still shows", () => {
     );
     await drawnFrame(page);
     writeFileSync(join(artifacts, "managed-entry-delete-shown-undone.png"), await page.screenshot());
+  });
+
+  it("Take item out into 3D moves another folder to the top of the workspace, as a box of its own", async () => {
+    const before = await boxIds();
+    await cardOf(FOLDERS[2]);
+    await card().locator('[role="menu"] button', { hasText: "Take item out into 3D" }).click();
+    await notices().getByText("1 real items were taken out into the 3D world.").waitFor({ timeout: STATE_WAIT_MS });
+    const top = workspaceFolder(program.documentsDir);
+    assert.ok(existsSync(join(top, FOLDERS[2])), "the folder lies at the top of the workspace");
+    assert.ok(!existsSync(join(cupboard, FOLDERS[2])), "and no more in the cupboard");
+    const added = (await shownBoxes(program)).filter((shown) => !before.includes(shown.id));
+    assert.deepEqual(
+      added.map((shown) => shown.name),
+      [FOLDERS[2]],
+    );
+    await drawnFrame(page);
+    writeFileSync(join(artifacts, "managed-entry-taken-out.png"), await page.screenshot());
   });
 
   it("logs no errors on the console", () => {
