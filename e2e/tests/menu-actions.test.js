@@ -47,10 +47,7 @@ const cellAhead = (dx) => {
     gridZ: Math.floor(POSE.z - ahead + world.gridDepth / 2) + 2,
   };
 };
-const tree = (folder) =>
-  readdirSync(folder, { recursive: true })
-    .map(String)
-    .sort();
+const tree = (folder) => readdirSync(folder, { recursive: true }).map(String).sort();
 
 before(async () => {
   room = await enterRoom({ args: ["--test-hooks"] });
@@ -116,7 +113,9 @@ describe("the room's menus, clicked", () => {
     const before = (await shownBoxes(program)).length;
 
     await choose(await boxMenu("E2E Field notes"), "Copy into Vantarel workspace");
-    const said = notices().getByText(/^E2E Field notes.* was copied into the managed Vantarel folder and added to this world\.$/);
+    const said = notices().getByText(
+      /^E2E Field notes.* was copied into the managed Vantarel folder and added to this world\.$/,
+    );
     await said.waitFor({ timeout: STATE_WAIT_MS });
     // The copy is named as the notice names it, at the top of the workspace folder.
     const name = (await said.innerText()).replace(/ was copied into .*$/, "");
@@ -129,7 +128,11 @@ describe("the room's menus, clicked", () => {
   });
 
   it("Permanently unpack one box layer asks, then sets out the folder's items in its place on disk too", async () => {
-    const parcel = await program.ipc("create_managed_folder_box", { name: "E2E Parcel", roomId: world.id, ...cellAhead(1) });
+    const parcel = await program.ipc("create_managed_folder_box", {
+      name: "E2E Parcel",
+      roomId: world.id,
+      ...cellAhead(1),
+    });
     const [folder] = entriesNamed(program.documentsDir, "E2E Parcel", { foldersOnly: true });
     writeFileSync(join(folder, "invoice.md"), "# Invoice\n");
     writeFileSync(join(folder, "receipt.md"), "# Receipt\n");
@@ -156,7 +159,12 @@ describe("the room's menus, clicked", () => {
 
   it("Remove empty cabinet asks, then removes it", async () => {
     const at = cellAhead(-1);
-    await program.ipc("add_storage_container", { roomId: world.id, kind: "cabinet", gridX: at.gridX - 2, gridZ: at.gridZ - 3 });
+    await program.ipc("add_storage_container", {
+      roomId: world.id,
+      kind: "cabinet",
+      gridX: at.gridX - 2,
+      gridZ: at.gridZ - 3,
+    });
     await showRoom();
     const cabinets = async () => (await bootstrap()).floorPlan?.cabinets ?? [];
     const [cabinet] = await cabinets();

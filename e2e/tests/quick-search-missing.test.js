@@ -9,13 +9,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import {
-  STATE_WAIT_MS,
-  artifacts,
-  drawnFrame,
-  openWorld,
-  pageCalls,
-} from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, drawnFrame, openWorld, pageCalls } from "../support/room.js";
 
 const GONE = "Quarterly figures.md";
 const KEPT = "Quarterly notes.md";

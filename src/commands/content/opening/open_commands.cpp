@@ -26,7 +26,8 @@ Outcome refused(CoreError error) { return Unexpected(Failure::from(std::move(err
 // answered as `kind`.
 Outcome desktop_answer(const CommandCall& call, const Expected<void, IoError>& done, ErrorKind kind) {
     if (!done) {
-        return Unexpected(Failure::mapped(normalize_native_error(call.command(), done.error().debug(), CoreError(kind))));
+        return Unexpected(
+            Failure::mapped(normalize_native_error(call.command(), done.error().debug(), CoreError(kind))));
     }
     return std::string(dispatch::kNoResult);
 }
