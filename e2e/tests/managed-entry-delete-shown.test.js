@@ -1,6 +1,8 @@
 // Delete on a folder of an opened managed box while another box still shows that folder, as a user does
 // it: the entry's card asks, naming the box that shows it; Cancel moves nothing; OK moves the folder to
-// the workspace's Trash and takes that box out of the room in one change, and Ctrl+Z brings both back.
+// the workspace's Trash and takes that box out of the room in one change, and Ctrl+Z brings both back,
+// with no folder-view failure logged for the page's own replaced reads. Then another folder's card,
+// reached with the keyboard, takes that folder out into the room.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
@@ -48,6 +50,8 @@ let shownBox;
 const consoleErrors = [];
 const dialogs = [];
 let answer = "dismiss";
+// The failures the page reports to the diagnostics log, by the command they came from.
+const reported = [];
 
 const card = () => page.locator('.vt-card[aria-label^="Managed actions for"]');
 const notices = () => page.locator(".vt-notices");
@@ -76,6 +80,10 @@ before(async () => {
   await program.ipc("save_player_pose", { roomId: room.id, x: middle.x, z: middle.z + back, yaw: 0 });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
+  page.on("request", (request) => {
+    if (new URL(request.url()).pathname === "/ipc/record_frontend_diagnostic")
+      reported.push(JSON.parse(request.postData() ?? "{}").context);
+  });
   page.on("dialog", (dialog) => {
     dialogs.push(dialog.message());
     void (answer === "accept" ? dialog.accept() : dialog.dismiss());
@@ -90,6 +98,22 @@ after(async () => {
   await browser?.close();
   await program?.stop();
 });
+
+// The card of the shown folder `name`, reached as the keyboard reaches it: Tab moves the folder view's
+// focus along its entries, P opens the focused entry's card at its properties, and "Back to actions"
+// shows its menu.
+async function cardOf(name) {
+  const focus = page.locator("[data-folder-focus]");
+  for (let step = 0; step < 8 && (await focus.textContent()) !== name; step += 1) {
+    await page.keyboard.press("Tab");
+    await drawnFrame(page);
+  }
+  assert.equal(await focus.textContent(), name);
+  await page.keyboard.press("KeyP");
+  await card().waitFor({ timeout: STATE_WAIT_MS });
+  assert.equal(await card().getAttribute("aria-label"), `Managed actions for ${name}`);
+  await card().getByRole("button", { name: "Back to actions" }).click();
+}
 
 // The card of the folder under the crosshair, and its Delete chosen with the mouse.
 async function deleteFromCard() {
@@ -156,8 +180,32 @@ describe("deleting a folder entry that a box still shows", () => {
     await waitFor(async () => (await boxIds()).includes(shownBox.id), STATE_WAIT_MS, "its box back in the room");
     assert.deepEqual((await boxIds()).sort(), before, "every box is back, none other went");
     assert.ok(!existsSync(join(trash(), SHOWN)), "the Trash holds it no more");
+    // The folder view read again around the undo: the requests the view itself replaced are no errors.
+    await calls.answered();
+    assert.deepEqual(
+      reported.filter((context) => context === "get_folder_view"),
+      [],
+      "no folder view failure was logged",
+    );
     await drawnFrame(page);
     writeFileSync(join(artifacts, "managed-entry-delete-shown-undone.png"), await page.screenshot());
+  });
+
+  it("Take item out into 3D moves another folder to the top of the workspace, as a box of its own", async () => {
+    const before = await boxIds();
+    await cardOf(FOLDERS[2]);
+    await card().locator('[role="menu"] button', { hasText: "Take item out into 3D" }).click();
+    await notices().getByText("1 real items were taken out into the 3D world.").waitFor({ timeout: STATE_WAIT_MS });
+    const top = workspaceFolder(program.documentsDir);
+    assert.ok(existsSync(join(top, FOLDERS[2])), "the folder lies at the top of the workspace");
+    assert.ok(!existsSync(join(cupboard, FOLDERS[2])), "and no more in the cupboard");
+    const added = (await shownBoxes(program)).filter((shown) => !before.includes(shown.id));
+    assert.deepEqual(
+      added.map((shown) => shown.name),
+      [FOLDERS[2]],
+    );
+    await drawnFrame(page);
+    writeFileSync(join(artifacts, "managed-entry-taken-out.png"), await page.screenshot());
   });
 
   it("logs no errors on the console", () => {

@@ -192,6 +192,7 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("read_source_document", Guarded, none, body<&read_source_document>("id")));
     t.push_back(task("save_text_document", Guarded, none, body<&save_text_document>("editSessionId", "content")));
     t.push_back(task("open_file", Guarded, only(Injected::Application), body<&open_file_arm>("boxId", "fileId")));
+    t.push_back(task("reveal_file", Guarded, only(Injected::Application), body<&reveal_file_arm>("boxId", "fileId")));
     t.push_back(task("open_directory_in_explorer", Guarded, only(Injected::Application),
                      body<&open_directory_in_explorer_arm>("boxId", "directoryId")));
     t.push_back(task("open_source", Guarded, only(Injected::Application), body<&open_source_arm>("id")));

@@ -333,6 +333,8 @@ constexpr std::array<KindRow, kErrorKindCount> kKinds{{
      "The file manager could not open the folder.", "the operating system could not open the folder"},
     {"OpenFileFailed", ErrorClass::Refusal, ErrorCode::io, true, TextForm::Fixed,
      "The system could not open the file with its default program.", "the operating system could not open the file"},
+    {"NoProgramForFile", ErrorClass::Refusal, ErrorCode::unsupported, false, TextForm::Fixed,
+     "No program on this system opens this type of file.", "the desktop's opener found no program for the file"},
     {"ClipboardUnavailable", ErrorClass::Refusal, ErrorCode::io, true, TextForm::Fixed,
      "Vantarel could not copy the full path to the clipboard.", "the full path could not be copied to the clipboard"},
     {"UnsupportedTextDocument", ErrorClass::Refusal, ErrorCode::unsupported_text_document, false, TextForm::Fixed,

@@ -130,6 +130,7 @@ enum class ErrorKind : std::uint8_t {
     InvalidSourceRelink,
     OpenFailed,
     OpenFileFailed,
+    NoProgramForFile,
     ClipboardUnavailable,
     UnsupportedTextDocument,
     TextDocumentTooLarge,
@@ -174,7 +175,7 @@ enum class ErrorKind : std::uint8_t {
     CommandUnavailable,
 };
 
-inline constexpr std::size_t kErrorKindCount = 163;
+inline constexpr std::size_t kErrorKindCount = 164;
 
 // How the log records an error. A refusal is an answer the user can cause and correct (a bad value, an
 // item that is gone or changed, a limit, a right not given, something outside that is unavailable): one

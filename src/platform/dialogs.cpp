@@ -64,6 +64,10 @@ bool ScriptedDialogs::confirm(const std::string& title, const std::string& text)
 
 PickerAnswer ScriptedDialogs::take_path(DialogKind kind, const PickerDialog& dialog) {
     auto value = take(kind, dialog.title, {});
+    {
+        std::lock_guard lock(mutex_);
+        shown_.back().start_folder = dialog.start_folder;
+    }
     if (!value) return std::optional<std::filesystem::path>();
     return std::get<std::optional<std::filesystem::path>>(std::move(*value));
 }

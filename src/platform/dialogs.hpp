@@ -97,9 +97,10 @@ public:
     struct Shown {
         DialogKind kind;
         std::string title;
-        std::string text;          // messages and confirmations only
-        std::string ok_label;      // messages only
-        std::string cancel_label;  // messages only
+        std::string text;                                   // messages and confirmations only
+        std::string ok_label;                               // messages only
+        std::string cancel_label;                           // messages only
+        std::optional<std::filesystem::path> start_folder;  // pickers only
     };
 
     void answer_message(DialogAnswer answer);

@@ -66,6 +66,9 @@ Expected<pid_t, IoError> spawn(const std::vector<std::string>& argv) {
 
 }  // namespace
 
+// `ended` answers a program's own refusal as the one custom failure without an operating-system number.
+bool program_refused(const IoError& error) { return error.kind() == IoKind::Other && !error.raw_os_error(); }
+
 int init_default_signal_attributes(posix_spawnattr_t& attributes, short more_flags) {
     if (const int rc = ::posix_spawnattr_init(&attributes); rc != 0) return rc;
     sigset_t none;

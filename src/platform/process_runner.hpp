@@ -22,6 +22,10 @@ public:
     virtual Expected<void, IoError> launch(const std::vector<std::string>& argv, std::chrono::milliseconds bound) = 0;
 };
 
+// Whether a launch failed because the program itself answered no (ended with a non-zero status or was
+// killed), as opposed to not starting at all.
+bool program_refused(const IoError& error);
+
 // Initialises spawn attributes under which the child starts with the default signal mask and
 // dispositions, whatever this process changed (the core may block signals on its threads), plus
 // `more_flags`. Answers 0, after which the caller destroys them, or the error number of the failure.

@@ -97,6 +97,7 @@ const std::vector<std::string_view> kAllNames = {
     "open_source",
     "open_source_in_explorer",
     "prepare_folder_pdf",
+    "reveal_file",
     "prepare_source_pdf",
     "prepare_wall_poster_media",
     "prepare_workspace_pdf",
@@ -371,6 +372,7 @@ const std::set<std::string_view> kCommandsWithBody = {
     "open_source",
     "open_source_in_explorer",
     "prepare_folder_pdf",
+    "reveal_file",
     "prepare_source_pdf",
     "prepare_wall_poster_media",
     "prepare_workspace_pdf",
@@ -452,9 +454,9 @@ const std::set<std::string_view> kCommandsWithBody = {
 };
 
 TEST(CommandTable, HoldsEachInterfaceCommandOnce) {
-    ASSERT_EQ(kAllNames.size(), 172u);
+    ASSERT_EQ(kAllNames.size(), 173u);
     std::set<std::string_view> expected(kAllNames.begin(), kAllNames.end());
-    ASSERT_EQ(expected.size(), 172u);
+    ASSERT_EQ(expected.size(), 173u);
 
     std::set<std::string_view> actual;
     for (const CommandSpec& spec : command_table()) {
@@ -485,7 +487,7 @@ TEST(CommandTable, RunModeAllowlistAndStateAccessFollowTheLists) {
     }
     EXPECT_EQ(main_thread, 22u);
     EXPECT_EQ(allowed, 29u);
-    EXPECT_EQ(guarded_tasks, 129u);
+    EXPECT_EQ(guarded_tasks, 130u);
     EXPECT_EQ(find_command("set_video_playback_preferences")->access, StateAccess::LocalAccessGuard);
 }
 
@@ -510,7 +512,7 @@ TEST(CommandTable, MatchIsExactAndCaseSensitive) {
         EXPECT_EQ(spec->name, name);
         entries.insert(spec);
     }
-    EXPECT_EQ(entries.size(), 172u);
+    EXPECT_EQ(entries.size(), 173u);
 
     const std::string near_misses[] = {
         "Move_box",

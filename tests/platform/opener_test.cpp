@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "platform_test_support.hpp"
@@ -21,11 +23,14 @@ public:
         launched.push_back(argv);
         bounds.push_back(bound);
         if (launch_error) return Unexpected(*launch_error);
+        if (!argv.empty() && failing.contains(argv[0]))
+            return Unexpected(IoError::custom(IoKind::Other, argv[0] + " exited with status 1"));
         return {};
     }
     std::vector<Argv> launched;
     std::vector<std::chrono::milliseconds> bounds;
     std::optional<IoError> launch_error;
+    std::set<std::string> failing;  // programs that end with a non-zero status
 };
 
 TEST(Opener, OpenPassesExactlyOneAbsolutePathArgument) {
@@ -71,6 +76,48 @@ TEST(Opener, LaunchFailureIsReturned) {
     auto opened = opener.open_path("/tmp/x");
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(opened.error().kind(), IoKind::NotFound);
+}
+
+// Revealing asks the file manager over D-Bus to select the item; where nothing answers there, the folder
+// that holds the item opens. The item's path reaches the bus as a file address, every byte that could end
+// the quoted string encoded.
+TEST(Opener, RevealSelectsTheItemInTheFileManagerOrOpensItsFolder) {
+    const auto show_items = [](const std::string& address) {
+        return Argv{"gdbus",
+                    "call",
+                    "--session",
+                    "--dest",
+                    "org.freedesktop.FileManager1",
+                    "--object-path",
+                    "/org/freedesktop/FileManager1",
+                    "--method",
+                    "org.freedesktop.FileManager1.ShowItems",
+                    "['" + address + "']",
+                    "''"};
+    };
+    const std::string address = "file:///home/u/a%20b%27%5D%2C%22c%C3%A9.txt";
+    const std::string path = "/home/u/a b'],\"c\xC3\xA9.txt";
+
+    auto runner = std::make_shared<FakeRunner>();
+    XdgOpener opener(runner);
+    ASSERT_TRUE(opener.reveal_path(path).has_value());
+    EXPECT_EQ(runner->launched, (std::vector<Argv>{show_items(address)}));
+
+    runner->launched.clear();
+    runner->failing = {"gdbus"};
+    ASSERT_TRUE(opener.reveal_path(path).has_value());
+    EXPECT_EQ(runner->launched, (std::vector<Argv>{show_items(address), Argv{"xdg-open", "/home/u"}}));
+
+    runner->launched.clear();
+    runner->failing = {"gdbus", "xdg-open"};
+    auto refused = opener.reveal_path(path);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind(), IoKind::Other);
+    EXPECT_EQ(runner->launched.size(), 2u);
+
+    runner->launched.clear();
+    EXPECT_FALSE(opener.reveal_path(std::string("/a\0b", 4)).has_value());
+    EXPECT_TRUE(runner->launched.empty());
 }
 
 TEST(Opener, RecordingOpenerRecordsAndFailsOnRequest) {

@@ -6,6 +6,9 @@ Expected<void, IoError> RecordingOpener::open_path(const std::filesystem::path& 
     return record(Action::OpenPath, path.native());
 }
 Expected<void, IoError> RecordingOpener::open_url(const std::string& url) { return record(Action::OpenUrl, url); }
+Expected<void, IoError> RecordingOpener::reveal_path(const std::filesystem::path& path) {
+    return record(Action::RevealPath, path.native());
+}
 
 void RecordingOpener::fail_with(std::optional<IoError> error) {
     std::lock_guard lock(mutex_);

@@ -14,7 +14,7 @@ namespace vantarel::platform {
 
 class RecordingOpener final : public Opener {
 public:
-    enum class Action { OpenPath, OpenUrl };
+    enum class Action { OpenPath, OpenUrl, RevealPath };
     struct Call {
         Action action;
         std::string target;
@@ -23,6 +23,7 @@ public:
 
     Expected<void, IoError> open_path(const std::filesystem::path& path) override;
     Expected<void, IoError> open_url(const std::string& url) override;
+    Expected<void, IoError> reveal_path(const std::filesystem::path& path) override;
 
     // Every later call fails with `error` (none: succeed again).
     void fail_with(std::optional<IoError> error);

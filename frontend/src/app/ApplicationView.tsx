@@ -289,7 +289,7 @@ export function ApplicationView({
             )}
           </>
         )}
-        <AppNotices store={store} view={view} dispatch={dispatch} />
+        <AppNotices store={store} view={view} dispatch={dispatch} playCue={playCue} />
         {opening.passwordWorldId ? (
           <WorldPasswordPrompt
             store={store}

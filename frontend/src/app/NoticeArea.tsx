@@ -11,6 +11,8 @@ export interface NoticeAreaProps {
   noticeFailure?: boolean;
   onClearError(): void;
   onClearNotice?(): void;
+  /** A file no program opened: its text, "Show in the file manager" and Close. */
+  offer?: { text: string; onAction(): void; onClose(): void } | null;
 }
 
 // The polite live region at the bottom right: the backup warning and the failure the background
@@ -25,6 +27,7 @@ export function NoticeArea({
   noticeFailure = false,
   onClearError,
   onClearNotice,
+  offer,
 }: NoticeAreaProps) {
   const { t, message } = useTexts();
   return (
@@ -37,6 +40,16 @@ export function NoticeArea({
         <p className="vt-notice vt-error" role="alert">
           <span>{shownName(message(error.message))}</span>
           <button type="button" onClick={onClearError}>
+            {t("app.close")}
+          </button>
+        </p>
+      ) : offer ? (
+        <p className="vt-notice vt-error vt-notice-offer" role="alert">
+          <span>{shownName(message(offer.text))}</span>
+          <button type="button" onClick={offer.onAction}>
+            {t("app.showInTheFileManager")}
+          </button>
+          <button type="button" onClick={offer.onClose}>
             {t("app.close")}
           </button>
         </p>

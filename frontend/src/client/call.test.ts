@@ -68,6 +68,26 @@ describe("busy retries", () => {
   });
 });
 
+describe("reports", () => {
+  it("leave out a failure its caller takes on itself, and only that", async () => {
+    const gone = {
+      code: "not_found",
+      message: "This item no longer exists. Refresh the folder view.",
+      retryable: false,
+    };
+    fake.answer("get_folder_view", { err: gone }, { err: gone }, { err: gone });
+    let replaced = true;
+    const handled = () => replaced;
+    await expect(client.getFolderView({ boxId: "b" }, { handled })).rejects.toBe(gone);
+    expect(diagnosticsOf(fake)).toEqual([]);
+    replaced = false;
+    await expect(client.getFolderView({ boxId: "b" }, { handled })).rejects.toBe(gone);
+    await expect(client.getFolderView({ boxId: "b" })).rejects.toBe(gone);
+    expect(diagnosticsOf(fake).map((d) => d.context)).toEqual(["get_folder_view", "get_folder_view"]);
+    expect(commandCalls("get_folder_view")[0]?.args).toEqual({ boxId: "b", directoryId: null, page: 0 });
+  });
+});
+
 describe("undo event", () => {
   it.each([
     ["an undo-relevant command that succeeds", "remove_plan_light", { ok: null }, 1],

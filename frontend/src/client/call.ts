@@ -26,8 +26,15 @@ async function invokeOnce(command: string, args: object | undefined): Promise<un
   return b.invoke(command, args);
 }
 
+/** How a caller follows its call: `handled` answers whether the caller takes this failure on itself (a
+ *  newer request of its own replaced the call, or it asks again or falls back), so that it is no error to
+ *  report. */
+export interface CallOptions {
+  handled?(error: CommandError): boolean;
+}
+
 /** Resolves with the command's result as the bridge parsed it, or rejects with a `CommandError`. */
-export async function call<T = unknown>(command: string, args?: object): Promise<T> {
+export async function call<T = unknown>(command: string, args?: object, options?: CallOptions): Promise<T> {
   for (let attempt = 0; ; attempt += 1) {
     let failure: unknown;
     try {
@@ -43,7 +50,7 @@ export async function call<T = unknown>(command: string, args?: object): Promise
       await wait(delay);
       continue;
     }
-    report("frontend.ipc", command, failure);
+    if (!options?.handled?.(error)) report("frontend.ipc", command, failure);
     throw error;
   }
 }

@@ -599,6 +599,7 @@ export const COMMANDS = {
     undoable,
   ),
   openFile: command("open_file", { boxId: text, fileId: text }, answers<void>()),
+  revealFile: command("reveal_file", { boxId: text, fileId: text }, answers<void>()),
   openDirectoryInExplorer: command("open_directory_in_explorer", { boxId: text, directoryId: text }, answers<void>()),
   createManagedFolder: command(
     "create_managed_folder",

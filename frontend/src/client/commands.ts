@@ -2,7 +2,7 @@
 // core's camelCase keys and returns the call's promise; results are used as received.
 
 import { bridge, type Channel, type Unlisten } from "./bridge";
-import { announceUndoStateChanged, call } from "./call";
+import { announceUndoStateChanged, call, type CallOptions } from "./call";
 import { COMMANDS, type CommandAnswer, type CommandArguments, type CommandOperation } from "./commandList";
 import type {
   ExternalDropEvent,
@@ -13,7 +13,7 @@ import type {
 } from "./records";
 
 /** Any routine that sends one named command with its arguments (the real call routine, or a test's fake). */
-export type CommandSender = (command: string, args?: object) => Promise<unknown>;
+export type CommandSender = (command: string, args?: object, options?: CallOptions) => Promise<unknown>;
 
 type Operation<A, R> = keyof A extends never ? () => Promise<R> : (args: A) => Promise<R>;
 type Operations = { [K in CommandOperation]: Operation<CommandArguments<K>, CommandAnswer<K>> };
@@ -106,15 +106,20 @@ export function clientOver(send: CommandSender) {
     ...ops,
     getWorld: ({ roomId, password = null }: { roomId: string; password?: string | null }) =>
       ops.getWorld({ roomId, password }),
-    getFolderView: ({
-      boxId,
-      directoryId = null,
-      page = 0,
-    }: {
-      boxId: string;
-      directoryId?: string | null;
-      page?: number;
-    }) => ops.getFolderView({ boxId, directoryId, page }),
+    /** A page the caller may replace by a newer request before it is answered (see `CallOptions`). */
+    getFolderView: (
+      {
+        boxId,
+        directoryId = null,
+        page = 0,
+      }: {
+        boxId: string;
+        directoryId?: string | null;
+        page?: number;
+      },
+      options?: CallOptions,
+    ) =>
+      send(COMMANDS.getFolderView.name, { boxId, directoryId, page }, options) as ReturnType<typeof ops.getFolderView>,
     getInternetFolderView: ({
       sessionId,
       objectId,
@@ -163,4 +168,4 @@ export function clientOver(send: CommandSender) {
 export type Client = ReturnType<typeof clientOver>;
 
 /** The client over the call routine: busy retries, error records and undo events. */
-export const client: Client = clientOver((command, args) => call(command, args));
+export const client: Client = clientOver((command, args, options) => call(command, args, options));

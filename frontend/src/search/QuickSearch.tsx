@@ -106,7 +106,7 @@ export default function QuickSearch({ items, onActivate, onOpenPublicAddress, on
                 role="option"
                 aria-selected={index === active}
                 data-result-id={result.id}
-                className={index === active ? "vt-search-result active" : "vt-search-result"}
+                className={`vt-search-result${index === active ? " active" : ""}${result.unavailable ? " unavailable" : ""}`}
                 onMouseEnter={() => setActive(index)}
                 onClick={() => activate(result)}
               >
@@ -117,6 +117,7 @@ export default function QuickSearch({ items, onActivate, onOpenPublicAddress, on
                   <span className="vt-search-label">{result.label}</span>
                   <small>{result.detail}</small>
                 </span>
+                {result.unavailable && <span className="vt-search-status">{result.unavailable}</span>}
                 <span aria-hidden="true">↵</span>
               </li>
             ))}

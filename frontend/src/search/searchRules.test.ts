@@ -135,6 +135,26 @@ describe("public address recognition", () => {
 });
 
 describe("the items of the shown world", () => {
+  it("marks the boxes whose item was last found missing or out of reach", () => {
+    const box = (id: string, status: string) => ({ id, name: id, sourceKind: "file", managed: true, status });
+    const items = searchItems(
+      {
+        worldId: "w1",
+        worldName: "Home",
+        boxes: [box("here", "available"), box("gone", "missing"), box("locked", "permission_denied")],
+        posters: [],
+        worlds: [],
+        openedPage: null,
+      },
+      say,
+    );
+    expect(items.map((item) => [item.label, item.detail, item.unavailable])).toEqual([
+      ["here", "Home · available", undefined],
+      ["gone", "Home · missing", "missing"],
+      ["locked", "Home · permission denied", "permission denied"],
+    ]);
+  });
+
   it("lists boxes, posters, other worlds and the opened page in that order", () => {
     const items = searchItems(
       {

@@ -11,6 +11,8 @@ export interface SearchItem {
   detail: string;
   keywords: string;
   action?: { type: "internet_world"; address: string };
+  /** A box whose file or folder the program last found missing or out of reach: its status, translated. */
+  unavailable?: string;
 }
 
 export const RESULT_LIMIT = 12;
@@ -171,6 +173,7 @@ export function searchItems(context: SearchContext, say: Say): SearchItem[] {
       label: box.name,
       detail: `${context.worldName} · ${say(spaced(box.status))}`,
       keywords: box.managed ? "managed Vantarel" : "external read only",
+      ...(box.status === "available" ? {} : { unavailable: say(spaced(box.status)) }),
     });
   }
   for (const poster of context.posters) {

@@ -51,6 +51,9 @@ export interface ViewState {
   localNotice: string;
   /** The local notice tells of a failure: it stays until closed or replaced. */
   localNoticeFailure: boolean;
+  /** A file the user opened that no program took, with the offer to show it in the file manager; it stays
+   *  until closed or replaced by the next notice. */
+  openRefusal: OpenRefusal | null;
   /** Incremented to ask the room to take the pointer look back. */
   lookResume: number;
 }
@@ -71,8 +74,16 @@ export const initialViewState: ViewState = {
   relationsRequest: 0,
   localNotice: "",
   localNoticeFailure: false,
+  openRefusal: null,
   lookResume: 0,
 };
+
+/** A file no program opened: what to say, and the box (and the entry of its folder, if any) to show. */
+export interface OpenRefusal {
+  text: string;
+  boxId: string;
+  fileId: string | null;
+}
 
 export type ViewAction =
   | { type: "boxSelected" }
@@ -104,6 +115,7 @@ export type ViewAction =
   | { type: "clearRelationsError" }
   | { type: "localNotice"; text: string; failure?: boolean }
   | { type: "localNoticeFailed" }
+  | { type: "openRefused"; refusal: OpenRefusal | null }
   | { type: "resumeLook" };
 
 const panelOf = (state: ViewState): PanelKey | null => {
@@ -272,9 +284,16 @@ export function viewReducer(state: ViewState, action: ViewAction): ViewState {
     case "clearRelationsError":
       return { ...state, relationsError: null };
     case "localNotice":
-      return { ...state, localNotice: action.text, localNoticeFailure: action.failure === true && action.text !== "" };
+      return {
+        ...state,
+        localNotice: action.text,
+        localNoticeFailure: action.failure === true && action.text !== "",
+        openRefusal: null,
+      };
     case "localNoticeFailed":
       return state.localNotice ? { ...state, localNoticeFailure: true } : state;
+    case "openRefused":
+      return { ...state, localNotice: "", localNoticeFailure: false, openRefusal: action.refusal };
     case "resumeLook":
       return { ...state, lookResume: state.lookResume + 1 };
   }

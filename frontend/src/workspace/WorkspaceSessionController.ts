@@ -232,11 +232,17 @@ export class WorkspaceSessionController {
 
   // ---- Opening, focus and lifecycle -------------------------------------------------------------------
 
-  async openItem(input: WorkspaceItemCreateInput): Promise<WorkspaceItemDto | null> {
+  /** Creates and focuses an item; null when it was refused. `handOver` may take a refusal on itself (it
+   *  answers true), which then is not shown. */
+  async openItem(
+    input: WorkspaceItemCreateInput,
+    handOver?: (failure: unknown) => boolean,
+  ): Promise<WorkspaceItemDto | null> {
     let item: WorkspaceItemDto;
     try {
       item = await this.port.createWorkspaceItem({ input });
     } catch (failure) {
+      if (handOver?.(failure)) return null;
       if (isConflict(failure)) {
         this.set({ limitReached: true, switcherOpen: true, switcherSelectionId: this.current.focusedItemId });
       }

@@ -10,6 +10,7 @@ import { containerOf, freePlaceBeside, supportsOthers } from "../room/placement"
 import { youtubeVideoId } from "../room/posterPainter";
 import { wallVideoManager } from "../room/WallVideoManager";
 import type { InterfaceStore } from "../store/interfaceState";
+import type { OpenRefusal } from "../store/viewState";
 import type { BoxDto } from "../store/records";
 import type { SoundCue } from "../store/services";
 import type { PreparedMediaDto, TextDocumentDto } from "../client/workspaceRecords";
@@ -34,6 +35,15 @@ export const messageOf = (failure: unknown, fallback: string) =>
   isCommandError(failure) && failure.message ? failure.message : fallback;
 
 const isPdfName = (name: string) => name.toLowerCase().endsWith(".pdf");
+const NO_PROGRAM = "No program on this system opens this type of file.";
+const UNSUPPORTED_ITEM = "This workspace item contains invalid or unsupported session state.";
+const isNoProgram = (failure: unknown) => isCommandError(failure) && failure.message === NO_PROGRAM;
+const isUnsupportedItem = (failure: unknown) => isCommandError(failure) && failure.message === UNSUPPORTED_ITEM;
+/** The name's extension without its dot ("xyz"), or "" when it has none. */
+export const extensionOf = (name: string) => {
+  const dot = name.lastIndexOf(".");
+  return dot > 0 && dot < name.length - 1 ? name.slice(dot + 1) : "";
+};
 export const releaseMedia = (media: PreparedMediaDto) =>
   void client.releaseSourceMedia({ mediaId: media.mediaId }).catch(() => undefined);
 
@@ -42,6 +52,8 @@ export interface OpeningContext {
   store: InterfaceStore;
   controller: WorkspaceSessionController;
   notify(text: string): void;
+  /** A file no program opened: said with the offer to show it in the file manager. */
+  offerReveal?(refusal: OpenRefusal): void;
   playCue(cue: SoundCue): void;
   setDocument(itemId: string, document: TextDocumentDto | null): void;
   setPrepared(itemId: string, prepared: PreparedMediaDto | null): void;
@@ -63,16 +75,35 @@ export function openingActions({
   startingVideos,
   beforeBoxOpens,
   player,
+  offerReveal,
 }: OpeningContext) {
   type Opened = { objectId: string; sourceRef: string | null; title: string };
+
+  /** The file handed to its default program; where no program on this system takes it, that is said in
+   *  the file's own terms with the offer to show it in the file manager. */
+  const handToDefaultProgram = async (opened: Opened, openWithDefaultProgram: () => Promise<unknown>) => {
+    try {
+      await openWithDefaultProgram();
+    } catch (fallback) {
+      playCue("error");
+      if (!isNoProgram(fallback)) return notify(messageOf(fallback, OPEN_FAILED));
+      const extension = extensionOf(opened.title);
+      const text = extension
+        ? say("No program on this system opens .{{extension}} files.", { extension })
+        : say(NO_PROGRAM);
+      if (offerReveal) offerReveal({ text, boxId: opened.objectId, fileId: opened.sourceRef });
+      else notify(text);
+    }
+  };
 
   /** Reads what a file needs before it opens, then opens it; a failure `handsOver` names hands the file to
    *  its default program instead, any other failure is shown. */
   const readThenOpen = async <T>(
     read: () => Promise<unknown>,
     handsOver: (failure: unknown) => boolean,
+    opened: Opened,
     openWithDefaultProgram: () => Promise<unknown>,
-    open: (worldId: string, value: T) => Promise<void>,
+    open: (worldId: string, value: T, handOver: (failure: unknown) => boolean) => Promise<void>,
   ) => {
     const shown = store.getState().room?.id;
     if (!shown) return;
@@ -80,21 +111,18 @@ export function openingActions({
     try {
       value = (await read()) as T;
     } catch (failure) {
-      if (handsOver(failure)) {
-        try {
-          await openWithDefaultProgram();
-        } catch (fallback) {
-          playCue("error");
-          notify(messageOf(fallback, OPEN_FAILED));
-        }
-        return;
-      }
+      if (handsOver(failure)) return handToDefaultProgram(opened, openWithDefaultProgram);
       void store.getState().refreshSourceStatuses();
       playCue("error");
       notify(messageOf(failure, OPEN_FAILED));
       return;
     }
-    await open(shown, value);
+    // An item the session cannot hold is no answer to a user's open: the file goes to its program.
+    await open(shown, value, (failure) => {
+      if (!isUnsupportedItem(failure)) return false;
+      void handToDefaultProgram(opened, openWithDefaultProgram);
+      return true;
+    });
   };
 
   const openPdfDocument = (
@@ -105,9 +133,10 @@ export function openingActions({
     readThenOpen<PreparedMediaDto>(
       prepare,
       opensWithDefaultProgram,
+      opened,
       openWithDefaultProgram,
-      async (worldId, prepared) => {
-        const item = await controller.openItem(pdfItemInput({ worldId, ...opened }));
+      async (worldId, prepared, handOver) => {
+        const item = await controller.openItem(pdfItemInput({ worldId, ...opened }), handOver);
         if (!item) return releaseMedia(prepared);
         setPrepared(item.id, prepared);
         notify("");
@@ -121,9 +150,10 @@ export function openingActions({
     readThenOpen<TextDocumentDto>(
       read,
       (failure) => isCommandError(failure) && DEFAULT_PROGRAM_TEXT_CODES.has(failure.code),
+      opened,
       openWithDefaultProgram,
-      async (worldId, document) => {
-        const item = await controller.openItem(textItemInput({ worldId, ...opened }, document));
+      async (worldId, document, handOver) => {
+        const item = await controller.openItem(textItemInput({ worldId, ...opened }, document), handOver);
         if (!item) return;
         setDocument(item.id, document);
         notify("");

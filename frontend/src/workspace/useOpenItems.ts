@@ -37,6 +37,8 @@ export interface OpenItemsOptions {
   player?(): { x: number; z: number } | null;
   /** Takes the pointer look back after an item closed. */
   resumeLook?(): void;
+  /** A file no program opened, said with the offer to show it in the file manager. */
+  offerReveal?: OpeningContext["offerReveal"];
 }
 
 const OPEN_FAILED = "Vantarel could not open this item.";
@@ -67,11 +69,12 @@ export function useOpenItems({
   beforeBoxOpens,
   player,
   resumeLook,
+  offerReveal,
 }: OpenItemsOptions) {
   const notifyRef = useRef(notify);
   notifyRef.current = notify;
-  const viewHooks = useRef({ beforeBoxOpens, player, resumeLook });
-  viewHooks.current = { beforeBoxOpens, player, resumeLook };
+  const viewHooks = useRef({ beforeBoxOpens, player, resumeLook, offerReveal });
+  viewHooks.current = { beforeBoxOpens, player, resumeLook, offerReveal };
   const activatedRef = useRef(onActivated);
   activatedRef.current = onActivated;
   const controller = useMemo(
@@ -264,6 +267,7 @@ export function useOpenItems({
     startingVideos: startingVideos.current,
     beforeBoxOpens: viewHooks.current.beforeBoxOpens,
     player: viewHooks.current.player,
+    offerReveal: viewHooks.current.offerReveal,
   };
 
   // An item closed from Open items gives the look back once the list is left: the list keeps the room

@@ -103,6 +103,7 @@ export function useOpenedBox({
       asked = 1,
     ): Promise<FolderViewDto | null> => {
       const mine = ++sequence.current;
+      const asksAgain = (error: { retryable: boolean }) => error.retryable && asked < FOLDER_READ_ASKS;
       setFocus(BOX_FOCUS);
       setContents((current) => {
         const map = new Map(current);
@@ -110,11 +111,12 @@ export function useOpenedBox({
         return map;
       });
       try {
-        const view = (await client.getFolderView({
-          boxId: target.objectId,
-          directoryId,
-          page,
-        })) as unknown as FolderViewDto;
+        // A load this one's successor has replaced, or one the view asks again or falls back from, is no
+        // failure of the view's: only the answer the page is left with is.
+        const view = (await client.getFolderView(
+          { boxId: target.objectId, directoryId, page },
+          { handled: (error) => mine !== sequence.current || asksAgain(error) || (orTop && directoryId !== null) },
+        )) as unknown as FolderViewDto;
         if (mine !== sequence.current) return null;
         setContent(target.id, { view, loading: false });
         setFocus(focusAfterPage(view, then));
@@ -129,7 +131,7 @@ export function useOpenedBox({
         return view;
       } catch (failure) {
         if (mine !== sequence.current) return null;
-        if (isCommandError(failure) && failure.retryable && asked < FOLDER_READ_ASKS)
+        if (isCommandError(failure) && asksAgain(failure))
           return loadPage(target, directoryId, page, then, orTop, asked + 1);
         if (orTop && directoryId !== null) return loadPage(target, null, 0, then);
         setContent(target.id, { view: null, loading: false });

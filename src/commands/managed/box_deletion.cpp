@@ -220,8 +220,8 @@ struct EntriesWithBoxesPlan {
 };
 
 Result<EntriesWithBoxesPlan> plan_entries_with_boxes(Connection& c, const fs::path& root,
-                                                      const std::vector<ResolvedEntry>& entries,
-                                                      const std::vector<records::BoxSelectionDto>& confirmed) {
+                                                     const std::vector<ResolvedEntry>& entries,
+                                                     const std::vector<records::BoxSelectionDto>& confirmed) {
     const auto canonical = VANTAREL_TRY(canonical_entries(root, entries));
     Showing showing = VANTAREL_TRY(showing_entries(c, canonical));
     if (!confirmed_as_shown(showing.boxes, confirmed)) return fail(ErrorKind::RevisionConflict);
@@ -260,8 +260,8 @@ Result<DeletedBox> delete_entries_with_boxes(const storage::LocalState& s, const
     // As for a box: the transaction stays open across the move, so nothing can start showing an entry.
     managed_fs::TrashedForUndo trashed =
         VANTAREL_TRY(on_blocking_pool(states, [&]() -> Result<managed_fs::TrashedForUndo> {
-            return managed_fs::record_trashed_entries(root,
-                                                      VANTAREL_TRY(managed_fs::trash_managed_entries(root, plan.paths)));
+            return managed_fs::record_trashed_entries(
+                root, VANTAREL_TRY(managed_fs::trash_managed_entries(root, plan.paths)));
         }));
     auto written = storage::run_in(*transaction, [&](Connection& c) -> Result<void> {
         for (const std::string& source_id : plan.source_ids)

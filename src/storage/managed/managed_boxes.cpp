@@ -46,8 +46,8 @@ Result<records::ManagedDiskChange> load_managed_box_source(const LocalState& sta
     return fail(ErrorKind::CorruptData);
 }
 
-Result<std::vector<ShownManagedSource>> list_represented_managed_sources(Connection& c,
-                                                                         std::optional<std::string_view> excluded_box_id) {
+Result<std::vector<ShownManagedSource>> list_represented_managed_sources(
+    Connection& c, std::optional<std::string_view> excluded_box_id) {
     auto shown = VANTAREL_TRY(
         prepare(c,
                 "SELECT f.id, f.platform, f.locator_native FROM folder_sources f WHERE f.managed = 1 AND ("
@@ -61,11 +61,11 @@ Result<std::vector<ShownManagedSource>> list_represented_managed_sources(Connect
     std::vector<ShownManagedSource> sources;
     while (VANTAREL_TRY(step(shown))) {
         const auto locator = shown.column_blob(2);
-        sources.push_back(ShownManagedSource{
-            shown.column_text(0),
-            VANTAREL_TRY(decode_native_locator(shown.column_text(1),
-                                               std::string_view(reinterpret_cast<const char*>(locator.data()),
-                                                                locator.size())))});
+        sources.push_back(
+            ShownManagedSource{shown.column_text(0),
+                               VANTAREL_TRY(decode_native_locator(
+                                   shown.column_text(1),
+                                   std::string_view(reinterpret_cast<const char*>(locator.data()), locator.size())))});
     }
     return sources;
 }

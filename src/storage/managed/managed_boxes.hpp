@@ -37,8 +37,8 @@ struct ShownManagedSource {
 };
 // The managed sources that a box (other than `excluded_box_id`) or a source wall poster still shows,
 // each once. On the caller's open transaction; CorruptPath for a locator that does not decode.
-Result<std::vector<ShownManagedSource>> list_represented_managed_sources(Connection& c,
-                                                                         std::optional<std::string_view> excluded_box_id);
+Result<std::vector<ShownManagedSource>> list_represented_managed_sources(
+    Connection& c, std::optional<std::string_view> excluded_box_id);
 // Their paths alone.
 Result<std::vector<std::filesystem::path>> list_represented_managed_locators(
     Connection& c, std::optional<std::string_view> excluded_box_id);

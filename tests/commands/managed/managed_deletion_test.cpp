@@ -374,7 +374,8 @@ TEST_F(ManagedDeletionTest, AnEntryShownByBoxesGoesToTheTrashWithThemAndUndoBrin
     const std::string folder = add_folder_box("Holder");
     const std::string other_world = add_world("00000000-0000-7000-8000-0000000000bb", "Other");
     write_file(root() / "Holder" / "inside.md", "kept whole");
-    const std::string inner = add_box(root() / "Holder" / "inside.md", records::SourceKind::File, std::nullopt, other_world);
+    const std::string inner =
+        add_box(root() / "Holder" / "inside.md", records::SourceKind::File, std::nullopt, other_world);
     write_file(root() / "loose.md", "l");
     seed_undo_entry();
     const std::string before_rows = stored(true);
@@ -429,7 +430,8 @@ TEST_F(ManagedDeletionTest, DeletingWithBoxesRefusesBoxesOtherThanThoseThatShowT
     const std::vector<Case> cases = {
         {"none confirmed", with_boxes({"Holder"}, ""), kRevisionConflict},
         {"one of two", with_boxes({"Holder"}, at_revision(folder)), kRevisionConflict},
-        {"an old revision", with_boxes({"Holder"}, R"({"id":")" + folder + R"(","revision":99},)" + at_revision(stacked)),
+        {"an old revision",
+         with_boxes({"Holder"}, R"({"id":")" + folder + R"(","revision":99},)" + at_revision(stacked)),
          kRevisionConflict},
         {"one that shows something else",
          with_boxes({"Holder"}, at_revision(folder) + "," + at_revision(stacked) + "," + at_revision(file)),

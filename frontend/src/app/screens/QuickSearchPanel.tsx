@@ -1,7 +1,7 @@
 // Quick search over what the shown world holds: a world opens, an entry of the opened box opens, a box or
 // poster is walked to (through the lock check) and then opened or launched, a public address is entered.
 
-import { useCallback, useMemo, type RefObject } from "react";
+import { useCallback, useEffect, useMemo, type RefObject } from "react";
 import { useStore } from "zustand";
 
 import { say } from "../../common/say";
@@ -42,6 +42,11 @@ export default function QuickSearchPanel({
   launchPoster,
   enterInternet,
 }: QuickSearchPanelProps) {
+  // What the list shows of each box's item is checked again as the search opens: a file removed behind
+  // the program's back shows as missing, not as it was when last looked at.
+  useEffect(() => {
+    void store.getState().refreshSourceStatuses();
+  }, [store]);
   const room = useStore(store, (s) => s.room);
   const boxes = useStore(store, (s) => s.boxes);
   const floorPlan = useStore(store, (s) => s.floorPlan);

@@ -53,6 +53,7 @@ export function useViewOpenItems({
       managedDispatch({ type: "open", boxId, entry, initialView: view === "properties" ? "properties" : "menu" });
       if (view === "rename") managedDispatch({ type: "showView", view: "rename" });
     },
+    offerReveal: (refusal) => dispatch({ type: "openRefused", refusal }),
     beforeBoxOpens: (folder) => {
       dispatch({ type: "carryComplete" });
       dispatch({ type: "closeOverlay" });

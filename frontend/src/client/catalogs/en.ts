@@ -12,6 +12,8 @@ export const enCatalog = {
     "{{count}} loose objects selected. One new box or cabinet can hold at most 16; Shift-click objects to narrow the selection.",
   "app.looseObjectsSelectedForCleanup": "{{count}} loose objects selected for cleanup.",
   "app.close": "Close",
+  "app.noProgramOpensExtensionFiles": "No program on this system opens .{{extension}} files.",
+  "app.showInTheFileManager": "Show in the file manager",
   "app.vantarelCouldNotInitializeTheMainWindow": "Vantarel could not initialize the main window.",
   "app.vantarelIsFinishingTheLocalRoomTransitionBefore":
     "Vantarel is finishing the local room transition before any public world is contacted.",

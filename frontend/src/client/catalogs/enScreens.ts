@@ -1300,6 +1300,7 @@ export const enScreensCatalog = {
   "runtime.error.aWorldPasswordCannotContainLineBreaksTabs":
     "A world password cannot contain line breaks, tabs or other control characters.",
   "runtime.error.windowsCouldNotOpenTheFileWithIts": "The system could not open the file with its default program.",
+  "runtime.error.noProgramOpensThisTypeOfFile": "No program on this system opens this type of file.",
   "runtime.error.windowsExplorerCouldNotOpenTheFolder": "The file manager could not open the folder.",
   "runtime.error.workspaceRecoveryStorageHasReachedIts16MiB":
     "Workspace recovery storage has reached its 16 MiB safety limit.",

@@ -25,6 +25,8 @@ export const nlCatalog = {
   "app.videoIsPlayingOnTheWall": "Video speelt af op de muur.",
   "app.clearSelection": "Selectie wissen",
   "app.close": "Sluiten",
+  "app.noProgramOpensExtensionFiles": "Geen programma op dit systeem opent .{{extension}}-bestanden.",
+  "app.showInTheFileManager": "Tonen in bestandsbeheer",
   "app.copySelected": "Selectie kopiëren",
   "app.dragAnItemOntoAVisibleFolderTo": "Sleep een onderdeel op een zichtbare map om het daarheen te verplaatsen.",
   "app.f3SearchLeftCtrlCursorShiftClickCleanup": "F3 zoeken · Linker Ctrl cursor · Shift+klik opruimen",
@@ -1476,6 +1478,7 @@ export const nlCatalog = {
   "runtime.error.useAWorldPasswordContainingBetween8And": "Gebruik een wereldwachtwoord met tussen 8 en 128 tekens.",
   "runtime.error.aWorldPasswordCannotContainLineBreaksTabs":
     "Een wereldwachtwoord mag geen regeleinden, tabs of andere stuurtekens bevatten.",
+  "runtime.error.noProgramOpensThisTypeOfFile": "Geen programma op dit systeem opent dit soort bestand.",
   "runtime.error.windowsCouldNotOpenTheFileWithIts":
     "Het systeem kon het bestand niet openen met het standaardprogramma.",
   "runtime.error.windowsExplorerCouldNotOpenTheFolder": "Bestandsbeheer kon de map niet openen.",

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "error/io_error.hpp"
 #include "platform/dialogs.hpp"
+#include "platform/known_folders.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/registration/source_registration.hpp"
 
@@ -54,10 +56,22 @@ Outcome register_at(const storage::LocalState& state, std::string_view label, co
         }));
 }
 
+// The user's Documents folder, where the pickers start (not the desktop's recent files); none when it is
+// unknown or not a folder.
+std::optional<fs::path> documents_folder(const CommandCall& call) {
+    const auto& folders = call.states().app->folders;
+    if (!folders) return std::nullopt;
+    auto documents = folders->documents_dir();
+    std::error_code error;
+    if (!documents || !fs::is_directory(*documents, error)) return std::nullopt;
+    return *documents;
+}
+
 Outcome choose_and_register(CommandCall& call, records::SourceKind kind, const ChosenCell& chosen) {
     const bool is_file = kind == records::SourceKind::File;
     platform::PickerDialog picker;
     picker.title = is_file ? "Choose a file for Vantarel" : "Choose a folder for Vantarel";
+    picker.start_folder = documents_folder(call);
     platform::Dialogs& dialogs = *call.states().app->dialogs;
     auto answer = is_file ? dialogs.pick_file(picker) : dialogs.pick_folder(picker);
     if (!answer) return dispatch::refusal(std::move(answer).error());

@@ -7,6 +7,7 @@
 #include "native/folder_entries.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/opener.hpp"
+#include "platform/process_runner.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "util/unicode.hpp"
 
@@ -21,14 +22,32 @@ constexpr std::chrono::milliseconds kClipboardPause(15);
 
 Outcome refused(CoreError error) { return Unexpected(Failure::from(std::move(error))); }
 
-// Hands `path` to the desktop; a refusal is logged under the command's name and answered as `kind`.
-Outcome open_with_desktop(const CommandCall& call, const std::filesystem::path& path, ErrorKind kind) {
-    auto opened = call.states().app->opener->open_path(path);
-    if (!opened) {
+// What the desktop answered, as the command's answer: a refusal is logged under the command's name and
+// answered as `kind`.
+Outcome desktop_answer(const CommandCall& call, const Expected<void, IoError>& done, ErrorKind kind) {
+    if (!done) {
         return Unexpected(
-            Failure::mapped(normalize_native_error(call.command(), opened.error().debug(), CoreError(kind))));
+            Failure::mapped(normalize_native_error(call.command(), done.error().debug(), CoreError(kind))));
     }
     return std::string(dispatch::kNoResult);
+}
+
+// Hands `path` to the desktop; a refusal is answered as `kind`.
+Outcome open_with_desktop(const CommandCall& call, const std::filesystem::path& path, ErrorKind kind) {
+    return desktop_answer(call, call.states().app->opener->open_path(path), kind);
+}
+
+// A file handed to its default program. The opener ending with a refusal of its own means no program
+// on this system takes the file; one that could not start at all is the opener's failure.
+Outcome open_file_with_desktop(const CommandCall& call, const std::filesystem::path& path) {
+    auto opened = call.states().app->opener->open_path(path);
+    const bool no_program = !opened && platform::program_refused(opened.error());
+    return desktop_answer(call, opened, no_program ? ErrorKind::NoProgramForFile : ErrorKind::OpenFileFailed);
+}
+
+// A file shown selected in the file manager, or its folder where it cannot select.
+Outcome reveal_with_desktop(const CommandCall& call, const std::filesystem::path& path) {
+    return desktop_answer(call, call.states().app->opener->reveal_path(path), ErrorKind::OpenFailed);
 }
 
 const storage::LocalState& local_state(const CommandCall& call) { return *call.local_access->state; }
@@ -38,26 +57,29 @@ const storage::LocalState& local_state(const CommandCall& call) { return *call.l
 Outcome open_source_arm(CommandCall& call, std::string id) {
     auto source = storage::resolve_box_source(local_state(call), id);
     if (!source) return refused(std::move(source).error());
-    return open_with_desktop(call, source->path, source->is_file ? ErrorKind::OpenFileFailed : ErrorKind::OpenFailed);
+    if (source->is_file) return open_file_with_desktop(call, source->path);
+    return open_with_desktop(call, source->path, ErrorKind::OpenFailed);
 }
 
 Outcome open_source_in_explorer_arm(CommandCall& call, std::string id) {
     auto source = storage::resolve_box_source(local_state(call), id);
     if (!source) return refused(std::move(source).error());
-    std::filesystem::path target = source->path;
-    if (source->is_file) {
-        if (!target.has_relative_path() || target.parent_path() == target)
-            return refused(CoreError(ErrorKind::OpenFailed));
-        target = target.parent_path();
-    }
-    return open_with_desktop(call, target, ErrorKind::OpenFailed);
+    if (source->is_file) return reveal_with_desktop(call, source->path);
+    return open_with_desktop(call, source->path, ErrorKind::OpenFailed);
 }
 
 Outcome open_file_arm(CommandCall& call, std::string box_id, std::string file_id) {
     const storage::LocalState& state = local_state(call);
     auto file = native::resolve_box_entry_location(state, box_id, file_id);
     if (!file) return refused(std::move(file).error());
-    return open_with_desktop(call, *file, ErrorKind::OpenFileFailed);
+    return open_file_with_desktop(call, *file);
+}
+
+Outcome reveal_file_arm(CommandCall& call, std::string box_id, std::string file_id) {
+    const storage::LocalState& state = local_state(call);
+    auto file = native::resolve_box_entry_location(state, box_id, file_id);
+    if (!file) return refused(std::move(file).error());
+    return reveal_with_desktop(call, *file);
 }
 
 Outcome open_directory_in_explorer_arm(CommandCall& call, std::string box_id, std::string directory_id) {

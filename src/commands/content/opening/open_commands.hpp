@@ -15,12 +15,17 @@ namespace vantarel::commands {
 using dispatch::CommandCall;
 using dispatch::Outcome;
 
-// The file or folder behind a box, with its default program or in the file manager.
+// The file or folder behind a box, with its default program or in the file manager (a file nothing opens:
+// NoProgramForFile).
 Outcome open_source_arm(CommandCall& call, std::string id);
-// A folder source's folder; for a file source, the folder that contains the file (not selected in it).
+// A folder source's folder; a file source shown selected in the folder that contains it (that folder
+// opened where the file manager cannot select).
 Outcome open_source_in_explorer_arm(CommandCall& call, std::string id);
-// A file entry of an earlier folder view of the box.
+// A file entry of an earlier folder view of the box. NoProgramForFile when the desktop's opener ran and
+// found no program for it.
 Outcome open_file_arm(CommandCall& call, std::string box_id, std::string file_id);
+// That file entry shown selected in the file manager, as a file source is.
+Outcome reveal_file_arm(CommandCall& call, std::string box_id, std::string file_id);
 // A directory entry of an earlier folder view of the box, in the file manager.
 Outcome open_directory_in_explorer_arm(CommandCall& call, std::string box_id, std::string directory_id);
 // Shows the full path behind a box with a copy and a close button; true when the path was copied.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/dialogs.hpp"
+#include "platform/known_folders.hpp"
 #include "source_test_support.hpp"
 #include "storage/registration/source_registration.hpp"
 
@@ -31,6 +32,21 @@ TEST_F(RegistrationCommands, AFolderChosenInThePickerBecomesABoxAtTheChosenCell)
                    "length(identity_value) || '|' || status FROM folder_sources WHERE id = '" +
                    source_of(id) + "'"),
               std::vector<std::string>{"linux|" + photos.string() + "|linux_dev_ino_v1|16|available"});
+}
+
+// Both pickers start in the user's Documents folder; one that is not there leaves the start to the host.
+TEST_F(RegistrationCommands, ThePickersStartInTheDocumentsFolder) {
+    const fs::path documents = folder("Documents");
+    states.app->folders = std::make_shared<platform::FixedKnownFolders>(documents / "data", documents);
+    dialogs->answer_folder(folder("Photos"));
+    ok("choose_and_register_folder", cell(2, 0, 3));
+    register_file(file("notes.md"), 4, 4);
+    states.app->folders = std::make_shared<platform::FixedKnownFolders>(documents / "data", documents / "absent");
+    register_file(file("other.md"), 5, 5);
+    ASSERT_EQ(dialogs->shown().size(), 3u);
+    EXPECT_EQ(dialogs->shown()[0].start_folder, documents);
+    EXPECT_EQ(dialogs->shown()[1].start_folder, documents);
+    EXPECT_FALSE(dialogs->shown()[2].start_folder.has_value());
 }
 
 TEST_F(RegistrationCommands, AFileChosenInThePickerIsAFileBoxUnderItsOwnLabel) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "commands/content/opening/open_commands.hpp"
@@ -20,6 +21,7 @@ using platform::RecordingOpener;
 constexpr std::string_view kNotFound = "This object no longer exists.";
 constexpr std::string_view kEntryMissing = "This item no longer exists. Refresh the folder view.";
 constexpr std::string_view kInvalidEntry = "This folder location is no longer valid. Open the box again.";
+constexpr std::string_view kNoProgram = "No program on this system opens this type of file.";
 constexpr std::string_view kOutside = "This item is outside the registered folder and will not be opened.";
 
 class OpenCommandsTest : public CommandTest {
@@ -72,8 +74,11 @@ TEST_F(OpenCommandsTest, SourcesOpenAsThemselvesAndRevealTheirFolder) {
     EXPECT_EQ(call("open_source", args({{"id", file_box}})).json, "null");
     EXPECT_EQ(call("open_source_in_explorer", args({{"id", folder_box}})).json, "null");
     EXPECT_EQ(call("open_source_in_explorer", args({{"id", file_box}})).json, "null");
-    EXPECT_EQ(opened(),
-              (std::vector<std::string>{folder.string(), file.string(), folder.string(), file.parent_path().string()}));
+    using A = RecordingOpener::Action;
+    EXPECT_EQ(opener->calls(), (std::vector<RecordingOpener::Call>{{A::OpenPath, folder.string()},
+                                                                   {A::OpenPath, file.string()},
+                                                                   {A::OpenPath, folder.string()},
+                                                                   {A::RevealPath, file.string()}}));
 }
 
 TEST_F(OpenCommandsTest, AMissingSourceIsRecordedAndTheDesktopNeverAsked) {
@@ -89,7 +94,7 @@ TEST_F(OpenCommandsTest, AMissingSourceIsRecordedAndTheDesktopNeverAsked) {
 
 TEST_F(OpenCommandsTest, ADesktopRefusalIsLoggedAndAnsweredByTheSourceKind) {
     storage::testing::LogWatch log;
-    opener->fail_with(IoError{});
+    opener->fail_with(IoError::from_errno(EIO));
     EXPECT_EQ(error_message("open_source", args({{"id", file_box}})),
               "The system could not open the file with its default program.");
     EXPECT_EQ(error_message("open_source", args({{"id", folder_box}})), "The file manager could not open the folder.");
@@ -98,7 +103,9 @@ TEST_F(OpenCommandsTest, ADesktopRefusalIsLoggedAndAnsweredByTheSourceKind) {
     EXPECT_NE(records[0].line.find("source_error="), std::string::npos) << records[0].line;
 }
 
-// xdg-open that exits with an error status has opened nothing: the command says so and logs the status.
+// xdg-open that exits with an error status has opened nothing: for a file that means no program on this
+// system opens it; the command says so and logs the status. Revealing a file falls back to opening its
+// folder, and says the folder could not be opened when that fails too.
 TEST_F(OpenCommandsTest, ADesktopThatAnswersWithAnErrorStatusIsAFailure) {
     const fs::path beach = folder / "beach.png";
     storage::testing::write_text(beach, "not really a picture");
@@ -108,11 +115,12 @@ TEST_F(OpenCommandsTest, ADesktopThatAnswersWithAnErrorStatusIsAFailure) {
         std::string_view message;
     };
     const std::vector<Case> cases = {
-        {"open_file", args({{"boxId", folder_box}, {"fileId", beach_id}}),
-         "The system could not open the file with its default program."},
-        {"open_source", args({{"id", file_box}}), "The system could not open the file with its default program."},
+        {"open_file", args({{"boxId", folder_box}, {"fileId", beach_id}}), kNoProgram},
+        {"open_source", args({{"id", file_box}}), kNoProgram},
         {"open_source", args({{"id", folder_box}}), "The file manager could not open the folder."},
         {"open_source_in_explorer", args({{"id", file_box}}), "The file manager could not open the folder."},
+        {"reveal_file", args({{"boxId", folder_box}, {"fileId", beach_id}}),
+         "The file manager could not open the folder."},
     };
     for (const int status : {3, 0}) {
         states.app->opener =
@@ -137,6 +145,7 @@ TEST_F(OpenCommandsTest, EveryCommandRefusesAnUnknownBox) {
              {"open_source", args({{"id", "nope"}})},
              {"open_source_in_explorer", args({{"id", "nope"}})},
              {"open_file", args({{"boxId", "nope"}, {"fileId", "x"}})},
+             {"reveal_file", args({{"boxId", "nope"}, {"fileId", "x"}})},
              {"open_directory_in_explorer", args({{"boxId", "nope"}, {"directoryId", "x"}})},
              {"show_source_location",
               args({{"id", "nope"}, {"title", "t"}, {"copyLabel", "c"}, {"closeLabel", "x"}})}}) {
@@ -163,8 +172,10 @@ TEST_F(OpenCommandsTest, FileAndDirectoryEntriesResolveOnlyForTheirBoxAndKind) {
     EXPECT_EQ(call("open_file", args({{"boxId", folder_box}, {"fileId", note}})).json, "null");
     EXPECT_EQ(call("open_file", args({{"boxId", folder_box}, {"fileId", in_link}})).json, "null");
     EXPECT_EQ(call("open_directory_in_explorer", args({{"boxId", folder_box}, {"directoryId", dir}})).json, "null");
-    EXPECT_EQ(opened(),
-              (std::vector<std::string>{(inner / "note.txt").string(), (inner / "note.txt").string(), inner.string()}));
+    EXPECT_EQ(call("reveal_file", args({{"boxId", folder_box}, {"fileId", note}})).json, "null");
+    EXPECT_EQ(opened(), (std::vector<std::string>{(inner / "note.txt").string(), (inner / "note.txt").string(),
+                                                  inner.string(), (inner / "note.txt").string()}));
+    EXPECT_EQ(opener->calls().back().action, RecordingOpener::Action::RevealPath);
 
     struct Case {
         std::string command, key, id;
@@ -172,6 +183,8 @@ TEST_F(OpenCommandsTest, FileAndDirectoryEntriesResolveOnlyForTheirBoxAndKind) {
     };
     for (const Case& c :
          std::vector<Case>{{"open_file", "fileId", "not-registered", kEntryMissing},
+                           {"reveal_file", "fileId", dir, kInvalidEntry},
+                           {"reveal_file", "fileId", outside, kOutside},
                            {"open_file", "fileId", dir, kInvalidEntry},
                            {"open_file", "fileId", foreign, kInvalidEntry},
                            {"open_file", "fileId", outside, kOutside},
