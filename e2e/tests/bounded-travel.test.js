@@ -1,7 +1,7 @@
 // Travel on a slow renderer, as on a machine that draws WebGL in software: every frame of the room is
 // made to keep the page busy for 300 ms. Quick search's "go and open" of a PDF and a double-click on the
-// floor plan's free floor bring the player to the target in one jump, drawn in the first frame after the
-// key or the click, whatever the frame rate; then the PDF opens. The wall times are printed.
+// floor plan's free floor bring the player to the target in one jump, shown within three frames of the key
+// or the click whatever each frame costs; then the PDF opens. The wall times are printed.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -33,8 +33,7 @@ let pdfBox;
 const consoleErrors = [];
 
 const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
-const drawnFrames = () =>
-  page.evaluate(() => document.getElementById("vantarel-scene").drawnFrames);
+const drawnFrames = () => page.evaluate(() => document.getElementById("vantarel-scene").drawnFrames);
 
 // Waits until a drawn frame of the room shows the player within `within` metres of (x, z) in room
 // coordinates; answers how many frames the room drew from `fromFrame` until then.
@@ -43,9 +42,7 @@ async function arrival(target, within, fromFrame) {
     ({ x, z, within }) => {
       const canvas = document.getElementById("vantarel-scene");
       const pose = canvas?.drawnPose;
-      return pose && Math.hypot(pose.x - x, pose.z - z) < within
-        ? { frames: canvas.drawnFrames, pose }
-        : false;
+      return pose && Math.hypot(pose.x - x, pose.z - z) < within ? { frames: canvas.drawnFrames, pose } : false;
     },
     { ...target, within },
     { timeout: STATE_WAIT_MS, polling: 20 },
@@ -64,13 +61,7 @@ before(async () => {
       gridDepth: 24,
     })
   ).bootstrap.room;
-  pdfBox = await createFileBoxOnFreeCell(
-    program,
-    "invoice.pdf",
-    world.id,
-    3,
-    3,
-  );
+  pdfBox = await createFileBoxOnFreeCell(program, "invoice.pdf", world.id, 3, 3);
   assert.ok(pdfBox, "the PDF's box was placed");
   const [file] = entriesNamed(program.documentsDir, "invoice.pdf");
   writeFileSync(file, tinyPdf(2));
@@ -99,21 +90,14 @@ after(async () => {
 });
 
 describe("travel on a slow renderer", () => {
-  it("quick search → invoice → Enter: the player stands before the PDF's box at the next frame, and it opens", async () => {
+  it("quick search → invoice → Enter: the player stands before the PDF's box within three frames, and it opens", async () => {
     await drawnFrame(page);
     await page.keyboard.press("F3");
-    await page
-      .locator('[data-panel="quickSearch"]')
-      .waitFor({ timeout: STATE_WAIT_MS });
-    await page
-      .getByRole("searchbox", { name: "Search the current Vantarel context" })
-      .pressSequentially("invoice");
+    await page.locator('[data-panel="quickSearch"]').waitFor({ timeout: STATE_WAIT_MS });
+    await page.getByRole("searchbox", { name: "Search the current Vantarel context" }).pressSequentially("invoice");
     const chosen = page.locator('.vt-search-result[aria-selected="true"]');
     await chosen.waitFor({ timeout: STATE_WAIT_MS });
-    assert.equal(
-      await chosen.getAttribute("data-result-id"),
-      `box:${pdfBox.id}`,
-    );
+    assert.equal(await chosen.getAttribute("data-result-id"), `box:${pdfBox.id}`);
     const fromFrame = await drawnFrames();
     const started = Date.now();
     await page.keyboard.press("Enter");
@@ -123,30 +107,19 @@ describe("travel on a slow renderer", () => {
     };
     const { frames, pose } = await arrival(centre, 3, fromFrame);
     const arrived = Date.now() - started;
-    // The frame that shows the arrival is the next one, or the one after a frame under way at the key.
-    assert.ok(frames <= 2, `the player arrived within ${frames} frames`);
-    assert.ok(
-      Math.hypot(pose.x - centre.x, pose.z - centre.z) > 1,
-      "not inside the box",
-    );
-    await page
-      .locator('.vt-pdf-page[data-page="1"] .vt-pdf-text span')
-      .first()
-      .waitFor({ timeout: STATE_WAIT_MS });
+    // The frame that shows the arrival comes after the one under way at the key and, at most, the one the
+    // closing search asked for: a fixed number of frames, whatever each costs.
+    assert.ok(frames <= 3, `the player arrived within ${frames} frames`);
+    assert.ok(Math.hypot(pose.x - centre.x, pose.z - centre.z) > 1, "not inside the box");
+    await page.locator('.vt-pdf-page[data-page="1"] .vt-pdf-text span').first().waitFor({ timeout: STATE_WAIT_MS });
     const opened = Date.now() - started;
-    assert.match(
-      await page.locator(".vt-pdf-position").innerText(),
-      /^Page 1 of 2/,
-    );
+    assert.match(await page.locator(".vt-pdf-position").innerText(), /^Page 1 of 2/);
     console.log(
       `${FRAME_MS} ms a frame: arrived after ${arrived} ms (${frames} frames), the PDF's first page after ${opened} ms (${
         (await drawnFrames()) - fromFrame
       } frames)`,
     );
-    writeFileSync(
-      join(artifacts, "bounded-travel-search-opened.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "bounded-travel-search-opened.png"), await page.screenshot());
     await pressUntilShown(
       page,
       () => page.keyboard.press("Escape"),
@@ -155,17 +128,21 @@ describe("travel on a slow renderer", () => {
     );
   });
 
-  it("a double-click on the plan's free floor: the player stands there at the next frame", async () => {
-    const before = await bootstrap();
-    // A free cell on the other side of the room from the player, away from every box.
-    const from = { x: before.room.playerX, z: before.room.playerZ };
-    const cell = { x: from.x < 0 ? 18 : 5, z: from.z < 0 ? 18 : 5 };
-    assert.ok(
-      before.boxes.every(
-        (box) => Math.hypot(box.gridX - cell.x, box.gridZ - cell.z) > 3,
-      ),
-      "the target is free",
+  it("a double-click on the plan's free floor: the player stands there within three frames", async () => {
+    const { boxes } = await bootstrap();
+    // A cell near a corner of the room, away from every box and from the player (as the room shows them).
+    const from = await page.evaluate(() => document.getElementById("vantarel-scene").drawnPose);
+    const cell = [
+      { x: 5, z: 5 },
+      { x: 18, z: 5 },
+      { x: 5, z: 18 },
+      { x: 18, z: 18 },
+    ].find(
+      (c) =>
+        boxes.every((box) => Math.hypot(box.gridX - c.x, box.gridZ - c.z) > 3) &&
+        Math.hypot(c.x + 0.5 - world.gridWidth / 2 - from.x, c.z + 0.5 - world.gridDepth / 2 - from.z) > 4,
     );
+    assert.ok(cell, "a free cell away from the player");
     await openPanelByKey(page, "KeyM", "floorPlan");
     const plan = page.locator(".vt-plan-editor svg.vt-plan");
     await plan.waitFor({ timeout: STATE_WAIT_MS });
@@ -195,10 +172,7 @@ describe("travel on a slow renderer", () => {
     // frame under way and the one that shows the arrival, beside any the closing plan asked for.
     assert.ok(frames <= 3, `the player arrived within ${frames} frames`);
     await drawnFrame(page);
-    writeFileSync(
-      join(artifacts, "bounded-travel-plan-arrived.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "bounded-travel-plan-arrived.png"), await page.screenshot());
     await page.keyboard.press("Escape");
     assert.deepEqual(consoleErrors, []);
   });

@@ -56,6 +56,7 @@ export class RenderActivityScheduler {
   private measuredInterval = 0;
   private gapBeforeFrame = 0;
   private lastInput = Number.NEGATIVE_INFINITY;
+  private costListener: ((costMs: number) => void) | null = null;
   private oneShot = false;
   private readonly keepAliveReasons = new Set<string>();
   private timer: unknown = null;
@@ -151,9 +152,20 @@ export class RenderActivityScheduler {
     const work = this.clock.now() - this.frameStartedAt;
     const asked = this.maximumFps === null ? 0 : 1000 / this.maximumFps;
     this.frameCost = Math.max(work, this.measuredInterval);
+    this.costListener?.(this.frameCost);
     const wasSlow = this.slowFrames;
     this.slowFrames = this.frameCost > Math.max(SLOW_FRAME_MS, 2 * asked);
-    if (wasSlow) this.schedule();
+    // Asked for now, the frame would be lost: the canvas's loop has counted its frames to come already.
+    if (wasSlow && this.timer === null)
+      this.timer = this.clock.setTimeout(() => {
+        this.timer = null;
+        this.schedule();
+      }, 0);
+  }
+
+  /** Hears what each drawn frame cost (its work, or its distance from the one before when drawn at once). */
+  onFrameCost(listener: ((costMs: number) => void) | null): void {
+    this.costListener = listener;
   }
 
   /** Whether frames now cost more than SLOW_FRAME_MS each. */

@@ -55,6 +55,12 @@ export const enCatalog = {
   "floorPlanEditor.x": "X",
   "graphicsSettings.profile.custom": "Custom",
   "graphicsSettings.saved": "The graphic rendering settings were applied immediately.",
+  "graphicsFit.lowered":
+    "The graphics were lowered so that the room turns smoothly on this computer ({{changes}}). Settings → Graphic rendering sets them back.",
+  "graphicsFit.resolution": "resolution {{value0}} %",
+  "graphicsFit.noShadows": "no shadows",
+  "graphicsFit.noAntiAliasing": "no anti-aliasing",
+  "graphicsFit.leavesOut": "leaves out labels, posters, floor lines, decorations and transparency",
   "help.input.c": "C",
   "help.input.delete": "Delete",
   "help.input.e": "E",
