@@ -26,6 +26,10 @@ export async function startProgram({
   // The test graphics with the room drawn at the page's full scale, for a test that reads the room's pixels
   // in its screenshots (pixel counts and brightness hold at that scale only).
   fullResolution = false,
+  // The graphics as a first start leaves them (the default, not chosen by the user), which the program
+  // fits to the renderer; with `fullGraphics` alone, the default graphics are set as the user's choice,
+  // so that the program keeps them.
+  unchosenGraphics = false,
 } = {}) {
   const home = givenHome ?? mkdtempSync(join(tmpdir(), "vantarel-e2e-"));
   const dataDir = join(home, "data");
@@ -128,6 +132,7 @@ export async function startProgram({
     output: () => output,
   };
   if (!fullGraphics) await ipc("set_graphics_preferences", { graphics: await testGraphics(fullResolution) });
+  else if (!unchosenGraphics) await ipc("set_graphics_preferences", { graphics: await defaultGraphics() });
   return handle;
 }
 
@@ -142,6 +147,10 @@ export async function startProgram({
 // whatever the room's scale. The graphics are the device's own setting, so this changes nothing else the
 // program stores or sends.
 const testGraphicsRecords = new Map();
+const defaultGraphics = () =>
+  import("./interfaceModules.js")
+    .then(({ loadInterfaceModule }) => loadInterfaceModule("src/room/graphicsPresets.ts"))
+    .then(({ DEFAULT_GRAPHICS }) => ({ ...DEFAULT_GRAPHICS }));
 async function testGraphics(fullResolution) {
   // Loaded when first needed: the loader takes the checkout's root from this module.
   if (!testGraphicsRecords.has(fullResolution)) {

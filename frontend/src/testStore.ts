@@ -35,6 +35,7 @@ export function preferences(overrides: Partial<PreferencesDto> = {}): Preference
     maxActiveVideos: 3,
     maxOpenWorkspaceItems: 32,
     graphics: { ...DEFAULT_GRAPHICS },
+    graphicsChosen: false,
     ...overrides,
   };
 }

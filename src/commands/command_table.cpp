@@ -177,6 +177,8 @@ std::vector<CommandSpec> build_table() {
                                   "pauseVideosOutOfView", "pauseVideosOutsideActiveRoom", "maxActiveVideos"))));
     t.push_back(in_internet_worlds(
         task("set_graphics_preferences", Preference, none, body<&set_graphics_preferences>("graphics"))));
+    t.push_back(in_internet_worlds(
+        task("fit_graphics_preferences", Preference, none, body<&fit_graphics_preferences>("graphics"))));
     t.push_back(undoable(task("add_storage_container", Guarded, none,
                               body<&add_storage_container>("roomId", "gridX", "gridZ", "kind"))));
     t.push_back(undoable(task("move_cabinet", Guarded, none,

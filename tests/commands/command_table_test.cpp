@@ -76,6 +76,7 @@ const std::vector<std::string_view> kAllNames = {
     "set_appearance_theme",
     "set_field_of_view",
     "set_graphics_preferences",
+    "fit_graphics_preferences",
     "set_keyboard_look_speed",
     "set_language",
     "set_lighting_preferences",
@@ -231,6 +232,7 @@ const std::set<std::string_view> kAllowlist = {
     "set_appearance_theme",
     "set_field_of_view",
     "set_graphics_preferences",
+    "fit_graphics_preferences",
     "set_keyboard_look_speed",
     "set_language",
     "set_lighting_preferences",
@@ -259,8 +261,15 @@ const std::set<std::string_view> kAllowlist = {
 };
 
 const std::set<std::string_view> kPreferenceGuarded = {
-    "set_language",      "set_appearance_theme", "set_walk_speed",           "set_keyboard_look_speed",
-    "set_field_of_view", "set_sound_enabled",    "set_lighting_preferences", "set_graphics_preferences",
+    "set_language",
+    "set_appearance_theme",
+    "set_walk_speed",
+    "set_keyboard_look_speed",
+    "set_field_of_view",
+    "set_sound_enabled",
+    "set_lighting_preferences",
+    "set_graphics_preferences",
+    "fit_graphics_preferences",
 };
 
 // Every command whose body is built in a later step answers `unsupported` until then. Remove a name here
@@ -439,6 +448,7 @@ const std::set<std::string_view> kCommandsWithBody = {
     "set_lighting_preferences",
     "set_video_playback_preferences",
     "set_graphics_preferences",
+    "fit_graphics_preferences",
     // Storage containers.
     "add_storage_container",
     "move_cabinet",
@@ -454,9 +464,9 @@ const std::set<std::string_view> kCommandsWithBody = {
 };
 
 TEST(CommandTable, HoldsEachInterfaceCommandOnce) {
-    ASSERT_EQ(kAllNames.size(), 173u);
+    ASSERT_EQ(kAllNames.size(), 174u);
     std::set<std::string_view> expected(kAllNames.begin(), kAllNames.end());
-    ASSERT_EQ(expected.size(), 173u);
+    ASSERT_EQ(expected.size(), 174u);
 
     std::set<std::string_view> actual;
     for (const CommandSpec& spec : command_table()) {
@@ -486,7 +496,7 @@ TEST(CommandTable, RunModeAllowlistAndStateAccessFollowTheLists) {
         EXPECT_EQ(spec.access == StateAccess::LocalStateDirect, spec.name == "close_application_window");
     }
     EXPECT_EQ(main_thread, 22u);
-    EXPECT_EQ(allowed, 29u);
+    EXPECT_EQ(allowed, 30u);
     EXPECT_EQ(guarded_tasks, 130u);
     EXPECT_EQ(find_command("set_video_playback_preferences")->access, StateAccess::LocalAccessGuard);
 }
@@ -512,7 +522,7 @@ TEST(CommandTable, MatchIsExactAndCaseSensitive) {
         EXPECT_EQ(spec->name, name);
         entries.insert(spec);
     }
-    EXPECT_EQ(entries.size(), 173u);
+    EXPECT_EQ(entries.size(), 174u);
 
     const std::string near_misses[] = {
         "Move_box",

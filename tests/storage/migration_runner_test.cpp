@@ -43,7 +43,7 @@ TEST(VersionCheck, NewEmptyAndCurrentDatabasesPass) {
     EXPECT_TRUE(check_schema_version(*pool));
     EXPECT_TRUE(run_migrations(*pool));
     EXPECT_EQ(one(*pool, "SELECT count(*), min(version), max(version), min(success) FROM schema_migrations"),
-              "53|1|53|1");
+              "54|1|54|1");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM schema_migrations WHERE execution_time < 0 OR length(checksum) <> 48"),
               "0");
     // Nothing left to run: a second pass changes nothing.
@@ -59,7 +59,7 @@ TEST(VersionCheck, NewerDatabaseIsRefusedAndLeftAsItWas) {
         auto pool = fresh_database(dir);
         exec_ok(*pool,
                 "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
-                "VALUES (54, 'from the future', 1, zeroblob(48), 1); PRAGMA wal_checkpoint(TRUNCATE);");
+                "VALUES (55, 'from the future', 1, zeroblob(48), 1); PRAGMA wal_checkpoint(TRUNCATE);");
     }
     const std::string before = file_bytes(dir / "vantarel.sqlite3");
     auto pool = open_pool(dir / "vantarel.sqlite3");
@@ -80,7 +80,7 @@ TEST(MigrationRunner, RefusesModifiedMissingAndPartialMigrations) {
         {"modified", "UPDATE schema_migrations SET checksum = zeroblob(48) WHERE version = 17",
          "migration 17 was previously applied but has been modified"},
         {"missing",
-         "DELETE FROM schema_migrations WHERE version = 53; "
+         "DELETE FROM schema_migrations WHERE version = 54; "
          "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
          "VALUES (0, 'unknown', 1, zeroblob(48), 1)",
          "migration 0 was previously applied but is missing in the resolved migrations"},

@@ -98,7 +98,7 @@ TEST(SchemaConformance, CountsOfTablesIndexesAndTriggers) {
 
 TEST(SchemaConformance, EmbeddedListIsContiguousWithLiteralDescriptions) {
     const auto& list = embedded_migrations();
-    ASSERT_EQ(list.size(), 53u);
+    ASSERT_EQ(list.size(), 54u);
     for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].version, static_cast<std::int64_t>(i + 1));
     EXPECT_EQ(list[0].description, "initial");
     EXPECT_EQ(list[26].description, "vantarel world standard");
@@ -136,9 +136,9 @@ TEST(SchemaConformance, NewDatabaseHoldsExactlyTheSeedRows) {
                   "max_open_workspace_items, render_distance_chunks, max_rendered_objects, frame_rate_limit, "
                   "resolution_scale_percent, anti_aliasing, max_shadow_lights, shadow_resolution, "
                   "labels_enabled, posters_enabled, transparency_enabled, decorations_enabled, "
-                  "floor_lines_enabled, created_at = updated_at FROM app_preferences"),
+                  "floor_lines_enabled, graphics_chosen, created_at = updated_at FROM app_preferences"),
               "1|8.5|72.0|NULL|NULL|1|1|manual|1.0|Amsterdam|52.3676|4.9041|en|NULL|1|1|3|1.8|light|0|32|3|NULL|60|"
-              "100|1|4|512|1|1|1|1|1|1");
+              "100|1|4|512|1|1|1|1|1|0|1");
     EXPECT_EQ(one(*pool, "SELECT * FROM portable_sync_runtime"), "1|0");
     EXPECT_EQ(one(*pool,
                   "SELECT id, local_sequence, lamport_clock, status, last_error_code, last_synchronized_at "

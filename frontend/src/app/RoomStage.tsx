@@ -1,12 +1,21 @@
 // The room full-window with the crosshair and the name of what it rests on over it; loaded on demand, with
 // the 3D engine.
 
-import { useMemo, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { translate } from "../client";
+import { fitNotice, GraphicsFitter } from "../room/graphicsFit";
 import { DEFAULT_GRAPHICS } from "../room/graphicsPresets";
 import type { RoomPreferences, RoomSceneProps, RoomWorldView } from "../room";
 import { RoomScene } from "../room/RoomScene";
 export { prepareRoomRenderer } from "../room/earlyRenderer";
-import type { BoxDto, FloorPlanDto, PlayerPose, PreferencesDto, WorldDto } from "../store/records";
+import type {
+  BoxDto,
+  FloorPlanDto,
+  GraphicsPreferencesDto,
+  PlayerPose,
+  PreferencesDto,
+  WorldDto,
+} from "../store/records";
 
 /** The room's selection, carry and context inputs and callbacks, handed through unchanged. */
 export type RoomInteraction = Pick<
@@ -72,6 +81,8 @@ export interface RoomStageProps {
   allowFieldOfViewZoomWhenOverlayOpen: boolean;
   busyId: string | null;
   onPlayerPoseChange(pose: PlayerPose): void;
+  /** Stores a graphics level fitted to the renderer, with what to tell the user. */
+  onFitGraphics?(graphics: GraphicsPreferencesDto, told: string): void;
 }
 
 // Used while the preferences are not loaded yet.
@@ -113,8 +124,34 @@ function CrosshairStatus({ source }: { source: ReturnType<typeof crosshairNameSo
   );
 }
 
+/** Times the room's frames while the graphics are not the user's choice, and lowers them while the room
+ *  does not keep FIT_FRAME_MS a frame. */
+function useGraphicsFit(preferences: PreferencesDto | null, fit: RoomStageProps["onFitGraphics"]) {
+  const fitter = useMemo(() => new GraphicsFitter(), []);
+  const [measuring, setMeasuring] = useState(false);
+  const fitRef = useRef(fit);
+  fitRef.current = fit;
+  const graphics = preferences?.graphics ?? null;
+  const mine = !preferences || preferences.graphicsChosen || !fit;
+  useEffect(() => {
+    if (!graphics) return;
+    fitter.reset(graphics, mine);
+    setMeasuring(fitter.measuring);
+  }, [fitter, graphics, mine]);
+  const onFrameCost = useCallback(
+    (cost: number) => {
+      const step = fitter.frame(cost);
+      setMeasuring(fitter.measuring);
+      if (step.kind === "lower") fitRef.current?.(step.graphics, fitNotice(step.graphics, translate));
+    },
+    [fitter],
+  );
+  return { onFrameCost, measureFrames: measuring };
+}
+
 export default function RoomStage(props: RoomStageProps) {
   const crosshair = useMemo(crosshairNameSource, []);
+  const timing = useGraphicsFit(props.preferences, props.onFitGraphics);
   const world: RoomWorldView = { room: props.room, boxes: props.boxes, floorPlan: props.floorPlan };
   const preferences: RoomPreferences = { ...DEFAULT_PREFERENCES, graphics: DEFAULT_GRAPHICS, ...props.preferences };
   return (
@@ -130,6 +167,8 @@ export default function RoomStage(props: RoomStageProps) {
         busyId={props.busyId}
         onPlayerPoseChange={props.onPlayerPoseChange}
         onCrosshairTargetChange={crosshair.set}
+        onFrameCost={timing.onFrameCost}
+        measureFrames={timing.measureFrames}
       />
       <div className="vt-crosshair" aria-hidden="true" />
       <CrosshairStatus source={crosshair} />

@@ -491,6 +491,11 @@ export const COMMANDS = {
     { graphics: required<GraphicsPreferencesDto>() },
     answers<PreferencesDto>(),
   ),
+  fitGraphicsPreferences: command(
+    "fit_graphics_preferences",
+    { graphics: required<GraphicsPreferencesDto>() },
+    answers<PreferencesDto>(),
+  ),
   setWalkSpeed: command("set_walk_speed", { walkSpeed: number }, answers<PreferencesDto>(), undoable),
   setKeyboardLookSpeed: command(
     "set_keyboard_look_speed",

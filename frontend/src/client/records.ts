@@ -242,6 +242,8 @@ export interface PreferencesDto extends JsonRecord {
   maxActiveVideos: number;
   maxOpenWorkspaceItems: number;
   graphics: GraphicsPreferencesDto;
+  /** The user set the graphics; otherwise they are the default or the level fitted to the renderer. */
+  graphicsChosen: boolean;
 }
 
 export type PreparedMediaDto = JsonRecord;

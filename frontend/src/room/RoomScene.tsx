@@ -2,7 +2,7 @@
 // boxes and labels, under the graphics preferences, drawn only when something changes.
 
 import { Canvas } from "@react-three/fiber";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import * as THREE from "three";
 import { translate } from "../client";
 import { roomRendererParameters, takeRoomRenderer } from "./earlyRenderer";
@@ -32,6 +32,16 @@ export function RoomScene(props: RoomSceneProps) {
   const scheduler = useMemo(() => new RenderActivityScheduler(), []);
   useVisibility(scheduler);
   useEffect(() => scheduler.setMaximumFps(graphics.frameRateLimit), [scheduler, graphics.frameRateLimit]);
+  const frameCost = useRef(props.onFrameCost);
+  frameCost.current = props.onFrameCost;
+  useEffect(() => {
+    scheduler.onFrameCost((cost) => frameCost.current?.(cost));
+    return () => scheduler.onFrameCost(null);
+  }, [scheduler]);
+  useEffect(() => {
+    scheduler.keepAlive("frame-timing", props.measureFrames === true);
+    return () => scheduler.keepAlive("frame-timing", false);
+  }, [scheduler, props.measureFrames]);
   // The walker's floor pose and the door leaves outlive a rebuilt canvas.
   const pose = useMemo<PlayerPose>(() => ({ x: 0, z: 10, yaw: 0 }), []);
   const doorStates = useMemo(() => new Map<string, DoorState>(), []);

@@ -44,8 +44,9 @@ class FakeBrowser implements SchedulerClock {
         this.askedAt = null;
         this.frameTimes.push(tick);
         this.scheduler().frameDrawn(tick);
+        this.time += this.frameCost;
         this.scheduler().frameEnded();
-        this.busyUntil = this.time + this.frameCost;
+        this.busyUntil = this.time;
       } else {
         this.timers.shift();
         this.time = timerAt;
@@ -134,6 +135,35 @@ describe("render activity scheduler", () => {
       const still = scheduler.framesDrawn;
       clock.advance(2000);
       expect(scheduler.framesDrawn).toBe(still);
+    },
+  );
+
+  // An opening is a chain of answers, each asked for when the one before has come. A renderer that takes
+  // 250 ms a frame must not make every link of the chain wait behind a whole frame.
+  it.each([
+    { frameCost: 250, mostFrames: 2 },
+    { frameCost: 400, mostFrames: 2 },
+  ])(
+    "a chain of ten 5 ms answers waits behind at most $mostFrames frames of $frameCost ms",
+    ({ frameCost, mostFrames }) => {
+      const { clock, scheduler, frames } = setup(60, { period: 1000 / 60, frameCost });
+      clock.advance(1000);
+      scheduler.keepAlive("controller", true);
+      clock.advance(1000);
+      const before = frames();
+      let links = 0;
+      let doneAt: number | null = null;
+      const link = () => {
+        links += 1;
+        if (links === 10) doneAt = frames();
+        else clock.setTimeout(link, 5);
+      };
+      clock.setTimeout(link, 5);
+      clock.advance(5000);
+      expect(doneAt).not.toBeNull();
+      expect(doneAt! - before).toBeLessThanOrEqual(mostFrames);
+      // The frames go on meanwhile.
+      expect(frames() - before).toBeGreaterThan(5000 / (frameCost + 1000 / 60) - 2);
     },
   );
 

@@ -25,6 +25,10 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks, Surface
   activeYouTubePosterId?: string | null;
   /** While set, walking, keyboard turning and clicks are off. */
   busyId?: string | null;
+  /** Hears what each drawn frame cost, in milliseconds. */
+  onFrameCost?(costMs: number): void;
+  /** While true, the room keeps drawing (its frames are being timed). */
+  measureFrames?: boolean;
   selectedId?: string | null;
   selectedCabinetId?: string | null;
   /** The box or container the user carries through the room (after a menu's Move). */

@@ -10,8 +10,33 @@ import {
   GRAPHICS_PRESETS,
   graphicsProfileName,
 } from "../room/graphicsPresets";
+import { leftOut, type LeftOut } from "../room/graphicsFit";
 import { shownLanguage } from "./settingsRules";
 import { Card, type SettingsCardProps } from "./settingsCard";
+
+const LEFT_OUT_LABELS: Record<LeftOut, string> = {
+  labels: "graphicsSettings.labels",
+  posters: "graphicsSettings.posters",
+  floorLines: "graphicsSettings.floorLines",
+  decorations: "graphicsSettings.decorations",
+  transparency: "graphicsSettings.transparency",
+};
+
+/** Each profile that leaves something out of the room, the current one too when it is custom, says what. */
+function LeftOutList({ graphics, t }: { graphics: GraphicsPreferencesDto; t: ReturnType<typeof useTexts>["t"] }) {
+  const profiles = [
+    ...GRAPHICS_PRESET_NAMES.map((name) => [name, GRAPHICS_PRESETS[name]] as const),
+    ...(graphicsProfileName(graphics) === "custom" ? [["custom", graphics] as const] : []),
+  ];
+  const lines = profiles.flatMap(([name, record]) => {
+    const items = leftOut(record).map((member) => t(LEFT_OUT_LABELS[member]).toLowerCase());
+    if (record.renderDistanceChunks === 1) items.push(t("graphicsSettings.farObjects"));
+    if (items.length === 0) return [];
+    const profile = t(`graphicsSettings.profile.${name}`);
+    return [<li key={name}>{t("graphicsSettings.profileLeavesOut", { profile, items: items.join(", ") })}</li>];
+  });
+  return lines.length > 0 ? <ul className="vt-settings-left-out">{lines}</ul> : null;
+}
 
 export function GraphicsCard({ store }: SettingsCardProps) {
   const state = useStore(store);
@@ -42,6 +67,7 @@ export function GraphicsCard({ store }: SettingsCardProps) {
           {t("graphicsSettings.profile.custom")}
         </button>
       </div>
+      <LeftOutList graphics={graphics} t={t} />
       <div className="vt-settings-grid">
         <label className="vt-settings-field">
           <span>{t("graphicsSettings.renderDistance")}</span>

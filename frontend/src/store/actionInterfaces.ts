@@ -133,6 +133,8 @@ export interface PreferenceActions {
   setMasterPassword(currentPassword: string | null, newPassword: string): Promise<boolean>;
   setAppearanceTheme(appearanceTheme: "light" | "dark"): Promise<boolean>;
   setGraphicsPreferences(graphics: GraphicsPreferencesDto): Promise<boolean>;
+  /** The level fitted to the renderer, stored as the program's choice, with what to tell the user. */
+  fitGraphicsPreferences(graphics: GraphicsPreferencesDto, told: string | null): Promise<boolean>;
   setWalkSpeed(walkSpeed: number): Promise<boolean>;
   setKeyboardLookSpeed(keyboardLookSpeed: number): Promise<boolean>;
   setFieldOfView(fieldOfView: number): Promise<boolean>;
@@ -259,6 +261,7 @@ export const PREFERENCE_ACTIONS: Record<keyof PreferenceActions, true> = {
   setMasterPassword: true,
   setAppearanceTheme: true,
   setGraphicsPreferences: true,
+  fitGraphicsPreferences: true,
   setWalkSpeed: true,
   setKeyboardLookSpeed: true,
   setFieldOfView: true,

@@ -12,4 +12,9 @@ Outcome set_graphics_preferences(CommandCall& call, const records::GraphicsPrefe
     return dispatch::answer(storage::store_graphics_preferences(*call.preference_access->state->database, graphics));
 }
 
+Outcome fit_graphics_preferences(CommandCall& call, const records::GraphicsPreferencesDto& graphics) {
+    return dispatch::answer(storage::store_graphics_preferences(*call.preference_access->state->database, graphics,
+                                                                storage::GraphicsChoice::FittedByProgram));
+}
+
 }  // namespace vantarel::commands

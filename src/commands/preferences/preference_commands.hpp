@@ -25,6 +25,8 @@ Outcome set_sound_enabled(CommandCall& call, bool enabled);
 Outcome set_lighting_preferences(CommandCall& call, records::LightingMode mode, double brightness,
                                  std::string location_name, double latitude, double longitude);
 Outcome set_graphics_preferences(CommandCall& call, const records::GraphicsPreferencesDto& graphics);
+// The level the interface fitted to the renderer: stored like a user's, but left open to fitting again.
+Outcome fit_graphics_preferences(CommandCall& call, const records::GraphicsPreferencesDto& graphics);
 
 // Reached through the local-access guard like every world edit.
 Outcome set_video_playback_preferences(CommandCall& call, bool pause_out_of_view, bool pause_outside_active_room,

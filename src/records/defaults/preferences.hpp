@@ -111,6 +111,8 @@ constexpr auto record_of(std::string_view name, std::tuple<Items...> items) {
 
 struct PreferencesDto : PreferenceValues {
     bool master_password_configured = false;
+    // The graphics were set by the user, not left at the default or fitted to the renderer by the program.
+    bool graphics_chosen = false;
 
     friend bool operator==(const PreferencesDto&, const PreferencesDto&) = default;
 };
@@ -120,7 +122,8 @@ template <class = void>
         "PreferencesDto",
         std::tuple_cat(preference_fields_up_to_location<PreferencesDto>(),
                        std::tuple(json::field("masterPasswordConfigured", &PreferencesDto::master_password_configured)),
-                       preference_fields_from_videos<PreferencesDto>()));
+                       preference_fields_from_videos<PreferencesDto>(),
+                       std::tuple(json::field("graphicsChosen", &PreferencesDto::graphics_chosen))));
 }
 VANTAREL_JSON_CODEC_DECLARATIONS(PreferencesDto);
 

@@ -24,13 +24,13 @@ bool none_or_one_of(const std::optional<std::int32_t>& value, std::initializer_l
 std::string graphics_update() {
     std::string text = "UPDATE app_preferences SET ";
     for (const std::string_view column : kDeviceGraphicsColumns) text += std::string(column) + " = ?, ";
-    return text + "revision = revision + 1, updated_at = ? WHERE id = 1";
+    return text + "graphics_chosen = ?, revision = revision + 1, updated_at = ? WHERE id = 1";
 }
 
 }  // namespace
 
-Result<records::PreferencesDto> store_graphics_preferences(DatabasePool& pool,
-                                                           const records::GraphicsPreferencesDto& g) {
+Result<records::PreferencesDto> store_graphics_preferences(DatabasePool& pool, const records::GraphicsPreferencesDto& g,
+                                                           GraphicsChoice choice) {
     if (!one_of_int32(g.render_distance_chunks, {1, 3, 5, 7}) ||
         !none_or_one_of(g.max_rendered_objects, {500, 1000, 2000, 5000, 10000, 20000}) ||
         !none_or_one_of(g.frame_rate_limit, {30, 60, 90, 120}) ||
@@ -38,7 +38,7 @@ Result<records::PreferencesDto> store_graphics_preferences(DatabasePool& pool,
         !one_of_int32(g.max_shadow_lights, {0, 1, 2, 4, 8}) || !one_of_int32(g.shadow_resolution, {256, 512, 1024}))
         return fail(ErrorKind::InvalidPreferences);
 
-    VANTAREL_TRY(run_on_pool(pool, [&g](Connection& c) -> Result<void> {
+    VANTAREL_TRY(run_on_pool(pool, [&g, choice](Connection& c) -> Result<void> {
         static const std::string text = graphics_update();
         auto update = VANTAREL_TRY(prepare(c, text));
         update.bind(1, g.render_distance_chunks);
@@ -49,7 +49,8 @@ Result<records::PreferencesDto> store_graphics_preferences(DatabasePool& pool,
             .bind(8, flag_value(g.labels_enabled))
             .bind(9, flag_value(g.posters_enabled));
         update.bind(10, flag_value(g.transparency_enabled)).bind(11, flag_value(g.decorations_enabled));
-        update.bind(12, flag_value(g.floor_lines_enabled)).bind(13, now_unix_millis());
+        update.bind(12, flag_value(g.floor_lines_enabled));
+        update.bind(13, flag_value(choice == GraphicsChoice::ByUser)).bind(14, now_unix_millis());
         return run(update);
     }));
     return load_preferences(pool);

@@ -12,11 +12,16 @@
 
 namespace vantarel::storage {
 
+// Who set the graphics: the user (the settings page), or the program fitting them to the renderer, which
+// may lower them again later; a user's choice stays theirs.
+enum class GraphicsChoice { ByUser, FittedByProgram };
+
 // Every value must come from its fixed set (render distance, object budget, frame-rate limit,
 // resolution scale, shadow lights, shadow resolution, in that order), else InvalidPreferences and
 // nothing is written. Takes no write gate and captures no undo image.
 Result<records::PreferencesDto> store_graphics_preferences(DatabasePool& pool,
-                                                           const records::GraphicsPreferencesDto& graphics);
+                                                           const records::GraphicsPreferencesDto& graphics,
+                                                           GraphicsChoice choice = GraphicsChoice::ByUser);
 
 struct VideoPlaybackPreferences {
     bool pause_out_of_view = false;

@@ -44,6 +44,7 @@ constexpr const char* kColumns[] = {
     "transparency_enabled",
     "decorations_enabled",
     "floor_lines_enabled",
+    "graphics_chosen",
 };
 
 std::string load_sql() {
@@ -67,6 +68,7 @@ struct RawRow {
     std::int64_t render_distance, resolution_scale, anti_aliasing, max_shadow_lights, shadow_resolution;
     std::optional<std::int64_t> max_rendered_objects, frame_rate_limit;
     std::int64_t toggles[5];
+    std::int64_t graphics_chosen;
 };
 
 // Reads the n-th column of kColumns as its declared class; another class, or NULL where none is
@@ -136,6 +138,7 @@ SqlResult<RawRow> read_row(Connection& connection) {
     r.max_shadow_lights = VANTAREL_TRY(c.integer(21));
     r.shadow_resolution = VANTAREL_TRY(c.integer(22));
     for (int i = 0; i < 5; ++i) r.toggles[i] = VANTAREL_TRY(c.integer(23 + i));
+    r.graphics_chosen = VANTAREL_TRY(c.integer(28));
     return r;
 }
 
@@ -168,6 +171,7 @@ Result<PreferencesDto> to_record(const RawRow& r) {
               one_of(r.resolution_scale, {50, 75, 100, 125, 150}) && one_of(r.max_shadow_lights, {0, 1, 2, 4, 8}) &&
               one_of(r.shadow_resolution, {256, 512, 1024});
     for (auto toggle : r.toggles) ok = ok && is_flag(toggle);
+    ok = ok && is_flag(r.graphics_chosen);
     if (!ok) return Unexpected(CoreError(ErrorKind::CorruptData));
 
     PreferencesDto p;
@@ -200,6 +204,7 @@ Result<PreferencesDto> to_record(const RawRow& r) {
     g.transparency_enabled = r.toggles[2] == 1;
     g.decorations_enabled = r.toggles[3] == 1;
     g.floor_lines_enabled = r.toggles[4] == 1;
+    p.graphics_chosen = r.graphics_chosen == 1;
     return p;
 }
 

@@ -96,6 +96,21 @@ TEST_F(GraphicsPreferenceTest, AbsentOptionalMembersAreStoredAsUnlimited) {
     EXPECT_EQ(stored(), "5 2000 null 75 0 2 1024 01010");
 }
 
+// A record set by the user stays theirs; one the program fitted to the renderer stays open to fitting.
+TEST_F(GraphicsPreferenceTest, TheAnswerSaysWhetherTheUserChoseTheGraphics) {
+    EXPECT_EQ(one("SELECT graphics_chosen FROM app_preferences"), "0");
+    EXPECT_TRUE(ok("set_graphics_preferences", graphics("resolutionScalePercent", "75"))
+                    .root()
+                    .find("graphicsChosen")
+                    ->as_bool());
+    const json::Document fitted = ok("fit_graphics_preferences", graphics("resolutionScalePercent", "50"));
+    EXPECT_FALSE(fitted.root().find("graphicsChosen")->as_bool());
+    EXPECT_EQ(fitted.root().find("graphics")->find("resolutionScalePercent")->as_uint(), 50u);
+    EXPECT_EQ(one("SELECT graphics_chosen FROM app_preferences"), "0");
+    EXPECT_EQ(call("fit_graphics_preferences", graphics("resolutionScalePercent", "110")),
+              (dispatch::Reply{false, kInvalidPreferences}));
+}
+
 TEST_F(GraphicsPreferenceTest, TheRecordIsReadAsDeclared) {
     const std::string before = stored();
     EXPECT_EQ(refusal("set_graphics_preferences", graphics("antiAliasing", "")),

@@ -151,7 +151,7 @@ TEST_F(PreferenceCommandTest, TheReplyIsTheWholeRecordAsStored) {
               R"("graphics":{"renderDistanceChunks":5,"maxRenderedObjects":null,"frameRateLimit":60,)"
               R"("resolutionScalePercent":100,"antiAliasing":true,"maxShadowLights":4,"shadowResolution":512,)"
               R"("labelsEnabled":false,"postersEnabled":true,"transparencyEnabled":true,"decorationsEnabled":true,)"
-              R"("floorLinesEnabled":true}})");
+              R"("floorLinesEnabled":true},"graphicsChosen":false})");
     EXPECT_EQ(one("SELECT location_name FROM app_preferences"), "Den Haag");
 }
 

@@ -178,7 +178,7 @@ constexpr std::string_view kPreferences =
     R"("graphics":{"renderDistanceChunks":3,"maxRenderedObjects":5000,"frameRateLimit":null,)"
     R"("resolutionScalePercent":100,"antiAliasing":true,"maxShadowLights":4,"shadowResolution":512,)"
     R"("labelsEnabled":true,"postersEnabled":true,"transparencyEnabled":true,"decorationsEnabled":true,)"
-    R"("floorLinesEnabled":true}})";
+    R"("floorLinesEnabled":true},"graphicsChosen":false})";
 
 FloorPlanDto empty_plan() {
     FloorPlanDto f;

@@ -70,7 +70,7 @@ TEST(DefaultSettings, EmbeddedDocumentReadsAsDescribedAndPasses) {
               R"("maxOpenWorkspaceItems":32,"graphics":{"renderDistanceChunks":3,"maxRenderedObjects":null,)"
               R"("frameRateLimit":60,"resolutionScalePercent":100,"antiAliasing":true,"maxShadowLights":4,)"
               R"("shadowResolution":512,"labelsEnabled":true,"postersEnabled":true,"transparencyEnabled":true,)"
-              R"("decorationsEnabled":true,"floorLinesEnabled":true}})");
+              R"("decorationsEnabled":true,"floorLinesEnabled":true},"graphicsChosen":false})");
 }
 
 TEST(DefaultSettings, ReadFailures) {

@@ -87,6 +87,7 @@ function RoomScreen({
         interaction={interaction}
         busyId={busyId}
         onPlayerPoseChange={onPlayerPoseChange}
+        onFitGraphics={(graphics, told) => void store.getState().fitGraphicsPreferences(graphics, told)}
       />
     </Suspense>
   );

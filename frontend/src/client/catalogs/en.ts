@@ -64,6 +64,18 @@ export const enCatalog = {
   "floorPlanEditor.x": "X",
   "graphicsSettings.profile.custom": "Custom",
   "graphicsSettings.saved": "The graphic rendering settings were applied immediately.",
+  "graphicsSettings.profileLeavesOut": "{{profile}} leaves out: {{items}}.",
+  "graphicsSettings.farObjects": "objects beyond the part of the room around you",
+  "workspace.posterHiddenByGraphics":
+    "“{{title}}” is saved, but the {{profile}} graphics leave posters out: Settings → Graphic rendering shows them.",
+  "graphicsFit.profileLow": "Low",
+  "graphicsFit.profileCustom": "custom",
+  "graphicsFit.lowered":
+    "The graphics were lowered so that the room turns smoothly on this computer ({{changes}}). Settings → Graphic rendering sets them back.",
+  "graphicsFit.resolution": "resolution {{value0}} %",
+  "graphicsFit.noShadows": "no shadows",
+  "graphicsFit.noAntiAliasing": "no anti-aliasing",
+  "graphicsFit.leavesOut": "leaves out labels, posters, floor lines, decorations and transparency",
   "help.input.c": "C",
   "help.input.delete": "Delete",
   "help.input.e": "E",

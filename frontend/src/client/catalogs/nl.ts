@@ -308,6 +308,18 @@ export const nlCatalog = {
   "graphicsSettings.safetyHelp":
     "Weergavelimieten verwijderen nooit wereldgegevens. Structuur en actieve objecten blijven zichtbaar.",
   "graphicsSettings.saved": "De instellingen voor grafische weergave zijn meteen toegepast.",
+  "graphicsSettings.profileLeavesOut": "{{profile}} laat weg: {{items}}.",
+  "graphicsSettings.farObjects": "objecten buiten het deel van de kamer om je heen",
+  "workspace.posterHiddenByGraphics":
+    "“{{title}}” is opgeslagen, maar de grafische instelling {{profile}} laat posters weg: Instellingen → Grafische weergave toont ze.",
+  "graphicsFit.profileLow": "Laag",
+  "graphicsFit.profileCustom": "aangepaste",
+  "graphicsFit.lowered":
+    "De grafische weergave is verlaagd zodat de kamer op deze computer soepel draait ({{changes}}). Instellingen → Grafische weergave zet haar terug.",
+  "graphicsFit.resolution": "resolutie {{value0}} %",
+  "graphicsFit.noShadows": "geen schaduwen",
+  "graphicsFit.noAntiAliasing": "geen anti-aliasing",
+  "graphicsFit.leavesOut": "laat labels, posters, vloerlijnen, decoraties en transparantie weg",
   "help.description.acquirePointerLockInTheFree3DWorld": "Schakel de eigen muisbesturing in de vrije 3D-wereld in.",
   "help.description.addAnExistingFolderFromTheGroundMenu": "Voeg een bestaande map toe via het vloermenu.",
   "help.description.aimAtASpatialDocumentAndScrollWithout":

@@ -37,7 +37,14 @@ export function useVisibility(scheduler: RenderActivityScheduler): void {
 export function SchedulerLink() {
   const scheduler = useRenderScheduler();
   const invalidate = useThree((state) => state.invalidate);
+  const camera = useThree((state) => state.camera);
+  const canvas = useThree((state) => state.gl.domElement);
   const frameTime = useRef(0);
+  // Where the last drawn frame was seen from (the floor position), for what waits for a move to show.
+  const drawnPose = useRef({ x: 0, z: 0 });
+  useEffect(() => {
+    Object.defineProperty(canvas, "drawnPose", { get: () => ({ ...drawnPose.current }), configurable: true });
+  }, [canvas]);
   useEffect(() => {
     // The frame loop's own time for each frame (the display's clock, steadier than the time its callbacks
     // happen to run), and the end of each frame's work.
@@ -53,6 +60,8 @@ export function SchedulerLink() {
     };
   }, [scheduler, invalidate]);
   useFrame(() => {
+    drawnPose.current.x = camera.position.x;
+    drawnPose.current.z = camera.position.z;
     scheduler.frameDrawn(frameTime.current);
     if (scheduler.framesDrawn === 1) loadAfterFirstFrame();
   });

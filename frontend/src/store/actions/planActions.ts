@@ -1,5 +1,6 @@
 // The floor plan, storage containers and wall posters of the shown world (busy tag "plan" unless noted).
 
+import { graphicsProfileName } from "../../room/graphicsPresets";
 import { normaliseStoreError } from "../errors";
 import type {
   DoorLockDto,
@@ -415,8 +416,23 @@ export function planActions(ctx: ActionContext): PlanActions {
                 },
               });
         if (poster === null || poster === undefined) return null;
+        // Graphics that leave posters out say so where the poster would have shown.
+        const graphics = get().preferences?.graphics;
+        const hidden = graphics?.postersEnabled === false;
         editPlan((plan) => repostPoster(plan, poster), {
-          notice: finish("success", "“{{title}}” is now displayed on the wall.", posterTitle(poster)),
+          notice: hidden
+            ? finish(
+                "success",
+                "“{{title}}” is saved, but the {{profile}} graphics leave posters out: Settings → Graphic rendering shows them.",
+                {
+                  ...posterTitle(poster),
+                  // Of the profiles, only Low leaves posters out; any other record doing so is a custom one.
+                  profile: services.translateMessage(
+                    graphicsProfileName(graphics) === "low" ? "graphicsFit.profileLow" : "graphicsFit.profileCustom",
+                  ),
+                },
+              )
+            : finish("success", "“{{title}}” is now displayed on the wall.", posterTitle(poster)),
         });
         return poster;
       });

@@ -68,7 +68,12 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
       const state = get();
       const previous = state.preferences;
       if (state.loading || state.busyId !== null || !previous) return Promise.resolve(false);
-      set({ busyId: "settings", error: null, notice: "", preferences: { ...previous, graphics } });
+      set({
+        busyId: "settings",
+        error: null,
+        notice: "",
+        preferences: { ...previous, graphics, graphicsChosen: true },
+      });
       return (async () => {
         try {
           const preferences = await services.client.setGraphicsPreferences({ graphics });
@@ -77,13 +82,29 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
         } catch (failure) {
           set((current) => ({
             error: normaliseStoreError(failure),
-            preferences: current.preferences ? { ...current.preferences, graphics: previous.graphics } : previous,
+            preferences: current.preferences
+              ? { ...current.preferences, graphics: previous.graphics, graphicsChosen: previous.graphicsChosen }
+              : previous,
           }));
           return false;
         } finally {
           set({ busyId: null });
         }
       })();
+    },
+    async fitGraphicsPreferences(graphics, told) {
+      const state = get();
+      if (state.loading || !state.preferences || state.preferences.graphicsChosen) return false;
+      try {
+        const preferences = await services.client.fitGraphicsPreferences({ graphics });
+        // The user chose meanwhile: their choice stands.
+        if (get().preferences?.graphicsChosen) return false;
+        set(told ? { preferences, notice: told } : { preferences });
+        return true;
+      } catch (failure) {
+        set({ error: normaliseStoreError(failure) });
+        return false;
+      }
     },
     setWalkSpeed(walkSpeed) {
       return unguarded(() => services.client.setWalkSpeed({ walkSpeed }), "The walking speed was saved.");
