@@ -429,6 +429,9 @@ constexpr std::array<KindRow, kErrorKindCount> kKinds{{
      "the answered dialog is not open"},
     {"CommandUnavailable", ErrorCode::unsupported, false, TextForm::Fixed,
      "This action is not available in this version of Vantarel.", "the command is not carried out by this build"},
+    {"ManagedLinkInside", ErrorCode::permission_denied, false, TextForm::DetailInMessageAndLog,
+     "This item holds a symbolic link, and Vantarel does not follow links: ",
+     "a symbolic link inside the item blocks this managed operation: "},
 }};
 
 const KindRow& row(ErrorKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
@@ -481,6 +484,7 @@ CoreError::CoreError(ErrorKind kind) : kind_(kind) {
     case ErrorKind::InvalidWorldPackageDetail:
     case ErrorKind::WorldPackageTooLargeDetail:
     case ErrorKind::UnsafeWorldPackageDetail:
+    case ErrorKind::ManagedLinkInside:
     case ErrorKind::DatabaseInvariant: payload_ = std::string(); break;
     case ErrorKind::StorageIo:
         payload_ = std::make_unique<StorageIoError>(
@@ -505,6 +509,9 @@ CoreError CoreError::world_package_too_large(std::string detail) {
 }
 CoreError CoreError::unsafe_world_package(std::string detail) {
     return CoreError(ErrorKind::UnsafeWorldPackageDetail, std::move(detail));
+}
+CoreError CoreError::managed_link_inside(std::string entry) {
+    return CoreError(ErrorKind::ManagedLinkInside, std::move(entry));
 }
 CoreError CoreError::database_invariant(std::string detail) {
     return CoreError(ErrorKind::DatabaseInvariant, std::move(detail));

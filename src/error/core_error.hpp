@@ -38,6 +38,8 @@ public:
     static CoreError world_package_too_large(std::string detail);
     static CoreError unsafe_world_package(std::string detail);
     static CoreError database_invariant(std::string detail);
+    // `entry`: the link's path from the folder that holds the item, the item's own name first.
+    static CoreError managed_link_inside(std::string entry);
     CoreError(StorageIoError record);        // NOLINT: a storage cause becomes an error by moving it in
     CoreError(StorageDatabaseError record);  // NOLINT
 

@@ -170,8 +170,10 @@ enum class ErrorKind : std::uint8_t {
     DialogNotOpen,
     // A command this build knows by name but does not carry out yet.
     CommandUnavailable,
+    // A symbolic link inside the item a managed operation reads; the detail names it.
+    ManagedLinkInside,
 };
 
-inline constexpr std::size_t kErrorKindCount = 161;
+inline constexpr std::size_t kErrorKindCount = 162;
 
 }  // namespace vantarel

@@ -19,6 +19,7 @@
 #include "managed_fs/managed_fingerprints.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "managed_fs/managed_staging.hpp"
+#include "managed_fs/os_failure.hpp"
 #include "managed_fs/managed_zip_entries.hpp"
 #include "platform/file_calls.hpp"
 #include "util/unicode.hpp"
@@ -166,10 +167,11 @@ public:
         for (const std::string& child : *names) {
             struct stat child_st {};
             if (::fstatat(folder, child.c_str(), &child_st, AT_SYMLINK_NOFOLLOW) != 0) return errno_failure();
-            if (!S_ISDIR(child_st.st_mode) && !S_ISREG(child_st.st_mode)) return fail(ErrorKind::ManagedLinkBlocked);
-            if (++entries_ > kMaxManagedTreeEntries) return fail(ErrorKind::ManagedOperationTooLarge);
             std::vector<std::string> path = below;
             path.push_back(child);
+            if (!S_ISDIR(child_st.st_mode) && !S_ISREG(child_st.st_mode))
+                return unfollowed_entry(child_st.st_mode, join(path));
+            if (++entries_ > kMaxManagedTreeEntries) return fail(ErrorKind::ManagedOperationTooLarge);
             const std::string name = VANTAREL_TRY(entry_name(path, S_ISDIR(child_st.st_mode)));
             if (S_ISDIR(child_st.st_mode)) {
                 if (!zip::add_zip_folder(archive_, name, kEntryStamp))

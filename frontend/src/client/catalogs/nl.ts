@@ -1418,6 +1418,8 @@ export const nlCatalog = {
   "runtime.error.thisInternetWorldContentItemIsInvalidOr":
     "Dit inhoudsonderdeel van de internetwereld is ongeldig of hoort niet meer bij het actieve object.",
   "runtime.error.thisItemChangedInTheMeantimeTryAgain": "Dit onderdeel is intussen gewijzigd. Probeer het opnieuw.",
+  "runtime.error.thisItemHoldsASymbolicLinkDetail":
+    "Dit onderdeel bevat een symbolische koppeling, en Vantarel volgt geen koppelingen: {detail}",
   "runtime.error.thisItemIsNotADoor": "Dit onderdeel is geen deur.",
   "runtime.error.thisItemIsOutsideTheRegisteredFolderAnd":
     "Dit onderdeel ligt buiten de geregistreerde map en wordt niet geopend.",
