@@ -32,6 +32,9 @@ export async function startProgram({
   // The test graphics with the room drawn at the page's full scale, for a test that reads the room's pixels
   // in its screenshots (pixel counts and brightness hold at that scale only).
   fullResolution = false,
+  // A soft limit of open descriptors to start the program with (a login session's usual 1,024, say),
+  // the hard one left as it is.
+  softDescriptorLimit,
 } = {}) {
   const home = givenHome ?? mkdtempSync(join(tmpdir(), "vantarel-e2e-"));
   const dataDir = join(home, "data");
@@ -39,7 +42,14 @@ export async function startProgram({
   const env = { ...process.env, ...extraEnv, VANTAREL_DATA_DIR: dataDir, VANTAREL_DOCUMENTS_DIR: documentsDir };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const child = spawn(binary, serve ? ["--serve", ...args] : args, { env, stdio: ["ignore", "pipe", "pipe"] });
+  const programArgs = serve ? ["--serve", ...args] : args;
+  // prlimit sets the limit and then runs the program in its own process.
+  const child = softDescriptorLimit
+    ? spawn("prlimit", [`--nofile=${softDescriptorLimit}:`, binary, ...programArgs], {
+        env,
+        stdio: ["ignore", "pipe", "pipe"],
+      })
+    : spawn(binary, programArgs, { env, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   const exited = new Promise((resolveExit) => child.once("exit", (code, signal) => resolveExit({ code, signal })));
 
