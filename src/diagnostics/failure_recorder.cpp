@@ -1,8 +1,8 @@
 #include "diagnostics/failure_recorder.hpp"
 
 #include <signal.h>
-#include <sys/mman.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>

@@ -420,8 +420,8 @@ TEST_F(HttpShellTest, MalformedUnknownAndOversizedRequests) {
     const std::string own_host = "Host: " + shell.app_host() + "\r\n";
     const std::vector<std::string> second_hosts = {own_host, "Host: attacker.example\r\n"};
     for (const std::string& second : second_hosts) {
-        const std::string head = "POST /ipc/count HTTP/1.1\r\n" + own_host + second + "X-Vantarel-Token: " + shell.token +
-                                 "\r\nContent-Length: 2\r\n\r\n{}";
+        const std::string head = "POST /ipc/count HTTP/1.1\r\n" + own_host + second +
+                                 "X-Vantarel-Token: " + shell.token + "\r\nContent-Length: 2\r\n\r\n{}";
         EXPECT_TRUE(raw_exchange(shell.port, head).starts_with("HTTP/1.1 400")) << second;
     }
     // The test endpoints are closed unless asked for.

@@ -108,8 +108,9 @@ TEST_F(PropertiesTest, ManagedTreesRefuseLinksAnywhere) {
     fs::create_symlink(outside(), folder / "inner" / "escape");
     const std::string box = box_for(folder, false, true);
     // The refusal names the link, by its path in the box.
-    const std::string named = error_record(
-        "permission_denied", "This item holds a symbolic link, and Vantarel does not follow links: inner/escape", false);
+    const std::string named =
+        error_record("permission_denied",
+                     "This item holds a symbolic link, and Vantarel does not follow links: inner/escape", false);
     EXPECT_EQ(refusal("get_managed_box_properties", box_args(box)), named);
     EXPECT_EQ(refusal("get_source_box_properties", box_args(box)), named);
 }

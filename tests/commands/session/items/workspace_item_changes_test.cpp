@@ -259,7 +259,8 @@ TEST_F(ItemChangesTest, FocusAndCloseMoveTheActiveItemAndTheSessionRevision) {
     const std::string no_world = "\"worldId\":\"0190aaaa-0000-7000-8000-00000000000c\"";
     EXPECT_EQ(error_message("load_workspace_session", "{" + no_world + "}"), kNotFound);
     for (const std::string& item : {std::string("null"), "\"" + text_of(first, "id") + "\""})
-        EXPECT_EQ(error_message("focus_workspace_item", "{" + no_world + ",\"itemId\":" + item + "}"), kNotFound) << item;
+        EXPECT_EQ(error_message("focus_workspace_item", "{" + no_world + ",\"itemId\":" + item + "}"), kNotFound)
+            << item;
     EXPECT_EQ(one("SELECT COUNT(*) FROM workspace_sessions"), "1");
 
     // Closing: stale revision refused; closing the active item clears it; its draft goes, its reference stays.
