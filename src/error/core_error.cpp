@@ -533,6 +533,17 @@ const StorageDatabaseError* CoreError::storage_database() const {
 
 std::string_view CoreError::name() const { return row(kind_).name; }
 
+bool CoreError::is_storage_full() const {
+    const auto full = [](std::optional<IoKind> kind) {
+        return kind == IoKind::StorageFull || kind == IoKind::QuotaExceeded;
+    };
+    if (const IoError* io = io_error()) return full(io->kind());
+    if (const SqlFailure* failure = sql_failure()) return full(failure->disk_failure());
+    if (const StorageIoError* s = storage_io()) return full(s->io_kind);
+    if (const StorageDatabaseError* s = storage_database()) return full(s->source.disk_failure());
+    return false;
+}
+
 std::string CoreError::log_text() const {
     const KindRow& r = row(kind_);
     switch (r.form) {

@@ -66,6 +66,8 @@ public:
         return kind_ == ErrorKind::RevisionConflict || kind_ == ErrorKind::FolderWorldChanged;
     }
     const std::string* detail() const { return std::get_if<std::string>(&payload_); }
+    // A full disk or an exhausted quota, whichever layer met it (SQLite's own report included).
+    bool is_storage_full() const;
     const StorageIoError* storage_io() const;
     const StorageDatabaseError* storage_database() const;
 

@@ -253,6 +253,10 @@ Result<void> write_zip_archive(int top, const StagingFolder& staging) {
             return fail(ErrorKind::ManagedArchiveCreateFailed);
     } else if (zip_close(archive.get()) != 0) {
         if (run.failure) return Unexpected(std::move(*run.failure));
+        // A full disk is named as such: there is nothing unsafe about the archive to retry.
+        zip_error_t* closing = zip_get_error(archive.get());
+        if (zip_error_system_type(closing) == ZIP_ET_SYS && is_storage_full_errno(zip_error_code_system(closing)))
+            return Unexpected(CoreError::io(IoError::from_errno(zip_error_code_system(closing))));
         return fail(ErrorKind::ManagedArchiveCreateFailed);
     } else {
         (void)archive.release();

@@ -21,6 +21,9 @@ using ActivatedWorld = records::WorldSwitchDto;
 
 // WorldLoadTooLarge, NotFound, the local content steps' failures, CorruptData or RoomFull from the
 // placement repair, InvalidFolder or PermissionDenied for an unusable managed root folder, Database.
+// On a full data disk the world is read all the same, without the steps that only record (the
+// reconciliation with the disk, the active world), both written again at the next opening or change;
+// storage/database/full_disk_notes.hpp notes it.
 Result<ActivatedWorld> activate_world(const storage::LocalState& state, std::string_view world_id);
 
 // The same opening answered as the compact JSON of its record, byte for byte, with the drawn segments

@@ -1942,6 +1942,8 @@ export const nlCatalog = {
     "De niet-lege map ‘{{name}}’ als Vantarel-werkruimte initialiseren? Bestaande bestanden blijven waar ze zijn.",
   "workspace.portableConflictNotice":
     "De synchronisatie van de werkruimte heeft een conflict bewaard dat aandacht vraagt in Instellingen.",
+  "workspace.dataDiskFullNotice":
+    "De schijf met de gegevens van Vantarel is vol. Werelden en dozen gaan nog open, maar wijzigingen kunnen pas worden bewaard als er weer ruimte is.",
   "workspace.portableInvalidNotice":
     "Ongeldige metagegevens van de werkruimte zijn overgeslagen. De laatste geldige lokale wereld blijft intact.",
   "workspace.portableSyncComplete":
