@@ -7,6 +7,12 @@ import { join, resolve } from "node:path";
 
 const ADDRESS_LINE = /Vantarel is serving on (http:\/\/127\.0\.0\.1:\d+)\/\?token=([0-9a-f]+)/;
 
+// How long a close of the window may take before the run is ended by signal: its workspace steps have a
+// deadline of their own, and the sanitized program's leak check runs at its exit.
+const CLOSE_TIMEOUT_MS = 30000;
+// The first line of a report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer.
+const SANITIZER_REPORT = /^==\d+==ERROR: \w+Sanitizer|^.*runtime error: |^SUMMARY: \w+Sanitizer/m;
+
 export const repositoryRoot = resolve(import.meta.dirname, "..", "..");
 
 export async function startProgram({
@@ -30,6 +36,9 @@ export async function startProgram({
   // fits to the renderer; with `fullGraphics` alone, the default graphics are set as the user's choice,
   // so that the program keeps them.
   unchosenGraphics = false,
+  // A soft limit of open descriptors to start the program with (a login session's usual 1,024, say),
+  // the hard one left as it is.
+  softDescriptorLimit,
 } = {}) {
   const home = givenHome ?? mkdtempSync(join(tmpdir(), "vantarel-e2e-"));
   const dataDir = join(home, "data");
@@ -37,7 +46,14 @@ export async function startProgram({
   const env = { ...process.env, ...extraEnv, VANTAREL_DATA_DIR: dataDir, VANTAREL_DOCUMENTS_DIR: documentsDir };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const child = spawn(binary, serve ? ["--serve", ...args] : args, { env, stdio: ["ignore", "pipe", "pipe"] });
+  const programArgs = serve ? ["--serve", ...args] : args;
+  // prlimit sets the limit and then runs the program in its own process.
+  const child = softDescriptorLimit
+    ? spawn("prlimit", [`--nofile=${softDescriptorLimit}:`, binary, ...programArgs], {
+        env,
+        stdio: ["ignore", "pipe", "pipe"],
+      })
+    : spawn(binary, programArgs, { env, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   const exited = new Promise((resolveExit) => child.once("exit", (code, signal) => resolveExit({ code, signal })));
 
@@ -85,14 +101,40 @@ export async function startProgram({
     if (response.status !== 200) throw new Error(`/test/dialogs answered ${response.status}: ${await response.text()}`);
   }
 
+  const running = () => child.exitCode === null && child.signalCode === null;
+  const exitWithin = (ms) =>
+    Promise.race([exited.then(() => true), new Promise((resolveWait) => setTimeout(() => resolveWait(false), ms))]);
+
+  // Ends the run as the user's close of the window does, so that the sanitized program's exit checks
+  // (LeakSanitizer's among them) run; a run that will not close that way is ended by signal. Throws
+  // when the program reported a sanitizer finding or an orderly close did not end in a clean exit.
   async function stop() {
-    if (child.exitCode === null && child.signalCode === null) {
-      child.kill("SIGTERM");
-      const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
-      await exited;
-      clearTimeout(timer);
+    let closedInOrder = false;
+    if (running()) {
+      try {
+        const response = await fetch(`${handle.origin}/ipc/close_application_window`, {
+          method: "POST",
+          headers: { "Content-Type": "application/json", "X-Vantarel-Token": handle.token },
+          body: "{}",
+          signal: AbortSignal.timeout(CLOSE_TIMEOUT_MS),
+        });
+        closedInOrder = response.ok && "ok" in (await response.json());
+      } catch {
+        // Not answering (a fault the test left in place): the signal below ends it.
+      }
+      if (!closedInOrder || !(await exitWithin(CLOSE_TIMEOUT_MS))) {
+        closedInOrder = false;
+        if (running()) child.kill("SIGTERM");
+        if (!(await exitWithin(5000))) child.kill("SIGKILL");
+      }
     }
+    const { code, signal } = await exited;
     if (!givenHome) rmSync(home, { recursive: true, force: true });
+    const report = SANITIZER_REPORT.exec(output);
+    if (report || (closedInOrder && code !== 0))
+      throw new Error(
+        `the program did not end cleanly (exit ${code ?? signal}):\n${output.slice(report ? report.index : -4000)}`,
+      );
   }
 
   // Ends the process at once, as a crash or a power cut would; the folders stay.

@@ -9,8 +9,9 @@
 // go on while their publication into the workspace folder waits: the interface tells why, and keeps
 // telling it after other notices have come and gone, until the change goes out once there is room again.
 // A program that ends as in a crash and starts again on a full disk keeps its automatic backups: once
-// there is room they are all listed and restore. Mounting needs root (the test command runs as root in
-// CI); elsewhere the test fails and says why.
+// there is room they are all listed and restore. With the data disk full, reads still answer: another
+// world is entered, a box opened and the backups listed, and the page tells once why changes fail.
+// Mounting needs root (the test command runs as root in CI); elsewhere the test fails and says why.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -29,6 +30,7 @@ import {
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { openBrowser } from "../support/browser.js";
 import { checkDatabases, checkLogLines } from "../support/dataFolder.js";
 import { startProgram } from "../support/program.js";
 import {
@@ -39,6 +41,7 @@ import {
   enterRoom,
   entriesNamed,
   leaveRoom,
+  openWorld,
   shownNotices,
   waitFor,
   workspaceFolder,
@@ -107,6 +110,10 @@ const selectorMountFailure = tryMountAt(selectorHome);
 const startHome = mkdtempSync(join(tmpdir(), "vantarel-full-start-"));
 const startMountFailure = tryMountAt(startHome);
 
+// A home of its own on a tmpfs, for reads on a full data disk.
+const readsHome = mkdtempSync(join(tmpdir(), "vantarel-full-reads-"));
+const readsMountFailure = tryMountAt(readsHome);
+
 // A home whose data folder is on the disk and whose Documents folder is a tmpfs of its own.
 const documentsHome = mkdtempSync(join(tmpdir(), "vantarel-full-documents-"));
 mkdirSync(join(documentsHome, "documents"));
@@ -118,6 +125,7 @@ after(() => {
   rmSync(documentsHome, { recursive: true, force: true });
   rmSync(startHome, { recursive: true, force: true });
   rmSync(selectorHome, { recursive: true, force: true });
+  rmSync(readsHome, { recursive: true, force: true });
 });
 
 describe("a full disk", () => {
@@ -462,6 +470,77 @@ describe("a start on a full disk", () => {
       checkLogLines(join(startHome, "data"));
       checkLogLines(join(startHome, "documents"));
     } finally {
+      await program.stop();
+    }
+  });
+});
+
+describe("reads on a full data disk", () => {
+  it("enters another world, opens a box and lists the backups, and the page tells once why changes fail", async () => {
+    if (readsMountFailure) throw new Error(readsMountFailure);
+    const env = { VANTAREL_TEST_WORLD_BACKUP_PERIOD_MS: "300" };
+    const program = await startProgram({ home: readsHome, args: ["--test-hooks"], env });
+    let browser;
+    try {
+      browser = await openBrowser();
+      const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+      await page.goto(program.url);
+      await openWorld(page);
+      const { bootstrap } = await program.ipc("get_bootstrap");
+      const first = bootstrap.room.id;
+      await program.ipc("get_world", { roomId: first, password: null });
+      const folder = await createFolderBoxOnFreeCell(program, FOLDER, first, 2, 2);
+      const [folderPath] = entriesNamed(program.documentsDir, FOLDER, { foldersOnly: true });
+      writeFileSync(join(folderPath, "notes.txt"), "kept\n");
+      const other = (await program.ipc("create_world", { name: "Other world", gridWidth: 12, gridDepth: 12 })).bootstrap
+        .room.id;
+      await program.ipc("get_world", { roomId: first, password: null });
+      const backups = await waitFor(
+        async () => {
+          const listed = await program.ipc("list_world_backups");
+          return listed.length > 0 ? listed : null;
+        },
+        STATE_WAIT_MS,
+        "a first automatic backup",
+      );
+
+      fillDisk(join(readsHome, "filler"));
+      const notices = await shownNotices(page);
+      for (let round = 0; round < 5; round += 1) {
+        const entered = await program.ipc("get_world", { roomId: round % 2 ? first : other, password: null });
+        assert.equal(entered.bootstrap.room.id, round % 2 ? first : other, `round ${round}: the world entered`);
+        if (round % 2) {
+          const view = await program.ipc("get_folder_view", { boxId: folder.id, directoryId: null, page: null });
+          assert.deepEqual(
+            view.files.map((file) => file.name),
+            ["notes.txt"],
+            `round ${round}: the box's entries`,
+          );
+        }
+        const listed = await program.ipc("list_world_backups");
+        for (const backup of backups)
+          assert.ok(
+            listed.some((shown) => shown.id === backup.id),
+            `round ${round}: backup ${backup.id} listed`,
+          );
+        if (round === 0) {
+          await notices.seen("The disk that holds Vantarel's data is full.");
+          writeFileSync(join(artifacts, "disk-full-reads-notice.png"), await page.screenshot());
+        }
+      }
+      // A change is still refused as the disk's failure, not retried.
+      await assert.rejects(
+        program.ipc("create_world", { name: "Not made", gridWidth: 12, gridDepth: 12 }),
+        (failure) => {
+          assert.match(failure.record.message, STORAGE_FULL);
+          assert.equal(failure.record.retryable, false);
+          return true;
+        },
+      );
+      rmSync(join(readsHome, "filler"));
+      checkDatabases(program.dataDir);
+    } finally {
+      await browser?.close();
       await program.stop();
     }
   });

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
@@ -102,13 +103,41 @@ void on_signal(int signal, siginfo_t* info, void* context) {
     default_failure_handler(failure);
 }
 
+// An alternate stack, so a stack overflow of the installing thread can still be recorded. It is mapped
+// for that thread and released when the thread ends: switched off first, so that nothing (AddressSanitizer
+// unmaps whatever alternate stack a thread has when it ends) ever frees it a second time.
+class AlternateStack {
+public:
+    static constexpr std::size_t kSize = 64 * 1024;
+
+    AlternateStack() {
+        void* mapped = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return;
+        stack_t stack{};
+        stack.ss_sp = mapped;
+        stack.ss_size = kSize;
+        if (::sigaltstack(&stack, nullptr) != 0) {
+            ::munmap(mapped, kSize);
+            return;
+        }
+        base_ = mapped;
+    }
+    AlternateStack(const AlternateStack&) = delete;
+    AlternateStack& operator=(const AlternateStack&) = delete;
+    ~AlternateStack() {
+        if (!base_) return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        ::munmap(base_, kSize);
+    }
+
+private:
+    void* base_ = nullptr;
+};
+
 void install_signal_handlers() {
-    // An alternate stack, so a stack overflow of this thread can still be recorded.
-    static std::array<char, 64 * 1024> alternate_stack;
-    stack_t stack{};
-    stack.ss_sp = alternate_stack.data();
-    stack.ss_size = alternate_stack.size();
-    ::sigaltstack(&stack, nullptr);
+    thread_local AlternateStack alternate_stack;
 
     for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
         struct sigaction action {};

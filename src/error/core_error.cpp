@@ -442,6 +442,9 @@ constexpr std::array<KindRow, kErrorKindCount> kKinds{{
      "This dialog is no longer open.", "the answered dialog is not open"},
     {"CommandUnavailable", ErrorClass::Refusal, ErrorCode::unsupported, false, TextForm::Fixed,
      "This action is not available in this version of Vantarel.", "the command is not carried out by this build"},
+    {"ManagedLinkInside", ErrorClass::Refusal, ErrorCode::permission_denied, false, TextForm::DetailInMessageAndLog,
+     "This item holds a symbolic link, and Vantarel does not follow links: ",
+     "a symbolic link inside the item blocks this managed operation: "},
 }};
 
 const KindRow& row(ErrorKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
@@ -503,6 +506,7 @@ CoreError::CoreError(ErrorKind kind) : kind_(kind) {
     case ErrorKind::InvalidWorldPackageDetail:
     case ErrorKind::WorldPackageTooLargeDetail:
     case ErrorKind::UnsafeWorldPackageDetail:
+    case ErrorKind::ManagedLinkInside:
     case ErrorKind::DatabaseInvariant: payload_ = std::string(); break;
     case ErrorKind::StorageIo:
         payload_ = std::make_unique<StorageIoError>(
@@ -527,6 +531,9 @@ CoreError CoreError::world_package_too_large(std::string detail) {
 }
 CoreError CoreError::unsafe_world_package(std::string detail) {
     return CoreError(ErrorKind::UnsafeWorldPackageDetail, std::move(detail));
+}
+CoreError CoreError::managed_link_inside(std::string entry) {
+    return CoreError(ErrorKind::ManagedLinkInside, std::move(entry));
 }
 CoreError CoreError::database_invariant(std::string detail) {
     return CoreError(ErrorKind::DatabaseInvariant, std::move(detail));
@@ -561,6 +568,17 @@ ErrorClass CoreError::error_class() const {
         }
     }
     return row(kind_).logged;
+}
+
+bool CoreError::is_storage_full() const {
+    const auto full = [](std::optional<IoKind> kind) {
+        return kind == IoKind::StorageFull || kind == IoKind::QuotaExceeded;
+    };
+    if (const IoError* io = io_error()) return full(io->kind());
+    if (const SqlFailure* failure = sql_failure()) return full(failure->disk_failure());
+    if (const StorageIoError* s = storage_io()) return full(s->io_kind);
+    if (const StorageDatabaseError* s = storage_database()) return full(s->source.disk_failure());
+    return false;
 }
 
 std::string CoreError::log_text() const {

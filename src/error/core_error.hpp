@@ -38,6 +38,8 @@ public:
     static CoreError world_package_too_large(std::string detail);
     static CoreError unsafe_world_package(std::string detail);
     static CoreError database_invariant(std::string detail);
+    // `entry`: the link's path from the folder that holds the item, the item's own name first.
+    static CoreError managed_link_inside(std::string entry);
     CoreError(StorageIoError record);        // NOLINT: a storage cause becomes an error by moving it in
     CoreError(StorageDatabaseError record);  // NOLINT
 
@@ -62,6 +64,8 @@ public:
     // failure of a full disk or of a path that is not there is a refusal whichever kind carries it.
     ErrorClass error_class() const;
     const std::string* detail() const { return std::get_if<std::string>(&payload_); }
+    // A full disk or an exhausted quota, whichever layer met it (SQLite's own report included).
+    bool is_storage_full() const;
     const StorageIoError* storage_io() const;
     const StorageDatabaseError* storage_database() const;
 

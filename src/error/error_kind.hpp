@@ -173,9 +173,11 @@ enum class ErrorKind : std::uint8_t {
     DialogNotOpen,
     // A command this build knows by name but does not carry out yet.
     CommandUnavailable,
+    // A symbolic link inside the item a managed operation reads; the detail names it.
+    ManagedLinkInside,
 };
 
-inline constexpr std::size_t kErrorKindCount = 164;
+inline constexpr std::size_t kErrorKindCount = 165;
 
 // How the log records an error. A refusal is an answer the user can cause and correct (a bad value, an
 // item that is gone or changed, a limit, a right not given, something outside that is unavailable): one

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "managed_fs/managed_handles.hpp"
+#include "managed_fs/os_failure.hpp"
 #include "platform/file_calls.hpp"
 #include "util/path_components.hpp"
 #include "util/saturating.hpp"
@@ -62,7 +63,7 @@ public:
     Result<void> measure_top(int entry_fd, const struct stat& top) {
         device_ = top.st_dev;
         if (S_ISDIR(top.st_mode)) {
-            VANTAREL_TRY(measure_folder(entry_fd, ".", true));
+            VANTAREL_TRY(measure_folder(entry_fd, ".", std::string(), true));
         } else {
             count_file(top);
         }
@@ -86,9 +87,10 @@ private:
         return {};
     }
 
-    // An entry below the top. A link, a mount point, a pipe, a socket or a device is refused by the
-    // strict walk and skipped, not entered, by the lenient one; so is an entry that cannot be read.
-    Result<void> measure_child(int parent_fd, const std::string& name) {
+    // An entry below the top, at `relative` there. A link, a mount point, a pipe, a socket or a device is
+    // refused by the strict walk and skipped, not entered, by the lenient one; so is an entry that cannot
+    // be read.
+    Result<void> measure_child(int parent_fd, const std::string& name, const std::string& relative) {
         struct stat st {};
         if (::fstatat(parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (lenient()) return {};
@@ -97,18 +99,19 @@ private:
         const bool plain = S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);
         if (!plain || (mode_ == TreeWalk::Strict && st.st_dev != device_)) {
             if (lenient()) return {};
+            if (!plain) return unfollowed_entry(st.st_mode, relative);
             return fail(ErrorKind::ManagedLinkBlocked);
         }
         if (S_ISDIR(st.st_mode)) {
             counters_.folders = util::saturating_add(counters_.folders, 1);
-            VANTAREL_TRY(measure_folder(parent_fd, name, false));
+            VANTAREL_TRY(measure_folder(parent_fd, name, relative, false));
         } else {
             count_file(st);
         }
         return check_limits();
     }
 
-    Result<void> measure_folder(int parent_fd, const std::string& name, bool top) {
+    Result<void> measure_folder(int parent_fd, const std::string& name, const std::string& relative, bool top) {
         const bool skip_failures = lenient() && !top;
         platform::FileHandle folder(
             platform::open_entry_at(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -127,7 +130,7 @@ private:
         for (const std::string& child : *names) {
             // Outside the managed root skipped entries count too, so a folder of unreadable entries ends.
             if (lenient() && ++visited_ > kMaxManagedTreeEntries) return fail(ErrorKind::ManagedOperationTooLarge);
-            VANTAREL_TRY(measure_child(folder.get(), child));
+            VANTAREL_TRY(measure_child(folder.get(), child, relative.empty() ? child : relative + "/" + child));
         }
         return {};
     }

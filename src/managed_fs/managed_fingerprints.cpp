@@ -10,6 +10,7 @@
 #include "managed_fs/managed_entry_properties.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "managed_fs/managed_staging.hpp"
+#include "managed_fs/os_failure.hpp"
 #include "platform/file_calls.hpp"
 #include "util/sha.hpp"
 #include "util/unicode.hpp"
@@ -28,7 +29,7 @@ public:
     Result<void> feed(int folder, const std::string& name, const std::string& relative) {
         struct stat st {};
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno_failure();
-        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return fail(ErrorKind::ManagedLinkBlocked);
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return unfollowed_entry(st.st_mode, relative);
         hasher_.update(util::utf8_lossy(relative));
         if (S_ISDIR(st.st_mode)) {
             hasher_.update(kFolderMarker);

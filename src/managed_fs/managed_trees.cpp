@@ -12,6 +12,7 @@
 #include "managed_fs/managed_paths.hpp"
 #include "managed_fs/managed_reverts.hpp"
 #include "managed_fs/managed_staging.hpp"
+#include "managed_fs/os_failure.hpp"
 #include "platform/file_calls.hpp"
 #include "util/unicode.hpp"
 
@@ -22,11 +23,12 @@ namespace {
 
 constexpr const char* kStagedCopy = "copy";
 
-// The node's own metadata; a link, pipe, socket or device is refused like a link.
-Result<struct stat> plain_node(int folder, const std::string& name) {
+// The node's own metadata; a link, pipe, socket or device is refused like a link (`relative`: its path
+// below the item walked).
+Result<struct stat> plain_node(int folder, const std::string& name, const std::string& relative) {
     struct stat st {};
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno_failure();
-    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return fail(ErrorKind::ManagedLinkBlocked);
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return unfollowed_entry(st.st_mode, relative);
     return st;
 }
 
@@ -97,10 +99,12 @@ Result<CreatedTree> stage_and_publish_copy(const fs::path& managed_root, int fro
     return staging.end_with(finish());
 }
 
-// `top` is the item the caller asked for: a workspace root there is copied without its own entries.
+// `relative`: the node's path below the item the caller asked for, empty for that item itself (a
+// workspace root there is copied without its own entries).
 Result<void> copy_tree_below(int from_folder, const std::string& name, int to_folder, const std::string& to_name,
-                             bool top) {
-    const struct stat st = VANTAREL_TRY(plain_node(from_folder, name));
+                             const std::string& relative) {
+    const bool top = relative.empty();
+    const struct stat st = VANTAREL_TRY(plain_node(from_folder, name, relative));
     struct stat existing {};
     if (::fstatat(to_folder, to_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return fail(ErrorKind::ManagedDestinationExists);
@@ -115,14 +119,15 @@ Result<void> copy_tree_below(int from_folder, const std::string& name, int to_fo
     platform::FileHandle to = VANTAREL_TRY(open_child_folder(to_folder, to_name));
     std::vector<std::string> children = VANTAREL_TRY(sorted_children(from.get()));
     if (top) leave_out_workspace_own_names(children, false);
-    for (const std::string& child : children) VANTAREL_TRY(copy_tree_below(from.get(), child, to.get(), child, false));
+    for (const std::string& child : children)
+        VANTAREL_TRY(copy_tree_below(from.get(), child, to.get(), child, top ? child : relative + "/" + child));
     return {};
 }
 
 }  // namespace
 
 Result<void> copy_tree_at(int from_folder, const std::string& name, int to_folder, const std::string& to_name) {
-    return copy_tree_below(from_folder, name, to_folder, to_name, true);
+    return copy_tree_below(from_folder, name, to_folder, to_name, std::string());
 }
 
 Result<ManagedTreeSize> check_managed_tree_size(const fs::path& path) { return measure_managed_tree(path); }
@@ -158,14 +163,14 @@ Result<CreatedTree> copy_managed_entry_in_place(const fs::path& managed_root, co
     const std::string name = source.filename().string();
     if (name.empty() || !util::is_valid_utf8(name)) return fail(ErrorKind::InvalidManagedName);
     platform::FileHandle parent_fd = VANTAREL_TRY(open_folder(parent));
-    const struct stat st = VANTAREL_TRY(plain_node(parent_fd.get(), name));
+    const struct stat st = VANTAREL_TRY(plain_node(parent_fd.get(), name, std::string()));
     VANTAREL_TRY(check_managed_tree_size(source));
     return stage_and_publish_copy(managed_root, parent_fd.get(), name, S_ISDIR(st.st_mode), parent);
 }
 
 Result<CreatedTree> copy_managed_entry_on_disk(const fs::path& managed_root, const fs::path& source) {
     auto [from, name] = VANTAREL_TRY(open_parent(source));
-    const struct stat st = VANTAREL_TRY(plain_node(from.get(), name));
+    const struct stat st = VANTAREL_TRY(plain_node(from.get(), name, std::string()));
     VANTAREL_TRY(check_managed_tree_size(source));
     if (!util::is_valid_utf8(name)) return fail(ErrorKind::InvalidManagedName);
     return stage_and_publish_copy(managed_root, from.get(), name, S_ISDIR(st.st_mode), managed_root);

@@ -20,6 +20,7 @@
 #include "managed_fs/managed_paths.hpp"
 #include "managed_fs/managed_staging.hpp"
 #include "managed_fs/managed_zip_entries.hpp"
+#include "managed_fs/os_failure.hpp"
 #include "platform/file_calls.hpp"
 #include "util/unicode.hpp"
 #include "zip/zip_writer.hpp"
@@ -166,10 +167,11 @@ public:
         for (const std::string& child : *names) {
             struct stat child_st {};
             if (::fstatat(folder, child.c_str(), &child_st, AT_SYMLINK_NOFOLLOW) != 0) return errno_failure();
-            if (!S_ISDIR(child_st.st_mode) && !S_ISREG(child_st.st_mode)) return fail(ErrorKind::ManagedLinkBlocked);
-            if (++entries_ > kMaxManagedTreeEntries) return fail(ErrorKind::ManagedOperationTooLarge);
             std::vector<std::string> path = below;
             path.push_back(child);
+            if (!S_ISDIR(child_st.st_mode) && !S_ISREG(child_st.st_mode))
+                return unfollowed_entry(child_st.st_mode, join(path));
+            if (++entries_ > kMaxManagedTreeEntries) return fail(ErrorKind::ManagedOperationTooLarge);
             const std::string name = VANTAREL_TRY(entry_name(path, S_ISDIR(child_st.st_mode)));
             if (S_ISDIR(child_st.st_mode)) {
                 if (!zip::add_zip_folder(archive_, name, kEntryStamp))
@@ -251,6 +253,10 @@ Result<void> write_zip_archive(int top, const StagingFolder& staging) {
             return fail(ErrorKind::ManagedArchiveCreateFailed);
     } else if (zip_close(archive.get()) != 0) {
         if (run.failure) return Unexpected(std::move(*run.failure));
+        // A full disk is named as such: there is nothing unsafe about the archive to retry.
+        zip_error_t* closing = zip_get_error(archive.get());
+        if (zip_error_system_type(closing) == ZIP_ET_SYS && is_storage_full_errno(zip_error_code_system(closing)))
+            return Unexpected(CoreError::io(IoError::from_errno(zip_error_code_system(closing))));
         return fail(ErrorKind::ManagedArchiveCreateFailed);
     } else {
         (void)archive.release();

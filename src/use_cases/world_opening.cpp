@@ -9,6 +9,7 @@
 #include "json/codec.hpp"
 #include "json/describe.hpp"
 #include "storage/boxes/box_placement_repair.hpp"
+#include "storage/database/full_disk_notes.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_sources.hpp"
@@ -120,24 +121,31 @@ Result<void> record_active_world(storage::DatabasePool& pool, std::string_view w
     });
 }
 
+// A recording step of the opening: a full disk leaves it out, any other failure ends the opening.
+Result<void> record_unless_disk_full(Result<void> recorded) {
+    if (recorded || !recorded.error().is_storage_full()) return recorded;
+    storage::note_recording_skipped_disk_full();
+    return {};
+}
+
 }  // namespace
 
 Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view world_id, Arrival arrival) {
-    VANTAREL_TRY(reconcile_world_storage(state, world_id, arrival));
+    VANTAREL_TRY(record_unless_disk_full(reconcile_world_storage(state, world_id, arrival)));
     ActivatedWorld activated = VANTAREL_TRY(storage::read_in_one_snapshot(
         *state.database, [&] { return load_views(state, world_id, storage::DrawnSegments::Loaded); }));
-    VANTAREL_TRY(record_active_world(*state.database, world_id));
+    VANTAREL_TRY(record_unless_disk_full(record_active_world(*state.database, world_id)));
     return activated;
 }
 
 Result<std::string> activate_world_as_json(const LocalState& state, std::string_view world_id) {
-    VANTAREL_TRY(reconcile_world_storage(state, world_id));
+    VANTAREL_TRY(record_unless_disk_full(reconcile_world_storage(state, world_id)));
     // The views and the segments written from their rows come from one state of the database.
     std::string answer = VANTAREL_TRY(storage::read_in_one_snapshot(*state.database, [&]() -> Result<std::string> {
         ActivatedWorld activated = VANTAREL_TRY(load_views(state, world_id, storage::DrawnSegments::LeftForTheWriter));
         return write_with_drawn_segments(*state.database, world_id, activated);
     }));
-    VANTAREL_TRY(record_active_world(*state.database, world_id));
+    VANTAREL_TRY(record_unless_disk_full(record_active_world(*state.database, world_id)));
     return answer;
 }
 

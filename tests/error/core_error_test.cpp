@@ -306,6 +306,9 @@ const FixedKind kFixedKinds[] = {
      "workspace recovery storage has reached its safe capacity"},
     {ErrorKind::CommandUnavailable, ErrorCode::unsupported, false,
      "This action is not available in this version of Vantarel.", "the command is not carried out by this build"},
+    {ErrorKind::ManagedLinkInside, ErrorCode::permission_denied, false,
+     "This item holds a symbolic link, and Vantarel does not follow links: {detail}",
+     "a symbolic link inside the item blocks this managed operation: {detail}"},
     {ErrorKind::NativeAppPortalUnavailable, ErrorCode::unsupported, false,
      "The Native App Portal is available only in the desktop window on an X11 display.",
      "the native app portal needs the desktop window on an X11 display"},
@@ -466,6 +469,7 @@ CoreError make(ErrorKind kind, const std::string& detail) {
     case ErrorKind::WorldPackageTooLargeDetail: return CoreError::world_package_too_large(detail);
     case ErrorKind::UnsafeWorldPackageDetail: return CoreError::unsafe_world_package(detail);
     case ErrorKind::DatabaseInvariant: return CoreError::database_invariant(detail);
+    case ErrorKind::ManagedLinkInside: return CoreError::managed_link_inside(detail);
     case ErrorKind::Migration: return CoreError::migration(SqlFailure::layer("migration 7 failed"));
     case ErrorKind::Io: return CoreError::io(IoError::from_errno(ENOENT));
     default: return CoreError(kind);
@@ -916,6 +920,7 @@ constexpr ClassCase kClasses[] = {
     {ErrorKind::DialogUnavailable, "DialogUnavailable", Refusal},
     {ErrorKind::DialogNotOpen, "DialogNotOpen", Refusal},
     {ErrorKind::CommandUnavailable, "CommandUnavailable", Refusal},
+    {ErrorKind::ManagedLinkInside, "ManagedLinkInside", Refusal},
 };
 
 TEST(ErrorClassTest, EveryKindIsARefusalOrAFaultByName) {

@@ -62,7 +62,10 @@ TEST(EntryProperties, StrictWalkRefusesLinksTheLenientOneSkipsThem) {
     fs::create_directory_symlink(dir / "elsewhere", top / "deep" / "junction");
     fs::create_symlink(dir / "elsewhere" / "big", top / "file-link");
 
-    EXPECT_EQ(measure_managed_tree(top).error().kind(), ErrorKind::ManagedLinkBlocked);
+    auto strict = measure_managed_tree(top);
+    ASSERT_FALSE(strict);
+    EXPECT_EQ(strict.error().kind(), ErrorKind::ManagedLinkInside);
+    EXPECT_EQ(*strict.error().detail(), "deep/junction");
     auto lenient = collect_entry_properties(top, false, "External source", false, TreeWalk::Lenient);
     ASSERT_TRUE(lenient) << lenient.error().log_text();
     EXPECT_EQ(lenient->size_bytes, 7u);

@@ -134,7 +134,7 @@ TEST(ManagedReverts, EachKindIsTakenBackOnlyWhileTheDiskMatchesItsRecord) {
          "ManagedRollbackUnsafe"},
         {"copied tree, a link placed inside", copied,
          [](const fs::path& root) { fs::create_symlink(root / "a.txt", root / "Two (1)/sub/l"); },
-         "ManagedLinkBlocked"},
+         "ManagedLinkInside: sub/l"},
         {"batch, moved then renamed", moved_then_renamed, nothing, "ok"},
         {"batch of each kind", mixed_batch, nothing, "ok"},
         {"batch of each kind, its copy changed", mixed_batch,

@@ -57,10 +57,14 @@ inline std::size_t staging_leftovers(const fs::path& root) {
 
 inline void clear_staging(const fs::path& root) { fs::remove_all(root / ".vantarel" / "staging"); }
 
-// "ok", or the failure's kind name ("InvalidManagedArchive").
+// "ok", or the failure's kind name ("InvalidManagedArchive"), then its detail text where it has one
+// ("ManagedLinkInside: a/link").
 template <class T>
 std::string outcome(const Result<T>& result) {
-    return result ? "ok" : std::string(result.error().name());
+    if (result) return "ok";
+    std::string text(result.error().name());
+    if (const std::string* detail = result.error().detail(); detail && !detail->empty()) text += ": " + *detail;
+    return text;
 }
 
 }  // namespace vantarel::managed_fs::testing

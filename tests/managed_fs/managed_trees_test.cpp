@@ -24,7 +24,7 @@ TEST(ManagedTrees, FingerprintOfAKnownTree) {
     EXPECT_EQ(hex.substr(0, 8), "c8c9f6d9");
     EXPECT_EQ(hex.substr(56), "fe3b7bc0");
     fs::create_symlink("b", root / "top/l");
-    EXPECT_EQ(outcome(managed_tree_digest(root / "top")), "ManagedLinkBlocked");
+    EXPECT_EQ(outcome(managed_tree_digest(root / "top")), "ManagedLinkInside: l");
 }
 
 TEST(ManagedTrees, CopiesInPlaceTakeTheNextFreeCopyName) {
@@ -60,7 +60,7 @@ TEST(ManagedTrees, LinksAndTheRootAreRefusedBeforeAnythingIsCreated) {
     fs::create_symlink(outside.path(), root / "Deep/a/b/z-link");
     fs::create_symlink(root / "Deep", root / "Shortcut");
     const TreeSnapshot before = snapshot(root.path());
-    EXPECT_EQ(outcome(copy_managed_entry_in_place(root.path(), root / "Deep")), "ManagedLinkBlocked");
+    EXPECT_EQ(outcome(copy_managed_entry_in_place(root.path(), root / "Deep")), "ManagedLinkInside: a/b/z-link");
     EXPECT_EQ(outcome(copy_managed_entry_in_place(root.path(), root / "Shortcut")), "ManagedLinkBlocked");
     EXPECT_EQ(outcome(copy_managed_entry_in_place(root.path(), root.path())), "ManagedRootMismatch");
     EXPECT_EQ(outcome(copy_managed_entry_on_disk(root.path(), root / "Shortcut")), "ManagedLinkBlocked");
@@ -84,7 +84,7 @@ TEST(ManagedTrees, StagedRemovalStopsAtALinkBeforeAnythingMoves) {
     write_file(root / "Tree/a.txt", "a");
     fs::create_symlink(outside.path(), root / "Tree/b-link");
     write_file(root / "Tree/c.txt", "c");
-    EXPECT_EQ(outcome(remove_managed_tree_staged(root.path(), root / "Tree")), "ManagedLinkBlocked");
+    EXPECT_EQ(outcome(remove_managed_tree_staged(root.path(), root / "Tree")), "ManagedLinkInside: b-link");
     EXPECT_TRUE(fs::exists(root / "Tree/a.txt"));
     EXPECT_TRUE(fs::is_symlink(root / "Tree/b-link"));
     EXPECT_TRUE(fs::exists(root / "Tree/c.txt"));
@@ -104,7 +104,7 @@ TEST(ManagedTrees, ASelectionIsCopiedWholeOrNotAtAll) {
     fs::create_symlink("/etc", root / "Three/z-link");
     const TreeSnapshot with_link = snapshot(root.path());
     EXPECT_EQ(outcome(copy_managed_entries_on_disk(root.path(), {root / "one.txt", root / "Two", root / "Three"})),
-              "ManagedLinkBlocked");
+              "ManagedLinkInside: z-link");
     EXPECT_EQ(snapshot(root.path()), with_link);
     fs::remove(root / "Three/z-link");
 

@@ -130,7 +130,7 @@ TEST(ZipCreation, RefusedFoldersLeaveNoArchive) {
     const TreeSnapshot before = snapshot(root.path());
     EXPECT_EQ(outcome(zip_folder_on_disk(root.path(), root.path())), "ManagedRootProtected");
     EXPECT_EQ(outcome(zip_folder_on_disk(root.path(), root / "Bad")), "InvalidManagedName");
-    EXPECT_EQ(outcome(zip_folder_on_disk(root.path(), root / "Linked")), "ManagedLinkBlocked");
+    EXPECT_EQ(outcome(zip_folder_on_disk(root.path(), root / "Linked")), "ManagedLinkInside: etc");
     EXPECT_EQ(outcome(zip_folder_on_disk(root.path(), root / "file.txt")), "InvalidEntry");
     EXPECT_EQ(outcome(zip_folder_on_disk(root.path(), root / "missing")), "Io");
     EXPECT_EQ(snapshot(root.path()), before);

@@ -162,6 +162,7 @@ export function clientOver(send: CommandSender) {
       listen("vantarel:workspace-sync", handler),
     subscribeManagedSync: (handler: (payload: ManagedSyncResultDto) => void) =>
       listen("vantarel:managed-sync", handler),
+    subscribeDataDiskFull: (handler: () => void) => listen("vantarel:data-disk-full", handler),
   };
 }
 

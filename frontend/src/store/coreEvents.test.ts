@@ -19,6 +19,7 @@ async function connected(options: { failSubscription?: boolean } = {}) {
   store.setState({ notice: "" });
   let workspaceHandler: (payload: WorkspaceSyncEvent) => void = () => undefined;
   let managedHandler: (payload: ManagedSyncResultDto) => void = () => undefined;
+  let diskFullHandler: () => void = () => undefined;
   const reports: string[] = [];
   const source: CoreEventSource = {
     subscribeWorkspaceSync: (handler) => {
@@ -27,6 +28,10 @@ async function connected(options: { failSubscription?: boolean } = {}) {
     },
     subscribeManagedSync: (handler) => {
       managedHandler = handler;
+      return Promise.resolve(() => undefined);
+    },
+    subscribeDataDiskFull: (handler) => {
+      diskFullHandler = handler;
       return Promise.resolve(() => undefined);
     },
   };
@@ -45,10 +50,19 @@ async function connected(options: { failSubscription?: boolean } = {}) {
     event,
     workspaceEvent: (payload: WorkspaceSyncEvent) => workspaceHandler(payload),
     managed: (p: ManagedSyncResultDto) => managedHandler(p),
+    dataDiskFull: () => diskFullHandler(),
     reports,
     disconnect,
   };
 }
+
+describe("the data-disk-full event", () => {
+  it("shows why changes are refused while worlds still open", async () => {
+    const { store, dataDiskFull } = await connected();
+    dataDiskFull();
+    expect(store.getState().notice).toBe("workspace.dataDiskFullNotice");
+  });
+});
 
 describe("workspace-sync events", () => {
   it("tell a repeated conflict once and clear its notice when it is gone", async () => {

@@ -1,6 +1,7 @@
-// The store's reactions to what the core announces on its own: portable-workspace synchronisations and
-// managed-root results. A workspace problem is told once; its notice goes when the problem is gone. A
-// failed background pass stays shown while the passes keep failing.
+// The store's reactions to what the core announces on its own: portable-workspace synchronisations,
+// managed-root results and a full data disk. A workspace problem is told once; its notice goes when the
+// problem is gone. A failed background pass stays shown while the passes keep failing. The core tells of
+// a full data disk once a run, when a read went ahead without recording what it would have.
 
 import type { ManagedSyncResultDto, WorkspaceStatusDto } from "./records";
 import type { InterfaceStore } from "./interfaceState";
@@ -19,6 +20,7 @@ type Unlisten = () => unknown;
 export interface CoreEventSource {
   subscribeWorkspaceSync(handler: (payload: WorkspaceSyncEvent) => void): Promise<Unlisten>;
   subscribeManagedSync(handler: (payload: ManagedSyncResultDto) => void): Promise<Unlisten>;
+  subscribeDataDiskFull?(handler: () => void): Promise<Unlisten>;
 }
 
 // Announces workspace problems from the store's `workspace`, whichever way it changed.
@@ -43,7 +45,7 @@ export function watchWorkspaceProblems(store: InterfaceStore, translateMessage: 
   });
 }
 
-// Subscribes to both core events for as long as the returned function is not called.
+// Subscribes to the core's events for as long as the returned function is not called.
 export function connectCoreEvents(
   store: InterfaceStore,
   source: CoreEventSource,
@@ -72,6 +74,11 @@ export function connectCoreEvents(
     source.subscribeManagedSync((payload) => store.getState().applyManagedSyncResult(payload)),
     "subscribe_managed_sync",
   );
+  if (source.subscribeDataDiskFull)
+    void keep(
+      source.subscribeDataDiskFull(() => store.setState({ notice: translateMessage("workspace.dataDiskFullNotice") })),
+      "subscribe_data_disk_full",
+    );
   return () => {
     ended = true;
     stopWatching();

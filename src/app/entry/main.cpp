@@ -49,6 +49,7 @@
 #include "dispatch/task_pool.hpp"
 #include "error/fatal.hpp"
 #include "internet/https_client.hpp"
+#include "platform/descriptor_limit.hpp"
 #include "platform/known_folders_linux.hpp"
 #include "platform/opener.hpp"
 #include "platform/processors.hpp"
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
         }
     }
     if (choice == HostChoice::Automatic) shell::prepare_desktop_environment();  // before any thread
+    platform::raise_descriptor_limit();
     auto folders = std::make_shared<platform::LinuxKnownFolders>();
     auto clock = app::background::SteadyClock::create();
     dispatch::StateRegistry registry;

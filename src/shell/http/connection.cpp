@@ -80,6 +80,7 @@ void Connection::close() {
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     deadline_ = Clock::time_point::max();
+    head_deadline_ = Clock::time_point::max();
     timer_.cancel();
 }
 
@@ -108,6 +109,7 @@ void Connection::on_timer(beast::error_code ec) {
             deadline_ = Clock::now() + kReadTimeout;
         }
     }
+    deadline_ = std::min(deadline_, head_deadline_);
     // Closing ends the read or write in progress, whose handler then removes the connection.
     if (Clock::now() >= deadline_) return close();
     limit(deadline_ - Clock::now());
@@ -119,6 +121,18 @@ void Connection::read_head() {
     head_->body_limit(boost::none);
     full_.reset();
     limit(kReadTimeout);
+    if (buffer_.size() > 0) return on_readable({});
+    // Idle until the next request's first bytes come; nothing is read meanwhile.
+    awaiting_bytes_ = true;
+    socket_.async_wait(tcp::socket::wait_read,
+                       [self = shared_from_this()](beast::error_code ec) { self->on_readable(ec); });
+}
+
+void Connection::on_readable(beast::error_code ec) {
+    awaiting_bytes_ = false;
+    if (ec) return on_head(ec);
+    head_deadline_ = Clock::now() + kHeadTimeout;
+    limit(std::min<Clock::duration>(kHeadTimeout, deadline_ - Clock::now()));
     bhttp::async_read_header(socket_, buffer_, *head_,
                              [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
 }
@@ -150,6 +164,7 @@ void Connection::end_read_ahead() {
 void Connection::resume_after_call() { end_read_ahead(); }
 
 void Connection::on_head(beast::error_code ec) {
+    head_deadline_ = Clock::time_point::max();
     // Nothing of the next request, not even its refusal, goes out before the call's answer.
     if (!head_may_go_on(ec)) return;
     if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
@@ -249,6 +264,7 @@ void Connection::drain() {
 // The file goes from the page cache to the socket (sendfile), at most one piece per call, for as long
 // as the socket takes it; then the connection waits until it can write again.
 void Connection::serve(bhttp::request<bhttp::string_body> request) {
+    authenticated_ = true;
     keep_alive_ = request.keep_alive();
     head_request_ = request.method() == bhttp::verb::head;
     switch (admission_.route) {
@@ -420,6 +436,25 @@ std::shared_ptr<Connection> make_connection(tcp::socket&& socket, Server& server
     return std::make_shared<Connection>(std::move(socket), server, lane);
 }
 void start_connection(Connection& connection) { connection.start(); }
+
+bool keep_within_bound(Lane& lane, const std::shared_ptr<Connection>& newest) {
+    if (lane.connections.size() <= kMaxConnectionsPerLane) return true;
+    // The oldest that has not completed an authenticated request (a flood's, a slow head, a refused
+    // one lingering), else the oldest waiting idle for a next request; the page's calls keep theirs.
+    auto oldest = [&](auto&& eligible) {
+        std::shared_ptr<Connection> found;
+        for (const auto& c : lane.connections)
+            if (c != newest && eligible(*c) && (!found || c->accepted_at() < found->accepted_at())) found = c;
+        return found;
+    };
+    std::shared_ptr<Connection> victim = oldest([](const Connection& c) { return !c.authenticated(); });
+    if (!victim) victim = oldest([](const Connection& c) { return c.idle(); });
+    // Every other connection is busy with a call or an answer: the new one goes.
+    if (!victim) return false;
+    victim->close();
+    lane.remove(victim);
+    return true;
+}
 void close_connection(Connection& connection) { connection.close(); }
 
 }  // namespace vantarel::shell::http_server

@@ -32,6 +32,9 @@ using http::Route;
 inline constexpr std::uint64_t kBodyLimit = http::kRequestBodyLimit;
 // How long an idle connection may take to send its next request.
 inline constexpr auto kReadTimeout = std::chrono::seconds(120);
+// How long a request head may take from its first bytes on: a client's head comes in one piece, and one
+// that trickles in holds a connection for nothing.
+inline constexpr auto kHeadTimeout = std::chrono::seconds(10);
 // How long a refused connection's remaining input is read and dropped before it is closed.
 inline constexpr auto kLingerTime = std::chrono::seconds(2);
 
@@ -145,6 +148,16 @@ public:
     void respond(Response response, bool keep_alive);
     void respond_file(std::shared_ptr<FileAnswer> answer, bool keep_alive);
 
+    // For the bound on kept connections (its lane's thread only): when it was accepted; whether a request
+    // that passed the admission rules came in whole on it; whether it waits for a next request of which
+    // nothing has come yet.
+    Clock::time_point accepted_at() const { return accepted_at_; }
+    bool authenticated() const { return authenticated_; }
+    bool idle() const {
+        return awaiting_bytes_ &&
+               (!reading_ahead_ || outlet_->call.load(std::memory_order_acquire) == Outlet::Call::Written);
+    }
+
 private:
     void send_file_pieces(const std::shared_ptr<FileAnswer>& answer, bool keep_alive);
     void end_answer(beast::error_code ec, bool keep_alive);
@@ -154,6 +167,8 @@ private:
     // Ends reading ahead once the call is answered: serves the head that waited, if one did.
     void end_read_ahead();
     void read_head();
+    // The head's first bytes came (or the wait ended with `ec`): the head is read, within kHeadTimeout.
+    void on_readable(beast::error_code ec);
     // The read or refusal that starts now must end within `allowed`; none while a call is out.
     void limit(Clock::duration allowed);
     void unlimit();
@@ -178,6 +193,11 @@ private:
     // is written), and the one timer that holds it to that: starting a read only sets the time, and the
     // timer, when it fires, closes the connection or waits again until the time then set.
     Clock::time_point deadline_ = Clock::time_point::max();
+    // The time by which the head being read must be whole, however long the connection may stay idle.
+    Clock::time_point head_deadline_ = Clock::time_point::max();
+    Clock::time_point accepted_at_ = Clock::now();
+    bool authenticated_ = false;
+    bool awaiting_bytes_ = false;
     asio::steady_timer timer_;
     bool timer_waiting_ = false;
     Server& server_;

@@ -130,7 +130,7 @@ void Server::accept() {
         asio::post(lane.io, [this, &lane, socket = std::move(socket)]() mutable {
             auto connection = make_connection(std::move(socket), *this, lane);
             lane.add(connection);
-            if (stopping()) {
+            if (stopping() || !keep_within_bound(lane, connection)) {
                 close_connection(*connection);
                 lane.remove(connection);
                 return;

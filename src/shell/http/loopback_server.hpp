@@ -40,6 +40,9 @@ constexpr std::size_t kFileThreads = 4;
 // Connections are spread over this many network threads, each connection staying on the one that took it:
 // with many callers one thread's parsing, admission and hand-over of each call would be the limit.
 constexpr std::size_t kNetworkThreads = 4;
+// The connections a network thread keeps open at most (512 in all), well within the descriptors the process
+// may hold: a flood of local connections costs the oldest of its own, not the page's calls.
+constexpr std::size_t kMaxConnectionsPerLane = 128;
 
 // What other threads post to one network thread. After the server ends posts are dropped, so a late
 // answer from a long-running task cannot reach freed sockets.
@@ -119,6 +122,10 @@ struct Lane {
 // A new connection on an accepted socket, and its first read; closing it (its lane's thread only).
 std::shared_ptr<Connection> make_connection(tcp::socket&& socket, class Server& server, Lane& lane);
 void start_connection(Connection& connection);
+// After `newest` joined `lane`: keeps the lane within its bound by closing one connection, the oldest that
+// has not completed an authenticated request, else the oldest idle one. False when every other connection
+// is busy, so that `newest` is to be closed instead.
+bool keep_within_bound(Lane& lane, const std::shared_ptr<Connection>& newest);
 void close_connection(Connection& connection);
 // A frame queued on an open event socket, and closing it (the first lane's thread only).
 void send_event_frame(EventSocket& socket, std::shared_ptr<const std::string> frame);

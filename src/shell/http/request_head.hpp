@@ -30,6 +30,7 @@ RequestHead request_head_of(const boost::beast::http::request_header<Fields>& me
         header("X-Vantarel-Token"),
         header(bhttp::field::cookie),
         boost::beast::websocket::is_upgrade(message),
+        message.count(bhttp::field::host) > 1,
     };
 }
 

@@ -144,6 +144,8 @@ std::optional<std::string> take_query_parameter(std::string& target, std::string
 }
 
 Admission admit(const RequestHead& head, const AdmissionRules& rules) {
+    // HTTP/1.1 allows one Host header; a request with more is malformed, whatever the first one says.
+    if (head.repeated_host) return refused(400);
     if (!head.host) return refused(403);
     const std::optional<Site> site = site_of(*head.host, rules.port);
     if (!site) return refused(403);

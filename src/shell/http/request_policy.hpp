@@ -55,6 +55,7 @@ struct RequestHead {
     std::optional<std::string_view> token;   // the X-Vantarel-Token header
     std::optional<std::string_view> cookie;  // the Cookie header
     bool websocket_upgrade = false;
+    bool repeated_host = false;  // more than one Host header: which one names the site is not for us to pick
 };
 
 enum class Route : std::uint8_t {

@@ -8,6 +8,7 @@
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/full_disk_notes.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
@@ -101,8 +102,13 @@ std::vector<Result<CheckedSource>> refresh_stored_sources(const LocalState& stat
         for (const ProbedStatus& probed : outcomes) VANTAREL_TRY(record_status(c, probed, now));
         return {};
     });
-    if (!recorded)
-        for (auto& answer : answers) answer = Unexpected(copy_of(recorded.error()));
+    if (recorded) return answers;
+    // On a full disk the answers stand: the statuses are recorded at a later resolution.
+    if (recorded.error().is_storage_full()) {
+        note_recording_skipped_disk_full();
+        return answers;
+    }
+    for (auto& answer : answers) answer = Unexpected(copy_of(recorded.error()));
     return answers;
 }
 

@@ -210,6 +210,7 @@ Result<void> focus_workspace_item(const LocalState& state, std::string_view worl
     if (!rules::parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
     return run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<void> {
         const std::int64_t now = now_unix_millis();
+        VANTAREL_TRY(require_world_exists(c, world_id));
         VANTAREL_TRY(ensure_workspace_session_row(c, world_id, now));
         if (item_id) {
             if (!rules::parses_as_uuid(*item_id)) return fail(ErrorKind::InvalidWorkspaceItem);

@@ -1,7 +1,9 @@
 #include "storage/world_backup/backup_attachment.hpp"
 
+#include <cctype>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "storage/database/sql_result.hpp"
@@ -15,14 +17,38 @@ const std::string kDetach = "DETACH DATABASE " + std::string(kBackupSchema);
 const std::string kIsAttached =
     "SELECT COUNT(*) FROM pragma_database_list WHERE name = '" + std::string(kBackupSchema) + "'";
 
-}  // namespace
-
-Result<void> attach_backup_database(Connection& connection, const std::filesystem::path& backup_database) {
+// Attaches `name` (a path or a URI filename), after detaching an attachment left behind.
+Result<void> attach_named(Connection& connection, std::string_view name) {
     const auto attached = VANTAREL_TRY(sql(connection.query_int64(kIsAttached))).value_or(0);
     if (attached != 0) VANTAREL_TRY(sql(connection.execute(kDetach)));
     auto statement = VANTAREL_TRY(prepare(connection, kAttach));
-    statement.bind(1, std::string_view(util::utf8_lossy(backup_database.native())));
+    statement.bind(1, name);
     return run(statement);
+}
+
+}  // namespace
+
+Result<void> attach_backup_database(Connection& connection, const std::filesystem::path& backup_database) {
+    return attach_named(connection, util::utf8_lossy(backup_database.native()));
+}
+
+Result<void> attach_backup_database_as_stored(Connection& connection, const std::filesystem::path& backup_database) {
+    // A URI filename: every byte but the unreserved ones and the slashes is percent-encoded.
+    std::string uri = "file:";
+    for (const unsigned char byte : backup_database.native()) {
+        const bool plain =
+            std::isalnum(byte) || byte == '/' || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+        if (plain) {
+            uri += static_cast<char>(byte);
+        } else {
+            constexpr std::string_view kHex = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0x0F];
+        }
+    }
+    uri += "?immutable=1";
+    return attach_named(connection, uri);
 }
 
 Result<void> detach_backup_database(Connection& connection) { return sql(connection.execute(kDetach)); }

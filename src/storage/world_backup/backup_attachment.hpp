@@ -21,6 +21,10 @@ inline constexpr std::string_view kBackupSchema = "vantarel_backups";
 // when either fails.
 Result<void> attach_backup_database(Connection& connection, const std::filesystem::path& backup_database);
 Result<void> attach_backup_database(Lease& lease, const std::filesystem::path& backup_database);
+// The same file attached read-only as it stands on disk, without its write-ahead log or its shared-memory
+// index: for reading on a full disk, where there is no room for the index. What is still in the log (a
+// pass that has not ended) is not seen.
+Result<void> attach_backup_database_as_stored(Connection& connection, const std::filesystem::path& backup_database);
 // Database when the detach fails.
 Result<void> detach_backup_database(Connection& connection);
 Result<void> detach_backup_database(Lease& lease);

@@ -5,6 +5,7 @@
 
 #include "rules/user_text.hpp"
 #include "storage/boxes/source_rows.hpp"
+#include "storage/database/full_disk_notes.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
@@ -40,13 +41,16 @@ const std::string kSnapshotSources = "SELECT id, locator_hash FROM " + std::stri
                                      std::string(kBackupSchema) +
                                      ".plan_segments s ON s.id = w.segment_id WHERE s.room_id = ?2)";
 
+using Attach = Result<void> (*)(Connection&, const std::filesystem::path&);
+
 // Work on the connection between an attach and a detach, whatever the work gave. The work's error
 // comes before the detach's.
 template <class F>
-auto with_backups_attached(const LocalState& state, F&& work) -> std::invoke_result_t<F&, Connection&> {
+auto with_backups_attached(const LocalState& state, F&& work, Attach attach = &attach_backup_database)
+    -> std::invoke_result_t<F&, Connection&> {
     using R = std::invoke_result_t<F&, Connection&>;
     auto ran = state.database->run([&](Connection& c) -> SqlResult<R> {
-        if (auto attached = attach_backup_database(c, *state.backup_database_path); !attached)
+        if (auto attached = attach(c, *state.backup_database_path); !attached)
             return R(Unexpected(std::move(attached).error()));
         R result = work(c);
         if (auto detached = detach_backup_database(c); !detached && result)
@@ -133,7 +137,13 @@ Result<void> restore_in_transaction(Connection& c, std::string_view backup_id, s
 
 Result<std::vector<records::WorldBackupDto>> list_world_backups(const LocalState& state) {
     if (!state.backup_database_path) return std::vector<records::WorldBackupDto>();
-    return with_backups_attached(state, [](Connection& c) { return read_backups(c); });
+    auto listed = with_backups_attached(state, [](Connection& c) { return read_backups(c); });
+    if (listed || !listed.error().is_storage_full()) return listed;
+    // A full disk has no room for the backup file's shared-memory index: the list is read from the file
+    // as stored (each pass ends by moving its log into the file).
+    note_recording_skipped_disk_full();
+    return with_backups_attached(
+        state, [](Connection& c) { return read_backups(c); }, &attach_backup_database_as_stored);
 }
 
 Result<RestoredWorldBackup> restore_world_backup_snapshot(const LocalState& state, std::string_view backup_id,

@@ -267,7 +267,7 @@ TEST_F(ManagedCopyTest, BoxRefusalsComeBeforeAnyCopyAndKeepTheEarlierUndoStep) {
         {"stale revision", "copy_managed_box", box_args(plans_box, "7"), kRevisionConflict},
         {"outside box", "copy_managed_box", box_args(notes_box), kReadOnly},
         {"workspace folder", "copy_managed_box", box_args(root_box), kRootProtected},
-        {"link in the tree", "copy_managed_box", box_args(linked_box), kUnsafePath},
+        {"link in the tree", "copy_managed_box", box_args(linked_box), testing::link_inside("inside")},
         {"no such box", "copy_managed_box", box_args(no_box, "1"), testing::kNotFound},
         {"external: stale revision", "copy_external_box_to_managed", box_args(notes_box, "7"), kRevisionConflict},
         {"external: managed box", "copy_external_box_to_managed", box_args(plans_box), kReadOnly},
@@ -468,7 +468,7 @@ TEST_F(ManagedCopyTest, AFailedThirdCopyTakesTheEarlierCopiesAway) {
     EXPECT_EQ(refusal("copy_managed_entries", entries_args(projects_box, selection({{ids["Plans"], "directory"},
                                                                                     {ids["Report.txt"], "file"},
                                                                                     {ids["Linked"], "directory"}}))),
-              kUnsafePath);
+              testing::link_inside("link.md"));
     expect_unchanged(was, "third copy");
 
     // ... and when an earlier copy cannot be taken away, that is said and it stays.

@@ -358,8 +358,8 @@ TEST_F(ManagedDeletionTest, AnItemWithALinkInsideIsNotDeleted) {
     seed_undo_entry();
     const std::string before_rows = stored();
     const auto before_disk = tree();
-    EXPECT_EQ(refusal("delete_managed_box", at_revision(folder)), kUnsafePath);
-    EXPECT_EQ(refusal("delete_managed_entries", selection({"Loose"})), kUnsafePath);
+    EXPECT_EQ(refusal("delete_managed_box", at_revision(folder)), link_inside("out"));
+    EXPECT_EQ(refusal("delete_managed_entries", selection({"Loose"})), link_inside("out"));
     EXPECT_EQ(stored(), before_rows);
     auto now = tree();
     std::erase(now, "Trash/");
@@ -448,6 +448,31 @@ TEST_F(ManagedDeletionTest, DeletingWithBoxesRefusesBoxesOtherThanThoseThatShowT
     }
     EXPECT_EQ(stored(), before_rows);
     EXPECT_EQ(tree(), before_disk);
+
+// Each action that reads a box's whole tree refuses a box holding a link, naming the link (its path in
+// the box), and changes nothing. (A rename reads no tree and goes ahead.)
+TEST_F(ManagedDeletionTest, EachActionOnABoxHoldingALinkNamesTheLinkAndChangesNothing) {
+    const std::string folder = add_folder_box("Linked");
+    fs::create_directories(root() / "Linked" / "Photos");
+    write_file(root() / "Linked" / "Photos" / "a.jpg", "jpeg");
+    fs::create_directory_symlink(outside.path(), root() / "Linked" / "Photos" / "out");
+    seed_undo_entry();
+    const std::string before_rows = stored();
+    const auto before_disk = tree();
+    const std::vector<std::pair<std::string, std::string>> actions = {
+        {"copy_managed_box", at_revision(folder)},
+        {"create_zip_from_managed_box", at_revision(folder)},
+        {"delete_managed_box", at_revision(folder)},
+    };
+    for (const auto& [command, arguments] : actions) {
+        EXPECT_EQ(refusal(command, arguments), link_inside("Photos/out")) << command;
+        EXPECT_EQ(stored(), before_rows) << command;
+        auto now = tree();
+        std::erase(now, "Trash/");  // made before the refusal, and empty
+        EXPECT_EQ(now, before_disk) << command;
+    }
+    EXPECT_EQ(trash(), std::vector<std::string>{});
+    EXPECT_EQ(undo_label(), kEarlierChange);
 }
 
 TEST_F(ManagedDeletionTest, AnInternetWorldRefusesBothBeforeTheirArguments) {

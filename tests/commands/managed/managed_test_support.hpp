@@ -35,6 +35,11 @@ inline const std::string kReadOnly =
 inline const std::string kUnsafePath = error_record(
     "permission_denied",
     "The write action was stopped because the final path is not safely inside the active Vantarel workspace.");
+// An action refused for a symbolic link inside its item, named by its path there.
+inline std::string link_inside(const std::string& entry) {
+    return error_record("permission_denied",
+                        "This item holds a symbolic link, and Vantarel does not follow links: " + entry);
+}
 inline const std::string kDestinationExists =
     error_record("conflict", "An item with this name already exists at the destination.");
 inline const std::string kInvalidName =

@@ -416,6 +416,14 @@ TEST_F(HttpShellTest, MalformedUnknownAndOversizedRequests) {
                                  "\r\nX-Vantarel-Token: " + shell.token + "\r\n\r\n";
         EXPECT_TRUE(raw_exchange(shell.port, head).starts_with("HTTP/1.1 400")) << target;
     }
+    // A second Host header, the program's own first or not, makes the request malformed.
+    const std::string own_host = "Host: " + shell.app_host() + "\r\n";
+    const std::vector<std::string> second_hosts = {own_host, "Host: attacker.example\r\n"};
+    for (const std::string& second : second_hosts) {
+        const std::string head = "POST /ipc/count HTTP/1.1\r\n" + own_host + second +
+                                 "X-Vantarel-Token: " + shell.token + "\r\nContent-Length: 2\r\n\r\n{}";
+        EXPECT_TRUE(raw_exchange(shell.port, head).starts_with("HTTP/1.1 400")) << second;
+    }
     // The test endpoints are closed unless asked for.
     EXPECT_EQ(request(shell.port, "POST", "/test/dialogs", with_token, "[]").status, 404);
     EXPECT_EQ(

@@ -14,6 +14,7 @@ export const clientCoreEvents: CoreEventSource = {
   subscribeWorkspaceSync: (handler) =>
     client.subscribeWorkspaceSync((payload) => handler(payload as unknown as WorkspaceSyncEvent)),
   subscribeManagedSync: (handler) => client.subscribeManagedSync(handler),
+  subscribeDataDiskFull: (handler) => client.subscribeDataDiskFull(handler),
 };
 
 export function useCoreSync(

@@ -419,6 +419,8 @@ export const enCatalog = {
     "Initialize the non-empty folder ‘{{name}}’ as a Vantarel workspace? Existing files remain where they are.",
   "workspace.portableConflictNotice":
     "Workspace synchronization preserved a conflict that requires attention in Settings.",
+  "workspace.dataDiskFullNotice":
+    "The disk that holds Vantarel's data is full. Worlds and boxes still open, but changes cannot be saved until there is room.",
   "workspace.portableInvalidNotice":
     "Invalid workspace metadata was skipped. The last valid local world remains intact.",
   "workspace.portableSyncComplete":

@@ -1252,6 +1252,8 @@ export const enScreensCatalog = {
   "runtime.error.thisInternetWorldContentItemIsInvalidOr":
     "This internet-world content item is invalid or no longer belongs to the active object.",
   "runtime.error.thisItemChangedInTheMeantimeTryAgain": "This item changed in the meantime. Try again.",
+  "runtime.error.thisItemHoldsASymbolicLinkDetail":
+    "This item holds a symbolic link, and Vantarel does not follow links: {detail}",
   "runtime.error.thisItemIsNotADoor": "This item is not a door.",
   "runtime.error.thisItemIsOutsideTheRegisteredFolderAnd":
     "This item is outside the registered folder and will not be opened.",

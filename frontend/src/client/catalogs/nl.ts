@@ -1443,6 +1443,8 @@ export const nlCatalog = {
   "runtime.error.thisInternetWorldContentItemIsInvalidOr":
     "Dit inhoudsonderdeel van de internetwereld is ongeldig of hoort niet meer bij het actieve object.",
   "runtime.error.thisItemChangedInTheMeantimeTryAgain": "Dit onderdeel is intussen gewijzigd. Probeer het opnieuw.",
+  "runtime.error.thisItemHoldsASymbolicLinkDetail":
+    "Dit onderdeel bevat een symbolische koppeling, en Vantarel volgt geen koppelingen: {detail}",
   "runtime.error.thisItemIsNotADoor": "Dit onderdeel is geen deur.",
   "runtime.error.thisItemIsOutsideTheRegisteredFolderAnd":
     "Dit onderdeel ligt buiten de geregistreerde map en wordt niet geopend.",
@@ -1977,6 +1979,8 @@ export const nlCatalog = {
     "De niet-lege map ‘{{name}}’ als Vantarel-werkruimte initialiseren? Bestaande bestanden blijven waar ze zijn.",
   "workspace.portableConflictNotice":
     "De synchronisatie van de werkruimte heeft een conflict bewaard dat aandacht vraagt in Instellingen.",
+  "workspace.dataDiskFullNotice":
+    "De schijf met de gegevens van Vantarel is vol. Werelden en dozen gaan nog open, maar wijzigingen kunnen pas worden bewaard als er weer ruimte is.",
   "workspace.portableInvalidNotice":
     "Ongeldige metagegevens van de werkruimte zijn overgeslagen. De laatste geldige lokale wereld blijft intact.",
   "workspace.portableSyncComplete":

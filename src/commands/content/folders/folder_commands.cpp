@@ -4,6 +4,7 @@
 
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
+#include "dispatch/data_disk_notice.hpp"
 #include "json/codec.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "native/folder_entries.hpp"
@@ -62,7 +63,9 @@ Result<records::TextDocumentDto> source_document(const storage::LocalState& stat
 
 Outcome get_folder_view(CommandCall& call, std::string box_id, std::optional<std::string> directory_id,
                         std::optional<std::uint32_t> page) {
-    return dispatch::answer(folder_view(*call.local_access->state, box_id, std::move(directory_id), page.value_or(0)));
+    auto view = folder_view(*call.local_access->state, box_id, std::move(directory_id), page.value_or(0));
+    dispatch::tell_if_data_disk_full(call.host());
+    return dispatch::answer(std::move(view));
 }
 
 Outcome read_folder_document(CommandCall& call, std::string box_id, std::string file_id) {

@@ -11,6 +11,7 @@
 #include "commands/worlds/switching/world_commands.hpp"
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
+#include "dispatch/data_disk_notice.hpp"
 #include "storage/world_backup/backup_restore.hpp"
 
 namespace vantarel::commands {
@@ -42,7 +43,9 @@ Result<records::WorldSwitchDto> restore_and_show(const storage::LocalState& stat
 }  // namespace
 
 Outcome list_world_backups(CommandCall& call) {
-    return dispatch::answer(storage::list_world_backups(*call.local_access->state));
+    auto listed = storage::list_world_backups(*call.local_access->state);
+    dispatch::tell_if_data_disk_full(call.host());
+    return dispatch::answer(std::move(listed));
 }
 
 Outcome restore_world_backup(CommandCall& call, std::string backup_id, std::string name,

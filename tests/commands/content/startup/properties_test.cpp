@@ -107,8 +107,12 @@ TEST_F(PropertiesTest, ManagedTreesRefuseLinksAnywhere) {
     write_file(folder / "inner" / "a.txt", 1);
     fs::create_symlink(outside(), folder / "inner" / "escape");
     const std::string box = box_for(folder, false, true);
-    EXPECT_EQ(refusal("get_managed_box_properties", box_args(box)), kManagedLinkBlocked);
-    EXPECT_EQ(refusal("get_source_box_properties", box_args(box)), kManagedLinkBlocked);
+    // The refusal names the link, by its path in the box.
+    const std::string named =
+        error_record("permission_denied",
+                     "This item holds a symbolic link, and Vantarel does not follow links: inner/escape", false);
+    EXPECT_EQ(refusal("get_managed_box_properties", box_args(box)), named);
+    EXPECT_EQ(refusal("get_source_box_properties", box_args(box)), named);
 }
 
 TEST_F(PropertiesTest, BoxCommandsRefuseWhatTheyCannotMeasure) {

@@ -33,9 +33,6 @@ inline const std::string kEntryMissing =
     error_record("not_found", "This item no longer exists. Refresh the folder view.", true);
 inline const std::string kInvalidEntry =
     error_record("validation", "This folder location is no longer valid. Open the box again.", false);
-inline const std::string kManagedLinkBlocked = error_record(
-    "permission_denied",
-    "The write action was stopped because the final path is not safely inside the active Vantarel workspace.", false);
 inline const std::string kInvalidRelationSelection =
     error_record("validation", "Too many visible objects were requested for folder relations.", false);
 

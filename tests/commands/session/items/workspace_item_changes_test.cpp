@@ -254,6 +254,14 @@ TEST_F(ItemChangesTest, FocusAndCloseMoveTheActiveItemAndTheSessionRevision) {
                                                   text_of(first, "id") + "\"}"),
         kNotFound);
     EXPECT_EQ(one("SELECT COUNT(*) FROM workspace_sessions"), "1");
+    // A well-formed id of no world (one deleted, say) is not found either, as when its session is loaded,
+    // with an item or without.
+    const std::string no_world = "\"worldId\":\"0190aaaa-0000-7000-8000-00000000000c\"";
+    EXPECT_EQ(error_message("load_workspace_session", "{" + no_world + "}"), kNotFound);
+    for (const std::string& item : {std::string("null"), "\"" + text_of(first, "id") + "\""})
+        EXPECT_EQ(error_message("focus_workspace_item", "{" + no_world + ",\"itemId\":" + item + "}"), kNotFound)
+            << item;
+    EXPECT_EQ(one("SELECT COUNT(*) FROM workspace_sessions"), "1");
 
     // Closing: stale revision refused; closing the active item clears it; its draft goes, its reference stays.
     ok("focus_workspace_item", "{\"worldId\":\"" + world + "\",\"itemId\":\"" + text_of(second, "id") + "\"}");
