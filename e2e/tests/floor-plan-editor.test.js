@@ -14,6 +14,7 @@ import {
   artifacts,
   doubleClickUntilShown,
   drawnFrame,
+  letLookGo,
   openPanelByKey,
   openWorld,
   openingSince,
@@ -499,9 +500,9 @@ describe("the floor plan editor", () => {
     await reader.locator(".vt-reader-markdown h1").first().waitFor({ timeout: STATE_WAIT_MS });
     await drawnFrame(page);
     writeFileSync(join(artifacts, "plan-source-opened.png"), await page.screenshot());
-    // Closed from the open items (the room took the look back, so Escape lets it go first): its item goes
-    // with it, also from the session the next page load restores.
-    await page.keyboard.press("Escape");
+    // Closed from the open items (the room took the look back, which the user lets go first; Escape would
+    // close the reader itself): its item goes with it, also from the session the next page load restores.
+    await letLookGo(page);
     await page.locator(".vt-open-items-button").click();
     const list = page.locator('[role=dialog][aria-label="Open items"]');
     await list.waitFor({ timeout: STATE_WAIT_MS });
