@@ -85,6 +85,16 @@ async function pagePoint(point) {
   };
 }
 
+// The grid point of the drawn plan under a page point.
+async function planPointUnder(point) {
+  const rect = await page.locator("svg.vt-plan").boundingBox();
+  const b = await bootstrap();
+  return {
+    x: ((point.x - rect.x) / rect.width) * b.room.gridWidth,
+    z: ((point.y - rect.y) / rect.height) * b.room.gridDepth,
+  };
+}
+
 async function openEditor() {
   const started = Date.now();
   await openPanelByKey(page, "KeyM", "floorPlan");
@@ -674,25 +684,23 @@ describe("the floor plan editor's other tools", () => {
     const viewport = await page.locator(".vt-plan-viewport").boundingBox();
     const widthBefore = (await plan().boundingBox()).width;
     const cellWidth = async () => (await plan().boundingBox()).width / (await bootstrap()).room.gridWidth;
-    // The pointer follows the block while the wheel zooms in on it until one cell is about 24 px wide.
-    // While the plan is smaller than the map the plan cannot scroll; once it is larger, the point under
-    // the pointer stays there.
-    let point = await centre();
+    // The wheel zooms in on the block until one cell is about 24 px wide; the block stays under the
+    // pointer, also while the plan is still smaller than the map. Pointer events carry whole pixels: the
+    // point held is the one under the pointer's pixel.
+    const near = await centre();
+    const point = { x: Math.round(near.x), y: Math.round(near.y) };
+    const held = await planPointUnder(point);
+    await page.mouse.move(point.x, point.y);
     for (let notch = 0; notch < 12 && (await cellWidth()) < 24; notch += 1) {
-      const drawn = await plan().boundingBox();
-      const overflows = drawn.width > viewport.width && drawn.height > viewport.height;
       const zoom = await hintZoom();
-      await page.mouse.move(point.x, point.y);
       await page.mouse.wheel(0, -100);
       await waitFor(async () => (await hintZoom()) > zoom, STATE_WAIT_MS, "the wheel to zoom in");
       await drawnFrame(page);
-      const now = await centre();
-      if (overflows)
-        assert.ok(
-          Math.hypot(now.x - point.x, now.y - point.y) < 3,
-          `the block stays under the pointer at ${zoom} %: (${point.x}, ${point.y}) → (${now.x}, ${now.y})`,
-        );
-      point = now;
+      const now = await pagePoint(held);
+      assert.ok(
+        Math.hypot(now.x - point.x, now.y - point.y) < 3,
+        `the block stays under the pointer at ${zoom} %: (${point.x}, ${point.y}) → (${now.x}, ${now.y})`,
+      );
     }
     const zoomed = await hintZoom();
     assert.ok(zoomed >= fitted * 4, `zoomed in from ${fitted} % to ${zoomed} %`);
@@ -715,6 +723,42 @@ describe("the floor plan editor's other tools", () => {
     await waitFor(async () => (await hintZoom()) === zoomed, STATE_WAIT_MS, "- to zoom out by 25 %");
     await drawnFrame(page);
     writeFileSync(join(artifacts, "plan-tool-zoom.png"), await page.screenshot());
+  });
+
+  it("the wheel zooms out and in again about a pointer that holds still, the plan smaller than the map or not", async () => {
+    const viewport = await page.locator(".vt-plan-viewport").boundingBox();
+    const centre = await pagePoint(at(BLOCK.width / 2, BLOCK.depth / 2));
+    const pointer = { x: Math.round(centre.x), y: Math.round(centre.y) };
+    const held = await planPointUnder(pointer);
+    await page.mouse.move(pointer.x, pointer.y);
+    const notch = async (deltaY) => {
+      const zoom = await hintZoom();
+      await page.mouse.wheel(0, deltaY);
+      await waitFor(async () => (await hintZoom()) !== zoom, STATE_WAIT_MS, "the wheel to change the zoom");
+      await drawnFrame(page);
+      const now = await pagePoint(held);
+      assert.ok(
+        Math.hypot(now.x - pointer.x, now.y - pointer.y) < 3,
+        `${deltaY < 0 ? "in" : "out"} from ${zoom} %: the world point under the pointer moved from ` +
+          `(${pointer.x}, ${pointer.y}) to (${now.x}, ${now.y})`,
+      );
+    };
+    // Out until the plan is inside the map and a little further (above the lowest zoom), then in again by
+    // as many notches.
+    const small = async () => {
+      const box = await plan().boundingBox();
+      return box.width < viewport.width && box.height < viewport.height;
+    };
+    let out = 0;
+    while (out < 24 && !(await small())) {
+      await notch(100);
+      out += 1;
+    }
+    for (let extra = 0; extra < 2 && (await hintZoom()) > 8; extra += 1, out += 1) await notch(100);
+    assert.ok(await small(), "the plan ended smaller than the map");
+    writeFileSync(join(artifacts, "plan-wheel-zoom-small.png"), await page.screenshot());
+    for (let i = 0; i < out; i += 1) await notch(-100);
+    writeFileSync(join(artifacts, "plan-wheel-zoom-back.png"), await page.screenshot());
   });
 
   // Each tool: what the hand does, what the core then keeps, what the notice or the footer says, and what

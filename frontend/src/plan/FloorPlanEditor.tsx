@@ -239,44 +239,46 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
             if (event.code === "Enter") props.onOpenBox(selectedBox);
           }}
         >
-          <PlanView
-            world={room}
-            plan={plan}
-            boxes={boxes}
-            zoom={zoom}
-            visible={view.visible}
-            editable
-            labelsEnabled={labelsEnabled}
-            selectedBoxId={selectedBoxId}
-            dragged={dragged}
-            arrival={arrival}
-            incoming={shownIncoming}
-            player={{ x: room.playerX + w / 2, z: room.playerZ + d / 2, yaw: room.playerYaw }}
-            preview={{
-              wall: wall ?? undefined,
-              floorLine:
-                gesture?.kind === "draw" && gesture.tool === "floorLine"
-                  ? {
-                      x1: gesture.start.x,
-                      z1: gesture.start.z,
-                      x2: gesture.current.x,
-                      z2: gesture.current.z,
-                      color: lineColor,
-                    }
-                  : undefined,
-            }}
-            segmentTitle={segmentTitle}
-            // Drawing tools press through elements, so that a wall may start on another one.
-            onSegmentPress={drawing ? undefined : press.onSegmentPress}
-            onLightPress={tool === "pan" || tool === "erase" ? press.onLightPress : undefined}
-            onFloorLinePress={tool === "erase" ? press.onFloorLinePress : undefined}
-            onArrivalPress={tool === "pan" ? press.onArrivalPress : undefined}
-            onIncomingPress={tool === "pan" ? press.onIncomingPress : undefined}
-            onBoxClick={selectBox}
-            onBoxOpen={props.onOpenBox}
-            onBoxDoubleClick={props.onOpenSource}
-            onBoxHover={setHovered}
-          />
+          <div className="vt-plan-frame" style={view.planStyle}>
+            <PlanView
+              world={room}
+              plan={plan}
+              boxes={boxes}
+              zoom={zoom}
+              visible={view.visible}
+              editable
+              labelsEnabled={labelsEnabled}
+              selectedBoxId={selectedBoxId}
+              dragged={dragged}
+              arrival={arrival}
+              incoming={shownIncoming}
+              player={{ x: room.playerX + w / 2, z: room.playerZ + d / 2, yaw: room.playerYaw }}
+              preview={{
+                wall: wall ?? undefined,
+                floorLine:
+                  gesture?.kind === "draw" && gesture.tool === "floorLine"
+                    ? {
+                        x1: gesture.start.x,
+                        z1: gesture.start.z,
+                        x2: gesture.current.x,
+                        z2: gesture.current.z,
+                        color: lineColor,
+                      }
+                    : undefined,
+              }}
+              segmentTitle={segmentTitle}
+              // Drawing tools press through elements, so that a wall may start on another one.
+              onSegmentPress={drawing ? undefined : press.onSegmentPress}
+              onLightPress={tool === "pan" || tool === "erase" ? press.onLightPress : undefined}
+              onFloorLinePress={tool === "erase" ? press.onFloorLinePress : undefined}
+              onArrivalPress={tool === "pan" ? press.onArrivalPress : undefined}
+              onIncomingPress={tool === "pan" ? press.onIncomingPress : undefined}
+              onBoxClick={selectBox}
+              onBoxOpen={props.onOpenBox}
+              onBoxDoubleClick={props.onOpenSource}
+              onBoxHover={setHovered}
+            />
+          </div>
         </div>
         {hovered && !gesture && (
           // The hovered box's name beside its square, in every host (a native tooltip may not show).

@@ -5,12 +5,13 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react
 
 import { isEditableTarget } from "../room/geometry";
 import {
-  anchoredScroll,
+  anchoredEdge,
   editorPan,
   editorZoom,
   editorZoomStep,
   fittedZoom,
   FIRST_VISIBLE_CELLS,
+  planPlacement,
   visibleCells,
   wheelZoom,
 } from "../room/planEditing";
@@ -49,14 +50,54 @@ export function usePlanViewport({
   });
   const zoomRef = useRef(zoom);
   zoomRef.current = zoom;
+  // Space around the plan inside the scrolled area: it lets a zoom hold its anchor still where scrolling
+  // alone cannot, as while the plan is smaller than the view.
+  const [space, setSpace] = useState<PlanSpace>(NO_SPACE);
+  const spaceRef = useRef(space);
+  spaceRef.current = space;
 
   const measure = useCallback(() => {
     const el = viewport.current;
     if (!el) return;
+    const { left, top } = spaceRef.current;
     setVisible(
-      visibleCells(el.scrollLeft, el.scrollTop, el.clientWidth, el.clientHeight, CELL_UNITS * zoomRef.current, w, d),
+      visibleCells(
+        el.scrollLeft - left,
+        el.scrollTop - top,
+        el.clientWidth,
+        el.clientHeight,
+        CELL_UNITS * zoomRef.current,
+        w,
+        d,
+      ),
     );
   }, [w, d]);
+
+  // The layout that puts the plan's corner at (edgeX, edgeY) in the view at `scale`, applied once the plan
+  // is drawn at that size: applied earlier, the viewport would cut the scroll to the old size.
+  const pending = useRef<{ corner: Corner; scroll: Corner; space: PlanSpace } | null>(null);
+  // The corner last placed, unrounded, with the scroll the viewport kept of it: while the viewport is
+  // still scrolled there, the next zoom starts from the unrounded corner, so that rounding never adds up.
+  const placed = useRef<{ corner: Corner; scroll: Corner } | null>(null);
+  const placeCorner = (edgeX: number, edgeY: number, scale: number) => {
+    const el = viewport.current;
+    if (!el) return;
+    const x = planPlacement(edgeX, el.clientWidth, w * CELL_UNITS * scale);
+    const y = planPlacement(edgeY, el.clientHeight, d * CELL_UNITS * scale);
+    const next = { left: x.before, right: x.after, top: y.before, bottom: y.after };
+    pending.current = { corner: { left: edgeX, top: edgeY }, scroll: { left: x.scroll, top: y.scroll }, space: next };
+    setSpace(next);
+  };
+  /** Where the plan's corner is in the view now, or will be once a pending layout is applied. */
+  const cornerNow = (): Corner => {
+    if (pending.current) return pending.current.corner;
+    const el = viewport.current;
+    const left = el?.scrollLeft ?? 0;
+    const top = el?.scrollTop ?? 0;
+    const last = placed.current;
+    if (last && last.scroll.left === left && last.scroll.top === top) return last.corner;
+    return { left: spaceRef.current.left - left, top: spaceRef.current.top - top };
+  };
 
   // On the world's first opening: the whole world in view; later openings keep the zoom last used.
   useLayoutEffect(() => {
@@ -76,9 +117,9 @@ export function usePlanViewport({
     if (!el) return;
     const px = (player.x + w / 2) * CELL_UNITS * zoomRef.current;
     const pz = (player.z + d / 2) * CELL_UNITS * zoomRef.current;
-    el.scrollLeft = Math.max(0, px - el.clientWidth / 2);
-    el.scrollTop = Math.max(0, pz - el.clientHeight / 2);
-    measure();
+    placeCorner(Math.min(0, el.clientWidth / 2 - px), Math.min(0, el.clientHeight / 2 - pz), zoomRef.current);
+    // The placement depends on the zoom read here, not on a new render.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [player.x, player.z, w, d, measure]);
 
   useEffect(() => {
@@ -86,32 +127,28 @@ export function usePlanViewport({
     return () => window.removeEventListener("resize", measure);
   }, [measure]);
 
-  // The scroll that keeps the zoom's anchor in place, set once the plan is drawn at the new size: set
-  // earlier, the viewport would cut it to the old size. Zoom steps that come before that chain on it.
-  const pendingScroll = useRef<{ left: number; top: number } | null>(null);
+  // Zoom steps that come before the last one is drawn chain on its pending layout.
   const zoomTo = (next: number, anchorX: number, anchorY: number) => {
     const el = viewport.current;
     const old = zoomRef.current;
     if (next === old || !el) return;
-    const from = pendingScroll.current ?? { left: el.scrollLeft, top: el.scrollTop };
-    pendingScroll.current = {
-      left: anchoredScroll(from.left, anchorX, old, next),
-      top: anchoredScroll(from.top, anchorY, old, next),
-    };
+    const corner = cornerNow();
+    placeCorner(anchoredEdge(corner.left, anchorX, old, next), anchoredEdge(corner.top, anchorY, old, next), next);
     zoomRef.current = next;
     onZoomChange(next);
     playCue("zoom");
   };
   useLayoutEffect(() => {
     const el = viewport.current;
-    const scroll = pendingScroll.current;
-    if (el && scroll) {
-      pendingScroll.current = null;
-      el.scrollLeft = scroll.left;
-      el.scrollTop = scroll.top;
+    const next = pending.current;
+    if (el && next) {
+      pending.current = null;
+      el.scrollLeft = next.scroll.left;
+      el.scrollTop = next.scroll.top;
+      placed.current = { corner: next.corner, scroll: { left: el.scrollLeft, top: el.scrollTop } };
     }
     measure();
-  }, [zoom, measure]);
+  }, [zoom, space, measure]);
 
   // The page itself must not scroll with the wheel, so the listener is not passive.
   useEffect(() => {
@@ -119,8 +156,13 @@ export function usePlanViewport({
     if (!el) return;
     const onWheel = (event: WheelEvent) => {
       event.preventDefault();
+      // The anchor is measured from the scrolled area's corner, inside the viewport's border.
       const r = el.getBoundingClientRect();
-      zoomTo(wheelZoom(zoomRef.current, event.deltaY), event.clientX - r.left, event.clientY - r.top);
+      zoomTo(
+        wheelZoom(zoomRef.current, event.deltaY),
+        event.clientX - r.left - el.clientLeft,
+        event.clientY - r.top - el.clientTop,
+      );
     };
     el.addEventListener("wheel", onWheel, { passive: false });
     return () => el.removeEventListener("wheel", onWheel);
@@ -160,11 +202,27 @@ export function usePlanViewport({
     if (!el) return;
     const cell = CELL_UNITS * zoom;
     el.scrollTo({
-      left: Math.max(0, cx * cell - el.clientWidth / 2),
-      top: Math.max(0, cz * cell - el.clientHeight / 2),
+      left: Math.max(0, space.left + cx * cell - el.clientWidth / 2),
+      top: Math.max(0, space.top + cz * cell - el.clientHeight / 2),
       behavior: "smooth",
     });
   };
 
-  return { viewport, visible, measure, scrollToCentre };
+  const planStyle = {
+    width: "max-content",
+    padding: `${space.top}px ${space.right}px ${space.bottom}px ${space.left}px`,
+  };
+  return { viewport, visible, measure, scrollToCentre, planStyle };
 }
+
+interface PlanSpace {
+  left: number;
+  right: number;
+  top: number;
+  bottom: number;
+}
+interface Corner {
+  left: number;
+  top: number;
+}
+const NO_SPACE: PlanSpace = { left: 0, right: 0, top: 0, bottom: 0 };

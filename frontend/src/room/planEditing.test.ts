@@ -6,7 +6,8 @@ import {
   editorZoomStep,
   fittedZoom,
   rasteriseWallLine,
-  anchoredScroll,
+  anchoredEdge,
+  planPlacement,
   planPointAt,
   segmentEditorKey,
   snapPoint,
@@ -139,8 +140,19 @@ describe("wheel zoom and plan points", () => {
 
   it("keeps the plan point under the pointer when zooming", () => {
     // 100 px scrolled, pointer 50 px into the viewport: plan pixel 150 becomes 300 at double zoom.
-    expect(anchoredScroll(100, 50, 1, 2)).toBe(250);
-    expect(anchoredScroll(0, 50, 1, 0.5)).toBe(0);
+    expect(anchoredEdge(-100, 50, 1, 2)).toBe(-250);
+    // A plan 20 px into its view, pointer 120 px in: halving the zoom moves the edge to 70 px.
+    expect(anchoredEdge(20, 120, 1, 0.5)).toBe(70);
+  });
+
+  it.each([
+    // edge, view, plan → before, after, scroll
+    [-250, 400, 1000, 0, 0, 250],
+    [70, 400, 200, 70, 130, 0],
+    [-150, 400, 300, 0, 250, 150],
+    [0, 400, 400, 0, 0, 0],
+  ])("places a plan edge at %s in a %s px view holding %s px", (edge, view, plan, before, after, scroll) => {
+    expect(planPlacement(edge, view, plan)).toEqual({ before, after, scroll });
   });
 
   it("maps a pointer offset to grid coordinates, snapped and clamped", () => {

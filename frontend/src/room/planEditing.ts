@@ -168,9 +168,20 @@ export function fittedZoom(
   return clamp(fit, EDITOR_ZOOM_MIN, EDITOR_ZOOM_MAX);
 }
 
-/** The scroll along one axis that keeps the plan point at `offset` in the viewport under it after a zoom. */
-export function anchoredScroll(scroll: number, offset: number, oldZoom: number, newZoom: number): number {
-  return Math.max(0, ((scroll + offset) * newZoom) / oldZoom - offset);
+/** Where the plan's near edge lands in the viewport (pixels, negative when scrolled past) after a zoom
+ * that keeps the plan point at `anchor` in the viewport under it. */
+export function anchoredEdge(edge: number, anchor: number, oldZoom: number, newZoom: number): number {
+  return anchor - ((anchor - edge) * newZoom) / oldZoom;
+}
+
+/** Along one axis: the space before and after the plan and the scroll that put the plan's near edge at
+ * `edge` in a viewport `view` pixels long. A plan smaller than its view, or moved past its view's edge by
+ * a zoom, gets the space it needs so that the zoom's anchor holds still. */
+export function planPlacement(edge: number, view: number, plan: number) {
+  const before = Math.max(0, edge);
+  const scroll = Math.max(0, -edge);
+  const after = Math.max(0, scroll + view - before - plan);
+  return { before, after, scroll };
 }
 
 /** A position within the drawn plan (pixels from its corner) in unrounded grid coordinates, clamped. */
