@@ -66,6 +66,13 @@ describe("a failure's notice", () => {
     );
     assert.equal(await stood.jsonValue(), "stood", "the failure's notice stands past eight seconds");
     writeFileSync(join(artifacts, "failure-notice-stands.png"), await page.screenshot());
+    // The Close button's word stands on one line beside the text, not broken as "Clo" over "se".
+    const closeLines = await alert.getByRole("button", { name: "Close" }).evaluate((button) => {
+      const range = document.createRange();
+      range.selectNodeContents(button);
+      return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
+    });
+    assert.equal(closeLines, 1, "the Close button's word is whole on one line");
     // Quick search gave the room its look back as it closed; the user lets it go to use the mouse.
     await letLookGo(page);
     await alert.getByRole("button", { name: "Close" }).click();
