@@ -9,7 +9,15 @@ import { join } from "node:path";
 
 import { encodePng } from "../support/png.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, createFileBoxOnFreeCell, entriesNamed, letLookGo, openRoomPage, leaveRoom } from "../support/room.js";
+import {
+  STATE_WAIT_MS,
+  artifacts,
+  createFileBoxOnFreeCell,
+  entriesNamed,
+  letLookGo,
+  openRoomPage,
+  leaveRoom,
+} from "../support/room.js";
 
 const PICTURE = "harbour.png";
 const REFUSAL = "The system could not open the file with its default program.";
@@ -24,7 +32,10 @@ let stubs;
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   stubs = mkdtempSync(join(tmpdir(), "vantarel-e2e-failing-opener-"));
-  writeFileSync(join(stubs, "xdg-open"), "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+  writeFileSync(
+    join(stubs, "xdg-open"),
+    "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
+  );
   chmodSync(join(stubs, "xdg-open"), 0o755);
   program = await startProgram({ args: ["--test-hooks"], env: { PATH: `${stubs}:${process.env.PATH}` } });
   const { room } = (await program.ipc("get_bootstrap")).bootstrap;

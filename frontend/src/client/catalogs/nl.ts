@@ -24,6 +24,7 @@ export const nlCatalog = {
   "app.videoIsPaused": "Video is gepauzeerd.",
   "app.videoIsPlayingOnTheWall": "Video speelt af op de muur.",
   "app.clearSelection": "Selectie wissen",
+  "app.nothingToUndo": "Er is nog niets om ongedaan te maken.",
   "app.close": "Sluiten",
   "app.copySelected": "Selectie kopiëren",
   "app.dragAnItemOntoAVisibleFolderTo": "Sleep een onderdeel op een zichtbare map om het daarheen te verplaatsen.",
