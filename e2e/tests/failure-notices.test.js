@@ -9,7 +9,15 @@ import { join } from "node:path";
 
 import { encodePng } from "../support/png.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, createFileBoxOnFreeCell, entriesNamed, letLookGo, openRoomPage, leaveRoom } from "../support/room.js";
+import {
+  STATE_WAIT_MS,
+  artifacts,
+  createFileBoxOnFreeCell,
+  entriesNamed,
+  letLookGo,
+  openRoomPage,
+  leaveRoom,
+} from "../support/room.js";
 
 const PICTURE = "harbour.png";
 const REFUSAL = "The system could not open the file with its default program.";
@@ -24,7 +32,10 @@ let stubs;
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   stubs = mkdtempSync(join(tmpdir(), "vantarel-e2e-failing-opener-"));
-  writeFileSync(join(stubs, "xdg-open"), "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+  writeFileSync(
+    join(stubs, "xdg-open"),
+    "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
+  );
   chmodSync(join(stubs, "xdg-open"), 0o755);
   program = await startProgram({ args: ["--test-hooks"], env: { PATH: `${stubs}:${process.env.PATH}` } });
   const { room } = (await program.ipc("get_bootstrap")).bootstrap;
@@ -66,6 +77,13 @@ describe("a failure's notice", () => {
     );
     assert.equal(await stood.jsonValue(), "stood", "the failure's notice stands past eight seconds");
     writeFileSync(join(artifacts, "failure-notice-stands.png"), await page.screenshot());
+    // The Close button's word stands on one line beside the text, not broken as "Clo" over "se".
+    const closeLines = await alert.getByRole("button", { name: "Close" }).evaluate((button) => {
+      const range = document.createRange();
+      range.selectNodeContents(button);
+      return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
+    });
+    assert.equal(closeLines, 1, "the Close button's word is whole on one line");
     // Quick search gave the room its look back as it closed; the user lets it go to use the mouse.
     await letLookGo(page);
     await alert.getByRole("button", { name: "Close" }).click();

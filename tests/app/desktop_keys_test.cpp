@@ -1,8 +1,9 @@
 // The keyboard and the words of the desktop window, as a new user meets them: a dialog or card with a
 // text field takes the typing at once and gives the keys back to the room when it closes; one Escape closes
-// a reader on its screen (and ends the look), Escape an opened box; the box's menu and the help page name the file manager, not a
-// Windows part. The real program in WebKitGTK under an Xvfb of the test's own; the page is only read, to
-// wait and to find where things stand; a screenshot per step in build/test-logs/desktop/.
+// a reader on its screen (and ends the look), Escape an opened box; Shift+F10 opens the menu of the box chosen with
+// Tab; the box's menu and the help page name the file manager, not a Windows part. The real program in WebKitGTK under
+// an Xvfb of the test's own; the page is only read, to wait and to find where things stand; a screenshot per step in
+// build/test-logs/desktop/.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -169,6 +170,25 @@ TEST(DesktopKeys, EscapeClosesAReaderOnItsScreenAndAnOpenedBox) {
     if (::testing::Test::HasFatalFailure()) return;
     EXPECT_TRUE(program.wait_for(items_none, kStateWait)) << "the box's item stays open";
     shot(program, "keys-escape-box-closed.png");
+}
+
+TEST(DesktopKeys, ShiftF10OpensTheMenuOfTheBoxChosenWithTab) {
+    DesktopProgram program;
+    START_DESKTOP(program, "keys-menu-key");
+    open_world(program);
+    ASSERT_TRUE(program.wait_for(kRoomHasTheKeys, kStateWait)) << "the room does not have the keys";
+    // Tab chooses a box; Shift+F10 opens that box's menu, not a dialog for what the crosshair is on.
+    const std::string menu = "document.querySelector('.vt-card[aria-label^=\"Actions for \"]')";
+    const std::string other_dialogs = "document.querySelectorAll('[role=dialog]:not(.vt-card)').length";
+    program.key(XK_Tab);
+    program.key(XK_F10, true);
+    ASSERT_TRUE(program.wait_for("return " + menu + " !== null", kStateWait))
+        << "Shift+F10 opened no menu for the chosen box; the page says: "
+        << program.run("return document.body.innerText.slice(0, 600)");
+    EXPECT_EQ(program.run("return " + other_dialogs), "0") << "Shift+F10 also opened another dialog";
+    shot(program, "keys-menu-key-box-menu.png");
+    program.key(XK_Escape);
+    EXPECT_TRUE(program.wait_for("return " + menu + " === null", kStateWait)) << "Escape did not close the menu";
 }
 
 TEST(DesktopKeys, TheBoxsMenuAndTheHelpPageNameTheFileManagerAndNoWindowsPart) {

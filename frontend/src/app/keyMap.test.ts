@@ -39,7 +39,7 @@ describe("the key map", () => {
     ["command+Z", room({ canUndo: true }), key("KeyZ", { meta: true }), { type: "undo" }],
     ["Ctrl+Z while busy", room({ canUndo: true, busy: true }), key("KeyZ", { ctrl: true }), null],
     ["Ctrl+Shift+Z", room({ canUndo: true }), key("KeyZ", { ctrl: true, shift: true }), null],
-    ["Ctrl+Z with nothing to undo", room(), key("KeyZ", { ctrl: true }), null],
+    ["Ctrl+Z with nothing to undo (it says so)", room(), key("KeyZ", { ctrl: true }), { type: "undo" }],
     ["Ctrl+Z in a text field", room({ canUndo: true }), key("KeyZ", { ctrl: true, inTextField: true }), null],
     ["Ctrl+A in a free room", room(), key("KeyA", { ctrl: true }), { type: "selectAllLoose" }],
     ["Ctrl+A with a menu open", room({ contextOverlay: true }), key("KeyA", { ctrl: true }), null],

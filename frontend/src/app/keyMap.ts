@@ -152,6 +152,9 @@ const BOX_KEYS: Readonly<Record<string, BoxKeyAction>> = {
   Period: "hueUp",
 };
 
+const undoKey = (f: ViewFlags, k: KeyInput) =>
+  (k.ctrl || k.meta) && !k.shift && !k.repeat && !k.inTextField && f.worldShown && base(f) && !f.programPortal;
+
 const KEY_ROWS: readonly KeyRow[] = [
   { codes: ["Escape"], when: (f) => f.managedEntryTarget, action: () => ({ type: "closeManagedEntry" }) },
   { codes: ["Escape"], when: (f) => f.posterOverlay, action: () => ({ type: "minimisePoster" }) },
@@ -194,15 +197,8 @@ const KEY_ROWS: readonly KeyRow[] = [
   },
   {
     codes: ["KeyZ"],
-    when: (f, k) =>
-      (k.ctrl || k.meta) &&
-      !k.shift &&
-      !k.repeat &&
-      !k.inTextField &&
-      f.worldShown &&
-      base(f) &&
-      !f.programPortal &&
-      f.canUndo,
+    // Also with nothing to undo: the key then says so instead of doing nothing.
+    when: undoKey,
     action: () => ({ type: "undo" }),
   },
   {

@@ -132,6 +132,7 @@ export function keyCommands(
       case "closeWorldSelector":
         return dispatch({ type: "closePanel" });
       case "undo":
+        if (!s.undoStatus.canUndo) return notify("app.nothingToUndo");
         return void s.undoLastAction().then((done) => {
           if (!done) return;
           dispatch({ type: "undone" });

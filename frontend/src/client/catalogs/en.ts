@@ -11,6 +11,7 @@ export const enCatalog = {
   "app.looseObjectsSelectedAtMostSixteen":
     "{{count}} loose objects selected. One new box or cabinet can hold at most 16; Shift-click objects to narrow the selection.",
   "app.looseObjectsSelectedForCleanup": "{{count}} loose objects selected for cleanup.",
+  "app.nothingToUndo": "There is nothing to undo yet.",
   "app.close": "Close",
   "app.noProgramOpensExtensionFiles": "No program on this system opens .{{extension}} files.",
   "app.showInTheFileManager": "Show in the file manager",

@@ -24,6 +24,7 @@ export const nlCatalog = {
   "app.videoIsPaused": "Video is gepauzeerd.",
   "app.videoIsPlayingOnTheWall": "Video speelt af op de muur.",
   "app.clearSelection": "Selectie wissen",
+  "app.nothingToUndo": "Er is nog niets om ongedaan te maken.",
   "app.close": "Sluiten",
   "app.noProgramOpensExtensionFiles": "Geen programma op dit systeem opent .{{extension}}-bestanden.",
   "app.showInTheFileManager": "Tonen in bestandsbeheer",
