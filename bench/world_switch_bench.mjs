@@ -58,19 +58,21 @@ async function buildFolderWorld(page, program) {
 
 // Enter on the world's button in the selector, until the room drew a frame of that world: the notice the
 // switch sets is in the page and the scene canvas has drawn since.
-async function timedSwitch(page, world) {
+async function timedSwitch(page, world, { unlessShown = false } = {}) {
   for (let attempt = 1; attempt <= 3; attempt += 1) {
-    const took = await timedSwitchOnce(page, world);
+    const took = await timedSwitchOnce(page, world, unlessShown);
     if (took !== null) return took;
   }
   throw new Error(`no switch to ${world.name}`);
 }
 
-async function timedSwitchOnce(page, world) {
+async function timedSwitchOnce(page, world, unlessShown) {
   await releaseLook(page);
   await openPanelByKey(page, "KeyQ", "worldSelector");
   const button = page.locator(`li[data-world="${world.name}"] button.vt-worlds-open`);
   await button.waitFor({ timeout: STATE_WAIT_MS });
+  // The page may still show the world a round starts from (the one built, on the first round).
+  if (unlessShown && (await button.innerText()).includes("Current world")) return 0;
   await waitFor(() => button.isEnabled(), STATE_WAIT_MS, "the world's button to be ready");
   await button.focus();
   const drawn = page.evaluate(
@@ -154,7 +156,7 @@ try {
   const switches = [];
   const anchors = [];
   for (let round = 1; round <= ROUNDS; round += 1) {
-    await timedSwitch(page, first);
+    await timedSwitch(page, first, { unlessShown: true });
     switches.push(await timedSwitch(page, folder));
     // The anchor with no page open: the same world's answer alone, from the first world.
     await page.goto("about:blank");
