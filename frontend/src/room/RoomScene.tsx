@@ -11,6 +11,7 @@ import { RenderActivityScheduler } from "./renderScheduler";
 import type { RoomSceneProps } from "./roomSceneProps";
 import { shadowSettings } from "./shadowSettings";
 import { installPointShadowSampling } from "./shadowShader";
+import { keepCompiledPrograms } from "./programKeeper";
 import { limitAnisotropy } from "./textureFiltering";
 import { GraphicsContext, SchedulerContext } from "./sceneSettings";
 import type { GraphicsPreferences, PlayerPose } from "./types";
@@ -104,6 +105,7 @@ export function RoomScene(props: RoomSceneProps) {
             gl.toneMapping = THREE.ACESFilmicToneMapping;
             gl.outputColorSpace = THREE.SRGBColorSpace;
             limitAnisotropy(gl);
+            keepCompiledPrograms(gl);
           }}
           onKeyDown={pulse}
         >
