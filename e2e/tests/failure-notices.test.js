@@ -20,7 +20,7 @@ import {
 } from "../support/room.js";
 
 const PICTURE = "harbour.png";
-const REFUSAL = "The system could not open the file with its default program.";
+const REFUSAL = "No program on this system opens .png files.";
 // The least time a failure's notice stands, and the margin the check waits beyond it.
 const FAILURE_SHOWN_MS = 8000;
 
