@@ -448,6 +448,7 @@ TEST_F(ManagedDeletionTest, DeletingWithBoxesRefusesBoxesOtherThanThoseThatShowT
     }
     EXPECT_EQ(stored(), before_rows);
     EXPECT_EQ(tree(), before_disk);
+}
 
 // Each action that reads a box's whole tree refuses a box holding a link, naming the link (its path in
 // the box), and changes nothing. (A rename reads no tree and goes ahead.)
