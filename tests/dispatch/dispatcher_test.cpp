@@ -165,7 +165,7 @@ TEST_F(DispatchTest, EachAllowlistedCommandReachesItsArmBesideAnInternetWorld) {
         EXPECT_EQ(reply.json == kBlockedByInternetWorld, !spec.allowed_in_internet_world) << spec.name;
         refused += reply.json == kBlockedByInternetWorld;
     }
-    EXPECT_EQ(refused, 141u);
+    EXPECT_EQ(refused, 144u);
 }
 
 TEST_F(DispatchTest, ClosedLocalAccessAnswersBusyUntilReleased) {

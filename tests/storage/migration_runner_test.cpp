@@ -117,7 +117,7 @@ TEST(MigrationRunner, FailingMigrationRollsBackAndIsRetried) {
     EXPECT_EQ(failed.error().kind(), ErrorKind::Migration);
     EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "2");
     EXPECT_TRUE(run_migrations(*pool));
-    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "53");
+    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "54");
 }
 
 // A process that dies in the middle of a migration leaves a hot write-ahead log with an uncommitted
@@ -151,7 +151,7 @@ TEST(MigrationRunner, CrashDuringAMigrationIsFinishedAtTheNextStart) {
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM sqlite_master WHERE name = 'portable_workspace_identity'"), "0");
     ASSERT_TRUE(check_schema_version(*pool));
     ASSERT_TRUE(run_migrations(*pool));
-    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "53");
+    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "54");
     EXPECT_EQ(rows(*pool, "SELECT entity_kind, entity_id FROM portable_workspace_outbox ORDER BY id"),
               (std::vector<std::string>{"preferences|1", "room|r"}));
 }

@@ -45,7 +45,8 @@ TEST_F(StartupIndexTest, DefaultWorldIndexHasTheFixedShape) {
             "\"preferences\":" +
             preferences + ",\"lastOpenedWorldId\":\"\",\"managedSync\":" + managed +
             ",\"workspace\":{\"displayName\":\"Work\",\"provider\":\"Custom folder\",\"workspaceIdShort\":\"0190a1b2\","
-            "\"status\":\"up_to_date\",\"conflictCount\":0,\"waitingFileCount\":0}}");
+            // The default world's rows wait for this device's first publication.
+            "\"status\":\"publishing_changes\",\"conflictCount\":0,\"waitingFileCount\":0}}");
 }
 
 // The picker's "Last opened" names only a world that was opened: none on a new database, then the world
