@@ -265,7 +265,9 @@ int main(int argc, char** argv) {
     }
     auto status = shell_host->run(std::move(application));
     if (!status) fatal("Vantarel could not be started: " + status.error());
-    // The window's closing steps let go of the state before it is destroyed.
+    // The window's closing steps and the background tasks end, and let go of the state, before it is
+    // destroyed.
     commands::await_window_closing_steps();
+    clock->stop();
     return *status;
 }
