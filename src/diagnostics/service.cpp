@@ -346,8 +346,10 @@ void set_process_diagnostics(std::shared_ptr<DiagnosticsService> service) {
         delete cell;
         return;
     }
-    static DiagnosticsErrorLog error_log;
-    install_error_log(&error_log);
+    // Never destroyed, as the writer is: a thread the exit has not stopped (a step of the window's
+    // closing, a connection's last answer) may still log while the static objects go.
+    static DiagnosticsErrorLog* const error_log = new DiagnosticsErrorLog;
+    install_error_log(error_log);
 }
 
 std::shared_ptr<DiagnosticsService> process_diagnostics() {

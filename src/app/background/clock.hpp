@@ -8,10 +8,14 @@
 // the order of what happens is fixed.
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace vantarel::app::background {
 
@@ -72,12 +76,17 @@ protected:
     virtual bool park_until(const std::function<bool()>& ready) = 0;
 };
 
-// Real time: std::chrono::steady_clock, one detached thread per task, which runs until the process
-// ends (its waits never return false). Parked tasks try again every 20 ms, so a released gate is
-// noticed within that time.
+// Real time: std::chrono::steady_clock, one thread per task, which runs until the task returns or the
+// clock is stopped. Parked tasks try again every 20 ms, so a released gate is noticed within that time.
 class SteadyClock final : public Clock, public std::enable_shared_from_this<SteadyClock> {
 public:
     static std::shared_ptr<SteadyClock> create();
+    ~SteadyClock() override;
+
+    // Ends every task at its next wait, pause or park (those return false from then on) and waits for
+    // their threads: the program's exit, before the state the tasks use is destroyed. A task spawned
+    // afterwards does not start.
+    void stop();
 
     TimePoint now() const override;
     std::shared_ptr<Wakeup> make_wakeup() override;
@@ -92,6 +101,12 @@ protected:
 
 private:
     SteadyClock() = default;
+
+    mutable std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+    std::vector<std::weak_ptr<Wakeup>> wakeups_;
 };
 
 }  // namespace vantarel::app::background

@@ -18,10 +18,19 @@ public:
         changed_.notify_all();
     }
 
-    // Consumes a notification, or returns at the deadline.
+    // The clock stopped: every wait from now on returns at once.
+    void end() {
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // Consumes a notification, or returns at the deadline or once the clock has stopped.
     void wait(std::optional<TimePoint> deadline) {
         std::unique_lock lock(mutex_);
-        auto ready = [&] { return pending_; };
+        auto ready = [&] { return pending_ || ended_; };
         if (deadline)
             changed_.wait_until(lock, *deadline, ready);
         else
@@ -33,34 +42,74 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool pending_ = false;
+    bool ended_ = false;
 };
 
 }  // namespace
 
 std::shared_ptr<SteadyClock> SteadyClock::create() { return std::shared_ptr<SteadyClock>(new SteadyClock()); }
 
+SteadyClock::~SteadyClock() {
+    // The last owner may be a task's own thread, which cannot wait for itself; the others have ended
+    // or end now.
+    stop();
+}
+
+void SteadyClock::stop() {
+    std::vector<std::thread> threads;
+    std::vector<std::weak_ptr<Wakeup>> wakeups;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        threads.swap(threads_);
+        wakeups.swap(wakeups_);
+    }
+    stopped_.notify_all();
+    for (const auto& weak : wakeups)
+        if (auto wakeup = weak.lock()) static_cast<SteadyWakeup&>(*wakeup).end();
+    for (std::thread& thread : threads) {
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
+    }
+}
+
 TimePoint SteadyClock::now() const { return std::chrono::steady_clock::now(); }
 
-std::shared_ptr<Wakeup> SteadyClock::make_wakeup() { return std::make_shared<SteadyWakeup>(); }
+std::shared_ptr<Wakeup> SteadyClock::make_wakeup() {
+    auto wakeup = std::make_shared<SteadyWakeup>();
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+        wakeup->end();
+    } else {
+        std::erase_if(wakeups_, [](const std::weak_ptr<Wakeup>& w) { return w.expired(); });
+        wakeups_.push_back(wakeup);
+    }
+    return wakeup;
+}
 
 std::shared_ptr<TaskControl> SteadyClock::spawn(std::string, std::function<void()> body) {
-    // The thread keeps the clock alive; nobody joins it.
-    std::thread([self = shared_from_this(), body = std::move(body)] { body(); }).detach();
+    std::lock_guard lock(mutex_);
+    // The thread keeps the clock alive; stop() waits for it.
+    if (!stopping_) threads_.emplace_back([self = shared_from_this(), body = std::move(body)] { body(); });
     return std::make_shared<TaskControl>();
 }
 
 bool SteadyClock::wait(Wakeup& wakeup, std::optional<TimePoint> deadline) {
     static_cast<SteadyWakeup&>(wakeup).wait(deadline);
-    return true;
+    std::lock_guard lock(mutex_);
+    return !stopping_;
 }
 
 bool SteadyClock::sleep_for(Duration pause) {
-    std::this_thread::sleep_for(pause);
-    return true;
+    std::unique_lock lock(mutex_);
+    return !stopped_.wait_for(lock, pause, [this] { return stopping_; });
 }
 
 bool SteadyClock::park_until(const std::function<bool()>& ready) {
-    while (!ready()) sleep_for(kParkRetry);
+    while (!ready())
+        if (!sleep_for(kParkRetry)) return false;
     return true;
 }
 

@@ -42,6 +42,7 @@
 #include "app/setup_step.hpp"
 #include "app/startup_wiring.hpp"
 #include "commands/command_table.hpp"
+#include "commands/session/closing/window_closing_commands.hpp"
 #include "diagnostics/service.hpp"
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
@@ -184,6 +185,11 @@ int main(int argc, char** argv) {
         }
     }
     if (choice == HostChoice::Automatic) shell::prepare_desktop_environment();  // before any thread
+    // Destroyed last of main's objects: the error records still on their way to the log, those logged
+    // while the running state stops among them, are written before the process ends.
+    struct ErrorRecordsWrittenOnReturn {
+        ~ErrorRecordsWrittenOnReturn() { (void)diagnostics::flush_error_records(std::chrono::seconds(2)); }
+    } error_records_written;
     platform::raise_descriptor_limit();
     auto folders = std::make_shared<platform::LinuxKnownFolders>();
     auto clock = app::background::SteadyClock::create();
@@ -259,7 +265,9 @@ int main(int argc, char** argv) {
     }
     auto status = shell_host->run(std::move(application));
     if (!status) fatal("Vantarel could not be started: " + status.error());
-    // The error records still on their way to the log are written before the process ends.
-    (void)diagnostics::flush_error_records(std::chrono::seconds(2));
+    // The window's closing steps and the background tasks end, and let go of the state, before it is
+    // destroyed.
+    commands::await_window_closing_steps();
+    clock->stop();
     return *status;
 }

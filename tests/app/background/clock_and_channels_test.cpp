@@ -113,6 +113,34 @@ TEST(SteadyClock, ANotificationOrTheDeadlineEndsAWait) {
     EXPECT_EQ(woken->load(), 2);
 }
 
+// The program's exit: every task ends at its wait, pause or park, and stop() returns once their
+// threads are done.
+TEST(SteadyClock, StopEndsEveryTaskAndWaitsForIt) {
+    auto clock = SteadyClock::create();
+    auto wakeup = clock->make_wakeup();
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    auto started = std::make_shared<std::atomic<int>>(0);
+    clock->spawn("waiter", [clock, wakeup, ended, started] {
+        ++*started;
+        if (!clock->wait(*wakeup, std::nullopt)) ++*ended;
+    });
+    clock->spawn("sleeper", [clock, ended, started] {
+        ++*started;
+        if (!clock->sleep_for(std::chrono::hours(1))) ++*ended;
+    });
+    clock->spawn("parked", [clock, ended, started] {
+        ++*started;
+        if (!clock->park_until_true([] { return false; })) ++*ended;
+    });
+    for (int i = 0; i < 500 && started->load() < 3; ++i) std::this_thread::sleep_for(2ms);
+    clock->stop();
+    EXPECT_EQ(ended->load(), 3);
+    auto late = std::make_shared<std::atomic<bool>>(false);
+    clock->spawn("late", [late] { *late = true; });
+    EXPECT_FALSE(clock->wait(*clock->make_wakeup(), std::nullopt));
+    EXPECT_FALSE(late->load());
+}
+
 TEST(WorkspaceChangeSignal, ReportsNewerVersionsAndClosesWithItsLastSender) {
     auto [sender, receiver] = WorkspaceChangeSignal::create();
     EXPECT_EQ(receiver.check(), WorkspaceChangeReceiver::Check::Unchanged);

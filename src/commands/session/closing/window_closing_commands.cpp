@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
@@ -101,6 +102,18 @@ void await_workspace_steps(Progress& progress, Clock::time_point deadline, std::
                                       "deadline_ms=" + std::to_string(limit.count()));
 }
 
+// The threads running workspace steps, joined by the program before its state goes: a step thread
+// still at work, or only releasing the state it holds, must not outlive what it uses.
+struct StepThreads {
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+};
+
+StepThreads& step_threads() {
+    static StepThreads* const threads = new StepThreads;
+    return *threads;
+}
+
 // Without registered services the backup still runs; the synchronisation is not there to run.
 std::shared_ptr<const dispatch::WindowClosingServices> closing_services(const dispatch::StateRegistry& states) {
     if (states.closing) return states.closing;
@@ -132,7 +145,10 @@ Outcome close_application_window(CommandCall& call) {
         const auto limit = services->deadline;
         const Clock::time_point deadline = Clock::now() + limit;
         auto progress = std::make_shared<Progress>();
-        std::thread(run_workspace_steps, state, services, std::move(*permit), progress).detach();
+        {
+            std::lock_guard lock(step_threads().mutex);
+            step_threads().threads.emplace_back(run_workspace_steps, state, services, std::move(*permit), progress);
+        }
         permit.reset();
         await_workspace_steps(*progress, deadline, limit);
     }
@@ -145,6 +161,15 @@ Outcome close_application_window(CommandCall& call) {
     if (auto destroyed = call.host().destroy_main_window(); !destroyed)
         return Unexpected(dispatch::Failure::text(std::move(destroyed).error()));
     return std::string(dispatch::kNoResult);
+}
+
+void await_window_closing_steps() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(step_threads().mutex);
+        threads.swap(step_threads().threads);
+    }
+    for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace vantarel::commands

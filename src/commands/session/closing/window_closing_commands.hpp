@@ -14,4 +14,10 @@ using dispatch::Outcome;
 
 Outcome close_application_window(CommandCall& call);
 
+// Waits until the workspace steps of every window closing have ended and let go of the state they hold;
+// the program calls it once its shell has stopped, before that state is destroyed. A step that outlived
+// the closing's deadline is waited for here: synchronisation stops at its next check, the others end
+// with their transaction or rename.
+void await_window_closing_steps();
+
 }  // namespace vantarel::commands
