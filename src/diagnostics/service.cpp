@@ -14,6 +14,7 @@
 #include "diagnostics/redaction.hpp"
 #include "error/error_log.hpp"
 #include "json/writer.hpp"
+#include "util/app_version.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
 
@@ -252,7 +253,7 @@ void DiagnosticsService::write_portable(const std::string& timestamp, Level leve
     json::CompactWriter w;
     w.begin_object();
     text_member(w, "timestampUtc", timestamp);
-    text_member(w, "appVersion", kAppVersion);
+    text_member(w, "appVersion", util::app_version());
     text_member(w, "level", level_text(level));
     text_member(w, "origin", redact_diagnostic_details(origin));
     text_member(w, "context", redact_diagnostic_details(context));
@@ -340,7 +341,7 @@ bool flush_error_records(std::chrono::milliseconds limit) { return wait_for_erro
 
 void record_session_start(DiagnosticsService& service) {
     (void)service.record(Level::Info, kCoreOrigin, "application_start", "Vantarel diagnostic session started.",
-                         "app_version=" + std::string(kAppVersion), std::nullopt);
+                         "app_version=" + std::string(util::app_version()), std::nullopt);
 }
 
 }  // namespace vantarel::diagnostics
