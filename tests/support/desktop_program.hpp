@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "json/parse.hpp"
+#include "support/state_wait.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_paths.hpp"
 #include "support/virtual_display.hpp"
@@ -37,11 +38,6 @@
 #include "support/x_errors.hpp"
 
 namespace vantarel::testing {
-
-// The one budget for every state a flow waits for (the page's, a window's), as STATE_WAIT_MS is the
-// browser tests' (e2e/support/waits.js): a loaded machine draws the window slowly, and a flow that waits
-// for a state only waits as long as the state takes to arrive.
-inline constexpr std::chrono::milliseconds kStateWait{120'000};
 
 namespace desktop_detail {
 using Clock = std::chrono::steady_clock;
