@@ -1,6 +1,6 @@
 // Starts the program's loopback host on fresh data and Documents folders and talks to it the way the
 // interface does: POST /ipc/<command> with the run's token.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -15,8 +15,19 @@ const SANITIZER_REPORT = /^==\d+==ERROR: \w+Sanitizer|^.*runtime error: |^SUMMAR
 
 export const repositoryRoot = resolve(import.meta.dirname, "..", "..");
 
+const defaultBinary = () => process.env.VANTAREL_BINARY ?? join(repositoryRoot, "build/ci/src/vantarel");
+
+// The program's version as `vantarel --version` prints it ("vantarel 0.1.207+1a2b3c4d" gives
+// "0.1.207+1a2b3c4d").
+export function programVersion(binary = defaultBinary()) {
+  const line = execFileSync(binary, ["--version"], { encoding: "utf8" }).trim();
+  const match = /^vantarel (\S+)$/.exec(line);
+  if (!match) throw new Error(`vantarel --version printed ${JSON.stringify(line)}`);
+  return match[1];
+}
+
 export async function startProgram({
-  binary = process.env.VANTAREL_BINARY ?? join(repositoryRoot, "build/ci/src/vantarel"),
+  binary = defaultBinary(),
   timeoutMs = 30000,
   // More switches after --serve (e.g. "--test-hooks").
   args = [],

@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
-import { startProgram } from "../support/program.js";
+import { programVersion, startProgram } from "../support/program.js";
 import { STATE_WAIT_MS, artifacts, openWorld, waitFor, pageCalls } from "../support/room.js";
 
 let program;
@@ -54,6 +54,17 @@ describe("the settings page", () => {
     assert.equal(await card.locator('button[aria-pressed="true"]').innerText(), "Low");
     assert.equal(await card.locator("label", { hasText: "Shadow resolution" }).locator("select").isDisabled(), true);
     writeFileSync(join(artifacts, "settings-low.png"), await page.screenshot());
+  });
+
+  it("About names the program's version as --version prints it, with the day of its commit", async () => {
+    const about = settings().locator('section[aria-label="About Vantarel"]');
+    await about.scrollIntoViewIfNeeded();
+    const version = programVersion();
+    assert.match(version, /^\d+\.\d+\.\d+(\+\S+)?$/);
+    const facts = about.locator("dd");
+    assert.equal(await facts.nth(0).innerText(), version);
+    assert.match(await facts.nth(1).innerText(), /\d{4}|Not available/);
+    writeFileSync(join(artifacts, "settings-about.png"), await about.screenshot());
   });
 
   it("one walking-speed slider gesture sends one set_walk_speed", async () => {

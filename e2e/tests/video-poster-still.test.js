@@ -6,7 +6,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 
-import { startProgram } from "../support/program.js";
+import { programVersion, startProgram } from "../support/program.js";
 import { startTestHttpsServer } from "../support/publicSite.js";
 
 const STILL_PATH = "/vi/dQw4w9WgXcQ/hqdefault.jpg";
@@ -67,7 +67,7 @@ describe("video poster still", () => {
     assert.equal(poster.altText, "Thumbnail for Launch day on YouTube");
     assert.equal(requests.length, 1);
     assert.equal(requests[0].url, STILL_PATH);
-    assert.equal(requests[0].headers["user-agent"], "Vantarel/0.1.207");
+    assert.equal(requests[0].headers["user-agent"], `Vantarel/${programVersion()}`);
     assert.equal(requests[0].headers.accept, "image/jpeg");
     assert.equal(requests[0].headers["accept-encoding"], undefined);
 

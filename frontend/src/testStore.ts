@@ -116,6 +116,8 @@ export function startupIndex(overrides: Partial<StartupIndexDto> = {}): StartupI
     ],
     preferences: preferences(),
     lastOpenedWorldId: "w1",
+    appVersion: "0.1.207+1a2b3c4d",
+    appVersionDate: "2026-12-31",
     ...overrides,
   };
 }

@@ -16,6 +16,7 @@
 #include "diagnostics/redaction.hpp"
 #include "error/error_log.hpp"
 #include "json/writer.hpp"
+#include "util/app_version.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
 
@@ -287,7 +288,7 @@ std::string DiagnosticsService::portable_line(const std::string& timestamp, cons
     json::CompactWriter w;
     w.begin_object();
     text_member(w, "timestampUtc", timestamp);
-    text_member(w, "appVersion", kAppVersion);
+    text_member(w, "appVersion", util::app_version());
     text_member(w, "level", level_text(r.level));
     text_member(w, "origin", redact_diagnostic_details(r.origin));
     text_member(w, "context", redact_diagnostic_details(r.context));
@@ -419,7 +420,7 @@ bool flush_error_records(std::chrono::milliseconds limit) { return wait_for_erro
 
 void record_session_start(DiagnosticsService& service) {
     (void)service.record(Level::Info, kCoreOrigin, "application_start", "Vantarel diagnostic session started.",
-                         "app_version=" + std::string(kAppVersion), std::nullopt);
+                         "app_version=" + std::string(util::app_version()), std::nullopt);
 }
 
 }  // namespace vantarel::diagnostics

@@ -22,7 +22,6 @@ namespace vantarel::diagnostics {
 
 enum class Level { Info, Error };
 
-inline constexpr std::string_view kAppVersion = "0.1.207";
 inline constexpr std::string_view kCoreOrigin = "core";
 inline constexpr std::string_view kFailureOrigin = "fatal";
 inline constexpr std::string_view kFailureContext = "unrecoverable_failure";

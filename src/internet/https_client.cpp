@@ -15,9 +15,13 @@
 #include <utility>
 
 #include "url/internet_world_url.hpp"
+#include "util/app_version.hpp"
 #include "util/saturating.hpp"
 
 namespace vantarel::internet {
+
+std::string user_agent() { return "Vantarel/" + std::string(util::app_version()); }
+
 namespace {
 
 void ensure_curl_initialised() {
@@ -448,7 +452,7 @@ Result<void> HttpsClient::request(std::string_view start, const RequestOptions& 
         set(curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L));
         set(curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L));
         set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count())));
-        set(curl_easy_setopt(h, CURLOPT_USERAGENT, std::string(kUserAgent).c_str()));
+        set(curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent().c_str()));
         set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
         set(curl_easy_setopt(h, CURLOPT_RESOLVE, pinned.get()));
         if (redirected_port) set(curl_easy_setopt(h, CURLOPT_CONNECT_TO, redirected_port.get()));

@@ -26,7 +26,8 @@
 
 namespace vantarel::internet {
 
-inline constexpr std::string_view kUserAgent = "Vantarel/0.1.207";
+// The User-Agent of every request: "Vantarel/" and the program's version.
+std::string user_agent();
 inline constexpr std::string_view kDefaultContentType = "application/octet-stream";
 inline constexpr unsigned kRedirectHopLimit = 6;  // the first request and five redirects
 inline constexpr std::uint64_t kMaxDownloadBytes = 1'073'741'824;

@@ -11,11 +11,11 @@
 #include <limits>
 #include <system_error>
 
-#include "diagnostics/service.hpp"
 #include "json/number.hpp"
 #include "portable/folder_steps.hpp"
 #include "portable/record_times.hpp"
 #include "rules/canonical_text.hpp"
+#include "util/app_version.hpp"
 
 #include "portable/workspace_documents.hpp"
 #include "records/workspace/device.hpp"
@@ -81,7 +81,7 @@ Result<void> write_presence_record(const ActiveWorkspaceLayout& layout, std::str
     record.device_id = layout.device_id;
     record.app_session_id = std::string(app_session_id);
     record.device_name = settings.device_name;
-    record.app_version = std::string(diagnostics::kAppVersion);
+    record.app_version = std::string(util::app_version());
     record.active_world_id = update.world_id;
     record.x = update.x;
     record.z = update.z;
@@ -260,7 +260,7 @@ Result<void> write_device_profile(const ActiveWorkspaceLayout& layout, const ws:
     profile.workspace_id = layout.workspace_id;
     profile.device_id = layout.device_id;
     profile.device_name = settings.device_name;
-    profile.app_version = std::string(diagnostics::kAppVersion);
+    profile.app_version = std::string(util::app_version());
     profile.avatar_color = settings.avatar_color;
     profile.updated_at = now_text();
     VANTAREL_TRY(ensure_device_sessions_dir(layout));

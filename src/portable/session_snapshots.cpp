@@ -7,11 +7,11 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "diagnostics/service.hpp"
 #include "portable/device_presence.hpp"
 #include "portable/workspace_documents.hpp"
 #include "rules/canonical_text.hpp"
 #include "rules/identity_labels.hpp"
+#include "util/app_version.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/time.hpp"
@@ -394,7 +394,7 @@ Result<void> publish_portable_session_snapshot(const ActiveWorkspaceLayout& layo
     snapshot.device_id = layout.device_id;
     snapshot.app_session_id = std::string(app_session_id);
     snapshot.device_name = settings.device_name;
-    snapshot.app_version = std::string(diagnostics::kAppVersion);
+    snapshot.app_version = std::string(util::app_version());
     snapshot.saved_at = util::format_rfc3339_millis(now);
     snapshot.world_id = session.world_id;
     snapshot.session_revision = std::max<std::int64_t>(session.revision, 1);

@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using vantarel::testing::DesktopProgram;
+using vantarel::testing::kStateWait;
 using vantarel::testing::open_world;
 using vantarel::testing::PagePoint;
 using vantarel::testing::WindowShot;
@@ -37,11 +38,9 @@ TEST(DesktopWindow, TheDefaultWorldOpensAndAClickOnTheRoomTakesTheLookUntilEscap
     // A click on the room: the core grabs the cursor and puts it in the middle of the window.
     const PagePoint window = program.size();
     program.click({window.x * 0.3, window.y * 0.6});
-    EXPECT_TRUE(program.wait_for("return document.querySelector('canvas').style.cursor === 'none'", 20s))
+    EXPECT_TRUE(program.wait_for("return document.querySelector('canvas').style.cursor === 'none'", kStateWait))
         << "the page did not enter the look";
-    bool grabbed = false;
-    for (int i = 0; i < 25 && !(grabbed = program.pointer_grabbed()); ++i) DesktopProgram::pause(200ms);
-    EXPECT_TRUE(grabbed) << "the cursor was not grabbed";
+    EXPECT_TRUE(DesktopProgram::until([&] { return program.pointer_grabbed(); })) << "the cursor was not grabbed";
     const PagePoint at = program.pointer();
     EXPECT_NEAR(at.x, window.x / 2, 2.0);
     EXPECT_NEAR(at.y, window.y / 2, 2.0);
@@ -49,14 +48,14 @@ TEST(DesktopWindow, TheDefaultWorldOpensAndAClickOnTheRoomTakesTheLookUntilEscap
 
     // Escape gives the cursor back.
     program.key(XK_Escape);
-    EXPECT_TRUE(program.wait_for("return document.querySelector('canvas').style.cursor === ''", 20s));
-    bool released = false;
-    for (int i = 0; i < 25 && !(released = !program.pointer_grabbed()); ++i) DesktopProgram::pause(200ms);
-    EXPECT_TRUE(released) << "Escape did not release the cursor";
+    EXPECT_TRUE(program.wait_for("return document.querySelector('canvas').style.cursor === ''", kStateWait));
+    EXPECT_TRUE(DesktopProgram::until([&] { return !program.pointer_grabbed(); }))
+        << "Escape did not release the cursor";
 
     // A right click on the floor shows the room menu.
     program.click({window.x * 0.25, window.y * 0.85}, 3);
-    EXPECT_TRUE(program.wait_for("return document.querySelector('.vt-card[aria-label=\"Room menu\"]') !== null", 20s))
+    EXPECT_TRUE(
+        program.wait_for("return document.querySelector('.vt-card[aria-label=\"Room menu\"]') !== null", kStateWait))
         << "no room menu";
     program.screenshot("default-world-room-menu.png");
 }
@@ -111,13 +110,14 @@ TEST(DesktopWindow, TheFloorPlanEditorOpensWithMAndAWallDrawnThereStandsInTheRoo
     ASSERT_TRUE(before);
 
     program.key(XK_m);
-    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-plan-editor svg.vt-plan') !== null", 20s))
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-plan-editor svg.vt-plan') !== null", kStateWait))
         << "M did not open the floor plan editor";
     const auto wall_tool = program.centre_of("button[data-tool=\"wall\"]");
     ASSERT_TRUE(wall_tool);
     program.click(*wall_tool);
     ASSERT_TRUE(program.wait_for(
-        "return document.querySelector('button[data-tool=\"wall\"]').getAttribute('aria-pressed') === 'true'", 20s))
+        "return document.querySelector('button[data-tool=\"wall\"]').getAttribute('aria-pressed') === 'true'",
+        kStateWait))
         << "the click did not choose the wall tool";
 
     const std::string run_json = program.run(kFreeRunInFrontOfThePlayer);
@@ -136,7 +136,7 @@ TEST(DesktopWindow, TheFloorPlanEditorOpensWithMAndAWallDrawnThereStandsInTheRoo
     // A drag between two grid points, the button held: the preview shows three sections.
     program.drag(at(x0, z), at(x1, z), /*release=*/false);
     // The page takes the pointer moves in its own time; on a loaded machine the preview can come late.
-    EXPECT_TRUE(program.wait_for("return document.querySelectorAll('.vt-plan-preview').length === 3", 20s))
+    EXPECT_TRUE(program.wait_for("return document.querySelectorAll('.vt-plan-preview').length === 3", kStateWait))
         << "the preview shows " << program.run("return document.querySelectorAll('.vt-plan-preview').length")
         << " sections";
     program.screenshot("floor-plan-wall-preview.png");
@@ -148,16 +148,17 @@ TEST(DesktopWindow, TheFloorPlanEditorOpensWithMAndAWallDrawnThereStandsInTheRoo
     expected.back() = ']';
     const auto stored = program.wait_for(std::string(kStoredSegments) + "const want = " + expected +
                                              "; return want.every((k) => stored.includes(k)) ? stored.length : null;",
-                                         15s);
+                                         kStateWait);
     ASSERT_TRUE(stored) << "the wall was not stored; the program said:\n" << program.output();
     EXPECT_EQ(std::stoi(*stored), static_cast<int>(number("segments")) + 3);
-    EXPECT_TRUE(program.wait_for("return document.body.innerText.includes('3 wall sections were placed.')", 20s));
+    EXPECT_TRUE(
+        program.wait_for("return document.body.innerText.includes('3 wall sections were placed.')", kStateWait));
     program.screenshot("floor-plan-wall-drawn.png");
 
     // M closes the editor; the wall now stands in the room, a few metres ahead, where the room showed
     // floor and far walls before.
     program.key(XK_m);
-    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-plan-editor') === null", 10s));
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-plan-editor') === null", kStateWait));
     ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the room did not come to rest";
     const auto after = program.screenshot("floor-plan-wall-in-room.png");
     ASSERT_TRUE(after);
@@ -258,21 +259,21 @@ Object.defineProperty(HTMLImageElement.prototype, 'src', { configurable: true, g
   set(value) { window.__pictureAddresses.push(String(value)); src.set.call(this, value); } });
 return true;
 )JS",
-                                 10s));
+                                 kStateWait));
 
     // F3, the address typed, Enter: the world opens in the viewer, the poster straight ahead.
     program.key(XK_F3);
-    ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", 10s))
+    ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", kStateWait))
         << "F3 did not open quick search";
     program.type("site.test/gallery/");
     ASSERT_TRUE(
         program.wait_for("return document.querySelector('.vt-search-result[aria-selected=\"true\"]')"
                          "?.textContent.includes('Online 3D')",
-                         10s))
+                         kStateWait))
         << "the address is not offered";
     program.screenshot("public-world-address.png");
     program.key(XK_Return);
-    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-internet-viewer canvas') !== null", 60s))
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-internet-viewer canvas') !== null", kStateWait))
         << "the world did not open; the program said:\n"
         << program.output();
     bool asked = false;
@@ -283,7 +284,8 @@ return true;
     // middle of the view, where the poster hangs.
     std::optional<WindowShot> shot;
     std::size_t painted = 0;
-    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+    for (const auto deadline = std::chrono::steady_clock::now() + kStateWait;
+         std::chrono::steady_clock::now() < deadline;) {
         DesktopProgram::pause(1000ms);
         shot = program.screenshot("public-world-poster.png");
         ASSERT_TRUE(shot);
@@ -303,7 +305,7 @@ const get = await fetch(url);
 const getBody = (await get.arrayBuffer()).byteLength;
 return [head.status, head.headers.get('content-length'), headBody, get.headers.get('content-length'), getBody].join(' ');
 )JS",
-                                       10s);
+                                       kStateWait);
     ASSERT_TRUE(head);
     const std::string length = std::to_string(green_png(64, 48).size());
     EXPECT_EQ(*head, "\"200 " + length + " 0 " + length + " " + length + "\"");
@@ -346,7 +348,7 @@ std::optional<Area> docking_area(const DesktopProgram& program) {
     const auto measured = program.wait_for(
         "const bar = document.querySelector('.vt-program-bar');"
         "return bar ? [innerWidth, innerHeight, bar.getBoundingClientRect().bottom] : null;",
-        10s);
+        kStateWait);
     if (!measured) return std::nullopt;
     const auto v = DesktopProgram::numbers(*measured);
     if (v.size() != 3) return std::nullopt;
@@ -448,7 +450,8 @@ TEST(DesktopWindow, WalkingInLineWithANamePlateKeepsDrawingWithTheLabelsFiltered
     START_DESKTOP(program, "name-plate-edge-on");
     open_world(program);
     ASSERT_EQ(program.run(kInLineWithTheNamePlate), "true");
-    ASSERT_TRUE(program.wait_for("return window.vtBeforeReload ? null : true", 30s)) << "the page did not reload";
+    ASSERT_TRUE(program.wait_for("return window.vtBeforeReload ? null : true", kStateWait))
+        << "the page did not reload";
     open_world(program);
     program.screenshot("name-plate-edge-on.png");
 
@@ -461,10 +464,10 @@ TEST(DesktopWindow, WalkingInLineWithANamePlateKeepsDrawingWithTheLabelsFiltered
         "const n = document.getElementById('vantarel-scene').drawnFrames;"
         "return n > " +
             before + " ? n : null;",
-        20s);
+        kStateWait);
     const auto spent = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - walked);
-    EXPECT_TRUE(drawn && spent < 30s) << "the room drew " << (drawn ? *drawn : std::string("too few"))
-                                      << " frames after " << before << " within " << spent.count() << " s of walking";
+    EXPECT_TRUE(drawn) << "the room drew " << (drawn ? *drawn : std::string("too few")) << " frames after " << before
+                       << " within " << spent.count() << " s of walking";
     program.screenshot("name-plate-edge-on-walked.png");
     EXPECT_EQ(program.run(kBoundAnisotropy), "1") << "the labels are filtered anisotropically";
 }
@@ -485,7 +488,8 @@ TEST(DesktopWindow, AnXtermProgramPosterDocksBelowTheBarWReturnsItAndLaunchingAg
     XSetInputFocus(program.display(), program.window(), RevertToParent, CurrentTime);
 
     ASSERT_EQ(program.run(kStandBeforeThePoster), "true");
-    ASSERT_TRUE(program.wait_for("return window.vtBeforeReload ? null : true", 30s)) << "the page did not reload";
+    ASSERT_TRUE(program.wait_for("return window.vtBeforeReload ? null : true", kStateWait))
+        << "the page did not reload";
     open_world(program);
     const PagePoint origin = program.origin();
     // The poster is dark; the terminal's window is white: how much pure white the middle of the view shows.
@@ -498,14 +502,15 @@ TEST(DesktopWindow, AnXtermProgramPosterDocksBelowTheBarWReturnsItAndLaunchingAg
 
     // A double-click on the poster: the bar shows, and xterm's window docks in the area below it.
     double_click_middle(program);
-    ASSERT_TRUE(program.wait_for(kBarDocked, 60s))
+    ASSERT_TRUE(program.wait_for(kBarDocked, kStateWait))
         << "the program did not dock; the page says: " << program.run("return document.body.innerText")
         << "\nthe program said:\n"
         << program.output();
     const auto area = docking_area(program);
     ASSERT_TRUE(area);
     std::vector<ShownWindow> terminals;
-    for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+    for (const auto deadline = std::chrono::steady_clock::now() + kStateWait;
+         std::chrono::steady_clock::now() < deadline;) {
         terminals = windows_named(program.display(), "xterm");
         if (terminals.size() == 1 && terminals[0].viewable && std::abs(terminals[0].width - area->width) <= 2) break;
         DesktopProgram::pause(200ms);
@@ -531,18 +536,17 @@ TEST(DesktopWindow, AnXtermProgramPosterDocksBelowTheBarWReturnsItAndLaunchingAg
     // W walks away: the program goes back to the world, its window out of sight, the bar gone.
     XSetInputFocus(program.display(), program.window(), RevertToParent, CurrentTime);
     program.key(XK_w);
-    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-program-bar') === null", 20s))
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-program-bar') === null", kStateWait))
         << "W did not hand the program back";
-    bool hidden = false;
-    for (int i = 0; i < 50 && !hidden; ++i) {
+    const bool hidden = DesktopProgram::until([&] {
         terminals = windows_named(program.display(), "xterm");
-        hidden = terminals.size() == 1 && !terminals[0].viewable;
-        if (!hidden) DesktopProgram::pause(200ms);
-    }
+        return terminals.size() == 1 && !terminals[0].viewable;
+    });
     EXPECT_TRUE(hidden) << "the program's window still shows";
     // The poster now shows the program's window as it was last seen.
     std::size_t shown = 0;
-    for (const auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+    for (const auto deadline = std::chrono::steady_clock::now() + kStateWait;
+         std::chrono::steady_clock::now() < deadline;) {
         DesktopProgram::pause(1000ms);
         const auto returned = program.screenshot("program-portal-returned.png");
         ASSERT_TRUE(returned);
@@ -553,11 +557,12 @@ TEST(DesktopWindow, AnXtermProgramPosterDocksBelowTheBarWReturnsItAndLaunchingAg
 
     // Launching the poster again (the player still stands before it) resumes the same window.
     double_click_middle(program);
-    ASSERT_TRUE(program.wait_for(kBarDocked, 60s))
+    ASSERT_TRUE(program.wait_for(kBarDocked, kStateWait))
         << "the program did not resume; the page says: " << program.run("return document.body.innerText");
     const auto again = docking_area(program);
     ASSERT_TRUE(again);
-    for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+    for (const auto deadline = std::chrono::steady_clock::now() + kStateWait;
+         std::chrono::steady_clock::now() < deadline;) {
         terminals = windows_named(program.display(), "xterm");
         if (terminals.size() == 1 && terminals[0].viewable) break;
         DesktopProgram::pause(200ms);

@@ -17,14 +17,12 @@ namespace {
 using namespace std::chrono_literals;
 using vantarel::testing::aim_down_at;
 using vantarel::testing::DesktopProgram;
+using vantarel::testing::kStateWait;
 using vantarel::testing::menu_item;
 using vantarel::testing::open_with_quick_search;
 using vantarel::testing::open_world;
 using vantarel::testing::PagePoint;
 using vantarel::testing::wait_for_look;
-
-// The one budget for every state a flow waits for: a loaded machine draws the window slowly.
-constexpr auto kStateWait = 120s;
 
 // True while the keys would go into a text field rather than to the room.
 #define VANTAREL_TYPING                                                    \

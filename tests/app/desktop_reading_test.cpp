@@ -23,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using vantarel::testing::DesktopProgram;
 using vantarel::testing::expect_drawn_on_its_screen;
+using vantarel::testing::kStateWait;
 using vantarel::testing::open_with_quick_search;
 using vantarel::testing::open_world;
 using vantarel::testing::PagePoint;
@@ -62,7 +63,7 @@ TEST(DesktopReading, TheImportGuideIsEditedAndCtrlSWritesItsFile) {
     ASSERT_TRUE(
         program.wait_for("return document.querySelector('.vt-reader[role=dialog] .vt-reader-markdown h1')"
                          "?.textContent.includes('Vantarel default world template')",
-                         20s))
+                         kStateWait))
         << "the guide is not shown; the program said:\n"
         << program.output();
     std::cout << "Enter in quick search on a text box to the rendered document: " << since(entered) << " ms\n";
@@ -80,15 +81,15 @@ TEST(DesktopReading, TheImportGuideIsEditedAndCtrlSWritesItsFile) {
     program.key(XK_Return);
     program.type("Written in the desktop window.");
     program.key(XK_Return);
-    ASSERT_TRUE(program.wait_for(shows_exactly(".vt-reader", "Unsaved changes"), 120s)) << "the edit is not seen";
+    ASSERT_TRUE(program.wait_for(shows_exactly(".vt-reader", "Unsaved changes"), kStateWait)) << "the edit is not seen";
     ASSERT_TRUE(program.wait_for(
         "return document.querySelector('.vt-reader textarea')?.value.endsWith('\\nWritten in the desktop window.\\n')",
-        30s))
+        kStateWait))
         << "the typed line did not arrive";
     program.screenshot("reading-edit-typed.png");
 
     program.key(XK_s, false, true);
-    ASSERT_TRUE(program.wait_for(shows_exactly(".vt-reader", "Saved"), 120s))
+    ASSERT_TRUE(program.wait_for(shows_exactly(".vt-reader", "Saved"), kStateWait))
         << "Ctrl+S did not save; the reader says: "
         << program.run("return document.querySelector('.vt-reader')?.innerText ?? ''");
     program.screenshot("reading-edit-saved.png");
@@ -200,14 +201,14 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
     DesktopProgram::pause(800ms);
     program.key(XK_Return);
     const auto entered = std::chrono::steady_clock::now();
-    ASSERT_TRUE(
-        program.wait_for("return /^Page 1 of 8/.test(document.querySelector('.vt-pdf-position')?.textContent)", 120s))
+    ASSERT_TRUE(program.wait_for("return /^Page 1 of 8/.test(document.querySelector('.vt-pdf-position')?.textContent)",
+                                 kStateWait))
         << "the reader does not show the PDF; the page says: "
         << program.run("return document.querySelector('.vt-reader')?.innerText ?? document.body.innerText");
     ASSERT_TRUE(
         program.wait_for("return document.querySelector('.vt-pdf-page[data-page=\"1\"] .vt-pdf-text span')"
                          "?.textContent.includes('Page 1')",
-                         60s))
+                         kStateWait))
         << "the first page is not drawn";
     std::cout << "Enter on an 18 MiB PDF box to its first page: " << since(entered) << " ms\n";
     step_back_until_shown(program, ".vt-surface-page .vt-pdf-reader");
@@ -235,13 +236,13 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
             DesktopProgram::pause(20ms);
         }
     }
-    EXPECT_TRUE(program.wait_for(on_last, 30s))
+    EXPECT_TRUE(program.wait_for(on_last, kStateWait))
         << "the wheel did not scroll to the last page; the reader says: "
         << program.run("return document.querySelector('.vt-pdf-position')?.textContent ?? ''");
     EXPECT_TRUE(
         program.wait_for("return document.querySelector('.vt-pdf-page[data-page=\"8\"] .vt-pdf-text span')"
                          "?.textContent.includes('Page 8')",
-                         60s))
+                         kStateWait))
         << "the last page is not drawn";
     program.screenshot("reading-pdf-last-page.png");
     const MediaAnswers after_last = media_answers(program.output());

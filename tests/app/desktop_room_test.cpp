@@ -17,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using vantarel::testing::aim_down_at;
 using vantarel::testing::DesktopProgram;
+using vantarel::testing::kStateWait;
 using vantarel::testing::menu_item;
 using vantarel::testing::open_world;
 using vantarel::testing::PagePoint;
@@ -33,7 +34,8 @@ std::vector<double> cell_at(const DesktopProgram& program, PagePoint at) {
 // A right click on the floor opens the room menu there.
 void open_room_menu(DesktopProgram& program, PagePoint at) {
     program.click(at, 3);
-    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-card[aria-label=\"Room menu\"]') !== null", 20s))
+    ASSERT_TRUE(
+        program.wait_for("return document.querySelector('.vt-card[aria-label=\"Room menu\"]') !== null", kStateWait))
         << "no room menu";
 }
 
@@ -58,7 +60,7 @@ TEST(DesktopRoom, TheFloorsMenuAddsAnOpenCabinetThatStandsWhereTheMenuWasOpened)
         "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
         "const c = (b.floorPlan.cabinets ?? []).filter((c) => c.kind === 'cabinet');"
         "return c.length === 1 ? [c[0].gridX, c[0].gridZ] : null;",
-        15s);
+        kStateWait);
     ASSERT_TRUE(stored) << "no cabinet was stored; the program said:\n" << program.output();
     const auto corner = DesktopProgram::numbers(*stored);
     ASSERT_EQ(corner.size(), 2u);
@@ -69,7 +71,7 @@ TEST(DesktopRoom, TheFloorsMenuAddsAnOpenCabinetThatStandsWhereTheMenuWasOpened)
     EXPECT_TRUE(
         program.wait_for("return document.querySelector('.vt-notices')?.innerText"
                          ".includes('The open 4 × 4 cabinet was placed.')",
-                         10s));
+                         kStateWait));
     ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the room did not come to rest";
     const auto after = program.screenshot("room-cabinet-placed.png");
     ASSERT_TRUE(after);
@@ -94,7 +96,7 @@ TEST(DesktopRoom, BInTheLookPlacesAnOrganizerBoxWhereTheCrosshairMeetsTheFloor) 
         "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
         "const c = (b.floorPlan.cabinets ?? []).filter((c) => c.kind === 'box');"
         "return c.length === 1 ? [c[0].gridX, c[0].gridZ] : null;",
-        15s);
+        kStateWait);
     ASSERT_TRUE(stored) << "no organizer box was stored; the program said:\n" << program.output();
     const auto corner = DesktopProgram::numbers(*stored);
     ASSERT_EQ(corner.size(), 2u);
@@ -104,7 +106,7 @@ TEST(DesktopRoom, BInTheLookPlacesAnOrganizerBoxWhereTheCrosshairMeetsTheFloor) 
         << "the tray stands at " << *stored << ", the crosshair met the floor at " << cell[0] << ", " << cell[1];
     EXPECT_TRUE(program.wait_for(
         "return document.querySelector('.vt-notices')?.innerText.includes('The open 4 × 4 organizer box was placed.')",
-        10s));
+        kStateWait));
     ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the room did not come to rest";
     program.screenshot("room-key-b-organizer-box.png");
 }
@@ -116,28 +118,28 @@ TEST(DesktopRoom, GettingStartedIsCarriedToAnotherCellWithThePointer) {
 
     // Quick search brings the player before the box and opens it; Enter closes it again.
     program.key(XK_F3);
-    ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", 10s))
+    ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", kStateWait))
         << "F3 did not open quick search";
     program.type("Getting started");
     ASSERT_TRUE(
         program.wait_for("return document.querySelector('.vt-search-result[aria-selected=\"true\"]')"
                          "?.textContent.includes('Getting started')",
-                         10s))
+                         kStateWait))
         << "the box is not offered";
     program.key(XK_Return);
-    ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') !== null", 20s))
+    ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') !== null", kStateWait))
         << "the box did not open";
     ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the room did not come to rest";
     program.screenshot("room-carry-opened.png");
     program.key(XK_Return);
-    ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') === null", 10s))
+    ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') === null", kStateWait))
         << "Enter did not close the box";
     // The stored pose is the one in front of the box.
     const auto near = program.wait_for(
         room_view(
             "const box = boxNamed('Getting started'), c = boxCentre(box);"
             "return Math.hypot(room.playerX - c.x, room.playerZ - c.z) < 3 ? [box.gridX, box.gridZ, yaw] : null;"),
-        15s);
+        kStateWait);
     ASSERT_TRUE(near) << "the player does not stand before the box";
     const auto from = DesktopProgram::numbers(*near);
     ASSERT_EQ(from.size(), 3u);
@@ -149,7 +151,7 @@ TEST(DesktopRoom, GettingStartedIsCarriedToAnotherCellWithThePointer) {
     ASSERT_TRUE(aim_down_at(program, "Getting started")) << "the crosshair never reached the box";
     program.click(program.pointer(), 3);
     ASSERT_TRUE(program.wait_for(
-        "return document.querySelector('.vt-card[aria-label=\"Actions for Getting started\"]') !== null", 10s))
+        "return document.querySelector('.vt-card[aria-label=\"Actions for Getting started\"]') !== null", kStateWait))
         << "no menu for the box";
     program.screenshot("room-carry-menu.png");
 
@@ -158,7 +160,7 @@ TEST(DesktopRoom, GettingStartedIsCarriedToAnotherCellWithThePointer) {
     const auto move = program.button_named(".vt-card[aria-label=\"Actions for Getting started\"]", "Move");
     ASSERT_TRUE(move);
     program.click(*move);
-    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-card') === null", 10s));
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-card') === null", kStateWait));
     ASSERT_TRUE(wait_for_look(program)) << "the carry did not take the look";
     // The page lets pass the movements that come while it brings the cursor back to the middle, so the
     // hand goes on until the stored pose shows the turn.
@@ -182,7 +184,7 @@ TEST(DesktopRoom, GettingStartedIsCarriedToAnotherCellWithThePointer) {
         "return box.gridX !== " +
             std::to_string(static_cast<int>(from[0])) + " || box.gridZ !== " +
             std::to_string(static_cast<int>(from[1])) + " ? [box.gridX, box.gridZ, box.gridY] : null;",
-        15s);
+        kStateWait);
     program.screenshot("room-carry-dropped.png");
     ASSERT_TRUE(moved) << "the box still stands in its cell; the page says: "
                        << program.run("return document.querySelector('.vt-notices')?.innerText ?? ''");
@@ -225,7 +227,7 @@ TEST(DesktopRoom, AFolderDraggedInFromAFileManagerBecomesABoxWhereItWasDropped) 
         "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
         "const box = b.boxes.find((x) => x.name === 'Field notes');"
         "return box ? [box.gridX, box.gridZ] : null;",
-        15s);
+        kStateWait);
     ASSERT_TRUE(box) << "no box for the dropped folder; the page says: "
                      << program.run("return document.querySelector('.vt-notices')?.innerText ?? ''")
                      << "\nthe program said:\n"

@@ -18,6 +18,7 @@
 #include "error/fatal.hpp"
 #include "json/parse.hpp"
 #include "test_support.hpp"
+#include "util/app_version.hpp"
 
 namespace vantarel::diagnostics {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(ProcessLogTest, SessionStartRecord) {
     EXPECT_EQ(lines[0].members.at("origin"), kCoreOrigin);
     EXPECT_EQ(lines[0].members.at("context"), "application_start");
     EXPECT_EQ(lines[0].members.at("message"), "Vantarel diagnostic session started.");
-    EXPECT_EQ(lines[0].members.at("details"), "app_version=0.1.207");
+    EXPECT_EQ(lines[0].members.at("details"), "app_version=" + std::string(util::app_version()));
     EXPECT_EQ(lines[0].members.count("backtrace"), 0u);
 }
 

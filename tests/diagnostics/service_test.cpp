@@ -9,6 +9,7 @@
 #include "json/parse.hpp"
 #include "support/text_patterns.hpp"
 #include "test_support.hpp"
+#include "util/app_version.hpp"
 
 namespace vantarel::diagnostics {
 namespace {
@@ -73,9 +74,10 @@ TEST_F(ServiceTest, LocalAndPortableLinesHaveTheirMembersInOrder) {
     const auto portable = read_lines(portable_current());
     ASSERT_EQ(portable.size(), 1u);
     EXPECT_EQ(without_timestamp(portable[0]),
-              R"({"timestampUtc":"T","appVersion":"0.1.207","level":"ERROR","origin":"core","context":"core_error",)"
-              R"("message":"could not read [redacted-path]","safeDetails":"debug=Io source[1]=x",)"
-              R"("deviceId":"0190a000-1111-7000-8000-000000000001"})");
+              R"({"timestampUtc":"T","appVersion":")" + std::string(util::app_version()) +
+                  R"(","level":"ERROR","origin":"core","context":"core_error",)"
+                  R"("message":"could not read [redacted-path]","safeDetails":"debug=Io source[1]=x",)"
+                  R"("deviceId":"0190a000-1111-7000-8000-000000000001"})");
     // Both copies carry the same moment.
     EXPECT_EQ(local[0].substr(18, 24), portable[0].substr(17, 24));
     EXPECT_EQ(read_file(local_current()).back(), '\n');

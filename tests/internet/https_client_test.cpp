@@ -66,7 +66,7 @@ TEST_F(HttpsClientTest, SendsOneGetWithItsOwnHeadersAndReadsTheAnswer) {
     ASSERT_EQ(requests.size(), 1u);
     const std::string& head = requests[0];
     EXPECT_TRUE(head.starts_with("GET /page?q=1 HTTP/1.1\r\n")) << head;
-    EXPECT_NE(head.find("\r\nUser-Agent: Vantarel/0.1.207\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nUser-Agent: " + user_agent() + "\r\n"), std::string::npos) << head;
     EXPECT_NE(head.find("\r\nAccept: text/html\r\n"), std::string::npos) << head;
     for (const char* absent : {"Accept-Encoding", "Referer", "If-None-Match", "Proxy", "Cookie"})
         EXPECT_EQ(head.find(absent), std::string::npos) << absent << " in " << head;

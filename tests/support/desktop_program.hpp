@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "json/parse.hpp"
+#include "support/state_wait.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_paths.hpp"
 #include "support/virtual_display.hpp"
@@ -168,7 +169,7 @@ public:
         const auto window = find_top_level_window(display_, "Vantarel", std::chrono::seconds(60));
         if (!window) return "no window \"Vantarel\" appeared within 60 s; the program said:\n" + output();
         window_ = *window;
-        if (!wait_for("return document.readyState === 'complete' && document.body !== null", std::chrono::seconds(60)))
+        if (!wait_for("return document.readyState === 'complete' && document.body !== null", kStateWait))
             return "the page did not load within 60 s; the program said:\n" + output();
         XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
         move_to({10, 10});
@@ -215,6 +216,17 @@ public:
         return "<error: " + (answer.empty() ? std::string("the page probe did not answer") : answer) + ">";
     }
 
+    // Polls `holds` (a state outside the page: the pointer's grab, a window) every 200 ms until it is true;
+    // false at the limit.
+    template <typename Holds>
+    static bool until(Holds holds, std::chrono::milliseconds limit = kStateWait) {
+        for (const auto deadline = desktop_detail::Clock::now() + limit;;) {
+            if (holds()) return true;
+            if (desktop_detail::Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+
     // Polls `body` every 200 ms until its result is truthy; that result, or none at the limit.
     std::optional<std::string> wait_for(const std::string& body, std::chrono::milliseconds limit) const {
         for (const auto deadline = desktop_detail::Clock::now() + limit;;) {
@@ -229,7 +241,7 @@ public:
 
     // The centre of the first element matching `selector`, once one is laid out.
     std::optional<PagePoint> centre_of(const std::string& selector,
-                                       std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+                                       std::chrono::milliseconds limit = kStateWait) const {
         const auto found = wait_for("const e = document.querySelector(" + quoted(selector) +
                                         "); if (!e) return null; const r = e.getBoundingClientRect();"
                                         "return r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null;",
@@ -242,7 +254,7 @@ public:
 
     // The centre of the button inside `scope` whose text is `text`, once one is laid out.
     std::optional<PagePoint> button_named(const std::string& scope, const std::string& text,
-                                          std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+                                          std::chrono::milliseconds limit = kStateWait) const {
         const auto found = wait_for("const b = [...document.querySelectorAll(" + quoted(scope + " button") +
                                         ")].find((e) => e.textContent.trim() === " + quoted(text) +
                                         "); if (!b) return null; const r = b.getBoundingClientRect();"
@@ -394,7 +406,8 @@ public:
                                                      const std::string& done, BeforeEnter before_enter) {
         using namespace std::chrono_literals;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!focus_window(title, attempt == 0 ? 20s : 2s)) return attempt == 0 ? std::nullopt : wait_for(done, 20s);
+            if (!focus_window(title, attempt == 0 ? kStateWait : 2s))
+                return attempt == 0 ? std::nullopt : wait_for(done, kStateWait);
             pause(1000ms);
             key(XK_l, false, true);
             pause(300ms);

@@ -33,7 +33,7 @@ inline bool room_frames(const DesktopProgram& program, const std::string& done, 
 
 // Waits until the room is at rest: it has drawn its first frame, asks for no other, and two animation
 // frames later still asks for none (so no change is still on its way to a frame).
-inline bool room_at_rest(const DesktopProgram& program, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+inline bool room_at_rest(const DesktopProgram& program, std::chrono::milliseconds limit = kStateWait) {
     return desktop_detail::room_frames(
         program,
         "if (c.drawingActive) return null;"
@@ -64,15 +64,15 @@ inline constexpr std::string_view kDesktopGraphics =
 // The flows' graphics set, "Open world" on the picker, then the room's canvas drawn and settled.
 inline void open_world(DesktopProgram& program) {
     using namespace std::chrono_literals;
-    const auto open = program.centre_of(".vt-picker button.vt-primary", 30s);
+    const auto open = program.centre_of(".vt-picker button.vt-primary", kStateWait);
     ASSERT_TRUE(open) << "no picker; the program said:\n" << program.output();
     ASSERT_EQ(program.run("await window.__vantarel.invoke('set_graphics_preferences', {graphics: " +
                           std::string(kDesktopGraphics) + "}); return true;"),
               "true");
     program.click(*open);
-    ASSERT_TRUE(program.wait_for("return document.querySelector('main canvas, canvas') !== null", 30s))
+    ASSERT_TRUE(program.wait_for("return document.querySelector('main canvas, canvas') !== null", kStateWait))
         << "the room did not open";
-    ASSERT_TRUE(room_at_rest(program, 60s)) << "the room did not draw its first frame and come to rest";
+    ASSERT_TRUE(room_at_rest(program, kStateWait)) << "the room did not draw its first frame and come to rest";
 }
 
 // A point of the window where the room's canvas itself takes the pointer (no page or panel over it),
@@ -98,7 +98,7 @@ inline void step_back(DesktopProgram& program, std::chrono::milliseconds walk = 
         const auto floor = bare_floor_point(program);
         ASSERT_TRUE(floor) << "no bare floor to click on";
         program.click(*floor);
-        ASSERT_TRUE(program.wait_for(looking, 10s)) << "the click on the floor did not take the look";
+        ASSERT_TRUE(program.wait_for(looking, kStateWait)) << "the click on the floor did not take the look";
     }
     program.hold(XK_s, walk);
     DesktopProgram::pause(300ms);
@@ -152,7 +152,7 @@ inline void expect_drawn_on_its_screen(DesktopProgram& program, const std::strin
         const char* part;
         std::size_t paper, area;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + kStateWait;
     std::vector<double> box;
     std::vector<Band> bands;
     for (;;) {
@@ -227,7 +227,7 @@ inline std::optional<PagePoint> menu_item(const DesktopProgram& program, const s
                              ")].find((e) => e.textContent.trim().startsWith(" + DesktopProgram::quoted(label) +
                              ")); if (!b) return null; const r = b.getBoundingClientRect();"
                              "return r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null;",
-                         10s);
+                         kStateWait);
     if (!found) return std::nullopt;
     const auto point = DesktopProgram::numbers(*found);
     if (point.size() != 2) return std::nullopt;
@@ -237,12 +237,8 @@ inline std::optional<PagePoint> menu_item(const DesktopProgram& program, const s
 // The look is on: the page hides the cursor and the program holds the pointer grab.
 inline bool wait_for_look(const DesktopProgram& program) {
     using namespace std::chrono_literals;
-    if (!program.wait_for("return document.querySelector('canvas').style.cursor === 'none'", 10s)) return false;
-    for (int i = 0; i < 25; ++i) {
-        if (program.pointer_grabbed()) return true;
-        DesktopProgram::pause(200ms);
-    }
-    return false;
+    if (!program.wait_for("return document.querySelector('canvas').style.cursor === 'none'", kStateWait)) return false;
+    return DesktopProgram::until([&] { return program.pointer_grabbed(); });
 }
 
 // One small movement of the hand in the look, from wherever the program left the cursor: the view turns
@@ -270,14 +266,14 @@ inline bool aim_down_at(DesktopProgram& program, const std::string& name) {
 inline void open_with_quick_search(DesktopProgram& program, const std::string& name) {
     using namespace std::chrono_literals;
     program.key(XK_F3);
-    ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", 120s))
+    ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", kStateWait))
         << "F3 did not open quick search";
     program.type(name);
     ASSERT_TRUE(
         program.wait_for("return document.querySelector('.vt-search-result[aria-selected=\"true\"]')"
                          "?.textContent.includes(" +
                              DesktopProgram::quoted(name) + ")",
-                         10s))
+                         kStateWait))
         << name << " is not offered";
     program.key(XK_Return);
 }

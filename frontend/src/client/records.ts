@@ -270,6 +270,10 @@ export interface StartupIndexDto extends JsonRecord {
   worlds: StartupWorldDto[];
   preferences: PreferencesDto;
   lastOpenedWorldId: string;
+  /** The program's version ("0.1.207", or "0.1.207+1a2b3c4d" for a build between releases). */
+  appVersion: string;
+  /** The day of the program's commit (YYYY-MM-DD), or "" for sources built outside git. */
+  appVersionDate: string;
   backupWarning?: string;
   managedSync?: ManagedSyncConfigDto;
   workspace?: WorkspaceStatusDto;

@@ -6,9 +6,6 @@ import { formatLongDate } from "../client/localeFormat";
 import { useTexts } from "../common/texts";
 import { Card, type SettingsCardProps } from "./settingsCard";
 
-export const BUILD_VERSION = "0.1.207";
-export const VERSION_DATE = "2026-08-09";
-
 export function AboutCard({ store }: SettingsCardProps) {
   const state = useStore(store);
   const { message } = useTexts();
@@ -20,9 +17,13 @@ export function AboutCard({ store }: SettingsCardProps) {
     >
       <dl className="vt-settings-facts">
         <dt>{message("Build version")}</dt>
-        <dd>{BUILD_VERSION}</dd>
+        <dd>{state.appVersion ?? message("Not available")}</dd>
         <dt>{message("Version date")}</dt>
-        <dd>{formatLongDate(new Date(`${VERSION_DATE}T12:00:00`))}</dd>
+        <dd>
+          {state.appVersionDate
+            ? formatLongDate(new Date(`${state.appVersionDate}T12:00:00`))
+            : message("Not available")}
+        </dd>
         <dt>{message("Current Vantarel workspace")}</dt>
         <dd>
           {state.workspace?.displayName ? (

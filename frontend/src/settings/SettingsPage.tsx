@@ -24,7 +24,6 @@ import { WorldSurfacesCard } from "./WorldSurfacesCard";
 import "./settings.css";
 import "../dialogs/dialogs.css";
 
-export { BUILD_VERSION, VERSION_DATE } from "./AboutCard";
 export { DEVICE_NAME_MAX, type PresenceSettingsPort } from "./PresenceCard";
 
 export interface SettingsPageProps {

@@ -123,6 +123,8 @@ describe("workspace-sync events", () => {
           worlds: [],
           preferences: worldState(null).preferences,
           lastOpenedWorldId: "",
+          appVersion: "0.1.207",
+          appVersionDate: "",
           workspace: { status: "conflict_requires_attention", workspaceIdShort: "ab12" },
         }),
     });

@@ -33,6 +33,9 @@ export interface InterfaceData extends WorldContents {
   error: CommandError | null;
   notice: string;
   undoStatus: UndoStatusDto;
+  // The program's version and the day of its commit, as the start-up index gave them (null before it).
+  appVersion: string | null;
+  appVersionDate: string | null;
 }
 
 export interface InterfaceActions

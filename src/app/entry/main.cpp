@@ -58,6 +58,7 @@
 #include "shell/assets.hpp"
 #include "shell/desktop_module.hpp"
 #include "shell/http/http_shell.hpp"
+#include "util/app_version.hpp"
 
 namespace {
 
@@ -65,7 +66,7 @@ using namespace vantarel;
 
 enum class HostChoice { Automatic, Loopback };
 
-constexpr std::string_view kUsage = "usage: vantarel [--serve | --command-table | --messages]\n";
+constexpr std::string_view kUsage = "usage: vantarel [--serve | --version | --command-table | --messages]\n";
 
 // The services behind the two schemes, set once by the set-up step. A request that arrives before
 // then (the loopback host serves schemes on threads of its own) is told to come back.
@@ -167,6 +168,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && argv[1] == app::kMessagesSwitch) {
         std::cout << app::messages_json() << std::flush;
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "vantarel " << util::app_version() << '\n' << std::flush;
         return 0;
     }
     HostChoice choice = HostChoice::Automatic;

@@ -38,10 +38,13 @@ struct StartupIndexDto {
     std::optional<std::string> backup_warning;
     std::optional<ManagedSyncConfigDto> managed_sync;
     std::optional<WorkspaceSyncStatusDto> workspace;
+    std::string app_version;       // the program's (util/app_version.hpp), for About
+    std::string app_version_date;  // the day of its commit, or empty
     friend bool operator==(const StartupIndexDto&, const StartupIndexDto&) = default;
 };
 VANTAREL_JSON_RECORD(StartupIndexDto, field("worlds", &Self::worlds), field("preferences", &Self::preferences),
-                     field("lastOpenedWorldId", &Self::last_opened_world_id),
+                     field("lastOpenedWorldId", &Self::last_opened_world_id), field("appVersion", &Self::app_version),
+                     field("appVersionDate", &Self::app_version_date),
                      field("backupWarning", &Self::backup_warning).omit_when_none(),
                      field("managedSync", &Self::managed_sync).omit_when_none(),
                      field("workspace", &Self::workspace).omit_when_none());

@@ -11,6 +11,7 @@
 
 #include "native/portal/portal_registry.hpp"
 #include "native/portal/x11_observer.hpp"
+#include "support/state_wait.hpp"
 #include "support/virtual_display.hpp"
 
 namespace vantarel::native::portal {
@@ -21,8 +22,10 @@ using testing::VirtualDisplay;
 
 constexpr PortalScreenRect kX11Dock{200, 150, 900, 600};
 
+// Polls until the window state holds, up to the one state budget: beside other work a window manager
+// takes seconds to frame and move a window (five seconds were too few in a two-core test run).
 template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+bool eventually(Condition condition, std::chrono::milliseconds limit = testing::kStateWait) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
@@ -46,7 +49,8 @@ protected:
             for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
                 if (attempt > 0) manager_.stop();
                 ASSERT_TRUE(manager_.start({*openbox, "--sm-disable"}));
-                ready = eventually([&] { return observer().manager_running(); }) && observer().manager_takes_windows();
+                ready = eventually([&] { return observer().manager_running(); }, std::chrono::seconds(5)) &&
+                        observer().manager_takes_windows();
             }
             ASSERT_TRUE(ready) << "openbox did not take in a window after three starts";
         }

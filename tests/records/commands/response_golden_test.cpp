@@ -329,7 +329,10 @@ TEST(ResponseGolden, StartupAndWorldState) {
     bare.worlds = {WorldIndexEntryDto{"w1", "Damaged world", false, false}};
     bare.preferences = preferences();
     bare.last_opened_world_id = "w1";
+    bare.app_version = "0.1.207+1a2b3c4d-dirty";
     StartupIndexDto noticed = bare;
+    noticed.app_version = "0.1.207";
+    noticed.app_version_date = "2026-12-31";
     noticed.worlds.clear();
     noticed.backup_warning = std::string(kBackupsUnavailableNotice);
     noticed.managed_sync = ManagedSyncConfigDto{"w1", 10, 12, 3};
@@ -360,10 +363,11 @@ TEST(ResponseGolden, StartupAndWorldState) {
         {"start-up index without notices", json::to_compact(bare),
          str(R"({"worlds":[{"id":"w1","name":"Damaged world","passwordProtected":false,"loadable":false}],)"
              R"("preferences":)",
-             kPreferences, R"(,"lastOpenedWorldId":"w1"})")},
+             kPreferences, R"(,"lastOpenedWorldId":"w1","appVersion":"0.1.207+1a2b3c4d-dirty","appVersionDate":""})")},
         {"start-up index with every notice", json::to_compact(noticed),
          str(R"({"worlds":[],"preferences":)", kPreferences,
-             R"(,"lastOpenedWorldId":"w1","backupWarning":"startup.automaticBackupsUnavailable",)"
+             R"(,"lastOpenedWorldId":"w1","appVersion":"0.1.207","appVersionDate":"2026-12-31",)"
+             R"("backupWarning":"startup.automaticBackupsUnavailable",)"
              R"("managedSync":{"homeRoomId":"w1","landingGridX":10,"landingGridZ":12,"revision":3},)"
              R"("workspace":{"displayName":"Shared","provider":"Local folder","workspaceIdShort":"ab12cd34",)"
              R"("status":"conflict_requires_attention","conflictCount":2,"waitingFileCount":0}})")},

@@ -16,6 +16,7 @@
 #include "storage/preferences/preferences.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/world_rows/world_index_rows.hpp"
+#include "util/app_version.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -38,6 +39,8 @@ void record_skipped_world() {
 Result<records::StartupIndexDto> build_startup_index(const storage::LocalState& state) {
     const auto start = std::chrono::steady_clock::now();
     records::StartupIndexDto index;
+    index.app_version = std::string(util::app_version());
+    index.app_version_date = std::string(util::app_version_date());
     // The last opened world and the list it belongs to come from one state of the database.
     auto built = storage::read_in_one_snapshot(*state.database, [&]() -> Result<void> {
         // A database without any world is damage; the picker marks only a world that was opened.

@@ -6,6 +6,7 @@
 #include "startup_test_fixture.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
+#include "util/app_version.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -43,7 +44,8 @@ TEST_F(StartupIndexTest, DefaultWorldIndexHasTheFixedShape) {
         "{\"worlds\":[{\"id\":\"" + id +
             "\",\"name\":\"My room\",\"passwordProtected\":false,\"loadable\":true}],"
             "\"preferences\":" +
-            preferences + ",\"lastOpenedWorldId\":\"\",\"managedSync\":" + managed +
+            preferences + ",\"lastOpenedWorldId\":\"\",\"appVersion\":\"" + std::string(util::app_version()) +
+            "\",\"appVersionDate\":\"" + std::string(util::app_version_date()) + "\",\"managedSync\":" + managed +
             ",\"workspace\":{\"displayName\":\"Work\",\"provider\":\"Custom folder\",\"workspaceIdShort\":\"0190a1b2\","
             // The default world's rows wait for this device's first publication.
             "\"status\":\"publishing_changes\",\"conflictCount\":0,\"waitingFileCount\":0}}");

@@ -7,6 +7,7 @@
 
 #include "commands/posters/saving/saving_test_support.hpp"
 #include "commands/posters/saving/video_stills.hpp"
+#include "internet/https_client.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -28,7 +29,7 @@ TEST_F(StillDownload, AsksTheImageHostForTheVideosStillOnce) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].starts_with("GET /vi/dQw4w9WgXcQ/hqdefault.jpg HTTP/1.1\r\n")) << requests[0];
     EXPECT_NE(requests[0].find("\r\nAccept: image/jpeg\r\n"), std::string::npos);
-    EXPECT_NE(requests[0].find("\r\nUser-Agent: Vantarel/0.1.207\r\n"), std::string::npos);
+    EXPECT_NE(requests[0].find("\r\nUser-Agent: " + internet::user_agent() + "\r\n"), std::string::npos);
 }
 
 TEST_F(StillDownload, AHostWithAnyPrivateAddressIsNeverAsked) {

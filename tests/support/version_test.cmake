@@ -1,0 +1,75 @@
+# The program's version as cmake/version.cmake makes it, in small repositories made here: outside git, at
+# the release's tag, a commit after it, with changes, without any tag, and an older tag whose name would
+# make the version longer than the records keep (the commit alone then).
+# cmake -DSOURCE_DIR=<checkout> -DWORK=<empty folder> -P version_test.cmake
+include(${SOURCE_DIR}/cmake/version.cmake)
+find_package(Git REQUIRED)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+set(failures 0)
+function(git dir)
+  execute_process(COMMAND ${GIT_EXECUTABLE} -c user.name=Tester -c user.email=tester@example.invalid
+                          -c init.defaultBranch=main -c tag.gpgSign=false -c commit.gpgSign=false ${ARGN}
+                  WORKING_DIRECTORY ${dir} RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "git ${ARGN} failed in ${dir}")
+  endif()
+endfunction()
+function(head dir out)
+  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short=8 HEAD WORKING_DIRECTORY ${dir}
+                  OUTPUT_VARIABLE hash OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(${out} ${hash} PARENT_SCOPE)
+endfunction()
+function(expect case dir version wanted)
+  vantarel_full_version(${dir} ${version} full date)
+  if(NOT full STREQUAL wanted)
+    message("FAIL ${case}: ${full}, wanted ${wanted}")
+    math(EXPR n "${failures} + 1")
+    set(failures ${n} PARENT_SCOPE)
+  else()
+    message("ok ${case}: ${full} (${date})")
+  endif()
+endfunction()
+
+# Outside git: the version alone, and no date.
+set(plain ${WORK}/plain)
+file(MAKE_DIRECTORY ${plain})
+expect("outside git" ${plain} 1.2.3 "1.2.3")
+
+set(repo ${WORK}/repo)
+file(MAKE_DIRECTORY ${repo})
+git(${repo} init -q)
+file(WRITE ${repo}/a.txt "one\n")
+git(${repo} add a.txt)
+git(${repo} commit -q -m one)
+head(${repo} first)
+expect("no tag" ${repo} 1.2.3 "1.2.3+${first}")
+git(${repo} tag -a v1.2.3 -m release)
+expect("at the release's tag" ${repo} 1.2.3 "1.2.3")
+expect("at another release's tag" ${repo} 1.2.4 "1.2.4+v1.2.3")
+file(WRITE ${repo}/a.txt "two\n")
+expect("the tag with changes" ${repo} 1.2.3 "1.2.3+v1.2.3-dirty")
+git(${repo} commit -q -a -m two)
+head(${repo} second)
+expect("a commit after the tag" ${repo} 1.2.3 "1.2.3+v1.2.3-1-g${second}")
+git(${repo} tag -a v10.20.29 -m older)
+file(WRITE ${repo}/a.txt "three\n")
+git(${repo} commit -q -a -m three)
+head(${repo} third)
+file(WRITE ${repo}/a.txt "four\n")
+expect("too long for the records" ${repo} 10.20.30 "10.20.30+${third}-dirty")
+
+# The build's source: written once, and not again while the version stays.
+set(out ${WORK}/app_version.cpp)
+execute_process(COMMAND ${CMAKE_COMMAND} -DTOP=${plain} -DVERSION=1.2.3 -DOUT=${out} -P ${SOURCE_DIR}/cmake/version.cmake)
+file(READ ${out} written)
+if(NOT written MATCHES "app_version\\(\\) { return \"1\\.2\\.3\"; }")
+  message("FAIL the build's source: ${written}")
+  math(EXPR failures "${failures} + 1")
+endif()
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} failed")
+endif()
+message("every case as wanted")
