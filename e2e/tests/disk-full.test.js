@@ -60,11 +60,7 @@ const mounts = [];
 // A small tmpfs at `path`, unmounted when the file's tests end; the reason when it cannot be had.
 function tryMountAt(path) {
   try {
-    execFileSync(
-      "mount",
-      ["-t", "tmpfs", "-o", `size=${TMPFS_SIZE}`, "tmpfs", path],
-      { stdio: "pipe" },
-    );
+    execFileSync("mount", ["-t", "tmpfs", "-o", `size=${TMPFS_SIZE}`, "tmpfs", path], { stdio: "pipe" });
     mounts.push(path);
   } catch (failure) {
     return `a tmpfs could not be mounted (${String(failure.stderr ?? failure).trim()}); run as root`;
@@ -144,13 +140,7 @@ describe("a full disk", () => {
       gridWidth: 12,
       gridDepth: 12,
     });
-    const folder = await createFolderBoxOnFreeCell(
-      program,
-      FOLDER,
-      roomId,
-      2,
-      2,
-    );
+    const folder = await createFolderBoxOnFreeCell(program, FOLDER, roomId, 2, 2);
     assert.ok(folder, "a free cell was found");
     const [folderPath] = entriesNamed(program.documentsDir, FOLDER, {
       foldersOnly: true,
@@ -163,10 +153,7 @@ describe("a full disk", () => {
 
     fillDisk(join(home, "filler"));
     const attempts = [
-      [
-        "create_world",
-        { name: "Made when full", gridWidth: 12, gridDepth: 12 },
-      ],
+      ["create_world", { name: "Made when full", gridWidth: 12, gridDepth: 12 }],
       [
         "copy_world",
         {
@@ -176,15 +163,9 @@ describe("a full disk", () => {
         },
       ],
       ["set_walk_speed", { walkSpeed: walkSpeed === 7.5 ? 6.5 : 7.5 }],
-      [
-        "create_managed_folder_box",
-        { name: "Folder when full", roomId, gridX: 2, gridY: 0, gridZ: 9 },
-      ],
+      ["create_managed_folder_box", { name: "Folder when full", roomId, gridX: 2, gridY: 0, gridZ: 9 }],
       ["copy_managed_box", { id: folder.id, revision: folder.revision }],
-      [
-        "create_zip_from_managed_box",
-        { id: folder.id, revision: folder.revision },
-      ],
+      ["create_zip_from_managed_box", { id: folder.id, revision: folder.revision }],
     ];
     const succeeded = new Set();
     for (const [command, args] of attempts) {
@@ -192,47 +173,18 @@ describe("a full disk", () => {
         await program.ipc(command, args);
         succeeded.add(command);
       } catch (failure) {
-        assert.match(
-          failure.record?.message ?? String(failure),
-          STORAGE_FULL,
-          `${command} on a full disk`,
-        );
-        assert.equal(
-          failure.record.code,
-          "io",
-          `${command}: a full disk is the disk's failure`,
-        );
-        assert.equal(
-          failure.record.retryable,
-          false,
-          `${command}: a full disk is not retried`,
-        );
+        assert.match(failure.record?.message ?? String(failure), STORAGE_FULL, `${command} on a full disk`);
+        assert.equal(failure.record.code, "io", `${command}: a full disk is the disk's failure`);
+        assert.equal(failure.record.retryable, false, `${command}: a full disk is not retried`);
       }
     }
-    console.log(
-      `succeeded on a full disk: ${[...succeeded].join(", ") || "none"}`,
-    );
+    console.log(`succeeded on a full disk: ${[...succeeded].join(", ") || "none"}`);
     // A copy or an archive of 4 MiB cannot have fitted.
-    assert.ok(
-      !succeeded.has("copy_managed_box") &&
-        !succeeded.has("create_zip_from_managed_box"),
-    );
-    assert.equal(
-      entriesNamed(program.documentsDir, `${FOLDER} (1)`).length,
-      0,
-      "no half-made copy",
-    );
-    assert.equal(
-      entriesNamed(program.documentsDir, `${FOLDER}.zip`).length,
-      0,
-      "no half-made archive",
-    );
+    assert.ok(!succeeded.has("copy_managed_box") && !succeeded.has("create_zip_from_managed_box"));
+    assert.equal(entriesNamed(program.documentsDir, `${FOLDER} (1)`).length, 0, "no half-made copy");
+    assert.equal(entriesNamed(program.documentsDir, `${FOLDER}.zip`).length, 0, "no half-made archive");
     if (!succeeded.has("create_managed_folder_box"))
-      assert.equal(
-        entriesNamed(program.documentsDir, "Folder when full").length,
-        0,
-        "no half-made folder",
-      );
+      assert.equal(entriesNamed(program.documentsDir, "Folder when full").length, 0, "no half-made folder");
 
     // What was stored before is all there, and the worlds are exactly the acknowledged ones.
     const during = await program.ipc("get_startup_index");
@@ -241,8 +193,7 @@ describe("a full disk", () => {
     if (succeeded.has("create_world")) expected.push("Made when full");
     if (succeeded.has("copy_world")) expected.push("Copied when full");
     assert.deepEqual(names(during), expected.sort());
-    for (const world of during.worlds)
-      assert.ok(world.loadable, `world ${world.name} loads`);
+    for (const world of during.worlds) assert.ok(world.loadable, `world ${world.name} loads`);
 
     // Space returns (the checker itself needs some to read the databases), and before anything else is
     // written the databases are whole; then the same changes succeed at once.
@@ -258,11 +209,7 @@ describe("a full disk", () => {
       revision: folder.revision,
     });
     assert.equal(copy.name, `${FOLDER} (1)`);
-    assert.equal(
-      entriesNamed(program.documentsDir, `${FOLDER} (1)`).length,
-      1,
-      "the copy exists on disk",
-    );
+    assert.equal(entriesNamed(program.documentsDir, `${FOLDER} (1)`).length, 1, "the copy exists on disk");
 
     // And everything is there after a restart.
     await program.stop();
@@ -278,10 +225,7 @@ describe("a full disk", () => {
     );
     const shown = await program.ipc("get_world", { roomId, password: null });
     const boxNames = shown.bootstrap.boxes.map((box) => box.name);
-    assert.ok(
-      boxNames.includes(FOLDER) && boxNames.includes(`${FOLDER} (1)`),
-      `boxes: ${boxNames}`,
-    );
+    assert.ok(boxNames.includes(FOLDER) && boxNames.includes(`${FOLDER} (1)`), `boxes: ${boxNames}`);
     await program.ipc("set_walk_speed", { walkSpeed: 5.5 });
     checkDatabases(program.dataDir);
     // The failures were logged while the disk was full: the log keeps only whole records.
@@ -302,24 +246,15 @@ describe("a nearly full disk under the world selector", () => {
     const { program, page } = room;
     const selector = page.locator('.vt-worlds[data-panel="worldSelector"]');
     const form = page.locator('form[aria-label="New world"]');
-    const field = (label) =>
-      form.locator("label", { hasText: label }).locator("input");
-    const listed = async () =>
-      (await program.ipc("get_startup_index")).worlds
-        .map((world) => world.name)
-        .sort();
-    const localWorlds = () =>
-      readdirSync(
-        join(workspaceFolder(program.documentsDir), "local-worlds"),
-      ).sort();
+    const field = (label) => form.locator("label", { hasText: label }).locator("input");
+    const listed = async () => (await program.ipc("get_startup_index")).worlds.map((world) => world.name).sort();
+    const localWorlds = () => readdirSync(join(workspaceFolder(program.documentsDir), "local-worlds")).sort();
     const filler = join(selectorHome, "filler");
     const refused = [];
     // From nothing left to a little more than a new world needs, and the same again above the room a new
     // world holds back for taking itself back: the first of its writes fit, then the disk fills part way
     // through, and what was written must go again.
-    for (const kib of [
-      0, 64, 96, 128, 160, 192, 256, 512, 4096, 4160, 4224, 4288, 4352, 4608,
-    ]) {
+    for (const kib of [0, 64, 96, 128, 160, 192, 256, 512, 4096, 4160, 4224, 4288, 4352, 4608]) {
       const name = `Made with ${kib} KiB left`;
       const worldsBefore = await listed();
       const foldersBefore = localWorlds();
@@ -338,56 +273,26 @@ describe("a nearly full disk under the world selector", () => {
         await error.or(made).first().waitFor({ timeout: STATE_WAIT_MS });
         if (await error.count()) {
           refused.push(kib);
-          assert.match(
-            (await error.locator("span").innerText()).trim(),
-            STORAGE_FULL,
-            `${kib} KiB left`,
-          );
+          assert.match((await error.locator("span").innerText()).trim(), STORAGE_FULL, `${kib} KiB left`);
           if (refused.length === 1)
-            writeFileSync(
-              join(artifacts, "disk-full-new-world-refused.png"),
-              await page.screenshot(),
-            );
+            writeFileSync(join(artifacts, "disk-full-new-world-refused.png"), await page.screenshot());
           // The selector still lists the worlds it did; nothing of the refused one is stored or on disk.
-          assert.equal(
-            await selector
-              .locator(".vt-worlds-list", { hasText: name })
-              .count(),
-            0,
-            "not listed",
-          );
-          assert.deepEqual(
-            await listed(),
-            worldsBefore,
-            `${kib} KiB left: the worlds stored`,
-          );
-          assert.deepEqual(
-            localWorlds(),
-            foldersBefore,
-            `${kib} KiB left: no folder of the refused world`,
-          );
+          assert.equal(await selector.locator(".vt-worlds-list", { hasText: name }).count(), 0, "not listed");
+          assert.deepEqual(await listed(), worldsBefore, `${kib} KiB left: the worlds stored`);
+          assert.deepEqual(localWorlds(), foldersBefore, `${kib} KiB left: no folder of the refused world`);
           await error.locator("button").click();
           await page.keyboard.press("Escape");
-          await waitFor(
-            async () => (await selector.count()) === 0,
-            STATE_WAIT_MS,
-            "the selector to close",
-          );
+          await waitFor(async () => (await selector.count()) === 0, STATE_WAIT_MS, "the selector to close");
         } else {
           const index = await program.ipc("get_startup_index");
           const world = index.worlds.find((w) => w.name === name);
-          assert.ok(
-            world?.loadable,
-            `${kib} KiB left: the world made is whole`,
-          );
+          assert.ok(world?.loadable, `${kib} KiB left: the world made is whole`);
         }
       } finally {
         rmSync(filler);
       }
     }
-    console.log(
-      `a new world refused with ${refused.join(", ") || "no"} KiB left`,
-    );
+    console.log(`a new world refused with ${refused.join(", ") || "no"} KiB left`);
     assert.ok(refused.includes(0), "a full disk refuses a new world");
     // Room again: the databases are whole, and a new world is made at once.
     checkDatabases(program.dataDir);
@@ -454,8 +359,7 @@ describe("a start on a full disk", () => {
     try {
       const listed = await program.ipc("list_world_backups");
       const ids = new Set(listed.map((backup) => backup.id));
-      for (const backup of backups)
-        assert.ok(ids.has(backup.id), `backup ${backup.id} is listed again`);
+      for (const backup of backups) assert.ok(ids.has(backup.id), `backup ${backup.id} is listed again`);
       const restored = await program.ipc("restore_world_backup", {
         backupId: backups[0].id,
         name: "Restored after a full disk",
@@ -571,23 +475,16 @@ describe("a full Documents disk", () => {
       gridZ: 1,
     });
     const lightId = String(light.id ?? light.light?.id).slice(0, 36);
-    const full =
-      "There is not enough free disk space to finish this operation.";
+    const full = "There is not enough free disk space to finish this operation.";
     await notices.seen(full);
-    writeFileSync(
-      join(artifacts, "documents-disk-full.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "documents-disk-full.png"), await page.screenshot());
     // The user was elsewhere: on the settings page, where a change of their own is told and fades again.
     // Back in the room the waiting publication is still told.
     const told = page.locator(".vt-notices").getByText(full);
     await page.keyboard.press("KeyI");
     const settings = page.locator('.vt-settings[data-panel="settings"]');
     await settings.waitFor({ timeout: STATE_WAIT_MS });
-    await settings
-      .locator('section[aria-label="Graphic rendering"]')
-      .locator("button", { hasText: /^Low$/ })
-      .click();
+    await settings.locator('section[aria-label="Graphic rendering"]').locator("button", { hasText: /^Low$/ }).click();
     const applied = page.locator(".vt-notices", {
       hasText: "The graphic rendering settings were applied immediately.",
     });
@@ -595,39 +492,23 @@ describe("a full Documents disk", () => {
     await page.keyboard.press("Escape");
     await settings.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     await applied.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
-    assert.ok(
-      await told.isVisible(),
-      "the full disk is still told after the other notice faded",
-    );
+    assert.ok(await told.isVisible(), "the full disk is still told after the other notice faded");
     assert.equal(await told.count(), 1, "and told once");
     // In the notices' light text on the warning's dark background, not the dialogs' dark warning text.
-    assert.equal(
-      await told.evaluate((element) => getComputedStyle(element).color),
-      "rgb(244, 241, 234)",
-    );
-    writeFileSync(
-      join(artifacts, "documents-disk-full-still-told.png"),
-      await page.screenshot(),
-    );
+    assert.equal(await told.evaluate((element) => getComputedStyle(element).color), "rgb(244, 241, 234)");
+    writeFileSync(join(artifacts, "documents-disk-full-still-told.png"), await page.screenshot());
     const during = await program.ipc("get_bootstrap");
     assert.equal(during.workspace.status, "publishing_changes");
     // The picker's index tells the same at once: rows wait, and the pass failed for want of room, which
     // the program's own timer retries, not the caller.
     const index = await program.ipc("get_startup_index");
     assert.equal(index.workspace.status, "publishing_changes");
-    assert.equal(
-      index.workspace.lastFailure?.retryable,
-      false,
-      JSON.stringify(index.workspace),
-    );
+    assert.equal(index.workspace.lastFailure?.retryable, false, JSON.stringify(index.workspace));
     assert.ok(
       during.bootstrap.floorPlan.lights.some((l) => l.id.startsWith(lightId)),
       "the light is kept",
     );
-    assert.ok(
-      !changeFiles(root).some((file) => file.text.includes(lightId)),
-      "nothing half-written went out",
-    );
+    assert.ok(!changeFiles(root).some((file) => file.text.includes(lightId)), "nothing half-written went out");
 
     // Room again: the removal is a change in the folder too; the pass publishes the light.
     rmSync(filler);
@@ -636,24 +517,13 @@ describe("a full Documents disk", () => {
       STATE_WAIT_MS,
       "the light's change file",
     );
-    await page
-      .locator(".vt-notices")
-      .getByText(full)
-      .waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+    await page.locator(".vt-notices").getByText(full).waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     await waitFor(
-      async () =>
-        (await program.ipc("get_startup_index")).workspace.lastFailure ===
-        undefined,
+      async () => (await program.ipc("get_startup_index")).workspace.lastFailure === undefined,
       STATE_WAIT_MS,
       "the pass that got through",
     );
-    assert.equal(
-      (await program.ipc("get_bootstrap")).workspace.status,
-      "up_to_date",
-    );
-    writeFileSync(
-      join(artifacts, "documents-disk-room-again.png"),
-      await page.screenshot(),
-    );
+    assert.equal((await program.ipc("get_bootstrap")).workspace.status, "up_to_date");
+    writeFileSync(join(artifacts, "documents-disk-room-again.png"), await page.screenshot());
   });
 });

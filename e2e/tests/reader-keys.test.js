@@ -117,7 +117,10 @@ async function drawnTextSizes() {
     const text = document.querySelector(".vt-reader-markdown p");
     const screen = text.closest(".vt-surface-page");
     const scale = screen ? screen.getBoundingClientRect().width / screen.offsetWidth : 1;
-    return { drawn: parseFloat(getComputedStyle(text).fontSize) * scale, body: parseFloat(getComputedStyle(document.body).fontSize) };
+    return {
+      drawn: parseFloat(getComputedStyle(text).fontSize) * scale,
+      body: parseFloat(getComputedStyle(document.body).fontSize),
+    };
   });
 }
 

@@ -306,11 +306,14 @@ describe("the room dialogs", () => {
       .filter((box) => box.id !== made.id)
       .sort(
         (a, b) =>
-          Math.hypot(a.gridX - made.gridX, a.gridZ - made.gridZ) - Math.hypot(b.gridX - made.gridX, b.gridZ - made.gridZ),
+          Math.hypot(a.gridX - made.gridX, a.gridZ - made.gridZ) -
+          Math.hypot(b.gridX - made.gridX, b.gridZ - made.gridZ),
       )[0];
     assert.match(
       await created.first().innerText(),
-      new RegExp(`placed at grid position \\d+, \\d+\\. It stands beside ${nearest.name.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\.`),
+      new RegExp(
+        `placed at grid position \\d+, \\d+\\. It stands beside ${nearest.name.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\.`,
+      ),
     );
     await pageCalls(page).answered();
     writeFileSync(join(artifacts, "managed-folder-created.png"), await page.screenshot());

@@ -54,26 +54,15 @@ const mediaCalls = [];
 
 const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
 const prepared = (posterId) =>
-  mediaCalls.filter(
-    (call) =>
-      call.command === "prepare_wall_poster_media" &&
-      call.body.posterId === posterId,
-  );
+  mediaCalls.filter((call) => call.command === "prepare_wall_poster_media" && call.body.posterId === posterId);
 const released = (mediaId) =>
-  mediaCalls.filter(
-    (call) =>
-      call.command === "release_wall_poster_media" &&
-      call.body.mediaId === mediaId,
-  );
+  mediaCalls.filter((call) => call.command === "release_wall_poster_media" && call.body.mediaId === mediaId);
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   // The desktop's opener, as this test sees it: it writes down what it was asked to open.
   stubs = mkdtempSync(join(tmpdir(), "vantarel-e2e-opener-"));
-  writeFileSync(
-    join(stubs, "xdg-open"),
-    `#!/bin/sh\nprintf '%s\\n' "$1" >> "${join(stubs, "opened.txt")}"\n`,
-  );
+  writeFileSync(join(stubs, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> "${join(stubs, "opened.txt")}"\n`);
   chmodSync(join(stubs, "xdg-open"), 0o755);
   program = await startProgram({
     args: ["--test-hooks"],
@@ -88,8 +77,7 @@ before(async () => {
     const make = Document.prototype.createElement;
     Document.prototype.createElement = function (name, options) {
       const element = make.call(this, name, options);
-      if (String(name).toLowerCase() === "video")
-        window.__wallVideos.push(element);
+      if (String(name).toLowerCase() === "video") window.__wallVideos.push(element);
       return element;
     };
   });
@@ -98,10 +86,7 @@ before(async () => {
   // Kept when sent, in the order sent; the answer follows when its body has been read (the page may have
   // shown what it answered before then).
   page.on("request", (request) => {
-    const command =
-      /\/ipc\/(prepare_wall_poster_media|release_wall_poster_media)(\?|$)/.exec(
-        request.url(),
-      )?.[1];
+    const command = /\/ipc\/(prepare_wall_poster_media|release_wall_poster_media)(\?|$)/.exec(request.url())?.[1];
     if (!command) return;
     const call = {
       command,
@@ -159,9 +144,7 @@ async function hangFileOnWall(name, bytes, cell, kind) {
 // it; answers the wall and the source poster it became.
 async function hangBoxOnNorthWall(boxId, cell) {
   const b = await bootstrap();
-  const wall = b.floorPlan.segments.find((s) =>
-    s.id.endsWith(`:segment:north-${cell}`),
-  );
+  const wall = b.floorPlan.segments.find((s) => s.id.endsWith(`:segment:north-${cell}`));
   assert.ok(wall, "the room has an inner north wall");
   await program.ipc("mount_box_on_wall", {
     boxId,
@@ -170,9 +153,7 @@ async function hangBoxOnNorthWall(boxId, cell) {
     rotationQuarterTurns: 0,
     revision: b.boxes.find((candidate) => candidate.id === boxId).revision,
   });
-  const poster = (await bootstrap()).floorPlan.wallPosters.find(
-    (p) => p.sourceBox?.id === boxId,
-  );
+  const poster = (await bootstrap()).floorPlan.wallPosters.find((p) => p.sourceBox?.id === boxId);
   return { wall, poster };
 }
 
@@ -185,10 +166,7 @@ function crop(picture, at, half) {
   const pixels = new Uint8Array(width * height * picture.channels);
   for (let y = 0; y < height; y += 1) {
     const from = ((top + y) * picture.width + left) * picture.channels;
-    pixels.set(
-      picture.pixels.subarray(from, from + width * picture.channels),
-      y * width * picture.channels,
-    );
+    pixels.set(picture.pixels.subarray(from, from + width * picture.channels), y * width * picture.channels);
   }
   return { width, height, channels: picture.channels, pixels };
 }
@@ -196,9 +174,7 @@ function crop(picture, at, half) {
 describe("a YouTube poster", () => {
   it("opens the privacy-enhanced player; Escape closes it", async () => {
     const b = await bootstrap();
-    const wall = b.floorPlan.segments.find((s) =>
-      s.id.endsWith(":segment:north-6"),
-    );
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-6"));
     assert.ok(wall, "the room has an inner north wall");
     await hangPoster(program, wall, {
       kind: "website",
@@ -206,18 +182,13 @@ describe("a YouTube poster", () => {
       websiteUrl: "https://www.youtube.com/watch?v=dQw4w9WgXcQ",
     });
     const { pose } = await standBefore(wall);
-    writeFileSync(
-      join(artifacts, "youtube-poster.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "youtube-poster.png"), await page.screenshot());
     const at = screenPoint(
       { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
       pose,
       b.preferences?.fieldOfView ?? 72,
     );
-    const player = page.locator(
-      '[role=group][aria-label="YouTube player for Launch talk"]',
-    );
+    const player = page.locator('[role=group][aria-label="YouTube player for Launch talk"]');
     // Again within the one budget while the busy room has not taken it (no item asked for).
     await doubleClickUntilShown(page, at, player, {
       taken: openingSince(page),
@@ -228,37 +199,16 @@ describe("a YouTube poster", () => {
       "https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ?autoplay=1&rel=0",
     );
     assert.equal(await frame.getAttribute("title"), "Launch talk on YouTube");
-    assert.equal(
-      await frame.getAttribute("referrerpolicy"),
-      "strict-origin-when-cross-origin",
-    );
-    assert.equal(
-      await page.evaluate(() => document.activeElement?.textContent),
-      "Close",
-    );
-    assert.equal(
-      await player.locator("button", { hasText: "Open on YouTube" }).count(),
-      1,
-    );
-    writeFileSync(
-      join(artifacts, "youtube-player.png"),
-      await page.screenshot(),
-    );
+    assert.equal(await frame.getAttribute("referrerpolicy"), "strict-origin-when-cross-origin");
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Close");
+    assert.equal(await player.locator("button", { hasText: "Open on YouTube" }).count(), 1);
+    writeFileSync(join(artifacts, "youtube-player.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await waitFor(
-      async () => (await player.count()) === 0,
-      STATE_WAIT_MS,
-      "the player to close",
-    );
+    await waitFor(async () => (await player.count()) === 0, STATE_WAIT_MS, "the player to close");
     // Closing the player minimises its item, which Open items keeps; the poster opens it again.
     const worldId = b.room.id;
-    const items = async () =>
-      (await program.ipc("load_workspace_session", { worldId })).items;
-    await waitFor(
-      async () => (await items())[0]?.lifecycleStatus === "minimized",
-      STATE_WAIT_MS,
-      "the minimised item",
-    );
+    const items = async () => (await program.ipc("load_workspace_session", { worldId })).items;
+    await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", STATE_WAIT_MS, "the minimised item");
     const [minimised] = await items();
     assert.equal(minimised.itemKind, "youtube");
     await releaseLookOnceLocked(page);
@@ -269,14 +219,8 @@ describe("a YouTube poster", () => {
     const row = list.locator(".vt-open-item", { hasText: "Launch talk" });
     await row.waitFor({ timeout: STATE_WAIT_MS });
     assert.match(await row.innerText(), /Paused/);
-    assert.equal(
-      await row.locator("button", { hasText: /^Resume$/ }).count(),
-      1,
-    );
-    writeFileSync(
-      join(artifacts, "youtube-minimised.png"),
-      await page.screenshot(),
-    );
+    assert.equal(await row.locator("button", { hasText: /^Resume$/ }).count(), 1);
+    writeFileSync(join(artifacts, "youtube-minimised.png"), await page.screenshot());
     await list.locator("button", { hasText: /^Done$/ }).click();
     await page.evaluate(() => document.exitPointerLock());
     await doubleClickUntilShown(page, at, player, {
@@ -289,16 +233,8 @@ describe("a YouTube poster", () => {
     );
     // Its Close minimises it again; the item stays.
     await player.locator("button", { hasText: /^Close$/ }).click();
-    await waitFor(
-      async () => (await player.count()) === 0,
-      STATE_WAIT_MS,
-      "the player to close again",
-    );
-    await waitFor(
-      async () => (await items())[0]?.lifecycleStatus === "minimized",
-      STATE_WAIT_MS,
-      "the minimised item",
-    );
+    await waitFor(async () => (await player.count()) === 0, STATE_WAIT_MS, "the player to close again");
+    await waitFor(async () => (await items())[0]?.lifecycleStatus === "minimized", STATE_WAIT_MS, "the minimised item");
     assert.equal(await button.innerText(), "Open items (1)");
     await releaseLookOnceLocked(page);
     assert.deepEqual(pageErrors, []);
@@ -309,25 +245,15 @@ describe("a YouTube poster", () => {
 // `posterId` as this device last published it, changed by `edit(payload)`, with that device's clocks
 // after this one's.
 function writePeerPosterChange(posterId, edit) {
-  const changes = join(
-    workspaceFolder(program.documentsDir),
-    ".vantarel",
-    "changes",
-  );
+  const changes = join(workspaceFolder(program.documentsDir), ".vantarel", "changes");
   const published = readdirSync(changes)
     .flatMap((device) =>
-      readdirSync(join(changes, device)).map((name) =>
-        JSON.parse(readFileSync(join(changes, device, name), "utf8")),
-      ),
+      readdirSync(join(changes, device)).map((name) => JSON.parse(readFileSync(join(changes, device, name), "utf8"))),
     )
-    .filter((envelope) =>
-      envelope.mutations.some((mutation) => mutation.entityId === posterId),
-    )
+    .filter((envelope) => envelope.mutations.some((mutation) => mutation.entityId === posterId))
     .sort((a, b) => b.lamportClock - a.lamportClock)[0];
   assert.ok(published, "this device published the poster");
-  const mutation = structuredClone(
-    published.mutations.find((candidate) => candidate.entityId === posterId),
-  );
+  const mutation = structuredClone(published.mutations.find((candidate) => candidate.entityId === posterId));
   edit(mutation.payload);
   const device = randomUUID();
   const envelope = sealEnvelope({
@@ -350,9 +276,7 @@ function writePeerPosterChange(posterId, edit) {
 describe("an internet-world poster another device linked to a world only", () => {
   it("says on a double-click that the world is not available, and opens nothing", async () => {
     const b = await bootstrap();
-    const wall = b.floorPlan.segments.find(
-      (s) => s.id.endsWith(":segment:north-18") && s.kind === "wall",
-    );
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-18") && s.kind === "wall");
     assert.ok(wall, "the room has an inner north wall there");
     const poster = await hangPoster(program, wall, {
       kind: "internet_world",
@@ -366,13 +290,8 @@ describe("an internet-world poster another device linked to a world only", () =>
       payload.worldUri = `urn:uuid:${randomUUID()}`;
     });
     const synchronised = await program.ipc("synchronize_portable_workspace");
-    assert.ok(
-      synchronised.appliedOperations >= 1,
-      JSON.stringify(synchronised),
-    );
-    const linked = (await bootstrap()).floorPlan.wallPosters.find(
-      (candidate) => candidate.id === poster.id,
-    );
+    assert.ok(synchronised.appliedOperations >= 1, JSON.stringify(synchronised));
+    const linked = (await bootstrap()).floorPlan.wallPosters.find((candidate) => candidate.id === poster.id);
     assert.equal(linked.internetTargetUrl, null);
     assert.match(linked.worldUri, /^urn:uuid:/);
 
@@ -391,10 +310,7 @@ describe("an internet-world poster another device linked to a world only", () =>
         "This world link is preserved, but its world is not available locally and no online HTTPS location is known yet.",
       ),
     );
-    writeFileSync(
-      join(artifacts, "world-link-only-poster.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "world-link-only-poster.png"), await page.screenshot());
     assert.equal(await page.locator(".vt-internet-viewer").count(), 0);
     const session = await program.ipc("load_workspace_session", {
       worldId: shown.room.id,
@@ -434,10 +350,7 @@ describe("a source poster on the wall", () => {
       "the poster face to show its page",
     ).catch(() => false);
     writeFileSync(join(artifacts, file), shot);
-    assert.ok(
-      painted,
-      `the poster face shows its page (${JSON.stringify(face)})`,
-    );
+    assert.ok(painted, `the poster face shows its page (${JSON.stringify(face)})`);
   }
 
   it('"Import help" hung on a wall shows its guide as a painted page', async () => {
@@ -451,11 +364,7 @@ describe("a source poster on the wall", () => {
     assert.equal(poster.sourceMediaKind, "markdown");
     posterId = poster.id;
     const { pose, b: shown } = await standBefore(wall);
-    await waitFor(
-      () => prepared(posterId).some((call) => call.answer?.ok),
-      STATE_WAIT_MS,
-      "the poster's media",
-    );
+    await waitFor(() => prepared(posterId).some((call) => call.answer?.ok), STATE_WAIT_MS, "the poster's media");
     const media = prepared(posterId).find((call) => call.answer?.ok).answer.ok;
     assert.equal(media.kind, "markdown");
     assert.ok(media.document.content.length > 0);
@@ -476,48 +385,23 @@ describe("a source poster on the wall", () => {
     await doubleClickUntilShown(page, at, reader, {
       taken: openingSince(page),
     });
-    await waitFor(
-      async () => (await reader.locator("h1, h2").count()) > 0,
-      STATE_WAIT_MS,
-      "the guide's text",
-    );
-    assert.ok(
-      prepared(posterId).length > before,
-      "the viewer registers the media itself",
-    );
-    assert.equal(
-      await reader.locator("button", { hasText: /^Edit$/ }).count(),
-      0,
-      "the wall copy is read-only",
-    );
-    writeFileSync(
-      join(artifacts, "wall-document-viewer.png"),
-      await page.screenshot(),
-    );
+    await waitFor(async () => (await reader.locator("h1, h2").count()) > 0, STATE_WAIT_MS, "the guide's text");
+    assert.ok(prepared(posterId).length > before, "the viewer registers the media itself");
+    assert.equal(await reader.locator("button", { hasText: /^Edit$/ }).count(), 0, "the wall copy is read-only");
+    writeFileSync(join(artifacts, "wall-document-viewer.png"), await page.screenshot());
     const viewerCall = prepared(posterId).at(-1);
-    await waitFor(
-      () => viewerCall.answer !== undefined,
-      STATE_WAIT_MS,
-      "the viewer's media answer",
-    );
+    await waitFor(() => viewerCall.answer !== undefined, STATE_WAIT_MS, "the viewer's media answer");
     const viewerMedia = viewerCall.answer.ok.mediaId;
     // The document stands on its screen in the room, wholly in view once it stands still (stepping back
     // where it does not), and its × closes it.
     await waitFor(
-      async () =>
-        (await page
-          .locator(".vt-surface-page .vt-reader[role=dialog]")
-          .count()) === 1,
+      async () => (await page.locator(".vt-surface-page .vt-reader[role=dialog]").count()) === 1,
       STATE_WAIT_MS,
       "the document on its screen",
     );
     await screenInView(page, page.locator(".vt-surface-page", { has: reader }));
     await reader.locator('button[aria-label="Close document"]').click();
-    await waitFor(
-      async () => (await reader.count()) === 0,
-      STATE_WAIT_MS,
-      "the viewer to close",
-    );
+    await waitFor(async () => (await reader.count()) === 0, STATE_WAIT_MS, "the viewer to close");
     // A Markdown document is sent whole and keeps no registration to release.
     assert.equal(viewerMedia, null);
     assert.deepEqual(pageErrors, []);
@@ -530,20 +414,11 @@ describe("a source poster on the wall", () => {
     const card = page.locator('section[aria-label="Graphic rendering"]');
     await card.waitFor({ timeout: STATE_WAIT_MS });
     await card.locator("button", { hasText: /^Low$/ }).click();
-    await waitFor(
-      async () =>
-        (await bootstrap()).preferences.graphics.postersEnabled === false,
-      STATE_WAIT_MS,
-      "Low",
-    );
+    await waitFor(async () => (await bootstrap()).preferences.graphics.postersEnabled === false, STATE_WAIT_MS, "Low");
     try {
       mediaCalls.length = 0;
       const { pose, b } = await standBefore(wall);
-      await waitFor(
-        () => prepared(posterId).some((call) => call.answer?.ok),
-        STATE_WAIT_MS,
-        "the poster's media",
-      );
+      await waitFor(() => prepared(posterId).some((call) => call.answer?.ok), STATE_WAIT_MS, "the poster's media");
       await assertPaintedPage(pose, b, "wall-posters-low-preset.png");
     } finally {
       await program.ipc("set_graphics_preferences", {
@@ -557,20 +432,9 @@ describe("a picture file on the wall", () => {
   it("registers its media while drawn and paints the picture", async () => {
     // A picture of four coloured quarters, so the wall shows it plainly.
     const picture = encodePng(64, 64, (x, y) =>
-      x < 32
-        ? y < 32
-          ? [220, 38, 38]
-          : [37, 99, 235]
-        : y < 32
-          ? [22, 163, 74]
-          : [250, 204, 21],
+      x < 32 ? (y < 32 ? [220, 38, 38] : [37, 99, 235]) : y < 32 ? [22, 163, 74] : [250, 204, 21],
     );
-    const { wall, poster } = await hangFileOnWall(
-      "wall-picture.png",
-      picture,
-      10,
-      "image",
-    );
+    const { wall, poster } = await hangFileOnWall("wall-picture.png", picture, 10, "image");
     mediaCalls.length = 0;
     await standBefore(wall);
     await waitFor(
@@ -578,8 +442,7 @@ describe("a picture file on the wall", () => {
       STATE_WAIT_MS,
       "the picture's media",
     );
-    const mediaId = prepared(poster.id).find((call) => call.answer?.ok?.mediaId)
-      .answer.ok.mediaId;
+    const mediaId = prepared(poster.id).find((call) => call.answer?.ok?.mediaId).answer.ok.mediaId;
     // The poster hangs centred before the player: its lower right quarter (yellow) lies right of and
     // below the view's middle once the picture has loaded.
     const yellowAt = async () => {
@@ -589,22 +452,15 @@ describe("a picture file on the wall", () => {
       return r > 200 && g > 160 && bl < 90;
     };
     await waitFor(yellowAt, STATE_WAIT_MS, "the picture on the poster's face");
-    writeFileSync(
-      join(artifacts, "wall-picture-poster.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "wall-picture-poster.png"), await page.screenshot());
     assert.deepEqual(released(mediaId), []);
     assert.deepEqual(pageErrors, []);
   });
 
   it("opens with its default program on a double-click", async () => {
     const b = await bootstrap();
-    const poster = b.floorPlan.wallPosters.find(
-      (candidate) => candidate.sourceBox?.name === "wall-picture.png",
-    );
-    const wall = b.floorPlan.segments.find(
-      (segment) => segment.id === poster.segmentId,
-    );
+    const poster = b.floorPlan.wallPosters.find((candidate) => candidate.sourceBox?.name === "wall-picture.png");
+    const wall = b.floorPlan.segments.find((segment) => segment.id === poster.segmentId);
     const pose = {
       x: b.room.playerX,
       z: b.room.playerZ,
@@ -620,20 +476,12 @@ describe("a picture file on the wall", () => {
       b.preferences?.fieldOfView ?? 72,
     );
     // Again within the one budget while the busy room has not taken it (the core not asked to launch it).
-    const openerCalled = () =>
-      existsSync(join(stubs, "opened.txt")) &&
-      readFileSync(join(stubs, "opened.txt"), "utf8");
+    const openerCalled = () => existsSync(join(stubs, "opened.txt")) && readFileSync(join(stubs, "opened.txt"), "utf8");
     const opened = await doubleClickUntilShown(page, at, openerCalled, {
       taken: openingSince(page),
     });
-    const [file] = entriesNamed(
-      join(program.home, "documents"),
-      "wall-picture.png",
-    );
-    assert.ok(
-      [file, realpathSync(file)].includes(opened.trim()),
-      `the opener was given ${opened.trim()}`,
-    );
+    const [file] = entriesNamed(join(program.home, "documents"), "wall-picture.png");
+    assert.ok([file, realpathSync(file)].includes(opened.trim()), `the opener was given ${opened.trim()}`);
     // A picture opens nothing inside the room.
     const session = await program.ipc("load_workspace_session", {
       worldId: b.room.id,
@@ -651,15 +499,8 @@ describe("a video file on the wall", () => {
     // A WebM clip of changing colours that Chromium recorded (MediaRecorder, VP8, 160×90); thirty seconds, so
     // that it still plays when this test's checks are done and the next one closes it (a clip that has
     // ended reports itself paused).
-    const clip = readFileSync(
-      join(repositoryRoot, "e2e", "fixtures", "wall-clip.webm"),
-    );
-    const { wall, poster } = await hangFileOnWall(
-      "wall-clip.webm",
-      clip,
-      22,
-      "video",
-    );
+    const clip = readFileSync(join(repositoryRoot, "e2e", "fixtures", "wall-clip.webm"));
+    const { wall, poster } = await hangFileOnWall("wall-clip.webm", clip, 22, "video");
     mediaCalls.length = 0;
     const { pose, b: shown } = await standBefore(wall);
     await waitFor(
@@ -675,27 +516,17 @@ describe("a video file on the wall", () => {
     );
     // Again within the one budget while the busy room has not taken it (no item asked for): a second
     // double-click on a video starting would pause it.
-    await doubleClickUntilShown(
-      page,
-      at,
-      page.getByText("“wall-clip.webm” is playing on the wall."),
-      {
-        taken: openingSince(page),
-      },
-    );
+    await doubleClickUntilShown(page, at, page.getByText("“wall-clip.webm” is playing on the wall."), {
+      taken: openingSince(page),
+    });
     // The open item keeps what the playing video reports.
     const playing = await waitFor(
       async () => {
         const session = await program.ipc("load_workspace_session", {
           worldId: shown.room.id,
         });
-        const item = session.items.find(
-          (candidate) => candidate.objectId === poster.id,
-        );
-        return item?.itemKind === "local_video" &&
-          item.viewerState.paused === false
-          ? item
-          : null;
+        const item = session.items.find((candidate) => candidate.objectId === poster.id);
+        return item?.itemKind === "local_video" && item.viewerState.paused === false ? item : null;
       },
       STATE_WAIT_MS,
       "the playing state in the open item",
@@ -713,21 +544,14 @@ describe("a video file on the wall", () => {
       "the video's screen",
     );
     await drawnFrame(page);
-    writeFileSync(
-      join(artifacts, "wall-video-playing.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "wall-video-playing.png"), await page.screenshot());
     assert.deepEqual(pageErrors, []);
   });
 
   it("closed in Open items, its video stops and the look comes back once the list is left", async () => {
     // The one video element of the poster plays; it goes back to the poster's face when its item closes.
     const videos = () =>
-      page.evaluate(() =>
-        window.__wallVideos
-          .filter((video) => video.currentSrc)
-          .map((video) => video.paused),
-      );
+      page.evaluate(() => window.__wallVideos.filter((video) => video.currentSrc).map((video) => video.paused));
     assert.deepEqual(await videos(), [false]);
     await releaseLookOnceLocked(page);
     await page.locator(".vt-open-items-button").click();
@@ -735,11 +559,7 @@ describe("a video file on the wall", () => {
     const row = list.locator(".vt-open-item", { hasText: "wall-clip.webm" });
     await row.waitFor({ timeout: STATE_WAIT_MS });
     await row.locator("button", { hasText: /^Close$/ }).click();
-    await waitFor(
-      async () => (await row.count()) === 0,
-      STATE_WAIT_MS,
-      "the item to close",
-    );
+    await waitFor(async () => (await row.count()) === 0, STATE_WAIT_MS, "the item to close");
     assert.deepEqual(await videos(), [true], "the same video element, paused");
     // The list keeps the pointer while it shows; leaving it gives the look back.
     assert.equal(await page.evaluate(() => document.pointerLockElement), null);
@@ -750,15 +570,8 @@ describe("a video file on the wall", () => {
       "the look to come back",
     );
     await drawnFrame(page);
-    assert.deepEqual(
-      await videos(),
-      [true],
-      "still paused on the poster's face",
-    );
-    writeFileSync(
-      join(artifacts, "wall-video-closed.png"),
-      await page.screenshot(),
-    );
+    assert.deepEqual(await videos(), [true], "still paused on the poster's face");
+    writeFileSync(join(artifacts, "wall-video-closed.png"), await page.screenshot());
     const worldId = (await bootstrap()).room.id;
     const session = await program.ipc("load_workspace_session", { worldId });
     assert.deepEqual(

@@ -8,23 +8,14 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { sealEnvelope } from "../support/changeEnvelopes.js";
-import {
-  STATE_WAIT_MS,
-  artifacts,
-  enterRoom,
-  leaveRoom,
-  openPanelByKey,
-  workspaceFolder,
-} from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, enterRoom, leaveRoom, openPanelByKey, workspaceFolder } from "../support/room.js";
 
 let room;
 let program;
 let page;
 
 const workspaceCard = () =>
-  page.locator(
-    '.vt-settings[data-panel="settings"] section[aria-label="Vantarel workspace"]',
-  );
+  page.locator('.vt-settings[data-panel="settings"] section[aria-label="Vantarel workspace"]');
 
 before(async () => {
   room = await enterRoom();
@@ -38,9 +29,7 @@ describe("a change file that names a change whose file is gone", () => {
     const root = workspaceFolder(program.documentsDir);
     assert.ok(root, "the workspace folder exists");
     const metadata = join(root, ".vantarel");
-    const workspaceId = JSON.parse(
-      readFileSync(join(metadata, "workspace.json"), "utf8"),
-    ).workspaceId;
+    const workspaceId = JSON.parse(readFileSync(join(metadata, "workspace.json"), "utf8")).workspaceId;
     const state = await program.ipc("get_bootstrap");
     await program.ipc("add_plan_light", {
       roomId: state.bootstrap.room.id,
@@ -51,9 +40,7 @@ describe("a change file that names a change whose file is gone", () => {
     const changes = join(metadata, "changes");
     const published = readdirSync(changes)
       .flatMap((device) =>
-        readdirSync(join(changes, device)).map((name) =>
-          JSON.parse(readFileSync(join(changes, device, name), "utf8")),
-        ),
+        readdirSync(join(changes, device)).map((name) => JSON.parse(readFileSync(join(changes, device, name), "utf8"))),
       )
       .sort((a, b) => b.lamportClock - a.lamportClock)[0];
     assert.ok(published, "this device published its light");
@@ -97,38 +84,23 @@ describe("a change file that names a change whose file is gone", () => {
     assert.equal(waiting.workspace.waitingFor?.deviceName, "Laptop");
     assert.equal(waiting.workspace.waitingFor?.sequence, 1);
     const since = waiting.workspace.waitingFor.since;
-    assert.ok(
-      Math.abs(since - Date.now()) < 120_000,
-      `the wait began now (${since})`,
-    );
+    assert.ok(Math.abs(since - Date.now()) < 120_000, `the wait began now (${since})`);
 
     // Within the first ten minutes the card shows the state only.
     await openPanelByKey(page, "KeyI", "settings");
     await workspaceCard().waitFor({ timeout: STATE_WAIT_MS });
-    await workspaceCard()
-      .getByRole("button", { name: "Synchronize now" })
-      .click();
-    await workspaceCard()
-      .getByText("Applying changes")
-      .waitFor({ timeout: STATE_WAIT_MS });
+    await workspaceCard().getByRole("button", { name: "Synchronize now" }).click();
+    await workspaceCard().getByText("Applying changes").waitFor({ timeout: STATE_WAIT_MS });
     assert.equal(await page.getByTestId("workspace-waiting-for").count(), 0);
 
     // Eleven minutes later (the page's clock moved on; its timers run as they do) the card says it.
     await page.clock.setFixedTime(since + 11 * 60 * 1000);
-    await workspaceCard()
-      .getByRole("button", { name: "Synchronize now" })
-      .click();
+    await workspaceCard().getByRole("button", { name: "Synchronize now" }).click();
     const said = page.getByTestId("workspace-waiting-for");
     await said.waitFor({ timeout: 60_000 });
     const text = (await said.textContent()).trim();
-    assert.match(
-      text,
-      /^Waiting for a change from “Laptop” since \d{1,2}:\d{2}( [AP]M)?; /,
-    );
+    assert.match(text, /^Waiting for a change from “Laptop” since \d{1,2}:\d{2}( [AP]M)?; /);
     assert.match(text, /it may have been removed from the workspace folder\.$/);
-    writeFileSync(
-      join(artifacts, "workspace-lost-change.png"),
-      await workspaceCard().screenshot(),
-    );
+    writeFileSync(join(artifacts, "workspace-lost-change.png"), await workspaceCard().screenshot());
   });
 });

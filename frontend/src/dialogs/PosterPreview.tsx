@@ -90,8 +90,7 @@ export function PosterPreview({
             {t(values.faces === 1 ? "roomDialogs.countWallFace" : "roomDialogs.countWallFaces", {
               value0: values.faces,
             })}{" "}
-            ·{" "}
-            {formatDecimal(values.heightMeters, 1)} {t("roomDialogs.metresHighNumber024PxMaximumTextureSide")}
+            · {formatDecimal(values.heightMeters, 1)} {t("roomDialogs.metresHighNumber024PxMaximumTextureSide")}
           </p>
           <PosterCanvas values={values} label={t("roomDialogs.livePosterPreview")} image={image} />
         </>
