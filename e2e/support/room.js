@@ -590,6 +590,22 @@ export async function rightClickUntilShown(page, at, shown) {
   return pressUntilShown(page, press, shown, { what: "right-click", aimed: true });
 }
 
+// The Poster Studio of the default world's inner north wall (its section "north-8"), opened as a user
+// opens it: the player stands 4 m before the wall and right-clicks it at 2.7 m, `dx` along the wall and
+// `dz` off its line.
+export async function openPosterStudioOnInnerWall(page, program, bootstrap, { dx = 0, dz = 0 } = {}) {
+  const anchor = bootstrap.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-8"));
+  if (!anchor) throw new Error("the default world has no inner north wall");
+  const { gridWidth: w, gridDepth: d } = bootstrap.room;
+  const line = anchor.gridZ - d / 2;
+  const pose = { x: anchor.gridX + 1.5 - w / 2, z: line + 4, yaw: 0 };
+  await openWorldAt(page, program, pose);
+  const studio = page.locator('[role=dialog][aria-label="Poster Studio"]');
+  const fieldOfView = bootstrap.preferences?.fieldOfView ?? 72;
+  await rightClickUntilShown(page, screenPoint({ x: pose.x + dx, y: 2.7, z: line + dz }, pose, fieldOfView), studio);
+  return studio;
+}
+
 // A double-click on a point of the window (`at`, or a function that finds it as the page lays out now),
 // repeated like a right click until `shown`, but only while `taken` says the room has not taken it: a
 // second double-click on what is already opening would close, pause or double it.

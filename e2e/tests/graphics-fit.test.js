@@ -10,6 +10,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
+import { GRAPHICS_PRESETS } from "../support/graphics.js";
 import { STATE_WAIT_MS, artifacts, drawnFramesPerSecond, openWorld, shownNotices, waitFor } from "../support/room.js";
 
 const MS_PER_MEGAPIXEL = 234;
@@ -17,20 +18,7 @@ let program;
 let browser;
 let page;
 let notices;
-const MEDIUM = {
-  renderDistanceChunks: 3,
-  maxRenderedObjects: null,
-  frameRateLimit: 60,
-  resolutionScalePercent: 100,
-  antiAliasing: true,
-  maxShadowLights: 4,
-  shadowResolution: 512,
-  labelsEnabled: true,
-  postersEnabled: true,
-  transparencyEnabled: true,
-  decorationsEnabled: true,
-  floorLinesEnabled: true,
-};
+const MEDIUM = GRAPHICS_PRESETS.medium;
 const HALF_SCALE_PLAIN = { ...MEDIUM, resolutionScalePercent: 50, antiAliasing: false, maxShadowLights: 0 };
 const consoleErrors = [];
 

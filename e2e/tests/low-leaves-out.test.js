@@ -8,29 +8,10 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import {
-  STATE_WAIT_MS,
-  artifacts,
-  drawnFrame,
-  openWorldAt,
-  rightClickUntilShown,
-  screenPoint,
-} from "../support/room.js";
+import { GRAPHICS_PRESETS } from "../support/graphics.js";
+import { STATE_WAIT_MS, artifacts, drawnFrame, openPosterStudioOnInnerWall } from "../support/room.js";
 
-const LOW = {
-  renderDistanceChunks: 1,
-  maxRenderedObjects: 500,
-  frameRateLimit: 30,
-  resolutionScalePercent: 50,
-  antiAliasing: false,
-  maxShadowLights: 0,
-  shadowResolution: 256,
-  labelsEnabled: false,
-  postersEnabled: false,
-  transparencyEnabled: false,
-  decorationsEnabled: false,
-  floorLinesEnabled: false,
-};
+const LOW = GRAPHICS_PRESETS.low;
 let program;
 let browser;
 let page;
@@ -54,15 +35,7 @@ after(async () => {
 describe("the Low graphics", () => {
   it("a poster saved at Low: the notice names the profile that leaves posters out and where to show them", async () => {
     const b = await bootstrap();
-    const anchor = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-8"));
-    assert.ok(anchor, "the room has an inner north wall");
-    const { gridWidth: w, gridDepth: d } = b.room;
-    const line = anchor.gridZ - d / 2;
-    const pose = { x: anchor.gridX + 1.5 - w / 2, z: line + 4, yaw: 0 };
-    await openWorldAt(page, program, pose);
-    const fieldOfView = b.preferences?.fieldOfView ?? 72;
-    const studio = page.locator('[role=dialog][aria-label="Poster Studio"]');
-    await rightClickUntilShown(page, screenPoint({ x: pose.x - 1, y: 2.7, z: line }, pose, fieldOfView), studio);
+    const studio = await openPosterStudioOnInnerWall(page, program, b, { dx: -1 });
     await studio.locator("button[data-preset=hero]").click();
     await studio.locator("input[name=title]").fill("Hidden at Low");
     await studio.getByRole("button", { name: "Save and close" }).click();

@@ -13,10 +13,8 @@ import {
   STATE_WAIT_MS,
   artifacts,
   drawnFrame,
-  openWorldAt,
+  openPosterStudioOnInnerWall,
   pageCalls,
-  rightClickUntilShown,
-  screenPoint,
   waitFor,
 } from "../support/room.js";
 
@@ -48,18 +46,9 @@ after(async () => {
 describe("a poster's height and centre", () => {
   it("are offered only where the core stores the poster, the lowest place included", async () => {
     const b = await bootstrap();
-    const anchor = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-8"));
     const other = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-20"));
-    assert.ok(anchor && other, "the room has an inner north wall");
-    const { gridWidth: w, gridDepth: d } = b.room;
-    const line = anchor.gridZ - d / 2;
-    const pose = { x: anchor.gridX + 1.5 - w / 2, z: line + 4, yaw: 0 };
-    await openWorldAt(page, program, pose);
-    await rightClickUntilShown(
-      page,
-      screenPoint({ x: pose.x, y: 2.7, z: line }, pose, b.preferences?.fieldOfView ?? 72),
-      studio(),
-    );
+    assert.ok(other, "the room has an inner north wall");
+    await openPosterStudioOnInnerWall(page, program, b);
     await field("title").fill("Low notice");
 
     // What the studio offers at each height: the centre it moves to from far below (or above) the

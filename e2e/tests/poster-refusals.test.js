@@ -12,10 +12,8 @@ import {
   STATE_WAIT_MS,
   artifacts,
   drawnFrame,
-  openWorldAt,
+  openPosterStudioOnInnerWall,
   pageCalls,
-  rightClickUntilShown,
-  screenPoint,
   waitFor,
 } from "../support/room.js";
 
@@ -47,19 +45,10 @@ after(async () => {
 describe("a refused poster change", () => {
   it("a text file chosen as artwork is refused with what the poster takes; nothing is stored", async () => {
     const b = await bootstrap();
-    const anchor = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-8"));
-    assert.ok(anchor, "the room has an inner north wall");
-    const { gridWidth: w, gridDepth: d } = b.room;
-    const line = anchor.gridZ - d / 2;
-    const pose = { x: anchor.gridX + 1.5 - w / 2, z: line + 4, yaw: 0 };
-    const fieldOfView = b.preferences?.fieldOfView ?? 72;
-    const openStudio = async (z) => {
-      await openWorldAt(page, program, pose);
-      await rightClickUntilShown(page, screenPoint({ x: pose.x, y: 2.7, z }, pose, fieldOfView), studio());
-    };
+    const openStudio = (dz) => openPosterStudioOnInnerWall(page, program, b, { dz });
 
     // A poster with a description, hung from the wall's own menu.
-    await openStudio(line);
+    await openStudio(0);
     await studio().locator("button[data-preset=hero]").click();
     await studio().locator("input[name=title]").fill("Archive map");
     await studio().locator("input[name=altText]").fill("A map of the archive");
@@ -69,7 +58,7 @@ describe("a refused poster change", () => {
     assert.equal(poster?.title, "Archive map");
 
     // A text file behind a picture's name, chosen in the file dialog.
-    await openStudio(line + 0.1);
+    await openStudio(0.1);
     const notes = join(artifacts, "poster-refusal-notes.png");
     writeFileSync(notes, "not a picture\n");
     await program.scriptDialogs([{ kind: "file", path: notes }]);

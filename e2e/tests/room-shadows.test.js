@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { decodePng } from "../support/png.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
+import { GRAPHICS_PRESETS } from "../support/graphics.js";
 import { edgesDownColumn, findStairSteppedEdges } from "../support/stairs.js";
 import { STATE_WAIT_MS, pageCalls } from "../support/room.js";
 
@@ -18,55 +19,7 @@ const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
 const FAR_WALL_COLUMNS = [520, 560, 720, 760];
 const FAR_WALL_ROWS = [238, 356];
 
-const toggles = (on) => ({
-  labelsEnabled: on,
-  postersEnabled: on,
-  transparencyEnabled: on,
-  decorationsEnabled: on,
-  floorLinesEnabled: on,
-});
-const PRESETS = {
-  low: {
-    renderDistanceChunks: 1,
-    maxRenderedObjects: 500,
-    frameRateLimit: 30,
-    resolutionScalePercent: 50,
-    antiAliasing: false,
-    maxShadowLights: 0,
-    shadowResolution: 256,
-    ...toggles(false),
-  },
-  medium: {
-    renderDistanceChunks: 3,
-    maxRenderedObjects: null,
-    frameRateLimit: 60,
-    resolutionScalePercent: 100,
-    antiAliasing: true,
-    maxShadowLights: 4,
-    shadowResolution: 512,
-    ...toggles(true),
-  },
-  high: {
-    renderDistanceChunks: 5,
-    maxRenderedObjects: 10000,
-    frameRateLimit: 90,
-    resolutionScalePercent: 125,
-    antiAliasing: true,
-    maxShadowLights: 4,
-    shadowResolution: 1024,
-    ...toggles(true),
-  },
-  ultra: {
-    renderDistanceChunks: 7,
-    maxRenderedObjects: null,
-    frameRateLimit: null,
-    resolutionScalePercent: 150,
-    antiAliasing: true,
-    maxShadowLights: 8,
-    shadowResolution: 1024,
-    ...toggles(true),
-  },
-};
+const PRESETS = GRAPHICS_PRESETS;
 const CASES = [
   ["medium", PRESETS.medium],
   ["high", PRESETS.high],

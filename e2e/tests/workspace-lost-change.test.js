@@ -97,7 +97,7 @@ describe("a change file that names a change whose file is gone", () => {
     await page.clock.setFixedTime(since + 11 * 60 * 1000);
     await workspaceCard().getByRole("button", { name: "Synchronize now" }).click();
     const said = page.getByTestId("workspace-waiting-for");
-    await said.waitFor({ timeout: 60_000 });
+    await said.waitFor({ timeout: STATE_WAIT_MS });
     const text = (await said.textContent()).trim();
     assert.match(text, /^Waiting for a change from “Laptop” since \d{1,2}:\d{2}( [AP]M)?; /);
     assert.match(text, /it may have been removed from the workspace folder\.$/);

@@ -33,7 +33,6 @@ export interface ViewFlags {
   programPortal: boolean;
   preferencesLoaded: boolean;
   worldsKnown: boolean;
-  canUndo: boolean;
   openPanel: PanelKey | null;
   contextOverlay: boolean;
   /** A dialog other than help or settings. */
@@ -72,7 +71,6 @@ export const IDLE_ROOM: ViewFlags = {
   programPortal: false,
   preferencesLoaded: true,
   worldsKnown: true,
-  canUndo: false,
   openPanel: null,
   contextOverlay: false,
   otherDialog: false,

@@ -52,7 +52,6 @@ export function viewKeyFlags(s: InterfaceState, sources: KeySources): ViewFlags 
     busy: s.busyId !== null,
     preferencesLoaded: s.preferences !== null,
     worldsKnown: s.availableWorlds.length > 0 || s.rooms.length > 0,
-    canUndo: s.undoStatus.canUndo,
     openPanel: openPanelKey(v),
     // A managed-entry card is a context card too: the object keys wait while it is open.
     contextOverlay: v.overlay !== null || managed.target !== null,

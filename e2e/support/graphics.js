@@ -1,0 +1,51 @@
+// The four graphics profiles as the settings page stores them, for the tests that set or compare them.
+const toggles = (on) => ({
+  labelsEnabled: on,
+  postersEnabled: on,
+  transparencyEnabled: on,
+  decorationsEnabled: on,
+  floorLinesEnabled: on,
+});
+
+export const GRAPHICS_PRESETS = {
+  low: {
+    renderDistanceChunks: 1,
+    maxRenderedObjects: 500,
+    frameRateLimit: 30,
+    resolutionScalePercent: 50,
+    antiAliasing: false,
+    maxShadowLights: 0,
+    shadowResolution: 256,
+    ...toggles(false),
+  },
+  medium: {
+    renderDistanceChunks: 3,
+    maxRenderedObjects: null,
+    frameRateLimit: 60,
+    resolutionScalePercent: 100,
+    antiAliasing: true,
+    maxShadowLights: 4,
+    shadowResolution: 512,
+    ...toggles(true),
+  },
+  high: {
+    renderDistanceChunks: 5,
+    maxRenderedObjects: 10000,
+    frameRateLimit: 90,
+    resolutionScalePercent: 125,
+    antiAliasing: true,
+    maxShadowLights: 4,
+    shadowResolution: 1024,
+    ...toggles(true),
+  },
+  ultra: {
+    renderDistanceChunks: 7,
+    maxRenderedObjects: null,
+    frameRateLimit: null,
+    resolutionScalePercent: 150,
+    antiAliasing: true,
+    maxShadowLights: 8,
+    shadowResolution: 1024,
+    ...toggles(true),
+  },
+};
