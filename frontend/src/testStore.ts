@@ -62,6 +62,8 @@ export function world(id: string, name: string, overrides: Partial<WorldDto> = {
     playerZ: 2,
     playerYaw: 0.5,
     revision: 1,
+    createdAt: Date.UTC(2026, 0, 5, 9, 30),
+    updatedAt: Date.UTC(2026, 0, 6, 14, 15),
     ...overrides,
   };
 }

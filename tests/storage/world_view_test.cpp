@@ -145,6 +145,8 @@ TEST_F(WorldViewTest, DefaultWorldFromTheTemplateGivesTheReviewedView) {
     });
     ASSERT_TRUE(inserted);
     ASSERT_TRUE(*inserted) << inserted->error().debug_form();
+    // The world's times are the clock's; fixed here so that the golden text stays the same.
+    exec_ok(*pool, "UPDATE rooms SET created_at = 1767225600000, updated_at = 1767229200000");
 
     auto view = load_world_view(*pool, kDefaultWorldId);
     ASSERT_TRUE(view) << view.error().debug_form();

@@ -124,3 +124,35 @@ describe("the start-up picker's keys", () => {
     expect(chosen()).toBe("Home");
   });
 });
+
+describe("worlds of one name in the picker", () => {
+  it("tell each other apart by size and times; a world of its own name shows neither", () => {
+    const created = Date.UTC(2026, 2, 4, 10, 0);
+    show({
+      worlds: [
+        { id: "a", name: "My room", passwordProtected: false, loadable: true, gridWidth: 200, gridDepth: 200 },
+        {
+          id: "b",
+          name: " my ROOM ",
+          passwordProtected: false,
+          loadable: true,
+          gridWidth: 30,
+          gridDepth: 20,
+          createdAt: created,
+          updatedAt: created + 3_600_000,
+        },
+        { id: "c", name: "Home", passwordProtected: false, loadable: true, gridWidth: 30, gridDepth: 20 },
+      ],
+    });
+    const apart = [...container.querySelectorAll(".vt-world")].map(
+      (row) => row.querySelector(".vt-world-apart")?.textContent ?? null,
+    );
+    const date = (ms: number) =>
+      new Intl.DateTimeFormat("en-US", { dateStyle: "medium", timeStyle: "short" }).format(new Date(ms));
+    expect(apart).toEqual([
+      "200 × 200 m",
+      `30 × 20 m · created ${date(created)} · last changed ${date(created + 3_600_000)}`,
+      null,
+    ]);
+  });
+});

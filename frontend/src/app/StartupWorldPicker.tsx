@@ -4,6 +4,7 @@ import type { CommandError, StartupWorldDto } from "../store/records";
 import { Logo } from "../common/Logo";
 import { useTexts } from "../common/texts";
 import { shownName } from "../client/shownNames";
+import { sharedNameKeys, worldApartText } from "../common/worldsApart";
 
 export interface StartupWorldPickerProps {
   worlds: StartupWorldDto[];
@@ -41,6 +42,11 @@ export function StartupWorldPicker(props: StartupWorldPickerProps) {
   const [chosenId, setChosenId] = useState<string | null>(null);
   const list = useRef<HTMLUListElement>(null);
   const rows = useRef(new Map<string, HTMLLIElement>());
+  const sharedNames = sharedNameKeys(
+    worlds,
+    (world) => world.name,
+    (world) => world.id,
+  );
 
   // The keyboard works on the list at once.
   useEffect(() => {
@@ -127,6 +133,7 @@ export function StartupWorldPicker(props: StartupWorldPickerProps) {
                   : t("startupWorldPicker.localWorld")}
                 {!world.loadable && <> · {t("startupWorldPicker.damagedMetadata")}</>}
               </span>
+              {sharedNames.has(world.id) && <span className="vt-world-apart">{worldApartText(t, world)}</span>}
               {world.id === lastOpenedWorldId && <span className="vt-badge">{t("startupWorldPicker.lastOpened")}</span>}
             </li>
           ))}

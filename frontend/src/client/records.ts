@@ -285,6 +285,12 @@ export interface StartupWorldDto {
   name: string;
   passwordProtected: boolean;
   loadable: boolean;
+  /** What tells worlds of one name apart; each left out when its stored value cannot be read. */
+  gridWidth?: number;
+  gridDepth?: number;
+  /** Milliseconds since the epoch. */
+  createdAt?: number;
+  updatedAt?: number;
 }
 
 export interface StorageContainerDto extends JsonRecord {
@@ -370,10 +376,16 @@ export interface WorkspaceStatusDto extends JsonRecord {
 export type WorkspaceTransformUpdateInput = JsonRecord;
 export interface WorldBackupSummary extends JsonRecord {
   id: string;
+  sourceRoomId: string;
   sourceName: string;
   /** Milliseconds since the epoch. */
   createdAt: number;
   passwordProtected: boolean;
+  /** The backed-up world's size. */
+  gridWidth: number;
+  gridDepth: number;
+  /** When the world it came from was created; left out once that world is gone. */
+  sourceCreatedAt?: number;
 }
 
 export interface WorldDto extends JsonRecord {
@@ -399,6 +411,9 @@ export interface WorldDto extends JsonRecord {
   playerZ: number;
   playerYaw: number;
   revision: number;
+  /** Milliseconds since the epoch: when the world was created and last changed (its player's place too). */
+  createdAt: number;
+  updatedAt: number;
 }
 /** One entry of a folder listed for the page's own chooser; a link's kind is what it leads to. */
 export interface ListedEntryDto extends JsonRecord {

@@ -130,10 +130,12 @@ describe("switchWorld", () => {
     expect(state.loadedWorkspaceSession).toEqual({ worldId: "w1", items: [] });
     expect(state.lastOpenedWorldId).toBe("w1");
     expect(state.selectedId).toBeNull();
+    const { gridWidth, gridDepth, createdAt, updatedAt } = renamed;
+    const apart = { gridWidth, gridDepth, createdAt, updatedAt };
     expect(state.availableWorlds).toEqual([
-      { id: "w1", name: "My renamed room", passwordProtected: false, loadable: true },
+      { id: "w1", name: "My renamed room", passwordProtected: false, loadable: true, ...apart },
       { id: "w2", name: "Vault", passwordProtected: true, loadable: true },
-      { id: "w3", name: "Workshop", passwordProtected: true, loadable: true },
+      { id: "w3", name: "Workshop", passwordProtected: true, loadable: true, ...apart },
     ]);
     expect(state.notice).toBe("You are now in My renamed room.");
     expect(state.busyId).toBeNull();

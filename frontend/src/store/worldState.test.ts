@@ -12,11 +12,14 @@ describe("mergeAvailableWorlds", () => {
       ],
       [world("c", "Third"), world("a", "Atelier", { passwordProtected: true }), world("d", "Fourth")],
     );
+    // A loaded world's entry carries what tells it apart from worlds of its name.
+    const { gridWidth, gridDepth, createdAt, updatedAt } = world("x", "X");
+    const apart = { gridWidth, gridDepth, createdAt, updatedAt };
     expect(merged).toEqual([
-      { id: "a", name: "Atelier", passwordProtected: true, loadable: true },
+      { id: "a", name: "Atelier", passwordProtected: true, loadable: true, ...apart },
       { id: "b", name: "Kept", passwordProtected: true, loadable: true },
-      { id: "c", name: "Third", passwordProtected: false, loadable: true },
-      { id: "d", name: "Fourth", passwordProtected: false, loadable: true },
+      { id: "c", name: "Third", passwordProtected: false, loadable: true, ...apart },
+      { id: "d", name: "Fourth", passwordProtected: false, loadable: true, ...apart },
     ]);
   });
 });

@@ -30,19 +30,23 @@ export interface WorldContents {
   selectedId: string | null;
 }
 
-// Worlds the switch returned become loadable entries with their current name and protection; worlds
-// not listed yet are appended in the returned order.
+// A loaded world as an entry of the light list.
+function availableEntry(room: WorldDto): StartupWorldDto {
+  const { id, name, passwordProtected, gridWidth, gridDepth, createdAt, updatedAt } = room;
+  return { id, name, passwordProtected, loadable: true, gridWidth, gridDepth, createdAt, updatedAt };
+}
+
+// Worlds the switch returned become loadable entries with their current name, protection, size and times;
+// worlds not listed yet are appended in the returned order.
 export function mergeAvailableWorlds(available: StartupWorldDto[], rooms: WorldDto[]): StartupWorldDto[] {
   const byId = new Map(rooms.map((room) => [room.id, room]));
   const merged = available.map((entry) => {
     const room = byId.get(entry.id);
-    return room ? { id: room.id, name: room.name, passwordProtected: room.passwordProtected, loadable: true } : entry;
+    return room ? availableEntry(room) : entry;
   });
   const listed = new Set(available.map((entry) => entry.id));
   for (const room of rooms) {
-    if (!listed.has(room.id)) {
-      merged.push({ id: room.id, name: room.name, passwordProtected: room.passwordProtected, loadable: true });
-    }
+    if (!listed.has(room.id)) merged.push(availableEntry(room));
   }
   return merged;
 }

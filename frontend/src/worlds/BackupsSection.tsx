@@ -4,6 +4,7 @@ import { useState } from "react";
 import { useStore } from "zustand";
 
 import { useTexts } from "../common/texts";
+import { sharedNameKeys, worldSizeText } from "../common/worldsApart";
 import type { InterfaceStore } from "../store/interfaceState";
 import { Field, ProtectedMark, savedAtText, submitted } from "./worldFields";
 import { PASSWORD_MAX, recoveryNameFor, WORLD_NAME_MAX } from "./worldForms";
@@ -23,6 +24,19 @@ export function BackupsSection({
   const { t, message } = useTexts();
   const [restore, setRestore] = useState<{ backupId: string; name: string; password: string } | null>(null);
   const dateText = (ms: number) => savedAtText(language, ms);
+  // Backups of one world differ by their time; those of different worlds of one name by their world.
+  const sharedNames = sharedNameKeys(
+    backups,
+    (backup) => backup.sourceName,
+    (backup) => backup.sourceRoomId,
+  );
+  const apartText = (backup: (typeof backups)[number]) =>
+    [
+      worldSizeText(t, backup),
+      backup.sourceCreatedAt ? t("worldApart.worldCreated", { date: dateText(backup.sourceCreatedAt) }) : null,
+    ]
+      .filter((part) => part !== null)
+      .join(" · ");
   return (
     <section aria-label={t("worldSelector.automaticWorldBackups")}>
       <h2>{t("worldSelector.automaticWorldBackups")}</h2>
@@ -49,6 +63,9 @@ export function BackupsSection({
                   <span>
                     {backup.passwordProtected && <ProtectedMark label={t("startupWorldPicker.passwordProtected")} />}
                     {backup.sourceName} · {dateText(backup.createdAt)}
+                    {sharedNames.has(backup.sourceRoomId) && (
+                      <small className="vt-worlds-apart"> · {apartText(backup)}</small>
+                    )}
                   </span>
                   <button
                     type="button"

@@ -5,6 +5,7 @@ import { useState } from "react";
 import { useStore } from "zustand";
 
 import { useTexts } from "../common/texts";
+import { sameWorldName } from "../common/worldsApart";
 import type { InterfaceStore } from "../store/interfaceState";
 import { Field, submitted } from "./worldFields";
 import {
@@ -38,8 +39,7 @@ export function NewWorldSections({
   const createAllowed = !busy && !building && newWorldFault === null;
   // Two worlds may share a name; the form says so before a second one is made.
   const worlds = useStore(store, (state) => state.rooms);
-  const sameName = (a: string, b: string) => a.trim().toLocaleLowerCase() === b.trim().toLocaleLowerCase();
-  const nameTaken = newName.trim() !== "" && worlds.some((world) => sameName(world.name, newName));
+  const nameTaken = newName.trim() !== "" && worlds.some((world) => sameWorldName(world.name, newName));
   return (
     <>
       <section aria-label={t("worldSelector.importAWorldPackage")}>

@@ -8,13 +8,14 @@ import { useStore } from "zustand";
 
 import { shownName } from "../client/shownNames";
 import { useTexts } from "../common/texts";
+import { sharedNameKeys, worldApartText } from "../common/worldsApart";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { WorldDto } from "../store/records";
 import type { PortableSessionSummary } from "../presence/useDevicePresence";
 import { BackupsSection } from "./BackupsSection";
 import { ContinueSection } from "./ContinueSection";
 import { NewWorldSections } from "./NewWorldSections";
-import { freshPanel, ProtectedMark, type PanelKind, type PanelState } from "./worldFields";
+import { freshPanel, ProtectedMark, savedAtText, type PanelKind, type PanelState } from "./worldFields";
 import { WorldPanel } from "./WorldPanels";
 import "./worlds.css";
 
@@ -46,6 +47,11 @@ export default function WorldSelector({
   const { t, message } = useTexts();
   const [panel, setPanel] = useState<PanelState | null>(null);
   const closeButton = useRef<HTMLButtonElement>(null);
+  const sharedNames = sharedNameKeys(
+    worlds,
+    (world) => world.name,
+    (world) => world.id,
+  );
 
   useEffect(() => {
     closeButton.current?.focus();
@@ -115,6 +121,9 @@ export default function WorldSelector({
                   <small>
                     {world.gridWidth} × {world.gridDepth} m
                   </small>
+                  {sharedNames.has(world.id) && (
+                    <small className="vt-worlds-apart">{worldApartText(t, world, { size: false, date: (ms) => savedAtText(language, ms) })}</small>
+                  )}
                   <small>
                     {world.id === currentId
                       ? message("Current world")

@@ -36,6 +36,8 @@ struct WorldDto {
     double player_z = 0;
     double player_yaw = 0;
     std::int64_t revision = 0;
+    std::int64_t created_at = 0;  // milliseconds since the Unix epoch; what tells two worlds of one name apart
+    std::int64_t updated_at = 0;  // the last change, the player's saved place included
     friend bool operator==(const WorldDto&, const WorldDto&) = default;
 };
 VANTAREL_JSON_RECORD(WorldDto, field("id", &Self::id), field("name", &Self::name),
@@ -49,7 +51,8 @@ VANTAREL_JSON_RECORD(WorldDto, field("id", &Self::id), field("name", &Self::name
                      field("passwordProtected", &Self::password_protected), field("entryX", &Self::entry_x),
                      field("entryZ", &Self::entry_z), field("entryYaw", &Self::entry_yaw),
                      field("playerX", &Self::player_x), field("playerZ", &Self::player_z),
-                     field("playerYaw", &Self::player_yaw), field("revision", &Self::revision));
+                     field("playerYaw", &Self::player_yaw), field("revision", &Self::revision),
+                     field("createdAt", &Self::created_at), field("updatedAt", &Self::updated_at));
 
 struct PlanSegmentDto {
     std::string id;

@@ -1,6 +1,7 @@
 #include "records/commands/world_state.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
@@ -32,6 +33,17 @@ std::optional<WorldIndexEntryDto> world_index_entry(const StoredWorldMetadata& s
     const bool password_consistent = salt.readable && hash.readable && salt.value.has_value() == hash.value.has_value();
 
     entry.loadable = name.has_value() && reads_as_uuid(entry.id) && password_consistent;
+
+    const auto read = [](const StoredColumn<std::int64_t>& column) { return column.readable ? column.value : std::nullopt; };
+    const auto cells = [&](const StoredColumn<std::int64_t>& column) -> std::optional<std::int32_t> {
+        const auto value = read(column);
+        if (!value || *value < 1 || *value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+        return static_cast<std::int32_t>(*value);
+    };
+    entry.grid_width = cells(stored.grid_width);
+    entry.grid_depth = cells(stored.grid_depth);
+    entry.created_at = read(stored.created_at);
+    entry.updated_at = read(stored.updated_at);
     return entry;
 }
 

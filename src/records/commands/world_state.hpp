@@ -26,10 +26,19 @@ struct WorldIndexEntryDto {
     std::string name;  // "Damaged world" when the stored name is unusable
     bool password_protected = false;
     bool loadable = false;
+    // What tells worlds of one name apart; each left out when its stored value cannot be read.
+    std::optional<std::int32_t> grid_width;
+    std::optional<std::int32_t> grid_depth;
+    std::optional<std::int64_t> created_at;  // milliseconds since the Unix epoch
+    std::optional<std::int64_t> updated_at;
     friend bool operator==(const WorldIndexEntryDto&, const WorldIndexEntryDto&) = default;
 };
 VANTAREL_JSON_RECORD(WorldIndexEntryDto, field("id", &Self::id), field("name", &Self::name),
-                     field("passwordProtected", &Self::password_protected), field("loadable", &Self::loadable));
+                     field("passwordProtected", &Self::password_protected), field("loadable", &Self::loadable),
+                     field("gridWidth", &Self::grid_width).omit_when_none(),
+                     field("gridDepth", &Self::grid_depth).omit_when_none(),
+                     field("createdAt", &Self::created_at).omit_when_none(),
+                     field("updatedAt", &Self::updated_at).omit_when_none());
 
 struct StartupIndexDto {
     std::vector<WorldIndexEntryDto> worlds;
@@ -134,11 +143,18 @@ struct WorldBackupDto {
     std::string source_name;
     std::int64_t created_at = 0;
     bool password_protected = false;
+    // The backed-up world's size, and when the world it came from was created while that world exists:
+    // what tells backups of worlds of one name apart.
+    std::int32_t grid_width = 0;
+    std::int32_t grid_depth = 0;
+    std::optional<std::int64_t> source_created_at;
     friend bool operator==(const WorldBackupDto&, const WorldBackupDto&) = default;
 };
 VANTAREL_JSON_RECORD(WorldBackupDto, field("id", &Self::id), field("sourceRoomId", &Self::source_room_id),
                      field("sourceName", &Self::source_name), field("createdAt", &Self::created_at),
-                     field("passwordProtected", &Self::password_protected));
+                     field("passwordProtected", &Self::password_protected), field("gridWidth", &Self::grid_width),
+                     field("gridDepth", &Self::grid_depth),
+                     field("sourceCreatedAt", &Self::source_created_at).omit_when_none());
 
 struct UndoStatusDto {
     bool can_undo = false;
@@ -174,6 +190,10 @@ struct StoredWorldMetadata {
     StoredColumn<std::string> name;
     StoredColumn<std::string> password_salt;
     StoredColumn<std::string> password_hash;
+    StoredColumn<std::int64_t> grid_width;
+    StoredColumn<std::int64_t> grid_depth;
+    StoredColumn<std::int64_t> created_at;
+    StoredColumn<std::int64_t> updated_at;
 };
 
 // The index entry, or none when the identifier cannot be read (the caller logs that and goes on).

@@ -196,6 +196,8 @@ Result<records::WorldDto> decode_world_row(const Statement& row) {
     w.player_z = player.z;
     w.player_yaw = player.yaw;
     w.revision = VANTAREL_TRY(c.int64("revision"));
+    w.created_at = VANTAREL_TRY(c.int64("created_at"));
+    w.updated_at = VANTAREL_TRY(c.int64("updated_at"));
     return w;
 }
 

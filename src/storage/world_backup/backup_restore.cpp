@@ -18,11 +18,14 @@
 namespace vantarel::storage {
 namespace {
 
+// With each backup the snapshot's size and the creation time of the world it came from, while that
+// world exists: what tells backups of worlds of one name apart.
 const std::string kListBackups =
     "SELECT backups.id, backups.source_room_id, backups.source_name, backups.created_at, rooms.password_hash IS NOT "
-    "NULL AS password_protected FROM " +
+    "NULL AS password_protected, rooms.grid_width, rooms.grid_depth, source.created_at AS source_created_at FROM " +
     std::string(kBackupSchema) + ".vantarel_world_backups backups JOIN " + std::string(kBackupSchema) +
-    ".rooms rooms ON rooms.id = backups.snapshot_room_id ORDER BY backups.source_name "
+    ".rooms rooms ON rooms.id = backups.snapshot_room_id LEFT JOIN " + std::string(kMainSchema) +
+    ".rooms source ON source.id = backups.source_room_id ORDER BY backups.source_name "
     "COLLATE NOCASE, backups.created_at DESC, backups.id DESC";
 
 const std::string kReadBackup = "SELECT backups.snapshot_room_id, rooms.password_salt, rooms.password_hash FROM " +
@@ -72,6 +75,9 @@ Result<std::vector<records::WorldBackupDto>> read_backups(Connection& c) {
         backup.source_name = VANTAREL_TRY(cols.text("source_name"));
         backup.created_at = VANTAREL_TRY(cols.int64("created_at"));
         backup.password_protected = VANTAREL_TRY(cols.boolean("password_protected"));
+        backup.grid_width = VANTAREL_TRY(cols.int32("grid_width"));
+        backup.grid_depth = VANTAREL_TRY(cols.int32("grid_depth"));
+        backup.source_created_at = VANTAREL_TRY(cols.optional_int64("source_created_at"));
         backups.push_back(std::move(backup));
     }
     return backups;

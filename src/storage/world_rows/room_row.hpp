@@ -15,7 +15,8 @@ namespace vantarel::storage {
 inline constexpr std::string_view kRoomRowSelect =
     "SELECT id, name, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, floor_material, "
     "boundary_north_color, boundary_south_color, boundary_west_color, boundary_east_color, password_salt, "
-    "password_hash, entry_x, entry_z, entry_yaw, player_x, player_z, player_yaw, revision FROM rooms";
+    "password_hash, entry_x, entry_z, entry_yaw, player_x, player_z, player_yaw, revision, created_at, updated_at "
+    "FROM rooms";
 
 // The world `room_id` on a connection the caller holds (inside its transaction, say). NotFound when
 // there is no such world; Database when the query fails; the decoder's failure for a damaged row.

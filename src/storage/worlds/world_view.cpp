@@ -19,6 +19,7 @@
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
 #include "storage/preferences/preferences.hpp"
+#include "storage/world_rows/room_row.hpp"
 #include "storage/world_rows/world_standard_rows.hpp"
 
 namespace vantarel::storage {
@@ -45,18 +46,8 @@ const std::string kCountSql =
     "                JOIN plan_segments segments ON segments.id = posters.segment_id\n"
     "                WHERE segments.room_id = ?)";
 
-#define VANTAREL_ROOM_COLUMNS                                                                               \
-    "SELECT id, name, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, floor_material,\n" \
-    "                boundary_north_color, boundary_south_color,\n"                                         \
-    "                boundary_west_color, boundary_east_color,\n"                                           \
-    "                password_salt, password_hash,\n"                                                       \
-    "                entry_x, entry_z, entry_yaw,\n"                                                        \
-    "                player_x, player_z, player_yaw, revision\n"                                            \
-    "         FROM rooms"
-
-constexpr std::string_view kRoomSql = VANTAREL_ROOM_COLUMNS " WHERE id = ?";
-constexpr std::string_view kNavigationSql = VANTAREL_ROOM_COLUMNS "\n         ORDER BY sort_order, created_at";
-#undef VANTAREL_ROOM_COLUMNS
+const std::string kRoomSql = std::string(kRoomRowSelect) + " WHERE id = ?";
+const std::string kNavigationSql = std::string(kRoomRowSelect) + " ORDER BY sort_order, created_at";
 
 constexpr std::string_view kFloorLinesSql =
     "SELECT id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z,\n"

@@ -119,13 +119,16 @@ WorldDto world() {
     w.player_z = 1e21;
     w.player_yaw = std::numeric_limits<double>::quiet_NaN();
     w.revision = 7;
+    w.created_at = 1767225600000;
+    w.updated_at = -1;
     return w;
 }
 constexpr std::string_view kWorld =
     R"({"id":"w1","name":"My room","gridWidth":3,"gridDepth":2,"ceilingColor":"#C7C4BC","ceilingStyle":"wood_slats",)"
     R"("floorColor":"#B8B4AB","floorMaterial":"carpet","boundaryNorthColor":"#000001","boundarySouthColor":"#000002",)"
     R"("boundaryWestColor":"#000003","boundaryEastColor":"#000004","passwordProtected":true,"entryX":0.0,)"
-    R"("entryZ":10.0,"entryYaw":-0.5,"playerX":1.25,"playerZ":1e21,"playerYaw":null,"revision":7})";
+    R"("entryZ":10.0,"entryYaw":-0.5,"playerX":1.25,"playerZ":1e21,"playerYaw":null,"revision":7,)"
+    R"("createdAt":1767225600000,"updatedAt":-1})";
 
 PlanSegmentDto door() {
     PlanSegmentDto s;
@@ -326,14 +329,14 @@ TEST(ResponseGolden, WorldAndFloorPlan) {
 
 TEST(ResponseGolden, StartupAndWorldState) {
     StartupIndexDto bare;
-    bare.worlds = {WorldIndexEntryDto{"w1", "Damaged world", false, false}};
+    bare.worlds = {WorldIndexEntryDto{"w1", "Damaged world", false, false, {}, {}, {}, {}}};
     bare.preferences = preferences();
     bare.last_opened_world_id = "w1";
     bare.app_version = "0.1.207+1a2b3c4d-dirty";
     StartupIndexDto noticed = bare;
     noticed.app_version = "0.1.207";
     noticed.app_version_date = "2026-12-31";
-    noticed.worlds.clear();
+    noticed.worlds = {WorldIndexEntryDto{"w2", "My room", false, true, 30, 20, 5, 6}};
     noticed.backup_warning = std::string(kBackupsUnavailableNotice);
     noticed.managed_sync = ManagedSyncConfigDto{"w1", 10, 12, 3};
     noticed.workspace =
@@ -365,7 +368,9 @@ TEST(ResponseGolden, StartupAndWorldState) {
              R"("preferences":)",
              kPreferences, R"(,"lastOpenedWorldId":"w1","appVersion":"0.1.207+1a2b3c4d-dirty","appVersionDate":""})")},
         {"start-up index with every notice", json::to_compact(noticed),
-         str(R"({"worlds":[],"preferences":)", kPreferences,
+         str(R"({"worlds":[{"id":"w2","name":"My room","passwordProtected":false,"loadable":true,"gridWidth":30,)"
+             R"("gridDepth":20,"createdAt":5,"updatedAt":6}],"preferences":)",
+             kPreferences,
              R"(,"lastOpenedWorldId":"w1","appVersion":"0.1.207","appVersionDate":"2026-12-31",)"
              R"("backupWarning":"startup.automaticBackupsUnavailable",)"
              R"("managedSync":{"homeRoomId":"w1","landingGridX":10,"landingGridZ":12,"revision":3},)"
@@ -390,8 +395,12 @@ TEST(ResponseGolden, StartupAndWorldState) {
         {"package import", json::to_compact(PackageImportResultDto{bootstrap, empty_session(), 0, 0, 0, 0, {}}),
          str(R"({"bootstrap":)", bootstrap_text, R"(,"workspaceSession":)", kEmptySession,
              R"(,"sourceCount":0,"fileCount":0,"directoryCount":0,"contentBytes":0,"warnings":[]})")},
-        {"backup", json::to_compact(WorldBackupDto{"k", "w1", "My room", -5, true}),
-         R"({"id":"k","sourceRoomId":"w1","sourceName":"My room","createdAt":-5,"passwordProtected":true})"},
+        {"backup", json::to_compact(WorldBackupDto{"k", "w1", "My room", -5, true, 30, 20, 9}),
+         R"({"id":"k","sourceRoomId":"w1","sourceName":"My room","createdAt":-5,"passwordProtected":true,)"
+         R"("gridWidth":30,"gridDepth":20,"sourceCreatedAt":9})"},
+        {"backup of a world that is gone", json::to_compact(WorldBackupDto{"k", "w1", "My room", -5, false, 30, 20, {}}),
+         R"({"id":"k","sourceRoomId":"w1","sourceName":"My room","createdAt":-5,"passwordProtected":false,)"
+         R"("gridWidth":30,"gridDepth":20})"},
         {"nothing to undo", json::to_compact(UndoStatusDto{}), R"({"canUndo":false,"label":null})"},
         {"undo result", json::to_compact(UndoResultDto{"Move box", locked, {}}),
          str(R"({"label":"Move box","startup":)", json::to_compact(locked), R"(,"keptInTrash":[]})")},

@@ -94,15 +94,25 @@ TEST(WorldIndex, EntryDerivation) {
     braced.id.value = "{" + id + "}";
     StoredWorldMetadata plain = stored("Room");
     plain.id.value = "6f0c1a2e5b7d4c1e9a3f0123456789AB";
+    StoredWorldMetadata with_facts = stored("Room");
+    with_facts.grid_width.value = 30;
+    with_facts.grid_depth.value = 20;
+    with_facts.created_at.value = 5;
+    with_facts.updated_at.value = -6;
+    StoredWorldMetadata bad_facts = with_facts;
+    bad_facts.grid_width.readable = false;
+    bad_facts.grid_depth.value = 0;
+    bad_facts.created_at.readable = false;
+    bad_facts.updated_at.value.reset();
 
     const Case cases[] = {
-        {"sound, name trimmed", stored("  My room \t"), {id, "My room", false, true}},
-        {"protected", stored("Vault", "salt", "hash"), {id, "Vault", true, true}},
-        {"empty after trimming", stored("   "), {id, "Damaged world", false, false}},
-        {"null name", stored(std::nullopt), {id, "Damaged world", false, false}},
-        {"unreadable name", unreadable_name, {id, "Damaged world", false, false}},
-        {"control character", stored("Ro\x07om"), {id, "Damaged world", false, false}},
-        {"81 characters", stored(std::string(81, 'a')), {id, "Damaged world", false, false}},
+        {"sound, name trimmed", stored("  My room \t"), {id, "My room", false, true, {}, {}, {}, {}}},
+        {"protected", stored("Vault", "salt", "hash"), {id, "Vault", true, true, {}, {}, {}, {}}},
+        {"empty after trimming", stored("   "), {id, "Damaged world", false, false, {}, {}, {}, {}}},
+        {"null name", stored(std::nullopt), {id, "Damaged world", false, false, {}, {}, {}, {}}},
+        {"unreadable name", unreadable_name, {id, "Damaged world", false, false, {}, {}, {}, {}}},
+        {"control character", stored("Ro\x07om"), {id, "Damaged world", false, false, {}, {}, {}, {}}},
+        {"81 characters", stored(std::string(81, 'a')), {id, "Damaged world", false, false, {}, {}, {}, {}}},
         {"80 characters of two bytes each",
          stored([] {
              std::string s;
@@ -115,15 +125,17 @@ TEST(WorldIndex, EntryDerivation) {
               for (int i = 0; i < 80; ++i) s += "\xC3\xA9";
               return s;
           }(),
-          false, true}},
-        {"salt without hash", stored("Room", "salt"), {id, "Room", false, false}},
-        {"hash without salt", stored("Room", std::nullopt, "hash"), {id, "Room", true, false}},
-        {"hash unreadable", unreadable_hash, {id, "Room", false, false}},
-        {"salt unreadable", unreadable_salt, {id, "Room", true, false}},
-        {"identifier not a UUID", not_uuid, {"world-1", "Room", false, false}},
-        {"urn form", urn, {"urn:uuid:" + id, "Room", false, true}},
-        {"braced form", braced, {"{" + id + "}", "Room", false, true}},
-        {"plain 32 digits", plain, {"6f0c1a2e5b7d4c1e9a3f0123456789AB", "Room", false, true}},
+          false, true, {}, {}, {}, {}}},
+        {"salt without hash", stored("Room", "salt"), {id, "Room", false, false, {}, {}, {}, {}}},
+        {"hash without salt", stored("Room", std::nullopt, "hash"), {id, "Room", true, false, {}, {}, {}, {}}},
+        {"hash unreadable", unreadable_hash, {id, "Room", false, false, {}, {}, {}, {}}},
+        {"salt unreadable", unreadable_salt, {id, "Room", true, false, {}, {}, {}, {}}},
+        {"identifier not a UUID", not_uuid, {"world-1", "Room", false, false, {}, {}, {}, {}}},
+        {"urn form", urn, {"urn:uuid:" + id, "Room", false, true, {}, {}, {}, {}}},
+        {"braced form", braced, {"{" + id + "}", "Room", false, true, {}, {}, {}, {}}},
+        {"plain 32 digits", plain, {"6f0c1a2e5b7d4c1e9a3f0123456789AB", "Room", false, true, {}, {}, {}, {}}},
+        {"size and times", with_facts, {id, "Room", false, true, 30, 20, 5, -6}},
+        {"size unreadable or not a size, times unreadable", bad_facts, {id, "Room", false, true, {}, {}, {}, {}}},
     };
     for (const Case& c : cases) {
         auto entry = world_index_entry(c.metadata);

@@ -42,7 +42,10 @@ TEST_F(StartupIndexTest, DefaultWorldIndexHasTheFixedShape) {
     EXPECT_EQ(
         index_text(),
         "{\"worlds\":[{\"id\":\"" + id +
-            "\",\"name\":\"My room\",\"passwordProtected\":false,\"loadable\":true}],"
+            "\",\"name\":\"My room\",\"passwordProtected\":false,\"loadable\":true,\"gridWidth\":200,"
+            "\"gridDepth\":200,\"createdAt\":" +
+            one("SELECT created_at FROM rooms") + ",\"updatedAt\":" + one("SELECT updated_at FROM rooms") +
+            "}],"
             "\"preferences\":" +
             preferences + ",\"lastOpenedWorldId\":\"\",\"appVersion\":\"" + std::string(util::app_version()) +
             "\",\"appVersionDate\":\"" + std::string(util::app_version_date()) + "\",\"managedSync\":" + managed +
@@ -82,7 +85,9 @@ TEST_F(StartupIndexTest, OptionalRecordsAreLeftOutWhenAbsentAndTheWarningIsCopie
 
 TEST_F(StartupIndexTest, WorldPickerListsEveryWorldInOrderAndMarksDamagedOnes) {
     const std::string first = world_id();
-    exec("UPDATE rooms SET sort_order = 5, created_at = 100 WHERE id = '" + first + "'");
+    exec("UPDATE rooms SET sort_order = 5, grid_width = 20, grid_depth = 20, created_at = 100, updated_at = 0 "
+         "WHERE id = '" +
+         first + "'");
     // Equal sort order: the older one first.
     insert_raw_room("'0190a1b2-0000-7000-8000-000000000002', '  Trimmed  ', NULL, NULL", 1);
     exec("UPDATE rooms SET created_at = 5 WHERE id = '0190a1b2-0000-7000-8000-000000000002'");
@@ -98,19 +103,38 @@ TEST_F(StartupIndexTest, WorldPickerListsEveryWorldInOrderAndMarksDamagedOnes) {
     insert_raw_room("'0190a1b2-0000-7000-8000-000000000009', x'4142', NULL, NULL", 10);
     insert_raw_room("'0190a1b2-0000-7000-8000-000000000010', 'Text hash', NULL, 'secret'", 11);
 
-    const auto entry = [](std::string id, std::string name, bool locked, bool loadable) {
+    // Every row is 20 x 20 m, last changed at 0; only the creation times differ.
+    const auto entry = [](std::string id, std::string name, bool locked, bool loadable, int created = 0) {
         return "{\"id\":\"" + id + "\",\"name\":\"" + name + "\",\"passwordProtected\":" + (locked ? "true" : "false") +
-               ",\"loadable\":" + (loadable ? "true" : "false") + "}";
+               ",\"loadable\":" + (loadable ? "true" : "false") +
+               ",\"gridWidth\":20,\"gridDepth\":20,\"createdAt\":" + std::to_string(created) + ",\"updatedAt\":0}";
     };
     const std::string p = "0190a1b2-0000-7000-8000-0000000000";
     EXPECT_EQ(worlds_text(),
-              "[" + entry(p + "01", "Older", false, true) + "," + entry(p + "02", "Trimmed", false, true) + "," +
+              "[" + entry(p + "01", "Older", false, true, 1) + "," + entry(p + "02", "Trimmed", false, true, 5) + "," +
                   entry("plain-word", "Word id", false, false) + "," + entry(p + "03", "Damaged world", true, false) +
-                  "," + entry(p + "04", "Damaged world", false, false) + "," + entry(first, "My room", false, true) +
+                  "," + entry(p + "04", "Damaged world", false, false) + "," + entry(first, "My room", false, true, 100) +
                   "," + entry(p + "05", "Damaged world", false, false) + "," +
                   entry(p + "06", "Salt only", false, false) + "," + entry(p + "07", "Hash only", true, false) + "," +
                   entry(p + "08", "Locked", true, true) + "," + entry(p + "09", "Damaged world", false, false) + "," +
                   entry(p + "10", "Text hash", false, false) + "]");
+}
+
+// A size or time another program left as text or a fraction is left out of its entry; the world is still
+// listed, as loadable as its other columns make it.
+TEST_F(StartupIndexTest, SizesAndTimesThatCannotBeReadAreLeftOut) {
+    const std::string odd = "0190a1b2-0000-7000-8000-000000000001";
+    insert_raw_room("'" + odd + "', 'Odd', NULL, NULL", 1);
+    exec("PRAGMA ignore_check_constraints = ON");
+    exec("UPDATE rooms SET grid_width = 2.5, grid_depth = 0, created_at = 'then', updated_at = 7 WHERE id = '" + odd +
+         "'");
+    exec("PRAGMA ignore_check_constraints = OFF");
+    const auto index = ok("get_startup_index");
+    const auto worlds = index.root().find("worlds")->as_array();
+    ASSERT_EQ(worlds.size(), 2u);
+    // The parsed members come back in name order.
+    EXPECT_EQ(json::to_compact(worlds[1]),
+              "{\"id\":\"" + odd + "\",\"loadable\":true,\"name\":\"Odd\",\"passwordProtected\":false,\"updatedAt\":7}");
 }
 
 TEST_F(StartupIndexTest, RowWithoutReadableIdIsSkippedAndLogged) {

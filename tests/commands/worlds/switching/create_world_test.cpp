@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -233,9 +234,43 @@ TEST_F(CreateWorldTest, ArrivesInOpenFloorAtEverySizeWithAndWithoutTheWorkspaceB
     }
 }
 
-TEST_F(CreateWorldTest, ANameAnotherWorldHasIsAccepted) {
-    ok("create_world", create_args("My room", "20", "20"));
+// Two worlds of one name: the answer's world list, the start-up index and an opened world's list each
+// carry every world's size and the times its row holds, which tell the two apart.
+TEST_F(CreateWorldTest, ANameAnotherWorldHasIsAcceptedAndEveryListTellsThemApart) {
+    const std::string first = world_id();
+    exec("UPDATE rooms SET created_at = 1767225600000, updated_at = 1767229200000");
+    const auto created = ok("create_world", create_args("My room", "20", "30"));
+    const std::string second = shown_world(created);
     EXPECT_EQ(count("rooms", "name = 'My room'"), "2");
+    EXPECT_NE(one("SELECT created_at FROM rooms WHERE id = '" + second + "'"), "1767225600000");
+
+    // "id name width x depth created changed" of each listed world, and the same from the rows.
+    const auto facts = [](std::span<const json::Value> worlds) {
+        std::vector<std::string> out;
+        for (const json::Value& w : worlds) {
+            const auto number = [&](const char* key) {
+                const json::Value* value = w.find(key);
+                return value && value->is_integer() ? std::to_string(value->as_uint()) : std::string("?");
+            };
+            out.push_back(std::string(w.find("id")->as_string()) + " " + std::string(w.find("name")->as_string()) +
+                          " " + number("gridWidth") + "x" + number("gridDepth") + " " + number("createdAt") + " " +
+                          number("updatedAt"));
+        }
+        return out;
+    };
+    const auto stored = [&] {
+        std::vector<std::string> out;
+        for (const std::string& id : {first, second})
+            out.push_back(one("SELECT id || ' ' || name || ' ' || grid_width || 'x' || grid_depth || ' ' || created_at "
+                              "|| ' ' || updated_at FROM rooms WHERE id = '" +
+                              id + "'"));
+        return out;
+    };
+    EXPECT_EQ(facts(created.root().find("bootstrap")->find("rooms")->as_array()), stored());
+    EXPECT_EQ(facts(ok("get_startup_index").root().find("worlds")->as_array()), stored());
+    const auto opened = ok("get_world", R"({"roomId":")" + first + R"(","password":null})");
+    EXPECT_EQ(facts(opened.root().find("bootstrap")->find("rooms")->as_array()), stored());
+    EXPECT_EQ(stored().front(), first + " My room 200x200 1767225600000 1767229200000");
 }
 
 TEST_F(CreateWorldTest, RefusedNamesAndSizesStoreNothing) {

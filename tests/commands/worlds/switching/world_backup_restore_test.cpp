@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,33 @@ TEST_F(WorldBackupRestoreTest, TheListOrdersNamesWithoutCaseThenNewestThenLarger
     EXPECT_EQ(first.find("sourceRoomId")->as_string(), a);
     EXPECT_FALSE(first.find("passwordProtected")->as_bool());
     EXPECT_TRUE(first.find("createdAt")->is_number());
+}
+
+// Backups of two worlds of one name carry what tells them apart: the backed-up size, and when the world
+// each came from was created, for as long as that world exists.
+TEST_F(WorldBackupRestoreTest, BackupsOfWorldsOfOneNameCarryTheirSizeAndTheirWorldsCreation) {
+    const std::string home = one("SELECT id FROM rooms");
+    exec("UPDATE rooms SET name = 'My room', created_at = 1767225600000 WHERE id = '" + home + "'");
+    ASSERT_TRUE(back_up());
+    add_world(kVault, "My room", 30, 20);
+    activate(kVault);
+    ASSERT_TRUE(back_up());
+    const auto facts = [&] {
+        std::map<std::string, std::string> out;
+        const auto reply = ok("list_world_backups");
+        for (const json::Value& backup : reply.root().as_array()) {
+            const json::Value* created = backup.find("sourceCreatedAt");
+            out[std::string(backup.find("sourceRoomId")->as_string())] =
+                std::to_string(backup.find("gridWidth")->as_uint()) + "x" +
+                std::to_string(backup.find("gridDepth")->as_uint()) + " " +
+                (created ? std::to_string(created->as_uint()) : "gone");
+        }
+        return out;
+    };
+    const std::string home_size = one("SELECT grid_width || 'x' || grid_depth FROM rooms WHERE id = '" + home + "'");
+    EXPECT_EQ(facts(), (std::map<std::string, std::string>{{home, home_size + " 1767225600000"}, {kVault, "30x20 1"}}));
+    exec("DELETE FROM rooms WHERE id = '" + std::string(kVault) + "'");
+    EXPECT_EQ(facts(), (std::map<std::string, std::string>{{home, home_size + " 1767225600000"}, {kVault, "30x20 gone"}}));
 }
 
 TEST_F(WorldBackupRestoreTest, TheRestoredWorldIsANewOpenActiveWorldWithTheBackedUpPlan) {
