@@ -29,8 +29,7 @@ const backupOf = (worldId) =>
 const dateText = (ms) => new Intl.DateTimeFormat("en-US", { dateStyle: "medium", timeStyle: "short" }).format(ms);
 // A text as a pattern; its blanks match any blank (the date formats put narrow ones before AM and PM).
 const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&").replace(/\s/g, "\\s");
-const backupDateText = (ms) =>
-  new Intl.DateTimeFormat("en-GB", { dateStyle: "medium", timeStyle: "short" }).format(ms);
+const backupDateText = (ms) => new Intl.DateTimeFormat("en-GB", { dateStyle: "medium", timeStyle: "short" }).format(ms);
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });

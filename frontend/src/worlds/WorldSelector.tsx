@@ -122,7 +122,9 @@ export default function WorldSelector({
                     {world.gridWidth} × {world.gridDepth} m
                   </small>
                   {sharedNames.has(world.id) && (
-                    <small className="vt-worlds-apart">{worldApartText(t, world, { size: false, date: (ms) => savedAtText(language, ms) })}</small>
+                    <small className="vt-worlds-apart">
+                      {worldApartText(t, world, { size: false, date: (ms) => savedAtText(language, ms) })}
+                    </small>
                   )}
                   <small>
                     {world.id === currentId

@@ -40,19 +40,16 @@ struct WorldDto {
     std::int64_t updated_at = 0;  // the last change, the player's saved place included
     friend bool operator==(const WorldDto&, const WorldDto&) = default;
 };
-VANTAREL_JSON_RECORD(WorldDto, field("id", &Self::id), field("name", &Self::name),
-                     field("gridWidth", &Self::grid_width), field("gridDepth", &Self::grid_depth),
-                     field("ceilingColor", &Self::ceiling_color), field("ceilingStyle", &Self::ceiling_style),
-                     field("floorColor", &Self::floor_color), field("floorMaterial", &Self::floor_material),
-                     field("boundaryNorthColor", &Self::boundary_north_color),
-                     field("boundarySouthColor", &Self::boundary_south_color),
-                     field("boundaryWestColor", &Self::boundary_west_color),
-                     field("boundaryEastColor", &Self::boundary_east_color),
-                     field("passwordProtected", &Self::password_protected), field("entryX", &Self::entry_x),
-                     field("entryZ", &Self::entry_z), field("entryYaw", &Self::entry_yaw),
-                     field("playerX", &Self::player_x), field("playerZ", &Self::player_z),
-                     field("playerYaw", &Self::player_yaw), field("revision", &Self::revision),
-                     field("createdAt", &Self::created_at), field("updatedAt", &Self::updated_at));
+VANTAREL_JSON_RECORD(
+    WorldDto, field("id", &Self::id), field("name", &Self::name), field("gridWidth", &Self::grid_width),
+    field("gridDepth", &Self::grid_depth), field("ceilingColor", &Self::ceiling_color),
+    field("ceilingStyle", &Self::ceiling_style), field("floorColor", &Self::floor_color),
+    field("floorMaterial", &Self::floor_material), field("boundaryNorthColor", &Self::boundary_north_color),
+    field("boundarySouthColor", &Self::boundary_south_color), field("boundaryWestColor", &Self::boundary_west_color),
+    field("boundaryEastColor", &Self::boundary_east_color), field("passwordProtected", &Self::password_protected),
+    field("entryX", &Self::entry_x), field("entryZ", &Self::entry_z), field("entryYaw", &Self::entry_yaw),
+    field("playerX", &Self::player_x), field("playerZ", &Self::player_z), field("playerYaw", &Self::player_yaw),
+    field("revision", &Self::revision), field("createdAt", &Self::created_at), field("updatedAt", &Self::updated_at));
 
 struct PlanSegmentDto {
     std::string id;

@@ -34,7 +34,9 @@ std::optional<WorldIndexEntryDto> world_index_entry(const StoredWorldMetadata& s
 
     entry.loadable = name.has_value() && reads_as_uuid(entry.id) && password_consistent;
 
-    const auto read = [](const StoredColumn<std::int64_t>& column) { return column.readable ? column.value : std::nullopt; };
+    const auto read = [](const StoredColumn<std::int64_t>& column) {
+        return column.readable ? column.value : std::nullopt;
+    };
     const auto cells = [&](const StoredColumn<std::int64_t>& column) -> std::optional<std::int32_t> {
         const auto value = read(column);
         if (!value || *value < 1 || *value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;

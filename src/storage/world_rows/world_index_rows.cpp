@@ -60,16 +60,15 @@ StoredColumn<std::int64_t> integer_column(const Statement& row, int column) {
 
 Result<std::vector<records::StoredWorldMetadata>> read_world_metadata(DatabasePool& pool) {
     return run_on_pool(pool, [](Connection& c) -> Result<std::vector<records::StoredWorldMetadata>> {
-        auto statement =
-            VANTAREL_TRY(prepare(c,
-                                 "SELECT id, name, password_salt, password_hash, grid_width, grid_depth, "
-                                 "created_at, updated_at FROM rooms ORDER BY sort_order, created_at"));
+        auto statement = VANTAREL_TRY(prepare(c,
+                                              "SELECT id, name, password_salt, password_hash, grid_width, grid_depth, "
+                                              "created_at, updated_at FROM rooms ORDER BY sort_order, created_at"));
         std::vector<records::StoredWorldMetadata> out;
         while (VANTAREL_TRY(step(statement)))
-            out.push_back(records::StoredWorldMetadata{
-                text_column(statement, 0), text_column(statement, 1), bytes_column(statement, 2),
-                bytes_column(statement, 3), integer_column(statement, 4), integer_column(statement, 5),
-                integer_column(statement, 6), integer_column(statement, 7)});
+            out.push_back(records::StoredWorldMetadata{text_column(statement, 0), text_column(statement, 1),
+                                                       bytes_column(statement, 2), bytes_column(statement, 3),
+                                                       integer_column(statement, 4), integer_column(statement, 5),
+                                                       integer_column(statement, 6), integer_column(statement, 7)});
         return out;
     });
 }

@@ -398,7 +398,8 @@ TEST(ResponseGolden, StartupAndWorldState) {
         {"backup", json::to_compact(WorldBackupDto{"k", "w1", "My room", -5, true, 30, 20, 9}),
          R"({"id":"k","sourceRoomId":"w1","sourceName":"My room","createdAt":-5,"passwordProtected":true,)"
          R"("gridWidth":30,"gridDepth":20,"sourceCreatedAt":9})"},
-        {"backup of a world that is gone", json::to_compact(WorldBackupDto{"k", "w1", "My room", -5, false, 30, 20, {}}),
+        {"backup of a world that is gone",
+         json::to_compact(WorldBackupDto{"k", "w1", "My room", -5, false, 30, 20, {}}),
          R"({"id":"k","sourceRoomId":"w1","sourceName":"My room","createdAt":-5,"passwordProtected":false,)"
          R"("gridWidth":30,"gridDepth":20})"},
         {"nothing to undo", json::to_compact(UndoStatusDto{}), R"({"canUndo":false,"label":null})"},

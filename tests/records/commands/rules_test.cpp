@@ -125,7 +125,12 @@ TEST(WorldIndex, EntryDerivation) {
               for (int i = 0; i < 80; ++i) s += "\xC3\xA9";
               return s;
           }(),
-          false, true, {}, {}, {}, {}}},
+          false,
+          true,
+          {},
+          {},
+          {},
+          {}}},
         {"salt without hash", stored("Room", "salt"), {id, "Room", false, false, {}, {}, {}, {}}},
         {"hash without salt", stored("Room", std::nullopt, "hash"), {id, "Room", true, false, {}, {}, {}, {}}},
         {"hash unreadable", unreadable_hash, {id, "Room", false, false, {}, {}, {}, {}}},

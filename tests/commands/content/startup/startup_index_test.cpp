@@ -85,9 +85,10 @@ TEST_F(StartupIndexTest, OptionalRecordsAreLeftOutWhenAbsentAndTheWarningIsCopie
 
 TEST_F(StartupIndexTest, WorldPickerListsEveryWorldInOrderAndMarksDamagedOnes) {
     const std::string first = world_id();
-    exec("UPDATE rooms SET sort_order = 5, grid_width = 20, grid_depth = 20, created_at = 100, updated_at = 0 "
-         "WHERE id = '" +
-         first + "'");
+    exec(
+        "UPDATE rooms SET sort_order = 5, grid_width = 20, grid_depth = 20, created_at = 100, updated_at = 0 "
+        "WHERE id = '" +
+        first + "'");
     // Equal sort order: the older one first.
     insert_raw_room("'0190a1b2-0000-7000-8000-000000000002', '  Trimmed  ', NULL, NULL", 1);
     exec("UPDATE rooms SET created_at = 5 WHERE id = '0190a1b2-0000-7000-8000-000000000002'");
@@ -113,11 +114,11 @@ TEST_F(StartupIndexTest, WorldPickerListsEveryWorldInOrderAndMarksDamagedOnes) {
     EXPECT_EQ(worlds_text(),
               "[" + entry(p + "01", "Older", false, true, 1) + "," + entry(p + "02", "Trimmed", false, true, 5) + "," +
                   entry("plain-word", "Word id", false, false) + "," + entry(p + "03", "Damaged world", true, false) +
-                  "," + entry(p + "04", "Damaged world", false, false) + "," + entry(first, "My room", false, true, 100) +
-                  "," + entry(p + "05", "Damaged world", false, false) + "," +
-                  entry(p + "06", "Salt only", false, false) + "," + entry(p + "07", "Hash only", true, false) + "," +
-                  entry(p + "08", "Locked", true, true) + "," + entry(p + "09", "Damaged world", false, false) + "," +
-                  entry(p + "10", "Text hash", false, false) + "]");
+                  "," + entry(p + "04", "Damaged world", false, false) + "," +
+                  entry(first, "My room", false, true, 100) + "," + entry(p + "05", "Damaged world", false, false) +
+                  "," + entry(p + "06", "Salt only", false, false) + "," + entry(p + "07", "Hash only", true, false) +
+                  "," + entry(p + "08", "Locked", true, true) + "," + entry(p + "09", "Damaged world", false, false) +
+                  "," + entry(p + "10", "Text hash", false, false) + "]");
 }
 
 // A size or time another program left as text or a fraction is left out of its entry; the world is still
@@ -133,8 +134,9 @@ TEST_F(StartupIndexTest, SizesAndTimesThatCannotBeReadAreLeftOut) {
     const auto worlds = index.root().find("worlds")->as_array();
     ASSERT_EQ(worlds.size(), 2u);
     // The parsed members come back in name order.
-    EXPECT_EQ(json::to_compact(worlds[1]),
-              "{\"id\":\"" + odd + "\",\"loadable\":true,\"name\":\"Odd\",\"passwordProtected\":false,\"updatedAt\":7}");
+    EXPECT_EQ(
+        json::to_compact(worlds[1]),
+        "{\"id\":\"" + odd + "\",\"loadable\":true,\"name\":\"Odd\",\"passwordProtected\":false,\"updatedAt\":7}");
 }
 
 TEST_F(StartupIndexTest, RowWithoutReadableIdIsSkippedAndLogged) {

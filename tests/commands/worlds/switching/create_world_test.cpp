@@ -261,9 +261,10 @@ TEST_F(CreateWorldTest, ANameAnotherWorldHasIsAcceptedAndEveryListTellsThemApart
     const auto stored = [&] {
         std::vector<std::string> out;
         for (const std::string& id : {first, second})
-            out.push_back(one("SELECT id || ' ' || name || ' ' || grid_width || 'x' || grid_depth || ' ' || created_at "
-                              "|| ' ' || updated_at FROM rooms WHERE id = '" +
-                              id + "'"));
+            out.push_back(
+                one("SELECT id || ' ' || name || ' ' || grid_width || 'x' || grid_depth || ' ' || created_at "
+                    "|| ' ' || updated_at FROM rooms WHERE id = '" +
+                    id + "'"));
         return out;
     };
     EXPECT_EQ(facts(created.root().find("bootstrap")->find("rooms")->as_array()), stored());

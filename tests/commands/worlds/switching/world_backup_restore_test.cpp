@@ -129,7 +129,8 @@ TEST_F(WorldBackupRestoreTest, BackupsOfWorldsOfOneNameCarryTheirSizeAndTheirWor
     const std::string home_size = one("SELECT grid_width || 'x' || grid_depth FROM rooms WHERE id = '" + home + "'");
     EXPECT_EQ(facts(), (std::map<std::string, std::string>{{home, home_size + " 1767225600000"}, {kVault, "30x20 1"}}));
     exec("DELETE FROM rooms WHERE id = '" + std::string(kVault) + "'");
-    EXPECT_EQ(facts(), (std::map<std::string, std::string>{{home, home_size + " 1767225600000"}, {kVault, "30x20 gone"}}));
+    EXPECT_EQ(facts(),
+              (std::map<std::string, std::string>{{home, home_size + " 1767225600000"}, {kVault, "30x20 gone"}}));
 }
 
 TEST_F(WorldBackupRestoreTest, TheRestoredWorldIsANewOpenActiveWorldWithTheBackedUpPlan) {
