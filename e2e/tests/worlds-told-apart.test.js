@@ -1,6 +1,7 @@
 // Two worlds of one name as a user meets them: a second "My room" is made with the new-world form, each
 // world is backed up (the test build runs the backup loop every 1.5 s), and the world list, the backup
-// list and the start-up picker each show what tells the two apart: their sizes and their times.
+// list, quick search, the floor plan's world chooser and the start-up picker each show what tells the two
+// apart: their sizes and their times.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -8,7 +9,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { STATE_WAIT_MS, artifacts, openWorld, waitFor, drawnFrame } from "../support/room.js";
+import { STATE_WAIT_MS, artifacts, openWorld, openPanelByKey, waitFor, drawnFrame } from "../support/room.js";
 
 const NAME = "My room";
 
@@ -107,6 +108,40 @@ describe("worlds of one name", () => {
     await selector().locator('section[aria-label="Automatic world backups"]').scrollIntoViewIfNeeded();
     await drawnFrame(page);
     writeFileSync(join(artifacts, "worlds-told-apart-selector.png"), await page.screenshot());
+  });
+
+  it("quick search and the floor plan's world chooser show each world's size and times", async () => {
+    await page.keyboard.press("KeyQ");
+    await waitFor(async () => (await selector().count()) === 0, STATE_WAIT_MS, "the selector to close");
+    await openPanelByKey(page, "F3", "quickSearch");
+    await page.getByRole("searchbox", { name: "Search the current Vantarel context" }).fill(NAME);
+    // The other world of the name (the second is shown): its row says what it is.
+    const other = page.locator(".vt-search-result", { hasText: "200 × 200 m" });
+    await other.waitFor({ timeout: STATE_WAIT_MS });
+    assert.match(
+      await other.innerText(),
+      new RegExp(`Local world · 200 × 200 m · created ${escaped(dateText(first.createdAt))} · last changed \\S`),
+    );
+    await drawnFrame(page);
+    writeFileSync(join(artifacts, "worlds-told-apart-search.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await waitFor(
+      async () => (await page.locator('[data-panel="quickSearch"]').count()) === 0,
+      STATE_WAIT_MS,
+      "search to close",
+    );
+
+    await openPanelByKey(page, "KeyM", "floorPlan");
+    const options = await page.getByRole("combobox", { name: "Choose world" }).locator("option").allInnerTexts();
+    assert.equal(options.length, 2, options.join(" | "));
+    assert.match(options[0], new RegExp(`^${NAME} \\(200 × 200 m · created ${escaped(dateText(first.createdAt))} · `));
+    assert.match(options[1], new RegExp(`^${NAME} \\(30 × 20 m · created ${escaped(dateText(second.createdAt))} · `));
+    await page.keyboard.press("KeyM");
+    await waitFor(
+      async () => (await page.locator(".vt-plan-editor").count()) === 0,
+      STATE_WAIT_MS,
+      "the plan to close",
+    );
   });
 
   it("the start-up picker shows each world's size and times", async () => {

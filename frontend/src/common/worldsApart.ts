@@ -55,3 +55,21 @@ export function worldApartText(
   ];
   return parts.filter((part): part is string => part !== null).join(" · ");
 }
+
+/** Each world's label in a chooser: its name, and where another world there shares it, what tells them apart. */
+export function worldChoiceLabels(
+  t: Translate,
+  worlds: readonly ({ id: string; name: string } & WorldApartFacts)[],
+): Map<string, string> {
+  const shared = sharedNameKeys(
+    worlds,
+    (world) => world.name,
+    (world) => world.id,
+  );
+  return new Map(
+    worlds.map((world) => [
+      world.id,
+      shared.has(world.id) ? `${world.name} (${worldApartText(t, world)})` : world.name,
+    ]),
+  );
+}

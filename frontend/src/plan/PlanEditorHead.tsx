@@ -2,6 +2,7 @@
 // and the line under it that explains the chosen tool.
 
 import { useTexts } from "../common/texts";
+import { worldChoiceLabels, type WorldApartFacts } from "../common/worldsApart";
 import type { WorldDto } from "../store/records";
 import { EDITOR_TOOLS, MAX_LIGHTS, type EditorTool } from "./editorTools";
 
@@ -9,7 +10,7 @@ export interface PlanEditorHeadProps {
   room: WorldDto;
   w: number;
   d: number;
-  worlds: readonly { id: string; name: string }[];
+  worlds: readonly ({ id: string; name: string } & WorldApartFacts)[];
   tool: EditorTool;
   zoom: number;
   busy: boolean;
@@ -25,6 +26,7 @@ export interface PlanEditorHeadProps {
 export function PlanEditorHead(props: PlanEditorHeadProps) {
   const { room, tool, busy, lightsFull, undo } = props;
   const { t } = useTexts();
+  const worldLabels = worldChoiceLabels(t, props.worlds);
   return (
     <>
       <header className="vt-plan-head">
@@ -42,7 +44,7 @@ export function PlanEditorHead(props: PlanEditorHeadProps) {
         >
           {props.worlds.map((world) => (
             <option key={world.id} value={world.id}>
-              {world.name}
+              {worldLabels.get(world.id)}
             </option>
           ))}
         </select>

@@ -3,6 +3,7 @@
 import { useState } from "react";
 
 import { useTexts } from "../common/texts";
+import { worldChoiceLabels } from "../common/worldsApart";
 import type { WorldDto } from "../store/records";
 
 export interface PortalDoorFormProps {
@@ -16,6 +17,7 @@ export interface PortalDoorFormProps {
 
 export function PortalDoorForm({ door, worlds, busy, onSave }: PortalDoorFormProps) {
   const { t } = useTexts();
+  const worldLabels = worldChoiceLabels(t, worlds);
   const [destination, setDestination] = useState(door.destination);
   return (
     <form
@@ -32,7 +34,7 @@ export function PortalDoorForm({ door, worlds, busy, onSave }: PortalDoorFormPro
           <option value="">{t("floorPlanEditor.noPortal")}</option>
           {worlds.map((r) => (
             <option key={r.id} value={r.id}>
-              {r.name}
+              {worldLabels.get(r.id)}
             </option>
           ))}
         </select>

@@ -155,6 +155,30 @@ describe("the items of the shown world", () => {
     ]);
   });
 
+  it("says what tells another world of the shown world's name apart, and nothing for a name of its own", () => {
+    const created = Date.UTC(2026, 2, 4, 10, 0);
+    const items = searchItems(
+      {
+        worldId: "w1",
+        worldName: "My room",
+        boxes: [],
+        posters: [],
+        worlds: [
+          { id: "w1", name: "My room", passwordProtected: false, gridWidth: 200, gridDepth: 200 },
+          { id: "w2", name: "my room", passwordProtected: true, gridWidth: 30, gridDepth: 20, createdAt: created },
+          { id: "w3", name: "Vault", passwordProtected: true, gridWidth: 30, gridDepth: 20, createdAt: created },
+        ],
+        openedPage: null,
+      },
+      say,
+    );
+    const date = new Intl.DateTimeFormat("en-US", { dateStyle: "medium", timeStyle: "short" }).format(created);
+    expect(items.map((item) => [item.label, item.detail])).toEqual([
+      ["my room", `Protected local world · 30 × 20 m · created ${date}`],
+      ["Vault", "Protected local world"],
+    ]);
+  });
+
   it("lists boxes, posters, other worlds and the opened page in that order", () => {
     const items = searchItems(
       {

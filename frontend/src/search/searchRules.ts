@@ -1,6 +1,8 @@
 // Quick search's rules: how texts are compared, how an item ranks against the query, which typed text is a
 // public web address, and the items the shown world offers. Pure, so the dialog and the tests share them.
 
+import { sharedNameKeys, worldApartText, type WorldApartFacts } from "../common/worldsApart";
+
 export interface SearchItem {
   /** The kind prefix and the object's id, e.g. "box:…". */
   id: string;
@@ -139,7 +141,7 @@ export interface SearchablePoster {
   sourceBox?: { name: string } | null;
 }
 
-export interface SearchableWorld {
+export interface SearchableWorld extends WorldApartFacts {
   id: string;
   name: string;
   passwordProtected: boolean;
@@ -187,13 +189,19 @@ export function searchItems(context: SearchContext, say: Say): SearchItem[] {
         .join(" "),
     });
   }
+  const sharedNames = sharedNameKeys(
+    context.worlds,
+    (world) => world.name,
+    (world) => world.id,
+  );
   for (const world of context.worlds) {
     if (world.id === context.worldId) continue;
+    const kind = say(world.passwordProtected ? "Protected local world" : "Local world");
     items.push({
       id: `room:${world.id}`,
       kind: "World",
       label: world.name,
-      detail: say(world.passwordProtected ? "Protected local world" : "Local world"),
+      detail: sharedNames.has(world.id) ? `${kind} · ${worldApartText(say, world)}` : kind,
       keywords: "switch enter",
     });
   }

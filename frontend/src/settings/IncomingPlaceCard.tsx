@@ -4,11 +4,13 @@ import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 
 import { useTexts } from "../common/texts";
+import { worldChoiceLabels } from "../common/worldsApart";
 import { Card, submitted, type SettingsCardProps } from "./settingsCard";
 
 export function IncomingPlaceCard({ store }: SettingsCardProps) {
   const state = useStore(store);
-  const { message } = useTexts();
+  const { t, message } = useTexts();
+  const worldLabels = worldChoiceLabels(t, state.rooms);
   const busy = state.busyId !== null;
   const room = state.room;
   const sync = state.managedSync;
@@ -33,7 +35,7 @@ export function IncomingPlaceCard({ store }: SettingsCardProps) {
             <select value={homeWorld} onChange={(e) => setHomeWorld(e.target.value)}>
               {state.rooms.map((r) => (
                 <option key={r.id} value={r.id}>
-                  {r.name}
+                  {worldLabels.get(r.id)}
                 </option>
               ))}
             </select>
