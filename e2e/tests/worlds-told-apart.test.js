@@ -136,6 +136,14 @@ describe("worlds of one name", () => {
     assert.equal(options.length, 2, options.join(" | "));
     assert.match(options[0], new RegExp(`^${NAME} \\(200 × 200 m · created ${escaped(dateText(first.createdAt))} · `));
     assert.match(options[1], new RegExp(`^${NAME} \\(30 × 20 m · created ${escaped(dateText(second.createdAt))} · `));
+    // The side list of the other worlds: the other "My room", with its times.
+    const beside = page.locator(".vt-plan-worlds .vt-plan-world");
+    assert.equal(await beside.count(), 1);
+    assert.match(
+      await beside.innerText(),
+      new RegExp(`created ${escaped(dateText(first.createdAt))} · last changed \\S`),
+    );
+    writeFileSync(join(artifacts, "worlds-told-apart-plan.png"), await page.screenshot());
     await page.keyboard.press("KeyM");
     await waitFor(
       async () => (await page.locator(".vt-plan-editor").count()) === 0,

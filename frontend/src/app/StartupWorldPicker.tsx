@@ -4,7 +4,7 @@ import type { CommandError, StartupWorldDto } from "../store/records";
 import { Logo } from "../common/Logo";
 import { useTexts } from "../common/texts";
 import { shownName } from "../client/shownNames";
-import { sharedNameKeys, worldApartText } from "../common/worldsApart";
+import { worldApartText, worldsSharingNames } from "../common/worldsApart";
 
 export interface StartupWorldPickerProps {
   worlds: StartupWorldDto[];
@@ -42,11 +42,7 @@ export function StartupWorldPicker(props: StartupWorldPickerProps) {
   const [chosenId, setChosenId] = useState<string | null>(null);
   const list = useRef<HTMLUListElement>(null);
   const rows = useRef(new Map<string, HTMLLIElement>());
-  const sharedNames = sharedNameKeys(
-    worlds,
-    (world) => world.name,
-    (world) => world.id,
-  );
+  const sharedNames = worldsSharingNames(worlds);
 
   // The keyboard works on the list at once.
   useEffect(() => {

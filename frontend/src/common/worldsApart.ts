@@ -23,6 +23,15 @@ export function sharedNameKeys<T>(entries: readonly T[], name: (entry: T) => str
   return shared;
 }
 
+/** The ids of the worlds whose name another world of the list shares. */
+export function worldsSharingNames(worlds: readonly { id: string; name: string }[]): Set<string> {
+  return sharedNameKeys(
+    worlds,
+    (world) => world.name,
+    (world) => world.id,
+  );
+}
+
 /** What a world's entry can say about it; each part is left out when it is not known. */
 export interface WorldApartFacts {
   gridWidth?: number;
@@ -56,16 +65,15 @@ export function worldApartText(
   return parts.filter((part): part is string => part !== null).join(" · ");
 }
 
-/** Each world's label in a chooser: its name, and where another world there shares it, what tells them apart. */
+/**
+ * Each world's label in a chooser: its name, and where another world shares it, what tells them apart. The
+ * names are compared within the chooser, or among `shared`'s worlds where a chooser leaves some out.
+ */
 export function worldChoiceLabels(
   t: Translate,
   worlds: readonly ({ id: string; name: string } & WorldApartFacts)[],
+  shared: ReadonlySet<string> = worldsSharingNames(worlds),
 ): Map<string, string> {
-  const shared = sharedNameKeys(
-    worlds,
-    (world) => world.name,
-    (world) => world.id,
-  );
   return new Map(
     worlds.map((world) => [
       world.id,

@@ -7,6 +7,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 
 import { useTexts } from "../common/texts";
+import { worldsSharingNames } from "../common/worldsApart";
 import { walkableIn } from "../store/roomBinding";
 import { boxFootprint, containerFootprint, isEditableTarget } from "../room/geometry";
 import type { InterfaceStore } from "../store/interfaceState";
@@ -171,6 +172,8 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
   };
 
   const otherWorlds = worlds.filter((r) => r.id !== room.id);
+  // The other worlds are told apart from the shown one too.
+  const sharedNames = worldsSharingNames(worlds);
   const drawing = tool === "wall" || tool === "floorLine" || tool === "light" || tool === "arrival";
   const press = gestures.pressHandlers;
   return (
@@ -219,6 +222,7 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
           key={portalDoor.press}
           door={portalDoor}
           worlds={otherWorlds}
+          sharedNames={sharedNames}
           busy={busy}
           onSave={(id, destination) => {
             const door = segments.find((x) => x.id === id);
@@ -286,7 +290,7 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
             {hovered.box.name}
           </div>
         )}
-        <OtherWorlds worlds={otherWorlds} busy={busy} onSelect={props.onSelectWorld} />
+        <OtherWorlds worlds={otherWorlds} sharedNames={sharedNames} busy={busy} onSelect={props.onSelectWorld} />
       </div>
       <PlanEditorFooter status={status} busy={busy} wallInvalid={wallInvalid} selectedBox={selectedBox} />
     </div>

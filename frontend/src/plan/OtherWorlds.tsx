@@ -2,6 +2,7 @@
 // arrival point and last player position.
 
 import { useTexts } from "../common/texts";
+import { worldApartText } from "../common/worldsApart";
 import type { WorldDto } from "../store/records";
 import { shownName } from "../client/shownNames";
 
@@ -13,10 +14,13 @@ export function miniaturePercent(position: number, size: number): number {
 
 export function OtherWorlds({
   worlds,
+  sharedNames,
   busy,
   onSelect,
 }: {
   worlds: readonly WorldDto[];
+  /** The worlds whose name another world shares, the shown one included: these show their times too. */
+  sharedNames: ReadonlySet<string>;
   busy: boolean;
   onSelect(id: string): void;
 }) {
@@ -64,6 +68,7 @@ export function OtherWorlds({
             {world.gridWidth} × {world.gridDepth} m ·{" "}
             {world.passwordProtected ? t("floorPlanEditor.passwordRequired") : t("floorPlanEditor.openDirectly")}
           </small>
+          {sharedNames.has(world.id) && <small>{worldApartText(t, world, { size: false })}</small>}
         </button>
       ))}
     </aside>

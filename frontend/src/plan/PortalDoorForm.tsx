@@ -11,13 +11,15 @@ export interface PortalDoorFormProps {
   door: { id: string; destination: string };
   /** The worlds a door may lead to: every world but this one. */
   worlds: readonly WorldDto[];
+  /** The worlds whose name another world shares, the shown one included. */
+  sharedNames: ReadonlySet<string>;
   busy: boolean;
   onSave(doorId: string, destination: string | null): void;
 }
 
-export function PortalDoorForm({ door, worlds, busy, onSave }: PortalDoorFormProps) {
+export function PortalDoorForm({ door, worlds, sharedNames, busy, onSave }: PortalDoorFormProps) {
   const { t } = useTexts();
-  const worldLabels = worldChoiceLabels(t, worlds);
+  const worldLabels = worldChoiceLabels(t, worlds, sharedNames);
   const [destination, setDestination] = useState(door.destination);
   return (
     <form

@@ -1,7 +1,7 @@
 // Quick search's rules: how texts are compared, how an item ranks against the query, which typed text is a
 // public web address, and the items the shown world offers. Pure, so the dialog and the tests share them.
 
-import { sharedNameKeys, worldApartText, type WorldApartFacts } from "../common/worldsApart";
+import { worldApartText, worldsSharingNames, type WorldApartFacts } from "../common/worldsApart";
 
 export interface SearchItem {
   /** The kind prefix and the object's id, e.g. "box:…". */
@@ -189,11 +189,7 @@ export function searchItems(context: SearchContext, say: Say): SearchItem[] {
         .join(" "),
     });
   }
-  const sharedNames = sharedNameKeys(
-    context.worlds,
-    (world) => world.name,
-    (world) => world.id,
-  );
+  const sharedNames = worldsSharingNames(context.worlds);
   for (const world of context.worlds) {
     if (world.id === context.worldId) continue;
     const kind = say(world.passwordProtected ? "Protected local world" : "Local world");

@@ -8,7 +8,7 @@ import { useStore } from "zustand";
 
 import { shownName } from "../client/shownNames";
 import { useTexts } from "../common/texts";
-import { sharedNameKeys, worldApartText } from "../common/worldsApart";
+import { worldApartText, worldsSharingNames } from "../common/worldsApart";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { WorldDto } from "../store/records";
 import type { PortableSessionSummary } from "../presence/useDevicePresence";
@@ -47,11 +47,7 @@ export default function WorldSelector({
   const { t, message } = useTexts();
   const [panel, setPanel] = useState<PanelState | null>(null);
   const closeButton = useRef<HTMLButtonElement>(null);
-  const sharedNames = sharedNameKeys(
-    worlds,
-    (world) => world.name,
-    (world) => world.id,
-  );
+  const sharedNames = worldsSharingNames(worlds);
 
   useEffect(() => {
     closeButton.current?.focus();
