@@ -160,7 +160,7 @@ std::string map_ids(const std::string& text, const std::map<std::string, std::st
 }
 
 // The world as the interface is given it to draw, every id in it replaced by its entity's key and every
-// revision set to 0: an import writes new rows, whose revisions start again.
+// revision and the world's times set to 0: an import writes new rows, whose revisions and times start again.
 records::BootstrapDto world_view(storage::DatabasePool& pool, const std::string& room,
                                  std::map<std::string, std::string> keys, const std::string& world_key) {
     const auto view = storage::load_world_view(pool, room);
@@ -179,6 +179,8 @@ records::BootstrapDto world_view(storage::DatabasePool& pool, const std::string&
     out->rooms.clear();
     out->preferences = {};
     out->managed_sync.reset();
+    out->room.created_at = 0;
+    out->room.updated_at = 0;
     // An imported source lives in the new workspace's own folder.
     for (auto& box : out->boxes) box.managed = false;
     for (auto& poster : out->floor_plan.wall_posters)
