@@ -1127,6 +1127,17 @@ protected:
 
 class CompactionOfTwo : public Compaction {
     std::size_t device_count() const override { return 2; }
+
+protected:
+    // A edits its light `edits` times, a cycle each; B only takes them in, every ten.
+    void edits_watched(int edits) {
+        for (int edit = 0; edit < edits; ++edit) {
+            exec_ok(*a().pool,
+                    "UPDATE plan_lights SET grid_x = " + std::to_string(1 + edit % 9) + " WHERE id = '" + kLight + "'");
+            a().cycle();
+            if (edit % 10 == 9) b().cycle();
+        }
+    }
 };
 
 TEST_F(CompactionOfTwo, DeletionsAndOwnChangeFilesBothDevicesPassedGo) {
@@ -1272,12 +1283,7 @@ TEST_F(Compaction, ACheckpointCoversTheChangesOfOtherDevicesItApplied) {
 TEST_F(CompactionOfTwo, ADeviceThatOnlyWatchesLetsTheEditorsHistoryGo) {
     settle({&a(), &b()});
     const std::string published_by_b = one(*b().pool, "SELECT local_sequence FROM portable_sync_status");
-    for (int edit = 0; edit < 240; ++edit) {
-        exec_ok(*a().pool,
-                "UPDATE plan_lights SET grid_x = " + std::to_string(1 + edit % 9) + " WHERE id = '" + kLight + "'");
-        a().cycle();
-        if (edit % 10 == 9) b().cycle();
-    }
+    edits_watched(240);
     b().cycle();
     a().cycle();
     expect_one_world();
@@ -1318,12 +1324,7 @@ protected:
         for (Device* d : {&a(), &b()}) ASSERT_TRUE(write_workspace_checkpoint(*d->pool, d->workspace, true));
         before_a = checkpoint_names(a());
         before_b = checkpoint_names(b());
-        for (int edit = 0; edit < 30; ++edit) {
-            exec_ok(*a().pool,
-                    "UPDATE plan_lights SET grid_x = " + std::to_string(1 + edit % 9) + " WHERE id = '" + kLight + "'");
-            a().cycle();
-            if (edit % 10 == 9) b().cycle();
-        }
+        edits_watched(30);
         a().cycle();
         expect_one_world();
     }
