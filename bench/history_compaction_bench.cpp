@@ -18,7 +18,8 @@
 // steady editing at the rate the program was measured at), the other only applies, a pass every 80 of
 // the editor's envelopes (its 60 s timer). Every 250 envelopes it prints the metadata folder against its
 // floor: the newest two checkpoints of each device plus the change files that no device's newest
-// checkpoint covers yet (goal: within 1.2x), and at the end the worst and the last.
+// checkpoint covers yet (goal: within 1.2x), and at the end the worst after any envelope once the
+// watcher's first checkpoint exists, the worst of those printed and the last.
 
 #include <benchmark/benchmark.h>
 
@@ -302,7 +303,9 @@ struct WatchFigures {
     double ratio() const { return floor == 0 ? 0 : static_cast<double>(metadata) / static_cast<double>(floor); }
 };
 WatchFigures watch_worst;
+WatchFigures watch_worst_printed;
 WatchFigures watch_end;
+int watcher_from = 0;
 bool watched = false;
 
 // The newest checkpoint of each device's folder (the one that holds the most of its highest sequence),
@@ -339,19 +342,28 @@ void BM_OneEditorAndOneWatcher(benchmark::State& state) {
         Device& editor = *devices[0];
         Device& watcher = *devices[1];
         std::printf("%10s %14s %14s %8s %7s\n", "envelopes", "folder bytes", "floor bytes", "ratio", "files");
+        const fs::path watcher_checkpoints = root.path() / ".vantarel" / "checkpoints" / kDevices[1];
+        bool watcher_seen = false;
         for (int made = 1; made <= kEditorEnvelopes; ++made) {
             editor.change(next);
             editor.cycle();
             if (made % kEnvelopesPerWatcherPass == 0) watcher.cycle();
-            if (made % kEnvelopesPerSample != 0) continue;
+            // After every envelope once the editor's compaction has seen the watcher's first checkpoint
+            // (before it the watcher's position counts for nothing), printed every 250.
+            const bool printed = made % kEnvelopesPerSample == 0;
+            if (watcher_from == 0) {
+                if (watcher_seen) watcher_from = made;
+                watcher_seen = fs::is_directory(watcher_checkpoints) && !fs::is_empty(watcher_checkpoints);
+                if (watcher_from == 0 && !printed) continue;
+            }
             WatchFigures sample = measure_against_floor(editor, root.path());
             sample.envelopes = made;
-            std::printf("%10d %14ju %14ju %7.2fx %7zu\n", made, sample.metadata, sample.floor, sample.ratio(),
-                        sample.files);
-            // Once the watcher's first checkpoint can exist.
-            if (made >= 2 * static_cast<int>(portable::sync::kCheckpointInterval) &&
-                sample.ratio() > watch_worst.ratio())
-                watch_worst = sample;
+            if (printed)
+                std::printf("%10d %14ju %14ju %7.2fx %7zu\n", made, sample.metadata, sample.floor, sample.ratio(),
+                            sample.files);
+            if (watcher_from != 0 && sample.ratio() > watch_worst.ratio()) watch_worst = sample;
+            if (printed && watcher_from != 0 && sample.ratio() > watch_worst_printed.ratio())
+                watch_worst_printed = sample;
             watch_end = sample;
         }
         watched = true;
@@ -366,13 +378,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (watched)
-        for (const auto& [what, f] : {std::pair{"one editor, one watcher, worst", watch_worst},
+    if (watched) {
+        std::printf("one editor, one watcher: counted from %d envelopes (the watcher's first checkpoint seen)\n",
+                    watcher_from);
+        for (const auto& [what, f] : {std::pair{"one editor, one watcher, worst after any envelope", watch_worst},
+                                      std::pair{"one editor, one watcher, worst printed", watch_worst_printed},
                                       std::pair{"one editor, one watcher, at the end", watch_end}})
             std::printf(
                 "%s (%d envelopes): metadata folder %ju bytes against its floor %ju; %.2fx (goal <= 1.2x); "
                 "%zu change files of the editor\n",
                 what, f.envelopes, f.metadata, f.floor, f.ratio(), f.files);
+    }
     if (figures.end.changes == 0) return 0;
     for (const auto& [what, f] : {std::pair{"at the end", figures.end}, std::pair{"worst round", figures.worst}}) {
         std::printf(

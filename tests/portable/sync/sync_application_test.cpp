@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1126,6 +1127,17 @@ protected:
 
 class CompactionOfTwo : public Compaction {
     std::size_t device_count() const override { return 2; }
+
+protected:
+    // A edits its light `edits` times, a cycle each; B only takes them in, every ten.
+    void edits_watched(int edits) {
+        for (int edit = 0; edit < edits; ++edit) {
+            exec_ok(*a().pool,
+                    "UPDATE plan_lights SET grid_x = " + std::to_string(1 + edit % 9) + " WHERE id = '" + kLight + "'");
+            a().cycle();
+            if (edit % 10 == 9) b().cycle();
+        }
+    }
 };
 
 TEST_F(CompactionOfTwo, DeletionsAndOwnChangeFilesBothDevicesPassedGo) {
@@ -1271,12 +1283,7 @@ TEST_F(Compaction, ACheckpointCoversTheChangesOfOtherDevicesItApplied) {
 TEST_F(CompactionOfTwo, ADeviceThatOnlyWatchesLetsTheEditorsHistoryGo) {
     settle({&a(), &b()});
     const std::string published_by_b = one(*b().pool, "SELECT local_sequence FROM portable_sync_status");
-    for (int edit = 0; edit < 240; ++edit) {
-        exec_ok(*a().pool,
-                "UPDATE plan_lights SET grid_x = " + std::to_string(1 + edit % 9) + " WHERE id = '" + kLight + "'");
-        a().cycle();
-        if (edit % 10 == 9) b().cycle();
-    }
+    edits_watched(240);
     b().cycle();
     a().cycle();
     expect_one_world();
@@ -1289,6 +1296,56 @@ TEST_F(CompactionOfTwo, ADeviceThatOnlyWatchesLetsTheEditorsHistoryGo) {
         ASSERT_TRUE(fs::is_directory(folder)) << d->workspace.device_id;
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2) << d->workspace.device_id;
     }
+}
+
+// The checkpoints follow the weight of what was taken in: where they are small, the editor and the
+// watcher each checkpoint long before 100 envelopes, once the change files taken in since weigh a quarter
+// of their last one, so the editor's files go after a pass or two; where they are large, 30 edits write
+// none and every file stays.
+class CheckpointWeight : public CompactionOfTwo {
+protected:
+    std::set<std::string> checkpoint_names(Device& d) const {
+        std::set<std::string> out;
+        const fs::path folder = root.path() / ".vantarel" / "checkpoints" / d.workspace.device_id;
+        for (const auto& entry : fs::directory_iterator(folder)) out.insert(entry.path().filename().string());
+        return out;
+    }
+
+    // Both devices settled with a checkpoint each; then 30 edits of A, B taking them in every 10.
+    void thirty_edits_watched(int lights) {
+        if (lights > 0)
+            exec_ok(*a().pool,
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                        std::to_string(lights) +
+                        ") INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) SELECT "
+                        "printf('f2000000-0000-4000-8000-%012d', i), '" +
+                        kRoom + "', i % 200, i / 200, 1, 1 FROM n");
+        settle({&a(), &b()});
+        for (Device* d : {&a(), &b()}) ASSERT_TRUE(write_workspace_checkpoint(*d->pool, d->workspace, true));
+        before_a = checkpoint_names(a());
+        before_b = checkpoint_names(b());
+        edits_watched(30);
+        a().cycle();
+        expect_one_world();
+    }
+
+    std::set<std::string> before_a, before_b;
+};
+
+TEST_F(CheckpointWeight, SmallCheckpointsFollowTheChangesTakenInAndTheEditorsFilesGo) {
+    thirty_edits_watched(0);
+    EXPECT_NE(checkpoint_names(a()), before_a) << "the editor checkpointed";
+    EXPECT_NE(checkpoint_names(b()), before_b) << "the watcher checkpointed";
+    // Both newest checkpoints cover the thirtieth edit: every file but the newest went.
+    EXPECT_EQ(own_files(a()).size(), 1u);
+}
+
+TEST_F(CheckpointWeight, LargeCheckpointsWaitForTheIntervalAndTheFilesStay) {
+    thirty_edits_watched(600);
+    EXPECT_EQ(checkpoint_names(a()), before_a);
+    EXPECT_EQ(checkpoint_names(b()), before_b);
+    // The files before the edits went with the forced checkpoints; the thirty wait.
+    EXPECT_EQ(own_files(a()).size(), 30u);
 }
 
 TEST_F(Compaction, TheAliasOfADeletedBoxGoesOnceEveryDevicePassedTheDeletion) {

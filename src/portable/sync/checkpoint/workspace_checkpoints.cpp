@@ -59,22 +59,71 @@ struct Snapshot {
     ws::VectorClock clock;
 };
 
-// How many envelopes of any device this database took in since its last checkpoint (all of them before
-// its first): a device that applies the others' changes but makes none of its own checkpoints as it goes,
-// so that its position counts for compaction and the folder stays bounded whoever edits.
-Result<ClockSum> applied_since_last_checkpoint(Connection& connection, std::string_view device_id,
-                                               const ws::VectorClock& held) {
+// What this database took in since its last checkpoint: the clock that checkpoint recorded (none before
+// the first; a stored clock that does not read counts as none) and how many envelopes of any device came
+// after it (all of them before the first). A device that applies the others' changes but makes none of its
+// own checkpoints as it goes, so that its position counts for compaction and the folder stays bounded
+// whoever edits.
+struct TakenInSince {
+    std::optional<ws::VectorClock> last;
+    ClockSum envelopes = 0;
+};
+
+Result<TakenInSince> taken_in_since_last_checkpoint(Connection& connection, std::string_view device_id,
+                                                    const ws::VectorClock& held) {
+    TakenInSince out;
     const std::optional<std::string> last = VANTAREL_TRY(storage::read_last_checkpoint_clock(connection, device_id));
-    ClockSum before = 0;
     if (last) {
-        // A stored clock that does not read counts as none: the next checkpoint is due.
-        if (auto clock = ws::read_vector_clock_text(*last)) before = checkpoint_clock_sum(*clock);
+        if (auto clock = ws::read_vector_clock_text(*last)) out.last = std::move(*clock);
     }
+    const ClockSum before = out.last ? checkpoint_clock_sum(*out.last) : 0;
     const ClockSum now = checkpoint_clock_sum(held);
-    return now > before ? now - before : 0;
+    out.envelopes = now > before ? now - before : 0;
+    return out;
 }
 
-Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_id, bool force, bool& due) {
+// The size of each plain file of a folder named for a sequence from `lowest` to `highest`.
+template <typename Visit>
+void for_each_named_file_size(const fs::path& folder, std::uint64_t lowest, std::uint64_t highest, Visit visit) {
+    DirHandle dir = open_dir(folder);
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::optional<std::uint64_t> sequence = sequence_of_file_name(entry->d_name);
+        struct stat attributes {};
+        if (!sequence || *sequence < lowest || *sequence > highest ||
+            ::fstatat(::dirfd(dir.get()), entry->d_name, &attributes, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(attributes.st_mode))
+            continue;
+        visit(static_cast<std::uintmax_t>(attributes.st_size));
+    }
+}
+
+// The folder holds this device's newest checkpoints and the change files no checkpoint covers yet. Where
+// the checkpoints are small, the files taken in since the last one soon outweigh them, and each device's
+// checkpoint that lags holds them for every device: so a checkpoint is also due once the change files it
+// would cover weigh a quarter of this device's last one (the larger of its files under that sequence: a
+// device that publishes nothing writes them all under one). Never when the last one is not in the folder.
+bool outweighed_by_change_files(const ActiveWorkspaceLayout& workspace, std::int64_t last_sequence,
+                                const ws::VectorClock& last, const ws::VectorClock& held) {
+    if (last_sequence < 0) return false;
+    const auto sequence = static_cast<std::uint64_t>(last_sequence);
+    std::uintmax_t checkpoint = 0;
+    for_each_named_file_size(checkpoints_dir(workspace.managed_root) / workspace.device_id, sequence, sequence,
+                             [&](std::uintmax_t size) { checkpoint = std::max(checkpoint, size); });
+    if (checkpoint == 0) return false;
+    const fs::path changes = metadata_root_of(workspace.managed_root) / "changes";
+    std::uintmax_t files = 0;
+    for (const auto& [device, counter] : held) {
+        const std::uint64_t from = clock_entry(last, device);
+        if (counter > from)
+            for_each_named_file_size(changes / device, from + 1, counter, [&](std::uintmax_t size) { files += size; });
+        if (files * kCheckpointWeightShare >= checkpoint) return true;
+    }
+    return false;
+}
+
+Result<Snapshot> read_snapshot(Connection& connection, const ActiveWorkspaceLayout& workspace, bool force, bool& due) {
+    const std::string_view device_id = workspace.device_id;
     Snapshot snapshot;
     const auto counters = VANTAREL_TRY(storage::read_publication_counters(connection, device_id));
     if (!counters) return fail(ErrorKind::CorruptData);
@@ -90,8 +139,14 @@ Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_i
             grown -= from;
     }
     snapshot.clock = VANTAREL_TRY(load_device_clocks(connection));
-    due = force || grown >= kCheckpointInterval ||
-          VANTAREL_TRY(applied_since_last_checkpoint(connection, device_id, snapshot.clock)) >= kCheckpointInterval;
+    due = force || grown >= kCheckpointInterval;
+    if (!due) {
+        const TakenInSince since = VANTAREL_TRY(taken_in_since_last_checkpoint(connection, device_id, snapshot.clock));
+        // At least a tenth of the interval, so that a nearly empty world does not checkpoint at every change.
+        due = since.envelopes >= kCheckpointInterval ||
+              (since.last && snapshot.last_checkpoint && since.envelopes * 10 >= kCheckpointInterval &&
+               outweighed_by_change_files(workspace, *snapshot.last_checkpoint, *since.last, snapshot.clock));
+    }
     if (due && !force && VANTAREL_TRY(storage::read_pending_publication(connection))) due = false;
     if (!due) return snapshot;
 
@@ -247,7 +302,7 @@ Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const Activ
     if (force) VANTAREL_TRY(complete_stored_publication(pool, workspace));
     bool due = false;
     Snapshot snapshot = VANTAREL_TRY(storage::run_in_deferred_transaction(
-        pool, [&](Connection& connection) { return read_snapshot(connection, workspace.device_id, force, due); }));
+        pool, [&](Connection& connection) { return read_snapshot(connection, workspace, force, due); }));
     if (!due) return {};
     if (snapshot.local_sequence < 0) return fail(ErrorKind::CorruptData);
 
