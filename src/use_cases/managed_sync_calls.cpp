@@ -24,6 +24,8 @@
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/state/local_state.hpp"
 #include "storage/world_rows/world_shell.hpp"
+#include "use_cases/managed_materialisation.hpp"
+#include "use_cases/world_local_content.hpp"
 #include "util/path_components.hpp"
 #include "util/saturating.hpp"
 

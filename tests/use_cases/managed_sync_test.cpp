@@ -26,6 +26,7 @@
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/startup_test_support.hpp"
+#include "use_cases/managed_materialisation.hpp"
 #include "use_cases/managed_sync_calls.hpp"
 
 namespace vantarel::storage {
@@ -43,6 +44,7 @@ using managed_fs::ScannedEntry;
 using managed_fs::validate_managed_root;
 using managed_fs::walk_managed_root;
 using use_cases::apply_managed_path_changes;
+using use_cases::materialize_managed_sources;
 using use_cases::scan_managed_root;
 
 namespace {
