@@ -9,6 +9,7 @@
 
 #include "diagnostics/service.hpp"
 #include "managed_fs/managed_path_rules.hpp"
+#include "managed_fs/managed_walk.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/source_locators.hpp"
 #include "storage/database/sql_result.hpp"
