@@ -24,9 +24,9 @@
 #include "platform/watcher.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "support/storage_bench_support.hpp"
+#include "use_cases/managed_sync_calls.hpp"
 
 namespace {
 
@@ -164,8 +164,8 @@ void create_anchor_table(storage::DatabasePool& pool) {
 
 double upsert_anchor_rows(storage::DatabasePool& pool, const std::vector<managed_fs::ScannedEntry>& entries) {
     const auto start = Clock::now();
-    for (std::size_t from = 0; from < entries.size(); from += storage::kManagedSyncBatchSize) {
-        const std::size_t to = std::min(entries.size(), from + storage::kManagedSyncBatchSize);
+    for (std::size_t from = 0; from < entries.size(); from += use_cases::kManagedSyncBatchSize) {
+        const std::size_t to = std::min(entries.size(), from + use_cases::kManagedSyncBatchSize);
         auto done = storage::run_in_immediate_transaction(pool, [&](storage::Connection& c) -> Result<void> {
             auto upsert = VANTAREL_TRY(storage::prepare(
                 c,
@@ -234,7 +234,7 @@ std::vector<double> scan_to_end(storage::LocalState& state) {
     bool force = true;
     for (;;) {
         const auto start = Clock::now();
-        auto result = storage::scan_managed_root(state, force);
+        auto result = use_cases::scan_managed_root(state, force);
         calls.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         bench::must(result, "scan");
         if (!result->has_more) return calls;
@@ -294,7 +294,7 @@ void BM_NewFolderToRefresh(benchmark::State& state) {
                         "report");
         }
         const auto reported_at = Clock::now();
-        auto result = storage::apply_managed_path_changes(local, {*local.managed_root / name});
+        auto result = use_cases::apply_managed_path_changes(local, {*local.managed_root / name});
         bench::must(result && result->created_objects == 1, "refresh");
         to_report.push_back(std::chrono::duration<double, std::milli>(reported_at - start).count());
         refresh.push_back(std::chrono::duration<double, std::milli>(Clock::now() - reported_at).count());

@@ -28,12 +28,12 @@
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
-#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
 #include "support/command_program.hpp"
 #include "support/package_bench_support.hpp"
 #include "support/storage_bench_support.hpp"
+#include "use_cases/managed_sync_calls.hpp"
 
 namespace {
 
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 100; ++i)
                 std::ofstream(folder / ("file-" + std::to_string(i) + ".txt")) << "text " << i;
         }
-        bench::must_have(storage::scan_managed_root(*program.state, true), "first scan");
+        bench::must_have(use_cases::scan_managed_root(*program.state, true), "first scan");
         const fs::path package_path = dir / "package.vantarel";
         bench::write_package(package_path, 300, 20'000);
         if (!program.state->backup_database_path) {
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
             check(storage::back_up_beside_writer(db, *program.state->backup_database_path, backup), "backup");
         };
         operations["managed folder rescan"] = [&] {
-            auto scanned = storage::scan_managed_root(*program.state, true);
+            auto scanned = use_cases::scan_managed_root(*program.state, true);
             if (!scanned) std::fprintf(stderr, "scan failed: %s\n", scanned.error().log_text().c_str());
         };
         operations["package import"] = [&] {

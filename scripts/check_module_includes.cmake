@@ -4,7 +4,9 @@
 # A file belongs to the deepest module folder that holds it; a folder of no module belongs to its parent.
 # A module built with its sub-folders may declare their order (folder_order_<module>, lowest first): each
 # of its files then includes, of its own module, only headers of its own folder or of folders before it,
-# and every folder of the module stands in the order.
+# and every folder of the module stands in the order. A module may also name the only headers of a module
+# it links that it includes (include_only_<module>_<other>), and the files of its own that may still
+# include any of that module's headers (include_left_<module>_<other>).
 cmake_minimum_required(VERSION 3.21)
 get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
 include(${LINKS})
@@ -94,6 +96,10 @@ foreach(file IN LISTS files)
       list(APPEND faults "${file} includes ${header}: ${own} comes before ${target}, so it may not include it")
     elseif(NOT target IN_LIST "links_${own}")
       list(APPEND faults "${file} includes ${header}: ${own} does not link ${target}")
+    elseif(DEFINED "include_only_${own}_${target}" AND NOT header IN_LIST "include_only_${own}_${target}"
+           AND NOT file IN_LIST "include_left_${own}_${target}")
+      list(JOIN "include_only_${own}_${target}" ", " allowed)
+      list(APPEND faults "${file} includes ${header}: of ${target}, ${own} includes only ${allowed}")
     endif()
   endforeach()
 endforeach()

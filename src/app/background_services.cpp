@@ -4,11 +4,11 @@
 
 #include "portable/sync/logical_identity_repair.hpp"
 #include "storage/database/pool_work.hpp"
-#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
+#include "use_cases/managed_sync_calls.hpp"
 #include "use_cases/workspace_sync.hpp"
 
 namespace vantarel::app {
@@ -46,11 +46,11 @@ background::BackgroundServices startup_background_services() {
         return portable::sync::repair_portable_logical_identities(pool, layout, *steps);
     };
     services.managed.scan_managed_root = [](const storage::LocalState& state, bool force) {
-        return storage::scan_managed_root(state, force);
+        return use_cases::scan_managed_root(state, force);
     };
     services.managed.apply_managed_path_changes = [](const storage::LocalState& state,
                                                      std::vector<std::filesystem::path> paths) {
-        return storage::apply_managed_path_changes(state, std::move(paths));
+        return use_cases::apply_managed_path_changes(state, std::move(paths));
     };
     services.backup.world_backup_snapshot = [](storage::Connection& connection) -> Result<void> {
         // Whether a backup was written or the world was unchanged, the step is done.

@@ -235,15 +235,6 @@ std::string slugify(std::string_view name) {
     return slug.empty() ? std::string("world") : slug;
 }
 
-Result<std::string> derive_world_local_uuid(std::string_view world_id, std::span<const std::uint8_t> label,
-                                            std::span<const std::uint8_t> key) {
-    auto name_space = util::Uuid::parse_canonical(world_id);
-    if (!name_space) return fail(ErrorKind::CorruptData);
-    std::vector<std::uint8_t> name(label.begin(), label.end());
-    name.insert(name.end(), key.begin(), key.end());
-    return util::Uuid::new_v5(*name_space, util::ByteView(name.data(), name.size())).to_string();
-}
-
 Result<fs::path> ensure_local_worlds_directory(const fs::path& managed_root, std::string_view world_id,
                                                std::string_view world_name) {
     if (!is_canonical_uuid(world_id)) return fail(ErrorKind::CorruptData);

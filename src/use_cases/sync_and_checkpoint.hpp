@@ -21,6 +21,12 @@ struct PortableSyncLocks {
     std::unique_lock<util::OwnedMutex> managed_root;
     std::unique_lock<util::OwnedMutex> portable_sync;
 
+    // Lets both go before the holder ends, in reverse order.
+    void release() {
+        if (portable_sync.owns_lock()) portable_sync.unlock();
+        if (managed_root.owns_lock()) managed_root.unlock();
+    }
+
 private:
     // The lock order: the managed-root lock is never taken while this thread holds the portable one.
     static util::OwnedMutex& taken_first(const storage::LocalState& state) {

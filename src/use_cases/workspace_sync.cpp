@@ -11,6 +11,7 @@
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
+#include "use_cases/managed_materialisation.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"
 #include "util/saturating.hpp"
 
@@ -42,7 +43,7 @@ namespace {
 
 Result<records::PortableSyncResultDto> synchronize_passes(const LocalState& state) {
     records::PortableSyncResultDto first = VANTAREL_TRY(apply_pass(state));
-    const bool changed = VANTAREL_TRY(storage::materialize_managed_sources(state, std::nullopt));
+    const bool changed = VANTAREL_TRY(materialize_managed_sources(state, std::nullopt));
     if (!changed) return first;
     // The boxes just made are published at once rather than at the next synchronisation.
     records::PortableSyncResultDto second = VANTAREL_TRY(apply_pass(state));

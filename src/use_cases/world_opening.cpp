@@ -13,13 +13,14 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_sources.hpp"
-#include "storage/managed/world_local_sync.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/state/local_state.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "storage/worlds/world_creation.hpp"
 #include "storage/worlds/world_view.hpp"
+#include "use_cases/managed_materialisation.hpp"
+#include "use_cases/world_local_content.hpp"
 
 namespace vantarel::use_cases {
 namespace {
@@ -99,17 +100,17 @@ Result<void> reconcile_world_storage(const storage::LocalState& state, std::stri
     VANTAREL_TRY(storage::count_room_elements(pool, world_id));
 
     if (state.managed_root) {
-        VANTAREL_TRY(storage::ensure_world_local_folder(state.managed_root, pool, world_id));
-        VANTAREL_TRY(storage::materialize_managed_sources(state, world_id));
+        VANTAREL_TRY(ensure_world_local_folder(state.managed_root, pool, world_id));
+        VANTAREL_TRY(materialize_managed_sources(state, world_id));
         storage::LocalContentChanges changes;
-        VANTAREL_TRY(storage::sync_world_local_content(state, world_id, changes));
+        VANTAREL_TRY(sync_world_local_content(state, world_id, changes));
         // Entry ids of earlier folder views may name removed items; none of them may resolve any more.
         if (!changes.removed_box_ids.empty() || !changes.removed_poster_ids.empty())
             storage::clear_folder_entry_registry(state);
     }
 
     VANTAREL_TRY(storage::repair_box_placements(pool, world_id));
-    if (state.managed_root) VANTAREL_TRY(storage::ensure_managed_root_source(state, world_id));
+    if (state.managed_root) VANTAREL_TRY(ensure_managed_root_source(state, world_id));
     if (arrival == Arrival::NewWorld) VANTAREL_TRY(storage::settle_new_world_arrival(pool, world_id));
     return {};
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "commands/command_table.hpp"
+#include "dispatch/command_answers.hpp"
+#include "dispatch/command_call.hpp"
 #include "dispatch/drop_broker.hpp"
 #include "dispatch/workspace_selections.hpp"
 #include "internet/remote_world.hpp"
@@ -128,21 +130,31 @@ inline const std::string kMoveBoxArguments =
 inline const std::string kAwaitingCommand = "load_internet_world_chunks";
 inline const std::string kAwaitingArguments = R"({"sessionId":"s","chunkIds":[]})";
 
-// The program's table, with `kAwaitingCommand` as it stood before its body was built.
+// A guarded task command without arguments whose service this fixture leaves out: its body stands in
+// for one, so that it passes every gate and answers `unsupported`.
+inline const std::string kGuardedCommand = "synchronize_portable_workspace";
+inline const std::string kGuardedArguments = "{}";
+inline Outcome answer_without_the_service(CommandCall&) {
+    return dispatch::answer(Result<void>(fail(ErrorKind::CommandUnavailable)));
+}
+
+// The program's table, with `kAwaitingCommand` as it stood before its body was built and
+// `kGuardedCommand` with the stand-in body.
 inline const CommandSpec* find_command_awaiting_one_body(std::string_view name) {
     const CommandSpec* found = commands::find_command(name);
-    if (found == nullptr || name != kAwaitingCommand) return found;
-    static const CommandSpec awaiting = [&] {
-        CommandSpec spec = *found;
+    if (found == nullptr || (name != kAwaitingCommand && name != kGuardedCommand)) return found;
+    static const CommandSpec awaiting = [] {
+        CommandSpec spec = *commands::find_command(kAwaitingCommand);
         spec.body = nullptr;
         return spec;
     }();
-    return &awaiting;
+    static const CommandSpec guarded = [] {
+        CommandSpec spec = *commands::find_command(kGuardedCommand);
+        spec.body = dispatch::body<&answer_without_the_service>().body;
+        return spec;
+    }();
+    return name == kAwaitingCommand ? &awaiting : &guarded;
 }
-// A guarded task command without arguments whose service this fixture leaves out: it passes every gate
-// and answers `unsupported`.
-inline const std::string kGuardedCommand = "synchronize_portable_workspace";
-inline const std::string kGuardedArguments = "{}";
 
 inline const std::string kUnsupported =
     R"({"code":"unsupported","message":"This action is not available in this version of Vantarel.","retryable":false})";

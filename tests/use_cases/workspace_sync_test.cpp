@@ -16,12 +16,12 @@
 #include "records/workspace/manifest.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/write_gate.hpp"
-#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/startup_test_support.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "use_cases/active_world_state.hpp"
+#include "use_cases/managed_sync_calls.hpp"
 #include "use_cases/storage_startup.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"
 #include "util/uuid.hpp"
@@ -117,7 +117,7 @@ TEST_F(WorkspaceSynchronisationTest, WithoutAWorkspaceNothingRuns) {
 // second pass publishes it at once: nothing is left for the next synchronisation.
 TEST_F(WorkspaceSynchronisationTest, BoxesTheManagedStepMakesArePublishedInTheSameCall) {
     fs::create_directories(layout.managed_root / "Projects");
-    auto scanned = storage::scan_managed_root(state, true);
+    auto scanned = use_cases::scan_managed_root(state, true);
     ASSERT_TRUE(scanned) << scanned.error().log_text();
     ASSERT_TRUE(synchronize_workspace(state));
     auto idle = synchronize_workspace(state);

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "dispatch/command_answers.hpp"
-#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/managed_sync/managed_sync_settings.hpp"
+#include "use_cases/managed_sync_calls.hpp"
 
 namespace vantarel::commands {
 
 Outcome synchronize_managed_root(CommandCall& call, bool force) {
-    return dispatch::answer(storage::scan_managed_root(*call.local_access->state, force));
+    return dispatch::answer(use_cases::scan_managed_root(*call.local_access->state, force));
 }
 
 Outcome set_managed_sync_config(CommandCall& call, std::string home, std::int32_t x, std::int32_t z,

@@ -8,7 +8,7 @@ namespace vantarel::commands {
 using dispatch::CommandCall;
 using dispatch::Outcome;
 
-// The pass's counts and the status after it; unsupported where the program wired no synchronisation.
+// The pass's counts and the status after it, under both synchronisation locks.
 Outcome synchronize_portable_workspace(CommandCall& call);
 
 }  // namespace vantarel::commands

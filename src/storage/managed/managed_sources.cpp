@@ -22,15 +22,17 @@
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
-namespace {
+Result<void> delete_managed_source_with_objects(Connection& c, std::string_view source_id,
+                                                LocalContentChanges& changes) {
+    for (auto& id : VANTAREL_TRY(list_source_box_ids(c, source_id))) changes.removed_box_ids.insert(std::move(id));
+    for (auto& id : VANTAREL_TRY(list_source_wall_poster_ids(c, source_id)))
+        changes.removed_poster_ids.insert(std::move(id));
+    VANTAREL_TRY(remove_source_wall_posters_of(c, source_id));
+    VANTAREL_TRY(remove_source_boxes(c, source_id));
+    return delete_source_row(c, source_id);
+}
 
-struct ManagedTopLevelSource {
-    std::string id;
-    bool suppressed = false;
-};
-
-// Every portable source that stands for an item directly inside the managed root.
-Result<std::vector<ManagedTopLevelSource>> read_top_level_sources(DatabasePool& pool) {
+Result<std::vector<ManagedTopLevelSource>> read_managed_top_level_sources(DatabasePool& pool) {
     return run_in_deferred_transaction(pool, [](Connection& c) -> Result<std::vector<ManagedTopLevelSource>> {
         auto listed = VANTAREL_TRY(
             sql(c.prepare("SELECT s.id, s.source_kind, MAX(e.representation_suppressed) FROM managed_sync_entries e "
@@ -43,41 +45,6 @@ Result<std::vector<ManagedTopLevelSource>> read_top_level_sources(DatabasePool& 
             sources.push_back({listed.column_text(0), listed.column_int64(2) != 0});
         }
         return sources;
-    });
-}
-
-}  // namespace
-
-Result<void> delete_managed_source_with_objects(Connection& c, std::string_view source_id,
-                                                LocalContentChanges& changes) {
-    for (auto& id : VANTAREL_TRY(list_source_box_ids(c, source_id))) changes.removed_box_ids.insert(std::move(id));
-    for (auto& id : VANTAREL_TRY(list_source_wall_poster_ids(c, source_id)))
-        changes.removed_poster_ids.insert(std::move(id));
-    VANTAREL_TRY(remove_source_wall_posters_of(c, source_id));
-    VANTAREL_TRY(remove_source_boxes(c, source_id));
-    return delete_source_row(c, source_id);
-}
-
-Result<bool> materialize_managed_sources(const LocalState& state, std::optional<std::string_view> world_id) {
-    if (!state.managed_root) return false;
-    DatabasePool& pool = *state.database;
-    const std::vector<ManagedTopLevelSource> sources = VANTAREL_TRY(read_top_level_sources(pool));
-    if (sources.empty()) return false;
-    if (VANTAREL_TRY(run_in_deferred_transaction(pool, [](Connection& c) { return count_worlds(c); })) == 0)
-        return false;
-    const records::ManagedSyncConfigDto config = VANTAREL_TRY(load_managed_sync_config(pool));
-    std::optional<std::string> only_world;
-    if (world_id) only_world = std::string(*world_id);
-    std::optional<std::string> workspace_id;
-    if (state.workspace_layout) workspace_id = state.workspace_layout->workspace_id;
-    return run_in_immediate_transaction(pool, [&](Connection& c) -> Result<bool> {
-        bool created = false;
-        for (const ManagedTopLevelSource& source : sources) {
-            const SourceBoxes boxes = VANTAREL_TRY(
-                ensure_managed_source_boxes(c, config, source.id, source.suppressed, only_world, workspace_id));
-            created = created || boxes.created;
-        }
-        return created;
     });
 }
 
@@ -113,37 +80,6 @@ Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_pat
     });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(*read);
-}
-
-Result<void> ensure_managed_root_source(const LocalState& state, std::string_view world_id) {
-    if (!state.managed_root) return {};
-    DatabasePool& pool = *state.database;
-    const SourceLocator locator = VANTAREL_TRY(resolve_source_locator(*state.managed_root, false));
-    const std::optional<std::string> existing = VANTAREL_TRY(
-        run_on_pool(pool, [&](Connection& c) { return find_source_id_at_locator(c, locator.locator_hash); }));
-
-    if (!existing) {
-        SourceRegistration registration;
-        registration.path = *state.managed_root;
-        registration.world_id = std::string(world_id);
-        registration.kind = records::SourceKind::Directory;
-        registration.managed = true;
-        VANTAREL_TRY(register_folder_source(state.managed_root, pool, registration));
-        return {};
-    }
-    const std::int64_t seen = now_unix_millis();
-    return run_on_pool(pool, [&](Connection& c) -> Result<void> {
-        SourceRowChange change;
-        change.id = *existing;
-        change.managed = true;
-        change.display_name = "Vantarel";
-        change.status = "available";
-        change.last_seen_at = seen;
-        change.updated_at = now_unix_millis();
-        change.raise_revision = true;
-        VANTAREL_TRY(change_source_row(c, change));
-        return {};
-    });
 }
 
 }  // namespace vantarel::storage

@@ -1,8 +1,7 @@
 #pragma once
-// The managed root's share of world storage: the boxes of its top-level items in the home world, the
-// removal of a source with everything standing for it, the root folder's own source (the managed one
-// named "Vantarel", shown by a box), and the settings the world view shows. New boxes
-// take their cells from the landing search.
+// The managed root's share of world storage: its top-level items' sources (whose boxes the
+// materialisation makes, use_cases/managed_materialisation.hpp) and the removal of a source with
+// everything standing for it.
 
 #include <filesystem>
 #include <optional>
@@ -27,10 +26,14 @@ namespace vantarel::storage {
 Result<void> delete_managed_source_with_objects(Connection& c, std::string_view source_id,
                                                 LocalContentChanges& changes);
 
-// Gives every portable source of an item directly inside the managed root a box in each world (or only
-// in `world_id`) where it is neither shown nor suppressed. One "BEGIN IMMEDIATE" transaction; nothing
-// without a managed root. True when a box was made.
-Result<bool> materialize_managed_sources(const LocalState& state, std::optional<std::string_view> world_id);
+// A portable source that stands for an item directly inside the managed root, and whether its box was
+// removed by the user.
+struct ManagedTopLevelSource {
+    std::string id;
+    bool suppressed = false;
+};
+// Every such source, read on the pool. CorruptData for a source kind that does not read; Database.
+Result<std::vector<ManagedTopLevelSource>> read_managed_top_level_sources(DatabasePool& pool);
 
 // An available portable source of one of the managed root's top-level items, and where it is.
 struct ManagedTopLevelSourcePath {
@@ -39,9 +42,5 @@ struct ManagedTopLevelSourcePath {
 };
 // Read on the pool. CorruptData or CorruptPath for a locator that does not decode; Database.
 Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_paths(DatabasePool& pool);
-
-// Makes the managed root folder's source the managed one named "Vantarel", registering it with a box in
-// the world when there is none. Does nothing without a managed root.
-Result<void> ensure_managed_root_source(const LocalState& state, std::string_view world_id);
 
 }  // namespace vantarel::storage

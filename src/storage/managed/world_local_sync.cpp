@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "json/describe.hpp"
-#include "managed_fs/world_local_scan.hpp"
+#include "managed_fs/world_local_scan_records.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
@@ -23,12 +23,11 @@ namespace {
 
 constexpr std::string_view kOperation = "sync_world_local_content";
 
-// The scan of the folder on disk (managed_fs); this file records what it found.
+// The scan of the folder on disk (use_cases/world_local_content.hpp); this file records what it found.
 using managed_fs::EntryKey;
 using managed_fs::KnownEntryKeys;
 using managed_fs::LocalWorldScan;
 using managed_fs::LocalWorldScanItem;
-using managed_fs::scan_world_local_folder;
 
 Statement& bind_optional_text(Statement& s, int index, const std::optional<std::string>& value) {
     return value ? s.bind(index, *value) : s.bind_null(index);
@@ -42,32 +41,6 @@ Statement& bind_optional_blob(Statement& s, int index, const std::optional<std::
 std::optional<SourceIdentity> identity_of(const LocalWorldScanItem& item) {
     if (!item.identity_kind || !item.identity_value) return std::nullopt;
     return SourceIdentity{*item.identity_kind, util::as_bytes(*item.identity_value)};
-}
-
-Result<KnownEntryKeys> load_known_keys(DatabasePool& pool, std::string_view world_id) {
-    auto read = pool.run([id = std::string(world_id)](Connection& c) -> SqlResult<Result<KnownEntryKeys>> {
-        auto statement = c.prepare("SELECT locator_hash, entry_key FROM local_world_sync_entries WHERE world_id = ?");
-        if (!statement) return Unexpected(std::move(statement).error());
-        statement->bind(1, id);
-        KnownEntryKeys known;
-        for (;;) {
-            auto row = statement->step();
-            if (!row) return Unexpected(std::move(row).error());
-            if (!*row) return Result<KnownEntryKeys>(std::move(known));
-            const auto hash = statement->column_blob(0);
-            const auto key = statement->column_blob(1);
-            if (statement->column_class(0) != Statement::StorageClass::Blob ||
-                statement->column_class(1) != Statement::StorageClass::Blob || hash.size() != 32 || key.size() != 32)
-                return Result<KnownEntryKeys>(Unexpected(CoreError(ErrorKind::Database)));
-            util::Sha256Digest h{};
-            EntryKey k{};
-            std::copy(hash.begin(), hash.end(), h.begin());
-            std::copy(key.begin(), key.end(), k.begin());
-            known.emplace(h, k);
-        }
-    });
-    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
-    return std::move(*read);
 }
 
 struct EntryRow {
@@ -254,9 +227,7 @@ Result<void> apply_scan(Connection& c, std::string_view world_id, const LocalWor
 
 }  // namespace
 
-Result<std::filesystem::path> ensure_world_local_folder(const std::optional<std::filesystem::path>& managed_root,
-                                                        DatabasePool& pool, std::string_view world_id) {
-    if (!managed_root) return fail(ErrorKind::ManagedRootRequired);
+Result<std::string> read_local_world_folder_name(DatabasePool& pool, std::string_view world_id) {
     auto name = pool.run([id = std::string(world_id)](Connection& c) -> SqlResult<std::optional<std::string>> {
         auto statement = c.prepare("SELECT name FROM rooms WHERE id = ?");
         if (!statement) return Unexpected(std::move(statement).error());
@@ -268,15 +239,37 @@ Result<std::filesystem::path> ensure_world_local_folder(const std::optional<std:
     });
     if (!name) return Unexpected(CoreError::database(std::move(name).error()));
     if (!*name) return fail(ErrorKind::NotFound);
-    return managed_fs::ensure_local_worlds_directory(*managed_root, world_id, **name);
+    return std::move(**name);
 }
 
-Result<std::uint64_t> sync_world_local_content(const LocalState& state, std::string_view world_id,
-                                               LocalContentChanges& changes) {
-    DatabasePool& pool = *state.database;
-    const std::filesystem::path folder = VANTAREL_TRY(ensure_world_local_folder(state.managed_root, pool, world_id));
-    const KnownEntryKeys known = VANTAREL_TRY(load_known_keys(pool, world_id));
-    const LocalWorldScan scan = VANTAREL_TRY(scan_world_local_folder(folder, known));
+Result<KnownEntryKeys> read_local_world_entry_keys(DatabasePool& pool, std::string_view world_id) {
+    auto read = pool.run([id = std::string(world_id)](Connection& c) -> SqlResult<Result<KnownEntryKeys>> {
+        auto statement = c.prepare("SELECT locator_hash, entry_key FROM local_world_sync_entries WHERE world_id = ?");
+        if (!statement) return Unexpected(std::move(statement).error());
+        statement->bind(1, id);
+        KnownEntryKeys known;
+        for (;;) {
+            auto row = statement->step();
+            if (!row) return Unexpected(std::move(row).error());
+            if (!*row) return Result<KnownEntryKeys>(std::move(known));
+            const auto hash = statement->column_blob(0);
+            const auto key = statement->column_blob(1);
+            if (statement->column_class(0) != Statement::StorageClass::Blob ||
+                statement->column_class(1) != Statement::StorageClass::Blob || hash.size() != 32 || key.size() != 32)
+                return Result<KnownEntryKeys>(Unexpected(CoreError(ErrorKind::Database)));
+            util::Sha256Digest h{};
+            EntryKey k{};
+            std::copy(hash.begin(), hash.end(), h.begin());
+            std::copy(key.begin(), key.end(), k.begin());
+            known.emplace(h, k);
+        }
+    });
+    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
+    return std::move(*read);
+}
+
+Result<void> record_world_local_scan(DatabasePool& pool, std::string_view world_id, const LocalWorldScan& scan,
+                                     LocalContentChanges& changes) {
     const std::int64_t now = now_unix_millis();
 
     // The change record only learns of this run's changes once they are committed.
@@ -291,7 +284,7 @@ Result<std::uint64_t> sync_world_local_content(const LocalState& state, std::str
     for (auto& id : pending.created_box_ids) changes.record_created_box(id);
     changes.removed_box_ids.merge(pending.removed_box_ids);
     changes.removed_poster_ids.merge(pending.removed_poster_ids);
-    return scan.unreadable_items;
+    return {};
 }
 
 Result<void> suppress_local_world_entries(Connection& c, std::string_view source_id, std::string_view world_id,

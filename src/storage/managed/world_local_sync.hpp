@@ -1,19 +1,17 @@
 #pragma once
-// Keeping a world's device-local content folder and the database in step: every item directly in the
-// folder stands in the world as a source of scope "local_world" and a box, deeper items are only
-// recorded, and rows for items that are gone are removed once a scan has read everything.
+// The rows of a world's device-local content folder (its scan and the synchronisation that records it:
+// use_cases/world_local_content.hpp): every item directly in the folder stands in the world as a source
+// of scope "local_world" and a box, deeper items are only recorded, and rows for items that are gone
+// are removed once a scan has read everything.
 
 #include <cstdint>
-#include <filesystem>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
 #include "error/result.hpp"
+#include "managed_fs/world_local_scan_records.hpp"
 #include "storage/database/database.hpp"
 #include "storage/managed_sync/managed_recording.hpp"
-#include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
 
@@ -22,18 +20,18 @@ namespace vantarel::storage {
 inline constexpr std::string_view kLocalSourceIdLabel{"vantarel.local-world.source.v1\0", 31};
 inline constexpr std::string_view kLocalPlacementIdLabel{"vantarel.local-world.placement.v1\0", 34};
 
-// The world's folder below `managed_root`/local-worlds, made when missing, for a world whose name is read
-// from the database. ManagedRootRequired without a managed root; NotFound for a world that does not
-// exist; otherwise as managed_fs::ensure_local_worlds_directory.
-Result<std::filesystem::path> ensure_world_local_folder(const std::optional<std::filesystem::path>& managed_root,
-                                                        DatabasePool& pool, std::string_view world_id);
+// The world's name, which names its local content folder when the folder is made. NotFound for a world
+// that does not exist; Database.
+Result<std::string> read_local_world_folder_name(DatabasePool& pool, std::string_view world_id);
 
-// Brings the database in line with the world's folder (creating the folder when missing) in one
-// "BEGIN IMMEDIATE" transaction after the scan. Returns how many items the scan failed to read; stale
-// rows are removed only when that is 0. ManagedRootRequired, NotFound, CorruptData, ManagedLinkBlocked,
-// Io, ManagedOperationTooLarge, CorruptPath, RoomFull, Database; a failure changes no row.
-Result<std::uint64_t> sync_world_local_content(const LocalState& state, std::string_view world_id,
-                                               LocalContentChanges& changes);
+// The entry keys earlier scans of the world's folder recorded, by locator hash. Database.
+Result<managed_fs::KnownEntryKeys> read_local_world_entry_keys(DatabasePool& pool, std::string_view world_id);
+
+// Brings the database in line with a scan of the world's folder in one "BEGIN IMMEDIATE" transaction:
+// rows of items that are gone are removed only when the scan read everything. CorruptData, CorruptPath,
+// RoomFull, Database; a failure changes no row. `changes` learns of the committed changes only.
+Result<void> record_world_local_scan(DatabasePool& pool, std::string_view world_id,
+                                     const managed_fs::LocalWorldScan& scan, LocalContentChanges& changes);
 
 // Marks the world's entries of the source as not to be shown again (the user removed its box).
 Result<void> suppress_local_world_entries(Connection& c, std::string_view source_id, std::string_view world_id,

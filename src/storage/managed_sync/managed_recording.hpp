@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "managed_fs/managed_walk.hpp"
+#include "managed_fs/managed_walk_records.hpp"
 #include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {

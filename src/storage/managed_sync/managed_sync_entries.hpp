@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "managed_fs/managed_walk.hpp"
+#include "managed_fs/managed_walk_records.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::storage {

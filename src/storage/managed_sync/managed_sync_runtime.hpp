@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-#include "managed_fs/managed_walk.hpp"
+#include "managed_fs/managed_walk_records.hpp"
 #include "managed_fs/own_disk_changes.hpp"
 #include "storage/state/local_state.hpp"
 #include "util/owned_mutex.hpp"

@@ -10,6 +10,7 @@
 #include "managed_fs/import_cleanup.hpp"
 #include "managed_fs/managed_files.hpp"
 #include "managed_fs/managed_staging.hpp"
+#include "managed_fs/managed_walk.hpp"
 #include "managed_fs/world_local_scan.hpp"
 #include "storage/backups/backup_database.hpp"
 #include "storage/database/database.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands/managed/managed_test_support.hpp"
-#include "storage/managed/managed_sync_calls.hpp"
+#include "use_cases/managed_sync_calls.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -35,18 +35,19 @@ protected:
 
     // Scan calls as the synchronisation cycle makes them, until the scan is done.
     void scan_to_end() {
-        auto result = storage::scan_managed_root(*state, true);
-        for (int i = 0; result && result->has_more && i < 100; ++i) result = storage::scan_managed_root(*state, false);
+        auto result = use_cases::scan_managed_root(*state, true);
+        for (int i = 0; result && result->has_more && i < 100; ++i)
+            result = use_cases::scan_managed_root(*state, false);
         ASSERT_TRUE(result) << result.error().log_text();
     }
     // The refresh of one watcher batch, called again while it has more; answers the new items it counted.
     std::uint64_t refresh(const std::vector<fs::path>& paths) {
         std::uint64_t counted = 0;
-        auto result = storage::apply_managed_path_changes(*state, paths);
+        auto result = use_cases::apply_managed_path_changes(*state, paths);
         for (int i = 0; result; ++i) {
             counted += result->new_nested_items;
             if (!result->has_more || i == 100) break;
-            result = storage::apply_managed_path_changes(*state, paths);
+            result = use_cases::apply_managed_path_changes(*state, paths);
         }
         EXPECT_TRUE(result) << result.error().log_text();
         return counted;

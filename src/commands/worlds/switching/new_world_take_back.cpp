@@ -7,13 +7,6 @@
 
 namespace vantarel::commands::worlds {
 
-Result<platform::SpaceReserve> hold_take_back_room(const storage::DatabasePool& pool, std::uint64_t elements) {
-    auto held = platform::SpaceReserve::hold(platform::space_reserve_beside(pool.file_path()),
-                                             kTakeBackRoomBytes + elements * kTakeBackRoomBytesPerElement);
-    if (!held) return Unexpected(CoreError::io(std::move(held).error()));
-    return std::move(*held);
-}
-
 Result<NewWorldBaseline> note_new_world_baseline(storage::DatabasePool& pool) {
     NewWorldBaseline baseline;
     baseline.active_world_id = VANTAREL_TRY(storage::resolve_active_room_id(pool));

@@ -13,6 +13,7 @@
 #include "error/result.hpp"
 #include "platform/space_reserve.hpp"
 #include "storage/database/database.hpp"
+#include "use_cases/new_world_room.hpp"
 
 namespace vantarel::commands::worlds {
 
@@ -21,15 +22,10 @@ struct NewWorldBaseline {
     std::set<std::string> source_ids;
 };
 
-// The room held for a take-back: far more than the rows of a new world made from the template and their
-// removal need, and for a world of many elements (a copy) a generous share for each element besides.
-inline constexpr std::uint64_t kTakeBackRoomBytes = std::uint64_t{4} << 20;
-inline constexpr std::uint64_t kTakeBackRoomBytesPerElement = 512;
-
-// Holds that room beside the pool's database for as long as the command may take its new world back;
-// the take-back lets it go first. A disk that cannot hold it refuses the command before it has written
-// anything, with the full disk's error.
-Result<platform::SpaceReserve> hold_take_back_room(const storage::DatabasePool& pool, std::uint64_t elements = 0);
+// The room held for a take-back (use_cases/new_world_room.hpp).
+using use_cases::hold_take_back_room;
+using use_cases::kTakeBackRoomBytes;
+using use_cases::kTakeBackRoomBytesPerElement;
 
 // Read under the command's write gate, before its first write.
 Result<NewWorldBaseline> note_new_world_baseline(storage::DatabasePool& pool);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/startup_test_support.hpp"
 #include "support/workspace_session_support.hpp"
+#include "use_cases/managed_sync_calls.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::testing {
@@ -222,14 +222,14 @@ TEST_F(RecoveryDraftsTest, SaveAsKeepsTheEarlierUndoThroughItsOwnRefreshOfTheMir
     states.managed_mirror->apply_path_changes = [](const storage::LocalState& s,
                                                    std::vector<fs::path> paths) -> Result<void> {
         for (int i = 0; i < 100; ++i) {
-            auto done = storage::apply_managed_path_changes(s, paths);
+            auto done = use_cases::apply_managed_path_changes(s, paths);
             if (!done) return Unexpected(std::move(done).error());
             if (!done->has_more) break;
         }
         return {};
     };
-    for (auto scanned = storage::scan_managed_root(*state, true); scanned && scanned->has_more;)
-        scanned = storage::scan_managed_root(*state, false);
+    for (auto scanned = use_cases::scan_managed_root(*state, true); scanned && scanned->has_more;)
+        scanned = use_cases::scan_managed_root(*state, false);
     ok("save_workspace_recovery_draft", save_args("recovered text"));
     seed_undo_entry();
     const std::string boxes =

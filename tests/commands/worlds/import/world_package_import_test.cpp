@@ -10,7 +10,7 @@
 
 #include "commands/worlds/import/import_test_support.hpp"
 #include "package/package_reader.hpp"
-#include "storage/managed/managed_sync_calls.hpp"
+#include "use_cases/managed_sync_calls.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/unicode.hpp"
@@ -239,11 +239,11 @@ TEST_F(WorldPackageImport, TheScanThatFirstSeesTheImportedFolderKeepsALaterUndo)
     // The new objects of a whole scan; none when it fails.
     const auto scan_to_end = [&]() -> std::uint64_t {
         std::uint64_t created = 0;
-        auto scanned = storage::scan_managed_root(*state, true);
+        auto scanned = use_cases::scan_managed_root(*state, true);
         for (int i = 0; scanned && i < 100; ++i) {
             created += scanned->created_objects;
             if (!scanned->has_more) return created;
-            scanned = storage::scan_managed_root(*state, false);
+            scanned = use_cases::scan_managed_root(*state, false);
         }
         ADD_FAILURE() << (scanned ? "the scan did not end" : scanned.error().log_text());
         return 0;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dispatch/state_objects.hpp"
-#include "storage/managed/managed_sources.hpp"
 #include "support/command_test_support.hpp"
 #include "support/session_registries.hpp"
+#include "use_cases/managed_materialisation.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -84,7 +84,7 @@ TEST_F(DeleteWorldTest, DeletingTheActiveWorldHandsOverToTheFirstRemainingWorld)
     ASSERT_EQ(one("SELECT active_room_id FROM app_preferences"), home);
     // The managed root folder's own box, as opening the world registers it.
     const std::vector<std::string> template_boxes = rows("SELECT id FROM boxes");
-    ASSERT_TRUE(storage::ensure_managed_root_source(*state, home));
+    ASSERT_TRUE(use_cases::ensure_managed_root_source(*state, home));
     std::string home_box;
     for (const std::string& id : rows("SELECT id FROM boxes"))
         if (std::find(template_boxes.begin(), template_boxes.end(), id) == template_boxes.end()) home_box = id;

@@ -23,15 +23,15 @@
 #include "records/commands/box_records.hpp"
 #include "storage/state/local_state.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::use_cases {
 
 inline constexpr std::size_t kManagedSyncBatchSize = 256;
 
 // ManagedRootRequired without a managed root; the walk's errors (ManagedRootMismatch also when the root
 // is no longer the folder resolved at start-up); Database. A failed call keeps the stored undoable action.
-Result<records::ManagedSyncResultDto> scan_managed_root(const LocalState& state, bool force_rescan);
+Result<records::ManagedSyncResultDto> scan_managed_root(const storage::LocalState& state, bool force_rescan);
 
-Result<records::ManagedSyncResultDto> apply_managed_path_changes(const LocalState& state,
+Result<records::ManagedSyncResultDto> apply_managed_path_changes(const storage::LocalState& state,
                                                                  std::vector<std::filesystem::path> changed_paths);
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::use_cases

@@ -22,11 +22,12 @@
 #include "platform/file_faults.hpp"
 #include "platform/source_locators.hpp"
 #include "rules/portable_paths.hpp"
-#include "startup_test_support.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
-#include "storage/managed/managed_sync_calls.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
+#include "storage/startup_test_support.hpp"
+#include "use_cases/managed_materialisation.hpp"
+#include "use_cases/managed_sync_calls.hpp"
 
 namespace vantarel::storage {
 
@@ -42,6 +43,9 @@ using managed_fs::read_managed_root_identity;
 using managed_fs::ScannedEntry;
 using managed_fs::validate_managed_root;
 using managed_fs::walk_managed_root;
+using use_cases::apply_managed_path_changes;
+using use_cases::materialize_managed_sources;
+using use_cases::scan_managed_root;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "storage/managed/managed_sync_calls.hpp"
+#include "use_cases/managed_sync_calls.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -9,6 +9,7 @@
 
 #include "diagnostics/service.hpp"
 #include "managed_fs/managed_path_rules.hpp"
+#include "managed_fs/managed_walk.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/source_locators.hpp"
 #include "storage/database/sql_result.hpp"
@@ -24,10 +25,15 @@
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/state/local_state.hpp"
 #include "storage/world_rows/world_shell.hpp"
+#include "use_cases/managed_materialisation.hpp"
+#include "use_cases/world_local_content.hpp"
 #include "util/path_components.hpp"
 #include "util/saturating.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::use_cases {
+
+// The rows these calls read and record.
+using namespace storage;
 
 using managed_fs::collect_local_world_ids;
 using managed_fs::collect_vanished_event_paths;
@@ -40,8 +46,6 @@ using managed_fs::read_managed_root_identity;
 using managed_fs::ScannedEntry;
 using managed_fs::walk_managed_changed_paths;
 using managed_fs::walk_managed_root;
-
-std::shared_ptr<ManagedSyncRuntime> make_managed_sync_runtime() { return std::make_shared<ManagedSyncRuntime>(); }
 
 namespace {
 
@@ -388,4 +392,4 @@ Result<records::ManagedSyncResultDto> apply_managed_path_changes(const LocalStat
     return finish(state, locks, std::move(changes), processed, queued, queued > 0);
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::use_cases

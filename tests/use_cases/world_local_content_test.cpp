@@ -2,7 +2,7 @@
 // direct and deeper items get, stable identity across runs and renames, removal only after a
 // complete scan, and a failing run that leaves no row behind.
 
-#include "storage/managed/world_local_sync.hpp"
+#include "use_cases/world_local_content.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "platform/file_faults.hpp"
-#include "startup_test_support.hpp"
 #include "storage/startup/bootstrap.hpp"
+#include "storage/startup_test_support.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
 namespace {
+
+using use_cases::ensure_world_local_folder;
+using use_cases::sync_world_local_content;
 
 namespace fs = std::filesystem;
 using namespace testing;

@@ -1,0 +1,52 @@
+#pragma once
+// What the scan of a world's local content folder reports, and the ids derived from it: plain values
+// that storage records, with no disk access.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/result.hpp"
+#include "records/enums.hpp"
+#include "util/sha.hpp"
+
+namespace vantarel::managed_fs {
+
+// A name-based (version 5) UUID in the namespace of `world_id`, named by `label` then `key`, as
+// lower-case hyphenated text. CorruptData when the world id is not a UUID.
+Result<std::string> derive_world_local_uuid(std::string_view world_id, std::span<const std::uint8_t> label,
+                                            std::span<const std::uint8_t> key);
+
+using EntryKey = std::array<std::uint8_t, 32>;
+
+// A scan lists at most this many items.
+inline constexpr std::uint64_t kMaxLocalWorldScanItems = 100'000;
+
+struct LocalWorldScanItem {
+    EntryKey entry_key{};
+    EntryKey top_level_key{};                  // the key of the item directly in the folder that holds this one
+    std::optional<EntryKey> parent_entry_key;  // none directly in the folder
+    std::string platform;
+    std::string native_locator;  // the path's bytes
+    util::Sha256Digest locator_hash{};
+    std::string display_name;
+    std::optional<std::string> identity_kind;
+    std::optional<std::string> identity_value;  // bytes
+    records::SourceKind source_kind = records::SourceKind::Directory;
+    std::uint64_t relative_depth = 1;
+};
+
+struct LocalWorldScan {
+    std::vector<LocalWorldScanItem> items;  // by depth, then display name bytes, then locator hash
+    std::uint64_t unreadable_items = 0;     // entries or folders that could not be read
+};
+
+// The keys recorded by earlier runs, by locator hash.
+using KnownEntryKeys = std::map<util::Sha256Digest, EntryKey>;
+
+}  // namespace vantarel::managed_fs
