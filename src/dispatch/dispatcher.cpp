@@ -169,10 +169,6 @@ void keep_large_blocks_apart() {
     (void)set;
 }
 
-}  // namespace
-
-namespace {
-
 // A call's arguments as its body reads them: the bytes as sent, or the text parsed as an argument object.
 struct CallArguments {
     json::Document document;
