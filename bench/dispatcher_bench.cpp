@@ -92,6 +92,9 @@ struct OurHost {
         app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation, bool main_thread_idle) {
             return dispatcher->handle_unless_main_thread(invocation, main_thread_idle);
         };
+        app.answer_at_once = [this](dispatch::Invocation& invocation) {
+            return dispatcher->answer_at_once(invocation);
+        };
         runner =
             std::thread([host = std::move(host), app = std::move(app)]() mutable { (void)host->run(std::move(app)); });
         if (!address.wait_line(std::chrono::seconds(30))) bench::stop_with("the loopback host printed no address line");

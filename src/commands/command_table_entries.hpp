@@ -50,6 +50,12 @@ inline CommandSpec serving_page_dialogs(CommandSpec spec) {
     return spec;
 }
 
+// A task command that the thread receiving the call answers itself when it can (see AtOnceBody).
+inline CommandSpec answering_at_once(CommandSpec spec, AtOnceBody at_once) {
+    spec.at_once = at_once;
+    return spec;
+}
+
 // The entries of the managed files, the workspace, packages, internet worlds and the native integration.
 void add_workspace_and_native_commands(std::vector<CommandSpec>& t);
 

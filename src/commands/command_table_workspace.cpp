@@ -120,7 +120,8 @@ void add_workspace_and_native_commands(std::vector<CommandSpec>& t) {
     t.push_back(task("resume_portable_workspace_session", Guarded, none,
                      body<&resume_portable_workspace_session>("sessionRef", "worldId")));
     t.push_back(task("synchronize_portable_workspace", Guarded, none, body<&synchronize_portable_workspace>()));
-    t.push_back(task("get_undo_status", Guarded, none, body<&get_undo_status>()));
+    t.push_back(
+        answering_at_once(task("get_undo_status", Guarded, none, body<&get_undo_status>()), &get_undo_status_at_once));
     t.push_back(undoable(task("undo_last_action", Guarded, kWorldSwitch, body<&undo_last_action>())));
     t.push_back(in_internet_worlds(task("close_application_window", StateAccess::LocalStateDirect,
                                         Injected::WorldLoad | Injected::LocalAccessGate | Injected::RemoteWorld |

@@ -71,6 +71,10 @@ using BoundBody = std::function<Outcome(CommandCall& call)>;
 using CommandBody = Expected<BoundBody, std::string> (*)(std::string_view command,
                                                          std::span<const ArgumentSpec> arguments,
                                                          const json::ArgumentPayload& payload);
+// A task command's answer given on the thread that received the call, when it is known without waiting:
+// none leaves the call to its task. It takes no lock that another thread keeps across work and touches
+// neither the database nor the disk, since it runs on a host's network or main thread.
+using AtOnceBody = std::optional<Outcome> (*)(CommandCall& call);
 
 struct CommandSpec {
     std::string_view name;
@@ -84,6 +88,8 @@ struct CommandSpec {
     bool undoable = false;
     // The page calls it while a dialog it draws itself is open, so it passes a call waiting for that dialog.
     bool serves_page_dialogs = false;
+    // Set for a task command whose answer is often known at once (see AtOnceBody); it takes no arguments.
+    AtOnceBody at_once = nullptr;
 
     bool declares(Injected object) const { return (injected & static_cast<std::uint16_t>(object)) != 0; }
 };

@@ -2,7 +2,11 @@
 
 #include <malloc.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
 
 #include "dispatch/guards.hpp"
 #include "error/error_log.hpp"
@@ -36,6 +40,7 @@ bool Dispatcher::dispatch_command(Invocation& invocation) {
         run_command(*spec, std::move(invocation), host_, states_);
         return true;
     }
+    if (run_at_once(*spec, invocation, host_, states_)) return true;
     // The task owns the whole invocation, in the task's one allocation; state objects are fetched inside it.
     Host* host = &host_;
     const StateRegistry* states = &states_;
@@ -49,6 +54,15 @@ void Dispatcher::handle(Invocation invocation) {
     if (!internet_world_command_gate(invocation)) {
         Resolver(std::move(invocation.reply)).reject(json::to_compact(command_not_found_text(invocation.command)));
     }
+}
+
+bool Dispatcher::answer_at_once(Invocation& invocation) {
+    const CommandSpec* spec = find_(invocation.command);
+    if (spec == nullptr || spec->mode != RunMode::Task) return false;
+    // A refusal by the internet-world gate is the ordinary path's.
+    if (!spec->allowed_in_internet_world && states_.remote_world && internet_world_active(*states_.remote_world))
+        return false;
+    return run_at_once(*spec, invocation, host_, states_);
 }
 
 bool Dispatcher::handle_unless_main_thread(Invocation& invocation, bool main_thread_idle) {
@@ -155,6 +169,35 @@ void keep_large_blocks_apart() {
     (void)set;
 }
 
+// A call's arguments as its body reads them: the bytes as sent, or the text parsed as an argument object.
+struct CallArguments {
+    json::Document document;
+    std::optional<json::ArgumentPayload> payload;
+};
+
+Expected<void, std::string> read_payload(const std::string& command, const Invocation& invocation,
+                                         CallArguments& into) {
+    if (const auto* raw = std::get_if<std::vector<std::uint8_t>>(&invocation.body)) {
+        into.payload = json::ArgumentPayload::bytes(*raw);
+        return {};
+    }
+    auto parsed = parse_call_arguments(command, std::get<std::string>(invocation.body));
+    if (!parsed) return Unexpected(std::move(parsed).error());
+    into.document = std::move(parsed).value();
+    into.payload = json::ArgumentPayload::json(into.document.root());
+    return {};
+}
+
+void give_answer(Resolver& resolver, Outcome outcome) {
+    if (outcome) {
+        const std::size_t answer_bytes = outcome->size();
+        resolver.resolve(std::move(outcome).value());
+        release_memory_after(answer_bytes);
+    } else {
+        resolver.reject(outcome.error().json());
+    }
+}
+
 }  // namespace
 
 void run_command(const CommandSpec& spec, Invocation invocation, Host& host, const StateRegistry& states) {
@@ -164,37 +207,42 @@ void run_command(const CommandSpec& spec, Invocation invocation, Host& host, con
     // The refusals this call's work maps are recorded under its name.
     const CommandScope named(command);
 
-    json::Document arguments;
-    std::optional<json::ArgumentPayload> payload;
-    if (auto* raw = std::get_if<std::vector<std::uint8_t>>(&invocation.body)) {
-        payload = json::ArgumentPayload::bytes(*raw);
-    } else {
-        auto parsed = parse_call_arguments(command, std::get<std::string>(invocation.body));
-        if (!parsed) {
-            resolver.reject(json::to_compact(parsed.error()));
-            return;
-        }
-        arguments = std::move(parsed).value();
-        payload = json::ArgumentPayload::json(arguments.root());
+    CallArguments arguments;
+    if (auto read = read_payload(command, invocation, arguments); !read) {
+        resolver.reject(json::to_compact(read.error()));
+        return;
     }
 
     Outcome outcome = [&]() -> Outcome {
         CommandCall call(command, host, states);
         if (auto taken = take_state(spec, call, states); !taken) return Unexpected(std::move(taken).error());
         if (spec.body == nullptr) return Unexpected(Failure::from(CoreError(kNotYetAvailable)));
-        auto bound = read_call_arguments(spec, command, *payload);
+        auto bound = read_call_arguments(spec, command, *arguments.payload);
         if (!bound) return Unexpected(Failure::text(std::move(bound).error()));
         // Every hold the call took is released when it ends, before the answer goes out.
         return (*bound)(call);
     }();
+    give_answer(resolver, std::move(outcome));
+}
 
-    if (outcome) {
-        const std::size_t answer_bytes = outcome->size();
-        resolver.resolve(std::move(outcome).value());
-        release_memory_after(answer_bytes);
-    } else {
-        resolver.reject(outcome.error().json());
+bool run_at_once(const CommandSpec& spec, Invocation& invocation, Host& host, const StateRegistry& states) {
+    if (spec.at_once == nullptr || spec.body == nullptr) return false;
+    const std::string& command = invocation.command;
+    const CommandScope named(command);
+    // Anything the task would refuse, it refuses itself: only an answer is given here.
+    CallArguments arguments;
+    if (!read_payload(command, invocation, arguments) || !read_call_arguments(spec, command, *arguments.payload))
+        return false;
+    std::optional<Outcome> outcome;
+    {
+        CommandCall call(command, host, states);
+        if (!take_state(spec, call, states)) return false;
+        outcome = spec.at_once(call);
     }
+    if (!outcome) return false;
+    Resolver resolver(std::move(invocation.reply));
+    give_answer(resolver, std::move(*outcome));
+    return true;
 }
 
 }  // namespace vantarel::dispatch

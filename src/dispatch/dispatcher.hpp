@@ -1,7 +1,8 @@
 #pragma once
 // The one entry of every command call: the internet-world gate, then the exact-name match, then the
 // command's arm. A main-thread command runs inline on the calling (dispatcher) thread; a task command is
-// moved into a task on the pool and the call returns at once. Each call is answered exactly once.
+// answered there too when its at-once body knows the answer without waiting, else moved into a task on the
+// pool, and the call returns at once. Each call is answered exactly once.
 
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ public:
     // dialog. Any other call it leaves untouched (false) for `handle` on the main thread. The gate and the
     // match are `handle`'s.
     bool handle_unless_main_thread(Invocation& invocation, bool main_thread_idle);
+    // What such a host calls first, beside other calls answered the same way: answers a task command's call
+    // with its at-once body when that body knows the answer (the internet-world gate letting it pass);
+    // false leaves the invocation untouched and unanswered.
+    bool answer_at_once(Invocation& invocation);
 
 private:
     const StateRegistry& states_;
@@ -57,5 +62,8 @@ Expected<BoundBody, std::string> read_call_arguments(const CommandSpec& spec, st
 
 // Decodes, runs and answers one call of `spec` on the current thread.
 void run_command(const CommandSpec& spec, Invocation invocation, Host& host, const StateRegistry& states);
+// Answers a call of a task command on the current thread, with its at-once body, when that body knows the
+// answer; false leaves the invocation unanswered for its task.
+bool run_at_once(const CommandSpec& spec, Invocation& invocation, Host& host, const StateRegistry& states);
 
 }  // namespace vantarel::dispatch

@@ -57,6 +57,11 @@ struct ShellApplication {
     // the page draws itself; false leaves the invocation untouched for `invoke`. Calls are then gated and
     // matched in the order they arrive, and none passes a main-thread command received before it.
     std::function<bool(dispatch::Invocation& invocation, bool main_thread_idle)> invoke_unless_main_thread;
+    // Optional, for the same host: answers a call on the thread that received it when its command's answer
+    // is known at once (see dispatch::AtOnceBody), while the main thread has nothing queued; false leaves
+    // the invocation untouched. Only such answers run side by side with each other; every other call is
+    // taken in order as above.
+    std::function<bool(dispatch::Invocation& invocation)> answer_at_once;
 };
 
 // Where files dropped onto the main window go: `deliver` gets the dropped paths and the drop point in

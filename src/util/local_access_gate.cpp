@@ -26,35 +26,43 @@ void LocalAccessHold::reset() {
 }
 
 std::optional<LocalAccessHold> LocalAccessGate::try_shared() {
-    std::lock_guard lock(mutex_);
-    if (exclusive_held_ || writers_waiting_ > 0 || shared_ >= kMaxSharedHolders) return std::nullopt;
-    ++shared_;
+    std::uint32_t state = state_.load(std::memory_order_relaxed);
+    do {
+        if ((state & (kExclusiveHeld | kExclusiveWaiting)) != 0 || (state & kMaxSharedHolders) >= kMaxSharedHolders)
+            return std::nullopt;
+    } while (!state_.compare_exchange_weak(state, state + 1, std::memory_order_acquire, std::memory_order_relaxed));
     return LocalAccessHold(shared_from_this(), false);
 }
 
 LocalAccessHold LocalAccessGate::exclusive() {
     std::unique_lock lock(mutex_);
     ++writers_waiting_;
-    changed_.wait(lock, [&] { return !exclusive_held_ && shared_ == 0; });
+    state_.fetch_or(kExclusiveWaiting, std::memory_order_relaxed);
+    changed_.wait(lock, [&] {
+        std::uint32_t state = state_.load(std::memory_order_acquire);
+        return (state & kExclusiveHeld) == 0 && (state & kMaxSharedHolders) == 0;
+    });
+    // No shared holder can come in now: the waiting flag stays set until the exclusive flag is.
+    std::uint32_t taken = kExclusiveHeld | (writers_waiting_ > 1 ? kExclusiveWaiting : 0);
     --writers_waiting_;
-    exclusive_held_ = true;
+    state_.store(taken, std::memory_order_release);
     return LocalAccessHold(shared_from_this(), true);
 }
 
 #if VANTAREL_TEST_HOOKS
-std::uint32_t LocalAccessGate::shared_holders() const {
-    std::lock_guard lock(mutex_);
-    return shared_;
-}
+std::uint32_t LocalAccessGate::shared_holders() const { return state_.load() & kMaxSharedHolders; }
 #endif
 
 void LocalAccessGate::release(bool exclusive) {
-    {
+    if (exclusive) {
         std::lock_guard lock(mutex_);
-        if (exclusive)
-            exclusive_held_ = false;
-        else
-            --shared_;
+        state_.store(writers_waiting_ > 0 ? kExclusiveWaiting : 0, std::memory_order_release);
+    } else {
+        const std::uint32_t before = state_.fetch_sub(1, std::memory_order_acq_rel);
+        // Only the last shared holder to go while an exclusive holder waits has anyone to wake; the lock,
+        // taken and given back, lets a waiter that has just found a holder left fall asleep first.
+        if ((before & kMaxSharedHolders) != 1 || (before & kExclusiveWaiting) == 0) return;
+        std::lock_guard lock(mutex_);
     }
     changed_.notify_all();
 }

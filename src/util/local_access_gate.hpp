@@ -2,7 +2,10 @@
 // LocalAccessGate keeps local data out of reach while an internet world is loaded or shown: commands and
 // background work take shared holds; the internet-world load takes the exclusive hold. It prefers the
 // writer: once an exclusive holder waits, no new shared holder is admitted, so a load is never starved.
+// Shared holds are taken and given back on one atomic word, without the lock: every call takes one, from
+// as many threads as the loopback host has network threads.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -54,11 +57,16 @@ private:
     friend class LocalAccessHold;
     void release(bool exclusive);
 
+    // The word: the shared holders' count, and whether an exclusive holder holds the gate or waits for it.
+    static constexpr std::uint32_t kExclusiveHeld = 1u << 30;
+    static constexpr std::uint32_t kExclusiveWaiting = 1u << 29;
+    static_assert(kMaxSharedHolders < kExclusiveWaiting, "the count stays below the flags");
+
+    std::atomic<std::uint32_t> state_{0};
+    // Exclusive holders wait under the lock; the last shared holder to go takes it to wake them.
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::uint32_t shared_ = 0;
-    std::uint32_t writers_waiting_ = 0;
-    bool exclusive_held_ = false;
+    std::uint32_t writers_waiting_ = 0;  // under mutex_
 };
 
 }  // namespace vantarel::util

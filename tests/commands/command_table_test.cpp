@@ -501,6 +501,19 @@ TEST(CommandTable, RunModeAllowlistAndStateAccessFollowTheLists) {
     EXPECT_EQ(find_command("set_video_playback_preferences")->access, StateAccess::LocalAccessGuard);
 }
 
+// The thread that receives a call answers it itself only through these entries' at-once bodies, which
+// see no arguments and must never wait: task commands without arguments, each read of a cheap state.
+TEST(CommandTable, OnlyTheListedTaskCommandsWithoutArgumentsAreAnsweredAtOnce) {
+    const std::set<std::string_view> answered_at_once = {"get_undo_status"};
+    for (const CommandSpec& spec : command_table()) {
+        SCOPED_TRACE(std::string(spec.name));
+        EXPECT_EQ(spec.at_once != nullptr, answered_at_once.count(spec.name) != 0);
+        if (spec.at_once == nullptr) continue;
+        EXPECT_EQ(spec.mode, RunMode::Task);
+        EXPECT_TRUE(spec.arguments.empty());
+    }
+}
+
 TEST(CommandTable, ArgumentKeysAreUniqueCamelCaseNames) {
     for (const CommandSpec& spec : command_table()) {
         std::set<std::string_view> keys;

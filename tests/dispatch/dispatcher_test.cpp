@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -268,6 +269,66 @@ TEST_F(DispatchTest, OffTheMainThreadEveryCallButAMainThreadCommandsIsTaken) {
     }
     pool.join();
     EXPECT_TRUE(terminals->writes.empty());
+}
+
+// A cheap read the host's receiving thread answers itself while its answer is known without waiting, and
+// hands to its task otherwise: here both workers are busy, so only an answer given at once is there at once.
+TEST_F(DispatchTest, AnUndoStatusKnownAtOnceIsAnsweredOnTheReceivingThreadAndOtherwiseByItsTask) {
+    const std::string kNothingToUndo = R"({"canUndo":false,"label":null})";
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < 2; ++i) pool.post([released] { released.wait(); });
+    auto invoke = [](const std::shared_ptr<RecordedReplies>& replies, std::string body) {
+        return Invocation{"get_undo_status", std::move(body),
+                          [replies](Reply reply) { replies->add(std::move(reply)); }};
+    };
+
+    EXPECT_EQ(host.deliver(dispatcher, "get_undo_status", "{}")->all(), std::vector<Reply>{resolved(kNothingToUndo)});
+    auto direct = std::make_shared<RecordedReplies>();
+    Invocation at_once = invoke(direct, "{}");
+    EXPECT_TRUE(dispatcher.answer_at_once(at_once));
+    EXPECT_EQ(direct->all(), std::vector<Reply>{resolved(kNothingToUndo)});
+
+    // What only the task can answer or refuse is left to it, untouched: arguments it refuses, the
+    // internet-world gate, closed local access, and an undo entry whose rows other devices' changes may
+    // have touched since they were compared.
+    struct Declined {
+        std::string name;
+        std::string body;
+        std::function<void()> arrange;
+        std::function<void()> restore;
+    };
+    std::optional<LocalAccessHold> exclusive;
+    const std::vector<Declined> declined = {
+        {"arguments that are not JSON", "[", [] {}, [] {}},
+        {"an internet world", "{}", [&] { remote->slot = InternetSessionSlot::Open; },
+         [&] { remote->slot = InternetSessionSlot::Empty; }},
+        {"closed local access", "{}", [&] { exclusive = states.local_access->exclusive(); },
+         [&] { exclusive.reset(); }},
+    };
+    for (const Declined& d : declined) {
+        d.arrange();
+        auto replies = std::make_shared<RecordedReplies>();
+        Invocation invocation = invoke(replies, d.body);
+        EXPECT_FALSE(dispatcher.answer_at_once(invocation)) << d.name;
+        EXPECT_TRUE(invocation.reply) << d.name;
+        EXPECT_EQ(std::get<std::string>(invocation.body), d.body) << d.name;
+        EXPECT_TRUE(replies->all().empty()) << d.name;
+        d.restore();
+    }
+    {
+        auto hold = states.local_state->write_gate->acquire().get();
+        hold.undo_slot() = storage::UndoEntry{"Move box", {}};
+    }
+    EXPECT_EQ(host.deliver(dispatcher, "get_undo_status", "{}")->all(),
+              std::vector<Reply>{resolved(R"({"canUndo":true,"label":"Move box"})")});
+    states.local_state->write_gate->note_incoming_changes();
+    auto unchecked = host.deliver(dispatcher, "get_undo_status", "{}");
+    EXPECT_TRUE(unchecked->all().empty());
+    release.set_value();
+    ASSERT_TRUE(unchecked->wait_first(10s).has_value());
+    pool.join();
+    EXPECT_EQ(states.local_access->shared_holders(), 0u);
 }
 
 TEST_F(DispatchTest, HoldsTakenByACallEndWithIt) {

@@ -248,6 +248,9 @@ int main(int argc, char** argv) {
     application.invoke_unless_main_thread = [&dispatcher](dispatch::Invocation& invocation, bool main_thread_idle) {
         return dispatcher->handle_unless_main_thread(invocation, main_thread_idle);
     };
+    application.answer_at_once = [&dispatcher](dispatch::Invocation& invocation) {
+        return dispatcher->answer_at_once(invocation);
+    };
 
     // The configuration (asset table and content policy) is ready before the shell starts.
     app::run_on_large_stack([&application] {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <utility>
 
 #include "shell/http/dialog_script.hpp"
@@ -35,8 +36,16 @@ struct CallSlot {
     unsigned version = 11;
     bool keep_alive = false;
     std::atomic<bool> answered{false};
+    // The slot whose call the network thread is handing over: an answer given during the hand-over (a
+    // command answered at once) is held until the call order's lock is released, then written.
+    static inline thread_local CallSlot* handing_over = nullptr;
+    std::optional<dispatch::Reply> held;
 
     void answer(dispatch::Reply reply) {
+        if (handing_over == this) {
+            held = std::move(reply);
+            return;
+        }
         if (answered.exchange(true)) return;
         auto wire = std::make_shared<WireAnswer>(std::move(reply), version, keep_alive);
         beast::buffers_suffix<WireAnswer::Pieces> rest(wire->pieces());
@@ -309,8 +318,17 @@ void Connection::call(bhttp::request<bhttp::string_body>& request) {
     // A kept connection reads its next request while the call is out, so that an answer the socket takes
     // at once needs no turn of this thread; the read then waits for the client, as between calls.
     if (keep_alive_) outlet_->call.store(Outlet::Call::Out, std::memory_order_relaxed);
+    CallSlot::handing_over = slot.get();
     server_.take_call(std::move(invocation));
+    CallSlot::handing_over = nullptr;
+    if (slot->held) slot->answer(*std::exchange(slot->held, std::nullopt));
     if (keep_alive_) {
+        // An answer written already leaves nothing to read ahead for.
+        auto written = Outlet::Call::Written;
+        if (outlet_->call.compare_exchange_strong(written, Outlet::Call::None, std::memory_order_acq_rel)) {
+            read_head();
+            return;
+        }
         reading_ahead_ = true;
         read_head();
     }
@@ -438,7 +456,7 @@ std::shared_ptr<Connection> make_connection(tcp::socket&& socket, Server& server
 void start_connection(Connection& connection) { connection.start(); }
 
 bool keep_within_bound(Lane& lane, const std::shared_ptr<Connection>& newest) {
-    if (lane.connections.size() <= kMaxConnectionsPerLane) return true;
+    if (lane.connections.size() <= lane.max_connections) return true;
     // The oldest that has not completed an authenticated request (a flood's, a slow head, a refused
     // one lingering), else the oldest waiting idle for a next request; the page's calls keep theirs.
     auto oldest = [&](auto&& eligible) {

@@ -1,10 +1,14 @@
 #include "shell/http/http_shell.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 #include "platform/page_dialogs.hpp"
+#include "platform/processors.hpp"
 #include "shell/http/loopback_server.hpp"
 
 namespace vantarel::shell {
@@ -22,9 +26,11 @@ Server::Server(ShellApplication& application, http::LoopbackHost& host, platform
       token_(std::move(token)),
       events_(std::make_shared<EventLoop>()),
       lanes_([this] {
+          const std::size_t count = std::clamp<std::size_t>(platform::usable_processor_count(), 1, kMaxNetworkThreads);
+          const std::size_t bound = kMaxConnections / count;
           std::vector<std::unique_ptr<Lane>> lanes;
-          lanes.push_back(std::make_unique<Lane>(events_));
-          while (lanes.size() < kNetworkThreads) lanes.push_back(std::make_unique<Lane>(std::make_shared<Loop>()));
+          lanes.push_back(std::make_unique<Lane>(events_, bound));
+          while (lanes.size() < count) lanes.push_back(std::make_unique<Lane>(std::make_shared<Loop>(), bound));
           return lanes;
       }()),
       acceptor_(first().io),
@@ -92,6 +98,11 @@ int Server::run(std::stop_token stop, std::function<void()> started) {
 }
 
 void Server::take_call(dispatch::Invocation invocation) {
+    if (application_.answer_at_once) {
+        // Work is posted to the dispatcher thread only under the exclusive lock: idle here stays idle.
+        std::shared_lock shared(call_order_);
+        if (calls_.idle() && application_.answer_at_once(invocation)) return;
+    }
     std::lock_guard lock(call_order_);
     // The page's dialog calls pass a command that waits on the dispatcher thread for that dialog.
     if (application_.invoke_unless_main_thread && application_.invoke_unless_main_thread(invocation, calls_.idle()))

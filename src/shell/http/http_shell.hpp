@@ -37,11 +37,13 @@
 // best); the frames of that channel carry the same <id>. Channel messages and events go to every open
 // WebSocket; a send while none is open is refused.
 //
-// Threads: network I/O on a few network threads (the one that calls `run` among them), each connection
-// staying on the one that accepted it, and the event sockets all on the first; every call, and the set-up
-// step before the first call, on one dedicated dispatcher thread, except that a call the application's
-// `invoke_unless_main_thread` takes (a task command's) goes from its network thread to its task while the
-// dispatcher thread has nothing queued or running. Calls are taken one at a time, so they are gated and
+// Threads: network I/O on one network thread per processor the process may use (the one that calls `run`
+// among them), each connection staying on the one that accepted it, and the event sockets all on the first;
+// every call, and the set-up step before the first call, on one dedicated dispatcher thread, except that
+// while the dispatcher thread has nothing queued or running a call the application's `answer_at_once`
+// answers (a task command's answer known without waiting) is answered on its network thread, and a call
+// its `invoke_unless_main_thread` takes (a task command's) goes from its network thread to its task. Those
+// answered at once may run side by side; every other call is taken one at a time, so they are gated and
 // matched in the order they are taken and none passes a main-thread command taken before it. The scheme
 // handlers and asset reads run on a small pool of their own. A call's answer is written by the thread
 // that gives it, unless event or channel frames sent before it are still on their way to the event

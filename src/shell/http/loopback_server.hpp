@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -37,12 +38,14 @@ using tcp = boost::asio::ip::tcp;
 
 // Scheme handlers and asset reads block on files; they run here, off the network threads.
 constexpr std::size_t kFileThreads = 4;
-// Connections are spread over this many network threads, each connection staying on the one that took it:
-// with many callers one thread's parsing, admission and hand-over of each call would be the limit.
-constexpr std::size_t kNetworkThreads = 4;
-// The connections a network thread keeps open at most (512 in all), well within the descriptors the process
-// may hold: a flood of local connections costs the oldest of its own, not the page's calls.
-constexpr std::size_t kMaxConnectionsPerLane = 128;
+// Connections are spread over one network thread per processor the process may use (at most this many),
+// each connection staying on the one that took it: a network thread parses, admits and hands over each
+// call, and answers those it can at once, so with many callers fewer would be the limit.
+constexpr std::size_t kMaxNetworkThreads = 16;
+// The connections the network threads keep open at most, shared out evenly among them, well within the
+// descriptors the process may hold: a flood of local connections costs the oldest of its own lane, not the
+// page's calls.
+constexpr std::size_t kMaxConnections = 512;
 
 // What other threads post to one network thread. After the server ends posts are dropped, so a late
 // answer from a long-running task cannot reach freed sockets.
@@ -110,8 +113,10 @@ struct Lane {
     std::atomic<std::size_t> connection_count{0};
     // Every lane but the first, which runs on the thread that calls `run`.
     std::thread thread;
+    // The connections it keeps open at most: its share of kMaxConnections.
+    std::size_t max_connections;
 
-    explicit Lane(std::shared_ptr<Loop> queue) : loop(std::move(queue)) {}
+    Lane(std::shared_ptr<Loop> queue, std::size_t bound) : loop(std::move(queue)), max_connections(bound) {}
     // The accepting thread counts a connection when it hands it over; it is uncounted when it goes.
     void add(const std::shared_ptr<Connection>& connection) { connections.insert(connection); }
     void remove(const std::shared_ptr<Connection>& connection) {
@@ -158,9 +163,10 @@ public:
     // The page hears the close request a user's close of the desktop window raises.
     bool request_window_close() { return host_.emit(kCloseRequestEvent, "null"); }
     const std::shared_ptr<EventLoop>& events() const { return events_; }
-    // A call from any network thread: to its task at once while the dispatcher thread has nothing queued or
-    // running and the application takes it there, else queued on the dispatcher thread. One call at a
-    // time, so calls are gated and matched in the order they are taken here.
+    // A call from any network thread: answered there while the dispatcher thread has nothing queued or
+    // running and the application knows its answer at once (such calls side by side); else to its task
+    // at once while that thread is idle and the application takes it there, else queued on the dispatcher
+    // thread. Those one at a time, so calls are gated and matched in the order they are taken here.
     void take_call(dispatch::Invocation invocation);
     // Work queued on the dispatcher thread behind every call taken before it.
     void on_calls(std::function<void()> job);
@@ -207,7 +213,8 @@ private:
     asio::steady_timer retry_;
     // Stops serving shortly after the window was destroyed, once the closing call's answer is out.
     asio::steady_timer closing_;
-    std::mutex call_order_;
+    // Shared by the calls answered at once, held alone by every other call's hand-over.
+    std::shared_mutex call_order_;
     DispatcherThread calls_;
     asio::thread_pool files_{kFileThreads};
     http::AdmissionRules rules_;

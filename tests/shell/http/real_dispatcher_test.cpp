@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,9 @@ protected:
         app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
         app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation, bool main_thread_idle) {
             return dispatcher->handle_unless_main_thread(invocation, main_thread_idle);
+        };
+        app.answer_at_once = [this](dispatch::Invocation& invocation) {
+            return dispatcher->answer_at_once(invocation);
         };
         return app;
     }
@@ -83,6 +87,30 @@ TEST_F(RealDispatcherTest, TheGateRefusesOverHttpAsInProcess) {
     EXPECT_EQ(shell->call("move_box", dispatch::testing::kMoveBoxArguments).body,
               "{\"err\":" + kBlockedByInternetWorld + "}");
     EXPECT_EQ(shell->call("no_such_command").body, "{\"err\":" + kBlockedByInternetWorld + "}");
+}
+
+// The undo status the last change left is answered by the network thread that read the call: on a kept
+// connection, call after call, while both task threads are held and could run nothing.
+TEST_F(RealDispatcherTest, AnUndoStatusKnownAtOnceIsAnsweredWhileEveryTaskThreadIsBusy) {
+    states.local_state->write_gate = storage::WriteGate::create();
+    start();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < 2; ++i) pool.post([released] { released.wait(); });
+    KeptConnection connection(shell->port);
+    for (int i = 0; i < 3; ++i) {
+        auto answer = connection.post("/ipc/get_undo_status", shell->call_headers(), "{}");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, R"({"ok":{"canUndo":false,"label":null}})");
+    }
+    {
+        auto hold = states.local_state->write_gate->acquire().get();
+        hold.undo_slot() = storage::UndoEntry{"Move box", {}};
+    }
+    auto named = connection.post("/ipc/get_undo_status", shell->call_headers(), "{}");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->body, R"({"ok":{"canUndo":true,"label":"Move box"}})");
+    release.set_value();
 }
 
 TEST_F(RealDispatcherTest, ADropChannelNamedOverHttpReachesTheSocket) {

@@ -24,9 +24,14 @@ namespace {
 
 // As the last change left it: a change still in progress (an import can take a while) is not waited for,
 // unless other devices' changes came in since the entry's rows were compared.
-records::UndoStatusDto undo_status(const storage::LocalState& state) {
+std::optional<records::UndoStatusDto> left_undo_status(const storage::LocalState& state) {
     storage::WriteGate::LeftUndo left = state.write_gate->left_undo();
-    if (left.checked) return records::UndoStatusDto{left.label.has_value(), std::move(left.label)};
+    if (!left.checked) return std::nullopt;
+    return records::UndoStatusDto{left.label.has_value(), std::move(left.label)};
+}
+
+records::UndoStatusDto undo_status(const storage::LocalState& state) {
+    if (auto left = left_undo_status(state)) return std::move(*left);
     auto hold = state.write_gate->acquire().get();
     auto& slot = hold.undo_slot();
     // Other devices' changes applied since may have changed the recorded rows: the status answers as the
@@ -93,6 +98,12 @@ Result<records::UndoResultDto> undo(const dispatch::StateRegistry& states, const
 }  // namespace
 
 Outcome get_undo_status(CommandCall& call) { return json::to_compact(undo_status(*call.local_access->state)); }
+
+std::optional<Outcome> get_undo_status_at_once(CommandCall& call) {
+    auto left = left_undo_status(*call.local_access->state);
+    if (!left) return std::nullopt;
+    return json::to_compact(*left);
+}
 
 Outcome undo_last_action(CommandCall& call) {
     auto undone = undo(call.states(), *call.local_access->state);
