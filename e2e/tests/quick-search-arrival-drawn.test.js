@@ -14,6 +14,7 @@ import { startProgram } from "../support/program.js";
 import {
   STATE_WAIT_MS,
   artifacts,
+  createFolderBoxOnFreeCell,
   openWorldAt,
   pageCalls,
   roomAtRest,
@@ -30,8 +31,7 @@ let box;
 let room;
 const consoleErrors = [];
 
-const chunkOf = (cellX, cellZ) =>
-  `${Math.floor(cellX / CHUNK_CELLS)},${Math.floor(cellZ / CHUNK_CELLS)}`;
+const chunkOf = (cellX, cellZ) => `${Math.floor(cellX / CHUNK_CELLS)},${Math.floor(cellZ / CHUNK_CELLS)}`;
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
@@ -40,25 +40,10 @@ before(async () => {
     graphics: GRAPHICS_PRESETS.low,
   });
   ({ room } = (await program.ipc("get_bootstrap")).bootstrap);
-  // The first free cell of the chunk row z = 16, so that the approach from the north stands in the row
-  // before it, in the chunk before.
-  for (let x = 2; x < room.gridWidth - 2 && !box; x += 1) {
-    try {
-      box = await program.ipc("create_managed_folder_box", {
-        name: NAME,
-        roomId: room.id,
-        gridX: x,
-        gridY: 0,
-        gridZ: 16,
-      });
-    } catch (failure) {
-      if (
-        failure.record?.message !== "An object already occupies this position."
-      )
-        throw failure;
-    }
-  }
-  assert.ok(box, "a free cell on the chunk's first row");
+  // A free cell of the chunk row z = 16 (the first of those from x = 2), so that the approach from the north
+  // stands in the row before it, in the chunk before.
+  box = await createFolderBoxOnFreeCell(program, NAME, room.id, 2, 16);
+  assert.equal(box?.gridZ, 16, "a free cell on the chunk's first row");
   box = await program.ipc("update_box_appearance", {
     id: box.id,
     name: box.name,
@@ -85,32 +70,19 @@ after(async () => {
 describe("quick search's arrival", () => {
   it("draws the box it went to, though it stands outside the part of the room drawn around the player", async () => {
     await page.keyboard.press("F3");
-    await page
-      .getByRole("searchbox", { name: "Search the current Vantarel context" })
-      .pressSequentially("Far drawer");
+    await page.getByRole("searchbox", { name: "Search the current Vantarel context" }).pressSequentially("Far drawer");
     await page
       .locator('.vt-search-result[aria-selected="true"]', { hasText: NAME })
       .waitFor({ timeout: STATE_WAIT_MS });
     await page.keyboard.press("Enter");
 
     // The arrival: the box open before the player, everything it asked answered and drawn, the room at rest.
-    await page
-      .locator("[data-folder-focus]")
-      .waitFor({ state: "attached", timeout: STATE_WAIT_MS });
+    await page.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
     await pageCalls(page).answered();
     await roomAtRest(page);
-    const drawn = await page.evaluate(
-      () => document.getElementById("vantarel-scene").drawnPose,
-    );
-    const stands = chunkOf(
-      Math.floor(drawn.x + room.gridWidth / 2),
-      Math.floor(drawn.z + room.gridDepth / 2),
-    );
-    assert.notEqual(
-      stands,
-      chunkOf(box.gridX, box.gridZ),
-      "the player arrived in the box's own chunk",
-    );
+    const drawn = await page.evaluate(() => document.getElementById("vantarel-scene").drawnPose);
+    const stands = chunkOf(Math.floor(drawn.x + room.gridWidth / 2), Math.floor(drawn.z + room.gridDepth / 2));
+    assert.notEqual(stands, chunkOf(box.gridX, box.gridZ), "the player arrived in the box's own chunk");
     const shot = await page.screenshot();
     writeFileSync(join(artifacts, "quick-search-arrival-drawn.png"), shot);
 
@@ -126,10 +98,7 @@ describe("quick search's arrival", () => {
         all += 1;
       }
     }
-    assert.ok(
-      red > all / 2,
-      `the box is drawn: ${red} of ${all} pixels before the player show its red`,
-    );
+    assert.ok(red > all / 2, `the box is drawn: ${red} of ${all} pixels before the player show its red`);
     assert.deepEqual(consoleErrors, []);
   });
 });

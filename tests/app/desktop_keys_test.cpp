@@ -245,12 +245,12 @@ TEST(DesktopKeys, TheBoxsMenuAndTheHelpPageNameTheFileManagerAndNoWindowsPart) {
     shot(program, "keys-linux-words-help.png");
 }
 
-// The real folder `name` below the Documents folder the program was given, or none.
-std::optional<std::filesystem::path> real_folder(const DesktopProgram& program, const std::string& name) {
+// The real file or folder `name` below the Documents folder the program was given, or none.
+std::optional<std::filesystem::path> real_entry(const DesktopProgram& program, const std::string& name) {
     std::error_code failed;
     for (std::filesystem::recursive_directory_iterator it(program.home() / "documents", failed), end;
          it != end && !failed; it.increment(failed)) {
-        if (it->is_directory() && it->path().filename() == name) return it->path();
+        if (it->path().filename() == name) return it->path();
     }
     return std::nullopt;
 }
@@ -289,7 +289,7 @@ TEST(DesktopKeys, DeleteMovesTheFolderTheCrosshairRestsOnInAnOpenedBoxToTheTrash
     START_DESKTOP(program, "keys-delete-aimed");
     open_world(program);
     ASSERT_NE(place_box(program, "create_managed_folder_box", "Desk drawer"), "null") << "no free cell for the box";
-    const auto drawer = real_folder(program, "Desk drawer");
+    const auto drawer = real_entry(program, "Desk drawer");
     ASSERT_TRUE(drawer) << "the box's real folder was not made";
     for (const char* folder : {"Apples", "Bananas", "Cherries"}) std::filesystem::create_directory(*drawer / folder);
     ASSERT_EQ(program.run(stand_before_the_middle_folder("Desk drawer")), "true");
@@ -315,8 +315,8 @@ TEST(DesktopKeys, DeleteMovesTheFolderTheCrosshairRestsOnInAnOpenedBoxToTheTrash
     EXPECT_EQ(program.run("return document.querySelector('[data-folder-focus]').dataset.folderFocus"), "\"box\"");
     program.key(XK_Delete);
     const bool moved = DesktopProgram::until([&] {
-        return !std::filesystem::exists(*drawer / "Bananas") && real_folder(program, "Trash") &&
-               std::filesystem::exists(*real_folder(program, "Trash") / "Bananas");
+        return !std::filesystem::exists(*drawer / "Bananas") && real_entry(program, "Trash") &&
+               std::filesystem::exists(*real_entry(program, "Trash") / "Bananas");
     });
     EXPECT_TRUE(moved) << "Delete did not move the folder under the crosshair to the Trash; the crosshair names "
                        << program.run("return document.querySelector('.vt-status')?.textContent")
@@ -345,18 +345,10 @@ TEST(DesktopKeys, AFailuresNoticeIsAnAlertThatStandsUntilItIsClosed) {
                   {{"PATH", stubs.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
     open_world(program);
     ASSERT_NE(place_box(program, "create_managed_file_box", "harbour.png"), "null") << "no free cell for the box";
-    const auto picture = DesktopProgram::until([&] {
-        std::error_code failed;
-        for (std::filesystem::recursive_directory_iterator it(program.home() / "documents", failed), end;
-             it != end && !failed; it.increment(failed)) {
-            if (it->path().filename() != "harbour.png") continue;
-            std::ofstream(it->path(), std::ios::binary)
-                << vantarel::testing::images::as_string(vantarel::testing::images::png(16, 16));
-            return true;
-        }
-        return false;
-    });
+    const auto picture = real_entry(program, "harbour.png");
     ASSERT_TRUE(picture) << "the picture's real file was not made";
+    std::ofstream(*picture, std::ios::binary)
+        << vantarel::testing::images::as_string(vantarel::testing::images::png(16, 16));
 
     // Quick search finds the picture; Enter hands it to the desktop's opener, which refuses it.
     open_with_quick_search(program, "harbour");
