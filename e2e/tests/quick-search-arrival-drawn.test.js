@@ -15,6 +15,7 @@ import {
   STATE_WAIT_MS,
   artifacts,
   createFolderBoxOnFreeCell,
+  openBySearch,
   openWorldAt,
   pageCalls,
   roomAtRest,
@@ -69,12 +70,7 @@ after(async () => {
 
 describe("quick search's arrival", () => {
   it("draws the box it went to, though it stands outside the part of the room drawn around the player", async () => {
-    await page.keyboard.press("F3");
-    await page.getByRole("searchbox", { name: "Search the current Vantarel context" }).pressSequentially("Far drawer");
-    await page
-      .locator('.vt-search-result[aria-selected="true"]', { hasText: NAME })
-      .waitFor({ timeout: STATE_WAIT_MS });
-    await page.keyboard.press("Enter");
+    await openBySearch(page, "Far drawer", NAME);
 
     // The arrival: the box open before the player, everything it asked answered and drawn, the room at rest.
     await page.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: STATE_WAIT_MS });
