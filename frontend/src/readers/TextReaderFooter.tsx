@@ -1,5 +1,5 @@
-// The text reader's foot: how its keys work (or why the last one did nothing), a JSON warning while editing, the save state, and how far
-// down the document the view is.
+// The text reader's foot: how its keys work (or why the last one did nothing), a JSON warning while
+// editing, the save state, and how far down the document the view is.
 
 import { useTexts } from "../common/texts";
 
