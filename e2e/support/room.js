@@ -582,6 +582,24 @@ export async function selectBoxByMenu(page, program, name) {
   await waitFor(async () => (await menu.count()) === 0, STATE_WAIT_MS, "the menu to close");
 }
 
+// Quick search as a user takes it: F3, part of a name typed, the result `name` chosen, Enter.
+export async function openBySearch(page, part, name) {
+  await page.keyboard.press("F3");
+  await page.getByRole("searchbox", { name: "Search the current Vantarel context" }).pressSequentially(part);
+  await page.locator('.vt-search-result[aria-selected="true"]', { hasText: name }).waitFor({ timeout: STATE_WAIT_MS });
+  await page.keyboard.press("Enter");
+}
+
+// Selects the box `name` through its menu and opens it with Enter in the look, as the help says, until
+// `shown` (Enter again only while `taken` says the room has not taken the first); answers the look's controls.
+export async function openByEnter(page, program, name, shown, taken) {
+  await selectBoxByMenu(page, program, name);
+  const look = lookControls(page);
+  await look.enterLook();
+  await pressUntilShown(page, () => page.keyboard.press("Enter"), shown, { what: "Enter", taken, letGo: null });
+  return look;
+}
+
 // A right click on a point of the window, repeated every few seconds until `shown` appears, within the
 // tests' one budget for a state: the room takes no press while one of the interface's commands is still
 // running, as it is for a moment after a box or poster was made or changed, and longer on a loaded machine.

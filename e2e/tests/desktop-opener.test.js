@@ -16,6 +16,7 @@ import {
   artifacts,
   createFileBoxOnFreeCell,
   entriesNamed,
+  openBySearch,
   waitFor,
   openRoomPage,
   leaveRoom,
@@ -74,19 +75,11 @@ after(async () => {
   if (stubs) rmSync(stubs, { recursive: true, force: true });
 });
 
-// Quick search: the file found by part of its name, and Enter.
-async function openBySearch(part, name) {
-  await page.keyboard.press("F3");
-  await page.getByRole("searchbox", { name: "Search the current Vantarel context" }).pressSequentially(part);
-  await page.locator('.vt-search-result[aria-selected="true"]', { hasText: name }).waitFor({ timeout: STATE_WAIT_MS });
-  await page.keyboard.press("Enter");
-}
-
 const offer = (extension) => page.locator(".vt-notices [role='alert']", { hasText: refusal(extension) });
 
 describe("an opener that fails", () => {
   it("is said in the user's words, never as success", async () => {
-    await openBySearch("beach", PICTURE);
+    await openBySearch(page, "beach", PICTURE);
     await offer("png").waitFor({ timeout: STATE_WAIT_MS });
     writeFileSync(join(artifacts, "desktop-opener-refused.png"), await page.screenshot());
     assert.doesNotMatch(await page.locator(".vt-notices").innerText(), /was opened with its default/);
@@ -98,7 +91,7 @@ describe("an opener that fails", () => {
   });
 
   it("a file of a type nothing opens offers to show it, selected, in the file manager", async () => {
-    await openBySearch("measurements", UNKNOWN);
+    await openBySearch(page, "measurements", UNKNOWN);
     await offer("xyz").waitFor({ timeout: STATE_WAIT_MS });
     const text = await page.locator(".vt-notices").innerText();
     assert.doesNotMatch(text, /session state|was opened with its default/);
@@ -115,7 +108,7 @@ describe("an opener that fails", () => {
 
   it("without a file manager on the bus, the folder that holds the file opens", async () => {
     writeFileSync(join(stubs, "no-file-manager"), "");
-    await openBySearch("measurements", UNKNOWN);
+    await openBySearch(page, "measurements", UNKNOWN);
     await offer("xyz").waitFor({ timeout: STATE_WAIT_MS });
     await releaseLook(page);
     await offer("xyz").getByRole("button", { name: "Show in the file manager" }).click();

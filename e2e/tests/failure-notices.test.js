@@ -15,6 +15,7 @@ import {
   createFileBoxOnFreeCell,
   entriesNamed,
   letLookGo,
+  openBySearch,
   openRoomPage,
   leaveRoom,
 } from "../support/room.js";
@@ -55,12 +56,7 @@ after(async () => {
 
 describe("a failure's notice", () => {
   it("is an alert that stays past eight seconds until it is closed", async () => {
-    await page.keyboard.press("F3");
-    await page.getByRole("searchbox", { name: "Search the current Vantarel context" }).pressSequentially("harbour");
-    await page
-      .locator('.vt-search-result[aria-selected="true"]', { hasText: PICTURE })
-      .waitFor({ timeout: STATE_WAIT_MS });
-    await page.keyboard.press("Enter");
+    await openBySearch(page, "harbour", PICTURE);
     const alert = page.locator('.vt-notices [role="alert"]', { hasText: REFUSAL });
     await alert.waitFor({ timeout: STATE_WAIT_MS });
     // The notice's life is what is checked: either it goes (a failure) or it has stood past the least time.

@@ -15,10 +15,8 @@ import {
   createFileBoxOnFreeCell,
   drawnFrame,
   entriesNamed,
-  lookControls,
+  openByEnter,
   openWorldAt,
-  pressUntilShown,
-  selectBoxByMenu,
   waitFor,
 } from "../support/room.js";
 
@@ -62,15 +60,7 @@ async function lookFromRoom() {
 // look, as the help says.
 async function openReader(name, shown) {
   await openWorldAt(page, program, POSE);
-  await selectBoxByMenu(page, program, name);
-  // The look the room takes back as the menu closes, or a click in the room's middle.
-  look = lookControls(page);
-  await look.enterLook();
-  await pressUntilShown(page, () => page.keyboard.press("Enter"), shown, {
-    what: "Enter",
-    taken: async () => (await reader().count()) > 0,
-    letGo: null,
-  });
+  look = await openByEnter(page, program, name, shown, async () => (await reader().count()) > 0);
   await drawnFrame(page);
 }
 

@@ -1,16 +1,24 @@
 // The keyboard and the words of the desktop window, as a new user meets them: a dialog or card with a
 // text field takes the typing at once and gives the keys back to the room when it closes; one Escape closes
 // a reader on its screen (and ends the look), Escape an opened box; Shift+F10 opens the menu of the box chosen with
-// Tab; the box's menu and the help page name the file manager, not a Windows part. The real program in WebKitGTK under
-// an Xvfb of the test's own; the page is only read, to wait and to find where things stand; a screenshot per step in
+// Tab; Delete moves the folder of an opened box that the crosshair rests on to the Trash; the box's menu and the help
+// page name the file manager, not a Windows part; a failure's notice is an alert that stands until it is closed. The
+// real program in WebKitGTK under an Xvfb of the test's own; the page is only read, to wait and to find where things
+// stand (and, where a flow needs one, to place a box as an earlier session would have); a screenshot per step in
 // build/test-logs/desktop/.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "support/desktop_program.hpp"
 #include "support/desktop_steps.hpp"
+#include "support/image_bytes.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -22,6 +30,8 @@ using vantarel::testing::menu_item;
 using vantarel::testing::open_with_quick_search;
 using vantarel::testing::open_world;
 using vantarel::testing::PagePoint;
+using vantarel::testing::room_view;
+using vantarel::testing::TempDir;
 using vantarel::testing::wait_for_look;
 
 // True while the keys would go into a text field rather than to the room.
@@ -233,6 +243,149 @@ TEST(DesktopKeys, TheBoxsMenuAndTheHelpPageNameTheFileManagerAndNoWindowsPart) {
         << "the help page does not name the file manager";
     EXPECT_EQ(program.run(no_windows_words), "true") << program.run("return document.body.innerText");
     shot(program, "keys-linux-words-help.png");
+}
+
+// The real file or folder `name` below the Documents folder the program was given, or none.
+std::optional<std::filesystem::path> real_entry(const DesktopProgram& program, const std::string& name) {
+    std::error_code failed;
+    for (std::filesystem::recursive_directory_iterator it(program.home() / "documents", failed), end;
+         it != end && !failed; it.increment(failed)) {
+        if (it->path().filename() == name) return it->path();
+    }
+    return std::nullopt;
+}
+
+// A new managed folder box or file box `name` on the first free cell of a block before the default world's
+// middle, placed through the core as an earlier session would have left it; its id, or null.
+std::string place_box(DesktopProgram& program, const std::string& command, const std::string& name) {
+    return program.run(
+        "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
+        "for (let cell = 0; cell < 64; cell++) {"
+        "  try {"
+        "    const box = await window.__vantarel.invoke(" +
+        DesktopProgram::quoted(command) + ", { name: " + DesktopProgram::quoted(name) +
+        ", roomId: b.room.id, gridX: Math.floor(b.room.gridWidth / 2) - 4 + (cell % 8), gridY: 0,"
+        "      gridZ: Math.floor(b.room.gridDepth / 2) - 7 + Math.floor(cell / 8) });"
+        "    return box.id;"
+        "  } catch (e) { if (!JSON.stringify(e ?? null).includes('already occupies')) throw e; }"
+        "}"
+        "return null;");
+}
+
+// The player stands before the box `name`, so far back and looking ahead at the room's starting pitch that
+// the crosshair meets the middle one of three folders that the opened box stands 1.42 m before its front,
+// 0.68 m up (the page reloads to stand there).
+std::string stand_before_the_middle_folder(const std::string& name) {
+    return room_view("const box = boxNamed(" + DesktopProgram::quoted(name) +
+                     "); const c = boxCentre(box);"
+                     "const back = (EYE - 0.68) / Math.tan(-PITCH);"
+                     "await window.__vantarel.invoke('save_player_pose', { roomId: room.id, x: c.x,"
+                     "  z: c.z + 1.42 + back, yaw: 0 });"
+                     "window.vtBeforeReload = true; setTimeout(() => location.reload(), 50); return true;");
+}
+
+TEST(DesktopKeys, DeleteMovesTheFolderTheCrosshairRestsOnInAnOpenedBoxToTheTrash) {
+    DesktopProgram program;
+    START_DESKTOP(program, "keys-delete-aimed");
+    open_world(program);
+    ASSERT_NE(place_box(program, "create_managed_folder_box", "Desk drawer"), "null") << "no free cell for the box";
+    const auto drawer = real_entry(program, "Desk drawer");
+    ASSERT_TRUE(drawer) << "the box's real folder was not made";
+    for (const char* folder : {"Apples", "Bananas", "Cherries"}) std::filesystem::create_directory(*drawer / folder);
+    ASSERT_EQ(program.run(stand_before_the_middle_folder("Desk drawer")), "true");
+    ASSERT_TRUE(program.wait_for("return window.vtBeforeReload ? null : true", kStateWait)) << "no reload";
+    open_world(program);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    // The box's menu, from a right click on it: "Open or close in Vantarel" opens it.
+    const auto at = DesktopProgram::numbers(
+        program.run(room_view("return screenOf({ ...boxCentre(boxNamed('Desk drawer')), y: 0.44 });")));
+    ASSERT_EQ(at.size(), 2u);
+    program.click({at[0], at[1]}, 3);
+    const auto open = menu_item(program, ".vt-card[aria-label=\"Actions for Desk drawer\"]", "Open or close in");
+    ASSERT_TRUE(open) << "no menu for the box; the page says: "
+                      << program.run("return document.body.innerText.slice(0, 600)");
+    program.click(*open);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') !== null", kStateWait))
+        << "the box did not open";
+    ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the opened box was not drawn";
+    shot(program, "keys-delete-aimed-open.png");
+
+    // The keyboard stays on the box itself: Delete takes the folder under the crosshair.
+    EXPECT_EQ(program.run("return document.querySelector('[data-folder-focus]').dataset.folderFocus"), "\"box\"");
+    program.key(XK_Delete);
+    const bool moved = DesktopProgram::until([&] {
+        return !std::filesystem::exists(*drawer / "Bananas") && real_entry(program, "Trash") &&
+               std::filesystem::exists(*real_entry(program, "Trash") / "Bananas");
+    });
+    EXPECT_TRUE(moved) << "Delete did not move the folder under the crosshair to the Trash; the crosshair names "
+                       << program.run("return document.querySelector('.vt-status')?.textContent")
+                       << "; the page says: " << program.run("return document.body.innerText.slice(0, 600)");
+    EXPECT_TRUE(std::filesystem::exists(*drawer / "Apples")) << "Delete took another folder too";
+    EXPECT_TRUE(std::filesystem::exists(*drawer / "Cherries")) << "Delete took another folder too";
+    EXPECT_TRUE(
+        program.wait_for("return document.querySelector('.vt-notices')?.innerText"
+                         ".includes('“Bananas” was moved to Vantarel Trash.')",
+                         kStateWait))
+        << "no notice of the move";
+    shot(program, "keys-delete-aimed-moved.png");
+}
+
+TEST(DesktopKeys, AFailuresNoticeIsAnAlertThatStandsUntilItIsClosed) {
+    // The desktop's opener refuses the picture (xdg-open exits with status 3, as where no program is found).
+    TempDir stubs;
+    {
+        std::ofstream opener(stubs.path() / "xdg-open");
+        opener << "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+    }
+    std::filesystem::permissions(stubs.path() / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    DesktopProgram program;
+    START_DESKTOP(program, "keys-failure-notice",
+                  {{"PATH", stubs.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+    open_world(program);
+    ASSERT_NE(place_box(program, "create_managed_file_box", "harbour.png"), "null") << "no free cell for the box";
+    const auto picture = real_entry(program, "harbour.png");
+    ASSERT_TRUE(picture) << "the picture's real file was not made";
+    std::ofstream(*picture, std::ios::binary)
+        << vantarel::testing::images::as_string(vantarel::testing::images::png(16, 16));
+
+    // Quick search finds the picture; Enter hands it to the desktop's opener, which refuses it.
+    open_with_quick_search(program, "harbour");
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string alert =
+        "[...document.querySelectorAll('.vt-notices [role=alert]')].find((n) => "
+        "n.textContent.includes('No program on this system opens .png files.'))";
+    ASSERT_TRUE(program.wait_for("return " + alert + " !== undefined", kStateWait))
+        << "no alert says so; the page says: " << program.run("return document.body.innerText.slice(0, 600)");
+    // It still stands well past eight seconds: the wait ends early only if it went.
+    const auto stood = program.wait_for(
+        "window.vtAlertSince = window.vtAlertSince ?? performance.now(); if (" + alert +
+            " === undefined) return 'gone'; return performance.now() - window.vtAlertSince > 9000 ? 'stood' : null;",
+        kStateWait);
+    ASSERT_EQ(stood.value_or("none"), "\"stood\"") << "the failure's notice did not stand past eight seconds";
+    shot(program, "keys-failure-notice-stands.png");
+
+    // Its Close button takes it away.
+    const auto close =
+        program.wait_for("const n = " + alert +
+                             "; const b = [...(n?.querySelectorAll('button') ?? [])].find("
+                             "  (x) => (x.getAttribute('aria-label') ?? x.textContent.trim()) === 'Close');"
+                             "if (!b) return null; const r = b.getBoundingClientRect();"
+                             "return [r.x + r.width / 2, r.y + r.height / 2];",
+                         kStateWait);
+    ASSERT_TRUE(close) << "the alert has no Close button: "
+                       << program.run("return document.querySelector('.vt-notices')?.innerHTML");
+    const auto point = DesktopProgram::numbers(*close);
+    ASSERT_EQ(point.size(), 2u);
+    if (looking(program)) {
+        program.key(XK_Escape);
+        ASSERT_TRUE(program.wait_for("return document.querySelector('canvas')?.style.cursor === ''", kStateWait));
+    }
+    program.click({point[0], point[1]});
+    EXPECT_TRUE(program.wait_for("return " + alert + " === undefined || null", kStateWait))
+        << "Close did not take the notice away";
+    shot(program, "keys-failure-notice-closed.png");
 }
 
 }  // namespace

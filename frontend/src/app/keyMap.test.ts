@@ -173,13 +173,25 @@ describe("the keys an open reader holds back", () => {
 });
 
 describe("the keys an opened box holds back", () => {
-  it.each(["KeyT", "KeyM", "KeyQ", "KeyF", "KeyN", "KeyB", "KeyK"])("%s with a box open is told", (code) => {
-    const flags = room({ openedBox: true });
-    expect(keyAction(flags, key(code))).toBeNull();
-    expect(keyRefusal(flags, key(code))).toEqual({
-      text: "app.keyWaitsForOpenedBox",
-      values: { value0: code.slice(3) },
-    });
+  it.each([
+    ["KeyT", "T"],
+    ["KeyM", "M"],
+    ["KeyQ", "Q"],
+    ["KeyF", "F"],
+    ["KeyN", "N"],
+    ["KeyB", "B"],
+    ["KeyK", "K"],
+    ["KeyR", "R"],
+    ["KeyX", "X"],
+    ["KeyZ", "Z"],
+    ["Comma", ","],
+    ["Period", "."],
+  ])("%s with a box open is told", (code, name) => {
+    // A box stays selected while it is open: its own keys wait too.
+    for (const flags of [room({ openedBox: true }), room({ openedBox: true, selectedBox: true })]) {
+      expect(keyAction(flags, key(code))).toBeNull();
+      expect(keyRefusal(flags, key(code))).toEqual({ text: "app.keyWaitsForOpenedBox", values: { value0: name } });
+    }
   });
 
   it.each<[string, ViewFlags, KeyInput]>([
@@ -194,6 +206,7 @@ describe("the keys an opened box holds back", () => {
     ],
     ["with a panel open", room({ openedBox: true, openPanel: "settings" }), key("KeyM")],
     ["a key the box does not hold back", room({ openedBox: true }), key("KeyL")],
+    ["for R while something is carried, which R turns", room({ openedBox: true, carrying: true }), key("KeyR")],
   ])("is not told %s", (_name, flags, input) => {
     expect(keyRefusal(flags, input)).toBeNull();
   });

@@ -241,7 +241,8 @@ const KEY_ROWS: readonly KeyRow[] = [
   },
 ];
 
-/** Keys that act in the room but wait while a box is open, each told so rather than ignored. */
+/** Keys that act in the room but wait while a box is open, each told so rather than ignored: among them the
+ *  selected object's keys that an entry of the box has no use for (turning, colour, size, ZIP). */
 const WAIT_FOR_OPENED_BOX: Readonly<Record<string, string>> = {
   KeyT: "T",
   KeyM: "M",
@@ -250,6 +251,11 @@ const WAIT_FOR_OPENED_BOX: Readonly<Record<string, string>> = {
   KeyN: "N",
   KeyB: "B",
   KeyK: "K",
+  KeyR: "R",
+  KeyX: "X",
+  KeyZ: "Z",
+  Comma: ",",
+  Period: ".",
 };
 
 /** Room keys that wait while a document reader is open. */
@@ -267,6 +273,8 @@ export function keyRefusal(flags: ViewFlags, key: KeyInput): { text: string; val
   }
   const name = WAIT_FOR_OPENED_BOX[key.code];
   if (!name || !flags.openedBox) return null;
+  // R turns what is being carried (an entry dragged into the box too): the carry takes it.
+  if (key.code === "KeyR" && flags.carrying) return null;
   return { text: "app.keyWaitsForOpenedBox", values: { value0: name } };
 }
 

@@ -31,7 +31,7 @@ describe("the catalogs", () => {
     const english: Catalog = enCatalog;
     const dutch: Catalog = nlCatalog;
     expect(Object.keys(dutch).sort()).toEqual(Object.keys(english).sort());
-    expect(Object.keys(english)).toHaveLength(1835);
+    expect(Object.keys(english)).toHaveLength(1837);
     const mismatched = Object.keys(english).filter(
       (key) => placeholders(english[key]!).join() !== placeholders(dutch[key]!).join(),
     );

@@ -9,7 +9,7 @@ import { useTexts } from "../common/texts";
 import { documentZoomAfterStep, nextDocumentScrollTop, normalizedDocumentScrollRatio } from "./documentRules";
 import { currentPdfPage, openPdf, PDF_REFUSAL, PDF_ZOOM, pdfPageWidth } from "../pdf/pdfDocuments";
 import { PdfPage } from "./PdfPage";
-import { pdfReaderKey, readerKeyOf } from "./readerKeys";
+import { NOTHING_TO_SAVE, pdfReaderKey, readerKeyOf } from "./readerKeys";
 import { useScrollReport } from "./useScrollReport";
 import { useSpatialWheel } from "./useSpatialWheel";
 import "./readers.css";
@@ -62,6 +62,8 @@ export default function PdfDocumentReader({
   const [zoom, setZoom] = useState(initialZoomPercent);
   const [page, setPage] = useState(1);
   const [progress, setProgress] = useState(0);
+  // Why the last key did nothing, in place of the foot's key hint until the next key.
+  const [keyNote, setKeyNote] = useState<string | null>(null);
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   const restored = useRef(false);
   const {
@@ -140,10 +142,16 @@ export default function PdfDocumentReader({
       inControl: Boolean(target.closest?.("a, button, input, textarea, select")),
       inButton: Boolean(target.closest?.("button, a")),
     });
+    setKeyNote(action === "block" ? NOTHING_TO_SAVE : null);
+    if (action === "block") return event.preventDefault();
     if (action === "zoomIn" || action === "zoomOut") {
       event.preventDefault();
       const step = action === "zoomIn" ? 1 : -1;
       return setZoom((z) => documentZoomAfterStep(z, step, PDF_ZOOM.min, PDF_ZOOM.max));
+    }
+    if (action === "zoomReset") {
+      event.preventDefault();
+      return setZoom(100);
     }
     if (action === "close") {
       event.preventDefault();
@@ -213,11 +221,12 @@ export default function PdfDocumentReader({
         )}
       </div>
       <footer className="vt-reader-foot">
-        <span>
+        <span role={keyNote ? "status" : undefined}>
           {message(
-            steered
-              ? "Aim at the PDF and use the wheel to scroll · 3D controls stay active · Esc closes"
-              : "Wheel, arrows, Page Up/Down, Home and End scroll · Esc closes",
+            keyNote ??
+              (steered
+                ? "Aim at the PDF and use the wheel to scroll · 3D controls stay active · Esc closes"
+                : "Wheel, arrows, Page Up/Down, Home and End scroll · Esc closes"),
           )}
         </span>
         <span className="vt-pdf-position">

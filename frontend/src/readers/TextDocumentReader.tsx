@@ -27,7 +27,7 @@ import {
   TEXT_ZOOM,
 } from "./documentRules";
 import { useDialogFocus } from "../dialogs/useDialogFocus";
-import { readerKeyOf, textReaderKey } from "./readerKeys";
+import { NOTHING_TO_SAVE, SAVE_NEEDS_EDITING, readerKeyOf, textReaderKey } from "./readerKeys";
 import { RecoveryPrompt } from "./RecoveryPrompt";
 import { TextReaderBody } from "./TextReaderBody";
 import { TextReaderFooter } from "./TextReaderFooter";
@@ -98,6 +98,8 @@ export default function TextDocumentReader({
   const { document, mode, editing, dirty, saving, save } = text;
   const [zoom, setZoom] = useState(initialViewerState?.zoomPercent ?? TEXT_ZOOM.default);
   const [progress, setProgress] = useState(0);
+  // Why the last key did nothing, in place of the foot's key hint until the next key.
+  const [keyNote, setKeyNote] = useState<string | null>(null);
   const [selection, setSelection] = useState<{ start: number | null; end: number | null }>({
     start: initialViewerState?.selectionStart ?? null,
     end: initialViewerState?.selectionEnd ?? null,
@@ -187,6 +189,7 @@ export default function TextDocumentReader({
       inControl: insideControl(event.target),
       inField: Boolean(target.closest?.("button, textarea, input")),
     });
+    setKeyNote(action === "block" ? (text.editable ? SAVE_NEEDS_EDITING : NOTHING_TO_SAVE) : null);
     if (action === null) return;
     if (action === "save" || action === "block") {
       event.preventDefault();
@@ -289,6 +292,7 @@ export default function TextDocumentReader({
       </div>
       <TextReaderFooter
         steered={steered}
+        keyNote={keyNote}
         jsonWarning={jsonWarning}
         saveError={text.saveError}
         saved={text.saved}

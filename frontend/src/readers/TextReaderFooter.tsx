@@ -1,10 +1,11 @@
-// The text reader's foot: how its keys work, a JSON warning while editing, the save state, and how far
-// down the document the view is.
+// The text reader's foot: how its keys work (or why the last one did nothing), a JSON warning while
+// editing, the save state, and how far down the document the view is.
 
 import { useTexts } from "../common/texts";
 
 export function TextReaderFooter({
   steered,
+  keyNote = null,
   jsonWarning,
   saveError,
   saved,
@@ -12,6 +13,8 @@ export function TextReaderFooter({
   progress,
 }: {
   steered: boolean;
+  /** Why the last key did nothing, shown in place of the key hint. */
+  keyNote?: string | null;
   jsonWarning: string | null;
   saveError: string | null;
   saved: boolean;
@@ -21,11 +24,12 @@ export function TextReaderFooter({
   const { message } = useTexts();
   return (
     <footer className="vt-reader-foot">
-      <span>
+      <span role={keyNote ? "status" : undefined}>
         {message(
-          steered
-            ? "Aim at the document and use the wheel to scroll · 3D controls stay active · Esc releases the mouse"
-            : "Wheel scrolls · Ctrl+wheel or Ctrl+/− zooms · Ctrl+0 resets · Esc closes",
+          keyNote ??
+            (steered
+              ? "Aim at the document and use the wheel to scroll · 3D controls stay active · Esc releases the mouse"
+              : "Wheel scrolls · Ctrl+wheel or Ctrl+/− zooms · Ctrl+0 resets · Esc closes"),
         )}
       </span>
       {jsonWarning && (

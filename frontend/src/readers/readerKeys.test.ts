@@ -30,12 +30,8 @@ describe("the text reader's keys", () => {
     ["Shift+Enter does not close", press("Enter", { shift: true }), {}, "scroll"],
     ["Enter while composing does not close", press("Enter", { composing: true }), {}, "scroll"],
     ["a steered reader leaves Escape to the room", press("Escape"), { steered: true }, null],
-    [
-      "a steered reader leaves the zoom keys to the room",
-      press("Equal", { ctrl: true, key: "=" }),
-      { steered: true },
-      null,
-    ],
+    ["a steered reader with the keyboard zooms", press("Equal", { ctrl: true, key: "=" }), { steered: true }, "zoomIn"],
+    ["a steered reader resets its zoom", press("Digit0", { ctrl: true, key: "0" }), { steered: true }, "zoomReset"],
     ["a steered reader still saves", press("KeyS", { ctrl: true }), { steered: true, editing: true }, "save"],
     ["page keys scroll", press("PageDown"), {}, "scroll"],
     ["page keys in a field stay the field's", press("PageDown"), { inField: true }, null],
@@ -52,6 +48,13 @@ describe("the PDF reader's keys", () => {
   it.each([
     ["Ctrl++ zooms in, even when steered", press("NumpadAdd", { ctrl: true }), { steered: true }, "zoomIn"],
     ["Ctrl+- zooms out", press("Minus", { ctrl: true, key: "-" }), {}, "zoomOut"],
+    [
+      "Ctrl+0 resets the zoom, on a wall too",
+      press("Digit0", { ctrl: true, key: "0" }),
+      { wallMounted: true },
+      "zoomReset",
+    ],
+    ["Ctrl+S saves nothing and is taken", press("KeyS", { ctrl: true, key: "s" }), {}, "block"],
     ["Escape closes", press("Escape"), {}, "close"],
     ["Escape on a wall stays the room's", press("Escape"), { wallMounted: true }, "scroll"],
     ["Escape in a steered reader stays the room's", press("Escape"), { steered: true }, null],

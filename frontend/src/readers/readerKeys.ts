@@ -27,7 +27,7 @@ export type TextReaderKeyAction = "save" | "block" | "zoomIn" | "zoomOut" | "zoo
 export interface TextReaderKeyContext {
   /** The reader has the keyboard. */
   focused: boolean;
-  /** The room's wheel steers the reader; the room keeps Escape and the zoom keys. */
+  /** The room's wheel steers the reader; the room keeps Escape. */
   steered: boolean;
   editing: boolean;
   /** Saving, or the recovery prompt is shown: Enter then closes nothing. */
@@ -42,19 +42,23 @@ export function textReaderKey(key: ReaderKey, context: TextReaderKeyContext): Te
   if (!context.focused || key.handled || key.repeat) return null;
   const ctrl = key.ctrl || key.meta;
   if (ctrl && key.code === "KeyS") return context.editing ? "save" : "block";
-  if (!context.steered) {
-    const step = zoomStep(key);
-    if (step !== null) return step === 1 ? "zoomIn" : "zoomOut";
-    if (ctrl && (key.code === "Digit0" || key.code === "Numpad0")) return "zoomReset";
-    if (key.code === "Escape") return "close";
-  }
+  // The zoom keys are the reader's once it has the keyboard, also where it hangs in the room (the room's
+  // own zoom keys go without Ctrl).
+  const step = zoomStep(key);
+  if (step !== null) return step === 1 ? "zoomIn" : "zoomOut";
+  if (ctrl && (key.code === "Digit0" || key.code === "Numpad0")) return "zoomReset";
+  if (key.code === "Escape" && !context.steered) return "close";
   if (isEnter(key) && !modified(key) && !key.composing && !context.editing && !context.waiting && !context.inControl)
     return "close";
   if (context.steered || context.inField) return null;
   return "scroll";
 }
 
-export type PdfReaderKeyAction = "zoomIn" | "zoomOut" | "close" | "scroll" | null;
+/** Why Ctrl+S saved nothing, which the reader's foot says in place of its key hint. */
+export const SAVE_NEEDS_EDITING = "Ctrl+S saves your edits · choose Edit first";
+export const NOTHING_TO_SAVE = "This document is read-only · Ctrl+S has nothing to save";
+
+export type PdfReaderKeyAction = "zoomIn" | "zoomOut" | "zoomReset" | "block" | "close" | "scroll" | null;
 
 export interface PdfReaderKeyContext {
   focused: boolean;
@@ -69,8 +73,11 @@ export interface PdfReaderKeyContext {
 
 export function pdfReaderKey(key: ReaderKey, context: PdfReaderKeyContext): PdfReaderKeyAction {
   if (!context.focused || key.handled || key.repeat) return null;
+  const ctrl = key.ctrl || key.meta;
+  if (ctrl && key.code === "KeyS") return "block";
   const step = zoomStep(key);
   if (step !== null) return step === 1 ? "zoomIn" : "zoomOut";
+  if (ctrl && (key.code === "Digit0" || key.code === "Numpad0")) return "zoomReset";
   if (key.code === "Escape" && !context.steered && !context.wallMounted) return "close";
   if (isEnter(key) && !modified(key) && !context.inControl) return "close";
   if (context.steered || context.inButton) return null;

@@ -1495,6 +1495,8 @@ export const enScreensCatalog = {
   "textDocumentReader.value": "{{value0}}",
   "textDocumentReader.wheelScrollsCtrlWheelOrCtrlZoomsCtrl":
     "Wheel scrolls · Ctrl+wheel or Ctrl+/− zooms · Ctrl+0 resets · Esc closes",
+  "textDocumentReader.ctrlSSavesYourEdits": "Ctrl+S saves your edits · choose Edit first",
+  "textDocumentReader.readOnlyNothingToSave": "This document is read-only · Ctrl+S has nothing to save",
   "textDocumentReader.zoomDocumentIn": "Zoom document in",
   "textDocumentReader.zoomDocumentOut": "Zoom document out",
   "workspace.fileReferenceRemovedMetadataOnly":

@@ -1841,6 +1841,8 @@ export const nlCatalog = {
   "textDocumentReader.value": "{{value0}}",
   "textDocumentReader.wheelScrollsCtrlWheelOrCtrlZoomsCtrl":
     "Wiel scrolt · Ctrl+wiel of Ctrl+/− zoomt · Ctrl+0 zet terug · Esc sluit",
+  "textDocumentReader.ctrlSSavesYourEdits": "Ctrl+S slaat je wijzigingen op · kies eerst Bewerken",
+  "textDocumentReader.readOnlyNothingToSave": "Dit document is alleen-lezen · Ctrl+S heeft niets op te slaan",
   "textDocumentReader.zoomDocumentIn": "Document inzoomen",
   "textDocumentReader.zoomDocumentOut": "Document uitzoomen",
   "workspace.doorIsNowPortalToWorld": "Deze deur is nu een portaal naar {{name}}.",

@@ -33,7 +33,9 @@ export function useWalkerKeys(
       const p = latest.current;
       const look = isLookModeActive(canvas);
       const code = event.code;
-      if (isMovementKey(code) || turnDirection(code) !== 0) {
+      // With Ctrl, Alt or Meta held a letter is a command's (Ctrl+S saves a document), not a step.
+      const commandKey = event.ctrlKey || event.metaKey || event.altKey;
+      if ((isMovementKey(code) || turnDirection(code) !== 0) && !commandKey) {
         if (canMove(p, look)) {
           walker.held.add(code);
           event.preventDefault();
