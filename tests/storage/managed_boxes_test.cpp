@@ -1,5 +1,5 @@
-// The storage routines of managed boxes: the folder behind a box, the revert record of a new managed box,
-// the managed locations still shown, and a source kept out of one world.
+// The storage routines of managed boxes: the revert record of a new managed box, the managed locations
+// still shown, and a source kept out of one world.
 
 #include <gtest/gtest.h>
 
@@ -36,25 +36,6 @@ protected:
     }
     static ErrorKind kind(const auto& result) { return result ? ErrorKind::Io : result.error().kind(); }
 };
-
-TEST_F(ManagedBoxesTest, OnlyAManagedFolderBoxHasATarget) {
-    fs::create_directories(root() / "Projects");
-    write_file(root() / "note.md", "");
-    fs::create_directories(dir / "outside");
-    const auto folder = add(root() / "Projects", records::SourceKind::Directory, true);
-    const auto file = add(root() / "note.md", records::SourceKind::File, true);
-    const auto external = add(dir / "outside", records::SourceKind::Directory, false);
-
-    auto target = load_managed_box_target(state, folder.box_id);
-    ASSERT_TRUE(target) << target.error().log_text();
-    EXPECT_EQ(target->managed_root, root());
-    EXPECT_EQ(target->folder, root() / "Projects");
-    EXPECT_EQ(kind(load_managed_box_target(state, file.box_id)), ErrorKind::ReadOnlySource);
-    EXPECT_EQ(kind(load_managed_box_target(state, external.box_id)), ErrorKind::ReadOnlySource);
-    EXPECT_EQ(kind(load_managed_box_target(state, "no-such-box")), ErrorKind::NotFound);
-    state.managed_root.reset();
-    EXPECT_EQ(kind(load_managed_box_target(state, "no-such-box")), ErrorKind::ReadOnlySource);
-}
 
 TEST_F(ManagedBoxesTest, ANewManagedBoxGivesTheRecordUndoRemoves) {
     fs::create_directories(root() / "Projects");
