@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "managed_boxes_test_support.hpp"
 #include "managed_fs/managed_tree_support.hpp"
-#include "startup_test_support.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/managed/managed_boxes.hpp"
-#include "storage/registration/source_registration.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {
@@ -19,23 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 using managed_fs::testing::write_file;
-
-class ManagedBoxesTest : public StartedStorageTest {
-protected:
-    fs::path root() { return *state.managed_root; }
-    std::string world() { return one(pool(), "SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1"); }
-    RegisteredBox add(const fs::path& path, records::SourceKind kind, bool managed) {
-        SourceRegistration r{path, world(), kind, managed, std::nullopt, std::nullopt};
-        auto box = register_folder_source(state.managed_root, pool(), r);
-        EXPECT_TRUE(box) << box.error().log_text();
-        return box ? *box : RegisteredBox{};
-    }
-    template <class F>
-    auto in_transaction(F&& body) {
-        return run_in_immediate_transaction(pool(), std::forward<F>(body));
-    }
-    static ErrorKind kind(const auto& result) { return result ? ErrorKind::Io : result.error().kind(); }
-};
 
 TEST_F(ManagedBoxesTest, ANewManagedBoxGivesTheRecordUndoRemoves) {
     fs::create_directories(root() / "Projects");

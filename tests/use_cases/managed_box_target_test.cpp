@@ -7,8 +7,7 @@
 #include <filesystem>
 
 #include "managed_fs/managed_tree_support.hpp"
-#include "storage/registration/source_registration.hpp"
-#include "storage/startup_test_support.hpp"
+#include "storage/managed_boxes_test_support.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -17,19 +16,6 @@ namespace fs = std::filesystem;
 using namespace testing;
 using managed_fs::testing::write_file;
 using use_cases::load_managed_box_target;
-
-class ManagedBoxesTest : public StartedStorageTest {
-protected:
-    fs::path root() { return *state.managed_root; }
-    std::string world() { return one(pool(), "SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1"); }
-    RegisteredBox add(const fs::path& path, records::SourceKind kind, bool managed) {
-        SourceRegistration r{path, world(), kind, managed, std::nullopt, std::nullopt};
-        auto box = register_folder_source(state.managed_root, pool(), r);
-        EXPECT_TRUE(box) << box.error().log_text();
-        return box ? *box : RegisteredBox{};
-    }
-    static ErrorKind kind(const auto& result) { return result ? ErrorKind::Io : result.error().kind(); }
-};
 
 TEST_F(ManagedBoxesTest, OnlyAManagedFolderBoxHasATarget) {
     fs::create_directories(root() / "Projects");
