@@ -60,9 +60,8 @@ Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view bo
 
 }  // namespace
 
-Result<records::BoxDto> record_box_source_relink(DatabasePool& pool, std::string_view box_id,
-                                                 records::SourceKind kind, const SourceLocator& locator,
-                                                 bool inside_managed_root) {
+Result<records::BoxDto> record_box_source_relink(DatabasePool& pool, std::string_view box_id, records::SourceKind kind,
+                                                 const SourceLocator& locator, bool inside_managed_root) {
     auto transaction = VANTAREL_TRY(begin_storage_transaction(pool, "relink_box_source", "begin", ""));
     auto outcome = transaction.run([&](Connection& c) -> SqlResult<Result<records::BoxDto>> {
         return relink_in_transaction(c, box_id, kind, locator, inside_managed_root);
