@@ -10,12 +10,13 @@
 #include <string_view>
 
 #include "error/result.hpp"
+#include "records/commands/workspace_session.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::managed_fs {
 
 // The most a recovery draft may hold, in UTF-8 bytes.
-inline constexpr std::size_t kMaxRecoveryDraftBytes = 1'048'576;
+using records::kMaxRecoveryDraftBytes;
 
 // Replaces the content of the existing file `path` below the root (never the root) with `bytes`, only
 // while the file still holds exactly the content whose SHA-256 is `expected`: otherwise

@@ -26,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kUuidTextLength = 36;
-
-bool is_canonical_uuid(std::string_view text) {
-    auto parsed = util::Uuid::parse_canonical(text);
-    return parsed && parsed->to_string() == text;
-}
-
 constexpr std::string_view kIdentityKeyLabel{"vantarel.local-entry.identity.v1\0", 33};
 constexpr std::string_view kPathKeyLabel{"vantarel.local-entry.path.v1\0", 29};
 
@@ -205,18 +198,6 @@ Result<LocalWorldScan> scan_world_local_folder(const fs::path& folder, const Kno
     return scan;
 }
 
-Result<std::optional<std::string>> parse_local_world_dir_name(const fs::path& local_worlds, const fs::path& path) {
-    const fs::path relative = path.lexically_normal().lexically_relative(local_worlds.lexically_normal());
-    if (relative.empty() || *relative.begin() == "..") return std::optional<std::string>();
-    if (relative == ".") return std::optional<std::string>();
-    const std::string first = relative.begin()->string();
-    if (!util::is_valid_utf8(first) || first.size() <= kUuidTextLength || first[kUuidTextLength] != '-')
-        return fail(ErrorKind::ManagedRootMismatch);
-    const std::string id = first.substr(0, kUuidTextLength);
-    if (!is_canonical_uuid(id)) return fail(ErrorKind::ManagedRootMismatch);
-    return std::optional<std::string>(id);
-}
-
 std::string slugify(std::string_view name) {
     std::string slug;
     bool gap = false;
@@ -269,8 +250,7 @@ void remove_empty_world_local_folder(const fs::path& managed_root, std::string_v
 }
 
 Result<std::optional<std::string>> local_world_id_for_path(const fs::path& managed_root, const fs::path& path) {
-    const fs::path canonical = VANTAREL_TRY(canonical_path(path));
-    return parse_local_world_dir_name(managed_root / std::string(kLocalWorldsFolderName), canonical);
+    return local_world_id_of_canonical_path(managed_root, VANTAREL_TRY(canonical_path(path)));
 }
 
 }  // namespace vantarel::managed_fs

@@ -15,16 +15,6 @@
 
 namespace vantarel::managed_fs {
 
-// The folder directly in the managed root that holds one content folder per world, each named by the
-// world id, a hyphen and a slug of the name.
-inline constexpr std::string_view kLocalWorldsFolderName = "local-worlds";
-
-// The world whose folder below the canonical `local_worlds` holds the canonical `path`; none outside
-// `local-worlds` and for `local-worlds` itself; ManagedRootMismatch below a folder whose name is not a
-// world id and a hyphen.
-Result<std::optional<std::string>> parse_local_world_dir_name(const std::filesystem::path& local_worlds,
-                                                              const std::filesystem::path& path);
-
 // ASCII letters (lower-cased) and digits kept, each run of anything else between two kept characters
 // one "-"; stops once longer than 47 characters; "world" when nothing is kept.
 std::string slugify(std::string_view name);
@@ -41,7 +31,7 @@ void remove_empty_world_local_folder(const std::filesystem::path& managed_root, 
 
 // The world whose folder holds `path`; none outside `local-worlds` and for `local-worlds` itself;
 // ManagedRootMismatch below a folder whose name is not a world id and a hyphen; Io when the path
-// cannot be made canonical.
+// cannot be made canonical (local_world_id_of_canonical_path on the canonical path).
 Result<std::optional<std::string>> local_world_id_for_path(const std::filesystem::path& managed_root,
                                                            const std::filesystem::path& path);
 

@@ -1,9 +1,10 @@
 #pragma once
-// What the scan of a world's local content folder reports, and the ids derived from it: plain values
-// that storage records, with no disk access.
+// What the scan of a world's local content folder reports, the ids derived from it and the rule naming a
+// world's content folder: plain values and rules that storage records and applies, with no disk access.
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -16,6 +17,23 @@
 #include "util/sha.hpp"
 
 namespace vantarel::managed_fs {
+
+// The folder directly in the managed root that holds one content folder per world, each named by the
+// world id, a hyphen and a slug of the name.
+inline constexpr std::string_view kLocalWorldsFolderName = "local-worlds";
+
+// Whether `text` is a UUID in its canonical text form, as world ids are.
+bool is_canonical_uuid(std::string_view text);
+
+// The world whose folder below the canonical `local_worlds` holds the canonical `path`; none outside
+// `local-worlds` and for `local-worlds` itself; ManagedRootMismatch below a folder whose name is not a
+// world id and a hyphen.
+Result<std::optional<std::string>> parse_local_world_dir_name(const std::filesystem::path& local_worlds,
+                                                              const std::filesystem::path& path);
+// The same below the canonical managed root's `local-worlds`, for a path already canonical (a source's
+// locator is): reads nothing from the disk.
+Result<std::optional<std::string>> local_world_id_of_canonical_path(const std::filesystem::path& managed_root,
+                                                                    const std::filesystem::path& canonical);
 
 // A name-based (version 5) UUID in the namespace of `world_id`, named by `label` then `key`, as
 // lower-case hyphenated text. CorruptData when the world id is not a UUID.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "managed_fs/managed_paths.hpp"
 #include "package/extension_pairs.hpp"
 #include "package/package_paths.hpp"
 #include "storage/package_import/world_package_database.hpp"
@@ -30,6 +31,22 @@ Result<std::map<std::string, fs::path>> map_included_source_content(const record
     return content;
 }
 
+namespace {
+
+// Each copy with the managed-path gate's answer on it, read before the import's transaction begins.
+Result<std::map<std::string, storage::IncludedCopy>> check_included_copies(
+    Result<std::map<std::string, fs::path>> content, const std::optional<fs::path>& managed_root) {
+    if (!content) return Unexpected(std::move(content).error());
+    std::map<std::string, storage::IncludedCopy> copies;
+    for (auto& [key, path] : *content) {
+        Result<void> inside = managed_root ? managed_fs::check_managed_path(*managed_root, path) : Result<void>();
+        copies.insert_or_assign(key, storage::IncludedCopy{std::move(path), std::move(inside)});
+    }
+    return copies;
+}
+
+}  // namespace
+
 Result<std::string> import_world_package_database(storage::DatabasePool& pool, const LoadedWorldPackage& package,
                                                   const DatabaseImportPlace& place, std::string_view correlation_id) {
     const auto& manifest = package.manifest;
@@ -37,7 +54,8 @@ Result<std::string> import_world_package_database(storage::DatabasePool& pool, c
     inputs.videos = VANTAREL_TRY(validate_wall_media_extension(manifest));
     inputs.ceiling_style = validate_ceiling_style_extension(manifest);
     inputs.floor_material = validate_floor_material_extension(manifest);
-    inputs.content = map_included_source_content(manifest.world, place.imported_folder);
+    inputs.content =
+        check_included_copies(map_included_source_content(manifest.world, place.imported_folder), place.managed_root);
     inputs.managed_root = place.managed_root;
     inputs.portable_workspace_id = place.portable_workspace_id;
     return storage::import_world_package_database(pool, manifest, package.poster_asset_bytes, std::move(inputs),

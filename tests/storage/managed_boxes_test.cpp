@@ -1,16 +1,15 @@
-// The storage routines of managed boxes: the folder behind a box, the revert record of a new managed box,
-// the managed locations still shown, and a source kept out of one world.
+// The storage routines of managed boxes: the revert record of a new managed box, the managed locations
+// still shown, and a source kept out of one world.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "managed_boxes_test_support.hpp"
 #include "managed_fs/managed_tree_support.hpp"
-#include "startup_test_support.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/managed/managed_boxes.hpp"
-#include "storage/registration/source_registration.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {
@@ -19,42 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 using managed_fs::testing::write_file;
-
-class ManagedBoxesTest : public StartedStorageTest {
-protected:
-    fs::path root() { return *state.managed_root; }
-    std::string world() { return one(pool(), "SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1"); }
-    RegisteredBox add(const fs::path& path, records::SourceKind kind, bool managed) {
-        SourceRegistration r{path, world(), kind, managed, std::nullopt, std::nullopt};
-        auto box = register_folder_source(state.managed_root, pool(), r);
-        EXPECT_TRUE(box) << box.error().log_text();
-        return box ? *box : RegisteredBox{};
-    }
-    template <class F>
-    auto in_transaction(F&& body) {
-        return run_in_immediate_transaction(pool(), std::forward<F>(body));
-    }
-    static ErrorKind kind(const auto& result) { return result ? ErrorKind::Io : result.error().kind(); }
-};
-
-TEST_F(ManagedBoxesTest, OnlyAManagedFolderBoxHasATarget) {
-    fs::create_directories(root() / "Projects");
-    write_file(root() / "note.md", "");
-    fs::create_directories(dir / "outside");
-    const auto folder = add(root() / "Projects", records::SourceKind::Directory, true);
-    const auto file = add(root() / "note.md", records::SourceKind::File, true);
-    const auto external = add(dir / "outside", records::SourceKind::Directory, false);
-
-    auto target = load_managed_box_target(state, folder.box_id);
-    ASSERT_TRUE(target) << target.error().log_text();
-    EXPECT_EQ(target->managed_root, root());
-    EXPECT_EQ(target->folder, root() / "Projects");
-    EXPECT_EQ(kind(load_managed_box_target(state, file.box_id)), ErrorKind::ReadOnlySource);
-    EXPECT_EQ(kind(load_managed_box_target(state, external.box_id)), ErrorKind::ReadOnlySource);
-    EXPECT_EQ(kind(load_managed_box_target(state, "no-such-box")), ErrorKind::NotFound);
-    state.managed_root.reset();
-    EXPECT_EQ(kind(load_managed_box_target(state, "no-such-box")), ErrorKind::ReadOnlySource);
-}
 
 TEST_F(ManagedBoxesTest, ANewManagedBoxGivesTheRecordUndoRemoves) {
     fs::create_directories(root() / "Projects");

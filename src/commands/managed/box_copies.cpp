@@ -13,7 +13,7 @@
 #include "commands/managed/managed_commands.hpp"
 #include "commands/managed/managed_selection.hpp"
 #include "managed_fs/managed_paths.hpp"
-#include "storage/managed/managed_boxes.hpp"
+#include "use_cases/managed_box_target.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -51,7 +51,7 @@ const NewItemRules kCopyExternal{.label = kCopyExternalLabel,
 Result<ManagedOutcome<std::size_t>> copy_selected_entries(
     const dispatch::StateRegistry& states, const storage::LocalState& s, const std::string& box_id,
     const std::vector<records::ManagedEntrySelectionDto>& selections) {
-    const storage::ManagedBoxTarget target = VANTAREL_TRY(storage::load_managed_box_target(s, box_id));
+    const use_cases::ManagedBoxTarget target = VANTAREL_TRY(use_cases::load_managed_box_target(s, box_id));
     VANTAREL_TRY(managed_fs::check_managed_path(target.managed_root, target.folder));
     std::vector<fs::path> paths;
     for (ResolvedEntry& entry : VANTAREL_TRY(resolve_managed_selection(s, box_id, selections)))

@@ -29,6 +29,7 @@
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
+#include "use_cases/managed_box_target.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
 
@@ -193,7 +194,7 @@ Result<Showing> showing_entries(Connection& c, const std::vector<CanonicalEntry>
 
 Result<std::vector<records::BoxDto>> boxes_showing(const storage::LocalState& s, std::string_view box_id,
                                                    const std::vector<records::ManagedEntrySelectionDto>& selections) {
-    const auto target = VANTAREL_TRY(storage::load_managed_box_target(s, box_id));
+    const auto target = VANTAREL_TRY(use_cases::load_managed_box_target(s, box_id));
     const auto entries = VANTAREL_TRY(resolve_managed_selection(s, box_id, selections));
     return storage::run_on_pool(*s.database, [&](Connection& c) -> Result<std::vector<records::BoxDto>> {
         const auto canonical = VANTAREL_TRY(canonical_entries(target.managed_root, entries));
@@ -248,7 +249,7 @@ Result<DeletedBox> delete_entries_with_boxes(const storage::LocalState& s, const
                                              std::string_view box_id,
                                              const std::vector<records::ManagedEntrySelectionDto>& selections,
                                              const std::vector<records::BoxSelectionDto>& confirmed) {
-    const auto target = VANTAREL_TRY(storage::load_managed_box_target(s, box_id));
+    const auto target = VANTAREL_TRY(use_cases::load_managed_box_target(s, box_id));
     const fs::path& root = target.managed_root;
     const auto entries = VANTAREL_TRY(resolve_managed_selection(s, box_id, selections));
     const std::string operation_id = util::Uuid::new_v7().to_string();
@@ -290,7 +291,7 @@ using DeletedEntries = ManagedOutcome<std::uint64_t>;
 Result<DeletedEntries> delete_entries(const storage::LocalState& s, const dispatch::StateRegistry& states,
                                       std::string_view box_id,
                                       const std::vector<records::ManagedEntrySelectionDto>& selections) {
-    const auto target = VANTAREL_TRY(storage::load_managed_box_target(s, box_id));
+    const auto target = VANTAREL_TRY(use_cases::load_managed_box_target(s, box_id));
     const fs::path& root = target.managed_root;
     VANTAREL_TRY(managed_fs::resolve_managed_path(root, target.folder, true));
     const auto entries = VANTAREL_TRY(resolve_managed_selection(s, box_id, selections));

@@ -11,7 +11,7 @@
 #include "managed_fs/managed_paths.hpp"
 #include "native/folder_entries.hpp"
 #include "records/commands/box_records.hpp"
-#include "storage/managed/managed_boxes.hpp"
+#include "use_cases/managed_box_target.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::commands {
@@ -29,14 +29,14 @@ constexpr std::string_view kNumberedFileExtension = "md";
 // Where a new item goes: the workspace folder, the box's folder and the directory chosen in its view,
 // each checked before anything on disk changes.
 struct ManagedDirectory {
-    storage::ManagedBoxTarget target;
+    use_cases::ManagedBoxTarget target;
     fs::path directory;
 };
 
 Result<ManagedDirectory> open_box_directory(const storage::LocalState& state, const std::string& box_id,
                                             const std::string& directory_id) {
     ManagedDirectory chosen;
-    chosen.target = VANTAREL_TRY(storage::load_managed_box_target(state, box_id));
+    chosen.target = VANTAREL_TRY(use_cases::load_managed_box_target(state, box_id));
     chosen.directory = VANTAREL_TRY(managed_fs::resolve_folder_entry(*state.folder_entries, box_id, directory_id,
                                                                      managed_fs::FolderEntryKind::Directory))
                            .path;

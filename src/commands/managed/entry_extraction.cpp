@@ -20,9 +20,9 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_box_rows.hpp"
-#include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_relocation.hpp"
 #include "storage/registration/source_registration.hpp"
+#include "use_cases/managed_box_target.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
 
@@ -109,7 +109,7 @@ Result<records::BoxDto> show_entry(Connection& c, const fs::path& path, records:
 Result<ManagedOutcome<records::BoxChangeDto>> extract_entries(
     const storage::LocalState& s, const std::string& box_id,
     const std::vector<records::ManagedEntrySelectionDto>& selections) {
-    const auto target = VANTAREL_TRY(storage::load_managed_box_target(s, box_id));
+    const auto target = VANTAREL_TRY(use_cases::load_managed_box_target(s, box_id));
     const fs::path& root = target.managed_root;
     const auto entries = VANTAREL_TRY(resolve_managed_selection(s, box_id, selections));
     const Landing landing = VANTAREL_TRY(

@@ -12,8 +12,8 @@
 #include "managed_fs/folder_entry_registry.hpp"
 #include "managed_fs/managed_moves.hpp"
 #include "managed_fs/managed_paths.hpp"
-#include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_relocation.hpp"
+#include "use_cases/managed_box_target.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::commands {
@@ -38,7 +38,7 @@ struct OpenEntry {
 
 // The box's folder and the entry chosen in its view, both checked before the disk changes.
 Result<OpenEntry> open_entry(const storage::LocalState& s, const EntryArguments& arguments) {
-    const auto target = VANTAREL_TRY(storage::load_managed_box_target(s, arguments.box_id));
+    const auto target = VANTAREL_TRY(use_cases::load_managed_box_target(s, arguments.box_id));
     auto entry = VANTAREL_TRY(managed_fs::resolve_folder_entry(*s.folder_entries, arguments.box_id, arguments.entry_id,
                                                                folder_entry_kind(arguments.kind)));
     return OpenEntry{target.managed_root, target.folder, std::move(entry.path)};

@@ -3,6 +3,7 @@
 // recovery-draft records the core reports. The item kinds, transform and viewer state are the portable
 // workspace records, read and written here unchanged.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -109,6 +110,9 @@ VANTAREL_JSON_RECORD(WorkspaceSessionDto, field("worldId", &Self::world_id),
                      field("activeItemId", &Self::active_item_id), field("items", &Self::items),
                      field("skippedInvalidRecords", &Self::skipped_invalid_records),
                      field("revision", &Self::revision));
+
+// The most a recovery draft may hold, in UTF-8 bytes.
+inline constexpr std::size_t kMaxRecoveryDraftBytes = 1'048'576;
 
 struct RecoveryDraftDto {
     std::string workspace_item_id;

@@ -1,7 +1,6 @@
 #pragma once
-// The storage routines of managed boxes: the managed folder behind a box, what undo must remove after a
-// new managed box was made, which managed locations the worlds still show, and a source kept from being
-// shown again in one world.
+// The storage routines of managed boxes: what undo must remove after a new managed box was made, which
+// managed locations the worlds still show, and a source kept from being shown again in one world.
 
 #include <filesystem>
 #include <optional>
@@ -15,16 +14,6 @@
 #include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
-
-struct ManagedBoxTarget {
-    std::filesystem::path managed_root;  // as the state held it when the lookup began
-    std::filesystem::path folder;        // the box's folder, as its source names it
-};
-
-// ReadOnlySource without a managed root (before any SQL), for a source that is not managed and for a
-// managed file; NotFound without the box; then the source check of the folder (its failures pass
-// through) and the path gate on it (ManagedRootMismatch, ManagedLinkBlocked, Io).
-Result<ManagedBoxTarget> load_managed_box_target(const LocalState& state, std::string_view box_id);
 
 // What undo removes for a managed box that a command just created: a created folder, or a created file
 // that must still be empty. NotFound without the box; ReadOnlySource for a source that is not managed;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "json/describe.hpp"
-#include "managed_fs/managed_paths.hpp"
 #include "platform/source_locators.hpp"
 #include "rules/portable_paths.hpp"
 #include "rules/poster_presentation.hpp"
@@ -74,15 +73,15 @@ Result<std::pair<std::string, bool>> included_source_id(const ImportContext& imp
 }
 
 Result<std::string> insert_included_source(ImportContext& import, const records::world::SourceBlueprint& source,
-                                           const std::map<std::string, fs::path>& content) {
+                                           std::map<std::string, IncludedCopy>& content) {
     const auto copy = content.find(source.key);
     if (copy == content.end()) return fail(ErrorKind::InvalidWorldPackage);
     if (!import.inputs.managed_root) return fail(ErrorKind::ManagedRootRequired);
-    VANTAREL_TRY(managed_fs::resolve_managed_path(*import.inputs.managed_root, copy->second, true));
+    VANTAREL_TRY(std::move(copy->second.inside_managed_root));
     const bool is_file = source.kind == records::SourceKind::File;
     const platform::ResolvedSourceLocator locator =
-        VANTAREL_TRY(platform::resolve_source_locator(copy->second, is_file));
-    auto [id, derived] = VANTAREL_TRY(included_source_id(import, copy->second));
+        VANTAREL_TRY(platform::resolve_source_locator(copy->second.path, is_file));
+    auto [id, derived] = VANTAREL_TRY(included_source_id(import, copy->second.path));
     NewSourceRow row{.id = id,
                      .platform = locator.platform,
                      .native_locator = locator.native_locator,
@@ -212,7 +211,7 @@ Result<void> import_sources(ImportContext& import) {
     const auto& sources = import.world().sources;
     // Built before any source row, reading nothing from the disk.
     if (!import.inputs.content) return Unexpected(std::move(import.inputs.content).error());
-    const auto& content = *import.inputs.content;
+    auto& content = *import.inputs.content;
     for (const auto& source : sources) {
         std::string id;
         if (source.availability == records::world::SourceAvailability::Included) {

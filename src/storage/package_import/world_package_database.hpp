@@ -19,6 +19,13 @@
 
 namespace vantarel::storage {
 
+// An included source's copy and the managed-path gate's answer on it (inside the managed root, reached
+// through no link), read from the disk before the transaction and answered at the source's step.
+struct IncludedCopy {
+    std::filesystem::path path;
+    Result<void> inside_managed_root;
+};
+
 // What the package's reader worked out before the transaction. The surface checks and the content map
 // are kept as results: their failures are answered at the step that needs them, so that an earlier
 // step's failure still wins.
@@ -28,7 +35,7 @@ struct PackageImportInputs {
     Result<records::CeilingStyle> ceiling_style = records::CeilingStyle::Smooth;
     Result<records::FloorMaterial> floor_material = records::FloorMaterial::Solid;
     // Where each included source's copy lies in the imported world folder, by source key.
-    Result<std::map<std::string, std::filesystem::path>> content = std::map<std::string, std::filesystem::path>();
+    Result<std::map<std::string, IncludedCopy>> content = std::map<std::string, IncludedCopy>();
     std::optional<std::filesystem::path> managed_root;
     // The active portable workspace: a source inside it takes the identity every device derives.
     std::optional<std::string> portable_workspace_id;

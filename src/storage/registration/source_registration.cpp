@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "managed_fs/world_local_scan.hpp"
+#include "managed_fs/world_local_scan_records.hpp"
 #include "rules/footprint.hpp"
 #include "rules/portable_paths.hpp"
 #include "storage/boxes/box_source_rows.hpp"
@@ -196,7 +196,7 @@ Result<RegisteredBox> register_folder_source(const std::optional<fs::path>& mana
     plan.world_id = registration.world_id;
     if (managed_root) {
         plan.local_world =
-            VANTAREL_TRY(managed_fs::local_world_id_for_path(*managed_root, plan.locator.native_locator));
+            VANTAREL_TRY(managed_fs::local_world_id_of_canonical_path(*managed_root, plan.locator.native_locator));
         if (plan.local_world) {
             if (!plan.world_id.empty() && plan.world_id != *plan.local_world)
                 return fail(ErrorKind::ManagedRootMismatch);

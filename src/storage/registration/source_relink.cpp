@@ -1,9 +1,7 @@
 #include "storage/registration/source_relink.hpp"
 
-#include <optional>
 #include <string>
 
-#include "managed_fs/managed_paths.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_rows.hpp"
@@ -18,15 +16,13 @@ namespace vantarel::storage {
 namespace {
 
 Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view box_id, records::SourceKind kind,
-                                              const SourceLocator& locator,
-                                              const std::optional<std::filesystem::path>& managed_root) {
+                                              const SourceLocator& locator, bool inside_managed_root) {
     const auto current_row = VANTAREL_TRY(read_box_source(c, box_id));
     if (!current_row) return fail(ErrorKind::NotFound);
     const BoxSourceRow& current = *current_row;
 
     // A relink can take a source out of the workspace's management, never bring one into it.
-    const bool managed =
-        current.managed && managed_root && managed_fs::check_managed_path(*managed_root, locator.native_locator);
+    const bool managed = current.managed && inside_managed_root;
 
     const auto registered = VANTAREL_TRY(find_source_at_locator(c, locator.locator_hash));
     const std::int64_t now = now_unix_millis();
@@ -64,16 +60,11 @@ Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view bo
 
 }  // namespace
 
-Result<records::BoxDto> relink_box_source(const LocalState& state, std::string_view box_id,
-                                          const std::filesystem::path& new_path) {
-    DatabasePool& pool = *state.database;
-    const records::SourceKind kind = VANTAREL_TRY(load_box_source_kind(pool, box_id));
-    const SourceLocator locator =
-        VANTAREL_TRY(locate_chosen_source(new_path, kind == records::SourceKind::File, /*open_test=*/true));
-
+Result<records::BoxDto> record_box_source_relink(DatabasePool& pool, std::string_view box_id, records::SourceKind kind,
+                                                 const SourceLocator& locator, bool inside_managed_root) {
     auto transaction = VANTAREL_TRY(begin_storage_transaction(pool, "relink_box_source", "begin", ""));
     auto outcome = transaction.run([&](Connection& c) -> SqlResult<Result<records::BoxDto>> {
-        return relink_in_transaction(c, box_id, kind, locator, state.managed_root);
+        return relink_in_transaction(c, box_id, kind, locator, inside_managed_root);
     });
     if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
     records::BoxDto box = VANTAREL_TRY(std::move(*outcome));

@@ -18,7 +18,7 @@
 namespace vantarel::storage {
 namespace {
 
-constexpr auto kDraftLimit = static_cast<std::int64_t>(managed_fs::kMaxRecoveryDraftBytes);
+constexpr auto kDraftLimit = static_cast<std::int64_t>(records::kMaxRecoveryDraftBytes);
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
     std::int64_t out = 0;
@@ -80,7 +80,7 @@ std::optional<util::Sha256Digest> current_digest(const LocalState& state, std::s
     // As the document reader opens it: a FIFO or device of that name is never waited on.
     auto file = platform::open_readable_file(*path, true);
     if (!file) return std::nullopt;
-    std::string bytes(managed_fs::kMaxRecoveryDraftBytes + 1, '\0');
+    std::string bytes(records::kMaxRecoveryDraftBytes + 1, '\0');
     std::size_t read = 0;
     while (read < bytes.size()) {
         const ssize_t got = ::read(file->handle.get(), bytes.data() + read, bytes.size() - read);
@@ -89,7 +89,7 @@ std::optional<util::Sha256Digest> current_digest(const LocalState& state, std::s
         if (got == 0) break;
         read += static_cast<std::size_t>(got);
     }
-    if (read > managed_fs::kMaxRecoveryDraftBytes) return std::nullopt;
+    if (read > records::kMaxRecoveryDraftBytes) return std::nullopt;
     bytes.resize(read);
     return util::sha256(bytes);
 }

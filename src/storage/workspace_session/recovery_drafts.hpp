@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "managed_fs/managed_text_files.hpp"
 #include "records/commands/workspace_session.hpp"
 #include "storage/database/database.hpp"
 #include "storage/state/local_state.hpp"

@@ -10,7 +10,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "platform/dialogs.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/registration/source_relink.hpp"
+#include "use_cases/source_relink.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -20,7 +20,7 @@ constexpr std::string_view kRelinkLabel = "Relink source reference";
 Outcome relink(const storage::LocalState& state, std::string_view box_id, const std::filesystem::path& path) {
     return dispatch::answer(dispatch::run_undoable_change(
         state, kRelinkLabel, [&](const storage::LocalState& s) -> Result<dispatch::ChangeOutcome<records::BoxDto>> {
-            return dispatch::changed(VANTAREL_TRY(storage::relink_box_source(s, box_id, path)));
+            return dispatch::changed(VANTAREL_TRY(use_cases::relink_box_source(s, box_id, path)));
         }));
 }
 

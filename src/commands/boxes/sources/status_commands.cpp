@@ -6,12 +6,12 @@
 
 #include "commands/boxes/sources/source_commands.hpp"
 #include "dispatch/command_answers.hpp"
-#include "storage/boxes/source_statuses.hpp"
+#include "use_cases/source_statuses.hpp"
 
 namespace vantarel::commands {
 
 Outcome refresh_source_statuses(CommandCall& call, const std::vector<std::string>& ids) {
-    return dispatch::answer(storage::refresh_source_statuses(*call.local_access->state, ids));
+    return dispatch::answer(use_cases::refresh_source_statuses(*call.local_access->state, ids));
 }
 
 }  // namespace vantarel::commands

@@ -14,7 +14,7 @@
 #include "records/enums.hpp"
 #include "storage/boxes/box_source_reads.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/managed/managed_boxes.hpp"
+#include "use_cases/managed_box_target.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -66,7 +66,7 @@ Result<EntryPropertiesDto> managed_box_properties(const storage::LocalState& sta
 
 Result<EntryPropertiesDto> managed_entry_properties(const storage::LocalState& state, const std::string& box_id,
                                                     const std::string& entry_id, records::ManagedEntryKind kind) {
-    const storage::ManagedBoxTarget target = VANTAREL_TRY(storage::load_managed_box_target(state, box_id));
+    const use_cases::ManagedBoxTarget target = VANTAREL_TRY(use_cases::load_managed_box_target(state, box_id));
     const bool is_file = kind == records::ManagedEntryKind::File;
     const managed_fs::FolderEntry entry = VANTAREL_TRY(managed_fs::resolve_folder_entry(
         *state.folder_entries, box_id, entry_id,

@@ -6,7 +6,7 @@
 
 #include "source_test_support.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/source_statuses.hpp"
+#include "use_cases/source_statuses.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -95,7 +95,7 @@ TEST_F(StatusCommands, AManagedSourceIsNotFollowedOutOfTheWorkspace) {
     platform::SourceRelocator outside_root = [&](const platform::RelocationQuery& q) {
         return std::optional(storage::resolve_source_locator(outside / "Escaped", q.is_file).value());
     };
-    auto answered = storage::refresh_source_statuses(*state, {box}, outside_root);
+    auto answered = use_cases::refresh_source_statuses(*state, {box}, outside_root);
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->at(0).status, records::SourceStatus::Missing);
 
@@ -126,7 +126,7 @@ TEST(ProbeBatching, AtMostEightBatchesOfEqualSize) {
     };
     for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 1}, Case{8, 8, 1}, Case{9, 5, 2}, Case{20, 7, 3}, Case{64, 8, 8}}) {
         SCOPED_TRACE(c.jobs);
-        const auto batching = storage::probe_batching(c.jobs);
+        const auto batching = use_cases::probe_batching(c.jobs);
         EXPECT_EQ(batching.count, c.count);
         EXPECT_EQ(batching.size, c.size);
     }

@@ -13,7 +13,7 @@
 #include "storage/boxes/source_locator.hpp"
 #include "storage/state/local_state.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::use_cases {
 
 inline constexpr std::size_t kMaxStatusReferences = 4096;
 inline constexpr std::size_t kMaxProbeBatches = 8;
@@ -31,7 +31,7 @@ ProbeBatching probe_batching(std::size_t jobs);
 // moved to its new path gets the new locator and a raised revision. A renamed item whose new path is
 // already another source is answered "missing". A managed source is only followed inside the managed root.
 Result<std::vector<records::SourceStatusEntryDto>> refresh_source_statuses(
-    const LocalState& state, const std::vector<std::string>& reference_ids,
+    const storage::LocalState& state, const std::vector<std::string>& reference_ids,
     const platform::SourceRelocator& relocate = platform::locate_source_by_identity);
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::use_cases

@@ -1,4 +1,4 @@
-#include "storage/boxes/source_statuses.hpp"
+#include "use_cases/source_statuses.hpp"
 
 #include <algorithm>
 #include <future>
@@ -18,7 +18,11 @@
 #include "storage/database/value_columns.hpp"
 #include "util/bytes.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::use_cases {
+
+// The rows these calls read and write.
+using namespace storage;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -213,4 +217,4 @@ Result<std::vector<records::SourceStatusEntryDto>> refresh_source_statuses(
     return answer;
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::use_cases
