@@ -104,8 +104,9 @@ Result<std::vector<records::BoxDto>> list_world_boxes(Connection& c, std::string
 Result<std::vector<PlacedBox>> list_box_placements(Connection& c, std::string_view world_id,
                                                    std::optional<std::string_view> except_box_id,
                                                    std::span<const rules::FloorRect> near) {
-    std::string text = "SELECT id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes "
-                       "WHERE room_id = ?";
+    std::string text =
+        "SELECT id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes "
+        "WHERE room_id = ?";
     if (except_box_id) text += " AND id <> ?";
     for (std::size_t i = 0; i < near.size(); ++i)
         text += std::string(i == 0 ? " AND (" : " OR ") + "(grid_x > ? AND grid_x < ? AND grid_z > ? AND grid_z < ?)";

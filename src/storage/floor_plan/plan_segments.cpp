@@ -88,7 +88,8 @@ Result<std::vector<rules::PlanSegmentPlacement>> read_world_placements(Connectio
     int next = 1;
     read.bind(next++, room_id);
     for (const rules::FloorRect& r : near)
-        for (const std::int64_t value : {r.z, r.z + r.depth, r.x + r.width, r.x, r.x, r.x + r.width, r.z + r.depth, r.z})
+        for (const std::int64_t value :
+             {r.z, r.z + r.depth, r.x + r.width, r.x, r.x, r.x + r.width, r.z + r.depth, r.z})
             read.bind(next++, value);
     return read_placements(read);
 }
