@@ -3,6 +3,7 @@
 // passes, and the nearest-free-cell searches. Pure functions over lists the caller loaded in its own
 // transaction; the same inputs always give the same answer and the same tie-breaks.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -59,6 +60,14 @@ struct FloorRect {
 };
 
 FloorRect box_rect(const BoxPlacement& box);
+// The longest side of any box's footprint at any rotation: a box overlapping a footprint starts fewer
+// than this many cells before it on either axis.
+inline constexpr std::int32_t kLongestBoxSide = [] {
+    std::int32_t longest = 0;
+    for (BoxSize size : {BoxSize::Normal, BoxSize::Wide, BoxSize::Deep, BoxSize::High, BoxSize::Large})
+        longest = std::max({longest, records::box_extent(size).width, records::box_extent(size).depth});
+    return longest;
+}();
 std::int32_t box_height(const BoxPlacement& box);
 // Organiser box 4 x 4 at any rotation; cabinet 4 x 1, or 1 x 4 at an odd rotation.
 FloorRect container_rect(const StorageContainerDto& container);

@@ -102,13 +102,25 @@ Result<std::vector<records::BoxDto>> list_world_boxes(Connection& c, std::string
 }
 
 Result<std::vector<PlacedBox>> list_box_placements(Connection& c, std::string_view world_id,
-                                                   std::optional<std::string_view> except_box_id) {
-    auto rows = VANTAREL_TRY(
-        prepare(c, std::string("SELECT id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes "
-                               "WHERE room_id = ?") +
-                       (except_box_id ? " AND id <> ?" : "")));
-    rows.bind(1, world_id);
-    if (except_box_id) rows.bind(2, *except_box_id);
+                                                   std::optional<std::string_view> except_box_id,
+                                                   std::span<const rules::FloorRect> near) {
+    std::string text =
+        "SELECT id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes "
+        "WHERE room_id = ?";
+    if (except_box_id) text += " AND id <> ?";
+    for (std::size_t i = 0; i < near.size(); ++i)
+        text += std::string(i == 0 ? " AND (" : " OR ") + "(grid_x > ? AND grid_x < ? AND grid_z > ? AND grid_z < ?)";
+    if (!near.empty()) text += ")";
+    auto rows = VANTAREL_TRY(prepare(c, text));
+    int next = 1;
+    rows.bind(next++, world_id);
+    if (except_box_id) rows.bind(next++, *except_box_id);
+    for (const rules::FloorRect& rect : near) {
+        rows.bind(next++, rect.x - rules::kLongestBoxSide);
+        rows.bind(next++, rect.x + rect.width);
+        rows.bind(next++, rect.z - rules::kLongestBoxSide);
+        rows.bind(next++, rect.z + rect.depth);
+    }
     std::vector<PlacedBox> boxes;
     while (VANTAREL_TRY(step(rows))) {
         const rules::BoxRowColumns row{rows.column_text(0),  rows.column_text(1),  rows.column_int64(2),

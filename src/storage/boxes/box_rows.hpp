@@ -78,10 +78,12 @@ struct PlacedBox {
     std::string id;
     rules::BoxPlacement placement;
 };
-// Every box of the world, in stored order, leaving out `except_box_id` when given. CorruptData for a
-// row the placement rules cannot read.
+// Every box of the world, in stored order, leaving out `except_box_id` when given; with `near`, only the
+// boxes whose footprint can overlap one of those footprints (a few may not, the rules decide). CorruptData
+// for a row read that the placement rules cannot read.
 Result<std::vector<PlacedBox>> list_box_placements(Connection& c, std::string_view world_id,
-                                                   std::optional<std::string_view> except_box_id = std::nullopt);
+                                                   std::optional<std::string_view> except_box_id = std::nullopt,
+                                                   std::span<const rules::FloorRect> near = {});
 
 // Every box of the world, lowest level first, then oldest: the order in which boxes keep their places
 // when the world's placements are repaired. A source of an unknown kind is CorruptData.

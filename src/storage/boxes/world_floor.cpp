@@ -23,12 +23,12 @@ Result<WorldFloor> load_world_floor(Connection& c, std::string_view world_id, co
     WorldFloor floor;
     floor.size = VANTAREL_TRY(read_world_size(c, world_id, query.world_referenced_by_row));
     if (query.with_boxes) {
-        for (PlacedBox& box : VANTAREL_TRY(list_box_placements(c, world_id, query.except_box_id))) {
+        for (PlacedBox& box : VANTAREL_TRY(list_box_placements(c, world_id, query.except_box_id, query.near))) {
             floor.boxes.push_back(box.placement);
             floor.box_ids.push_back(std::move(box.id));
         }
     }
-    if (query.with_segments) floor.segments = VANTAREL_TRY(read_world_placements(c, world_id));
+    if (query.with_segments) floor.segments = VANTAREL_TRY(read_world_placements(c, world_id, query.near));
     floor.containers = VANTAREL_TRY(list_world_containers(c, world_id, query.except_container_id));
     return floor;
 }

@@ -30,6 +30,9 @@ struct FloorQuery {
     bool with_boxes = true;
     // A check that reads the walls it needs itself (drawing walls reads only the drawn ones).
     bool with_segments = true;
+    // A check about a few footprints (a box where it stands and where it goes) reads only the boxes and
+    // segments that can touch one of them; the containers are read whole.
+    std::vector<rules::FloorRect> near;
     // A world named by a stored row is kept by its foreign key, so its absence is a database failure;
     // a world the user named is simply not found.
     bool world_referenced_by_row = false;

@@ -397,6 +397,14 @@ std::string file_uri(const std::filesystem::path& path) {
     return uri;
 }
 
+// SQLite counts every allocation under one process-wide mutex, for statistics this program never reads
+// (every connection takes it at each allocation, on every thread). Told before the engine's first use;
+// where something else started it first the call is refused and nothing changes.
+void configure_engine_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 }  // namespace
 
 // The writer has opened the file and put it in write-ahead logging already, so a reader reads the last
@@ -405,6 +413,7 @@ SqlResult<std::unique_ptr<ReaderConnection>> PoolState::open_reader() const {
     auto reader = std::make_unique<ReaderConnection>();
     // Read-only for the main database alone: a database attached later (the backups) may still be written,
     // and created as the writer's attachments are.
+    configure_engine_once();
     const std::string uri = file_uri(path) + "?mode=ro";
     const int flags =
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
@@ -439,6 +448,7 @@ void PoolState::give_back_reader(std::unique_ptr<ReaderConnection> reader) {
 
 SqlResult<void> PoolState::open_connection() {
     close_connection();
+    configure_engine_once();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);

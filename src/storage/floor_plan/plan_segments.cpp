@@ -75,10 +75,22 @@ Result<void> copy_world_segments(Connection& c, const WorldRowsCopy& copy) {
 }
 // clang-format on
 
-Result<std::vector<rules::PlanSegmentPlacement>> read_world_placements(Connection& c, std::string_view room_id) {
-    auto read =
-        VANTAREL_TRY(prepare(c, "SELECT orientation, grid_x, grid_z, span FROM plan_segments WHERE room_id = ?"));
-    read.bind(1, room_id);
+Result<std::vector<rules::PlanSegmentPlacement>> read_world_placements(Connection& c, std::string_view room_id,
+                                                                       std::span<const rules::FloorRect> near) {
+    // The same test as rules::segment_crosses, so that the rest of the world is never read.
+    std::string text = "SELECT orientation, grid_x, grid_z, span FROM plan_segments WHERE room_id = ?";
+    for (std::size_t i = 0; i < near.size(); ++i)
+        text += std::string(i == 0 ? " AND (" : " OR ") +
+                "(orientation = 'horizontal' AND grid_z > ? AND grid_z < ? AND grid_x < ? AND grid_x + span > ?)"
+                " OR (orientation = 'vertical' AND grid_x > ? AND grid_x < ? AND grid_z < ? AND grid_z + span > ?)";
+    if (!near.empty()) text += ")";
+    auto read = VANTAREL_TRY(prepare(c, text));
+    int next = 1;
+    read.bind(next++, room_id);
+    for (const rules::FloorRect& r : near)
+        for (const std::int64_t value :
+             {r.z, r.z + r.depth, r.x + r.width, r.x, r.x, r.x + r.width, r.z + r.depth, r.z})
+            read.bind(next++, value);
     return read_placements(read);
 }
 

@@ -66,8 +66,10 @@ SqlResult<void> insert_segment_row(Connection& c, const NewSegmentRow& row,
 // into the new one.
 Result<void> copy_world_segments(Connection& c, const WorldRowsCopy& copy);
 
-// Where every segment of world `room_id` lies, outer-wall faces included.
-Result<std::vector<rules::PlanSegmentPlacement>> read_world_placements(Connection& c, std::string_view room_id);
+// Where every segment of world `room_id` lies, outer-wall faces included; with `near`, only the segments
+// that run through the inside of one of those footprints.
+Result<std::vector<rules::PlanSegmentPlacement>> read_world_placements(Connection& c, std::string_view room_id,
+                                                                       std::span<const rules::FloorRect> near = {});
 
 // Deletes the drawn segments of world `room_id` (outer-wall faces stay) and answers how many went.
 Result<std::int64_t> delete_drawn_segments(Connection& c, std::string_view room_id);

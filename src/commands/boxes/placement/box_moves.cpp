@@ -51,13 +51,16 @@ Result<StoredBox> load_box_at_revision(Connection& c, std::string_view id, std::
     return stored;
 }
 
-// The box at its stored place must carry nothing before it may change where or how large it is.
-Result<storage::WorldFloor> load_floor_for_change(Connection& c, const StoredBox& stored) {
+// The box at its stored place must carry nothing before it may change where or how large it is. Only
+// what can stand on it there, or meet it at `target`, is read.
+Result<storage::WorldFloor> load_floor_for_change(Connection& c, const StoredBox& stored,
+                                                  const rules::BoxPlacement& target) {
+    const rules::BoxPlacement standing = storage::placement_of(stored.box);
     storage::FloorQuery query;
     query.except_box_id = stored.box.id;
+    query.near = {rules::box_rect(standing), rules::box_rect(target)};
     auto floor = VANTAREL_TRY(storage::load_world_floor(c, stored.box.room_id, query));
-    if (rules::has_boxes_on_top(storage::placement_of(stored.box), floor.boxes, floor.containers))
-        return fail(ErrorKind::BoxSupportsOthers);
+    if (rules::has_boxes_on_top(standing, floor.boxes, floor.containers)) return fail(ErrorKind::BoxSupportsOthers);
     return floor;
 }
 
@@ -70,8 +73,8 @@ struct MoveTarget {
 
 Result<BoxDto> move_in_transaction(Connection& c, const std::string& id, MoveTarget to, std::int64_t revision) {
     StoredBox stored = VANTAREL_TRY(load_box_at_revision(c, id, revision));
-    const auto floor = VANTAREL_TRY(load_floor_for_change(c, stored));
     const rules::BoxPlacement target{to.grid_x, to.grid_y, to.grid_z, to.rotation, stored.box.size};
+    const auto floor = VANTAREL_TRY(load_floor_for_change(c, stored, target));
     VANTAREL_TRY(rules::validate_box_placement(target, floor.size, floor.boxes, floor.segments, floor.containers));
 
     VANTAREL_TRY(storage::move_box_at_revision(c, id, revision, target, storage::now_unix_millis()));
@@ -96,9 +99,9 @@ Result<BoxDto> restyle_in_transaction(Connection& c, const std::string& id, cons
     StoredBox stored = VANTAREL_TRY(load_box_at_revision(c, id, revision));
     // A rename or recolour never looks at the surroundings.
     if (look.size != stored.box.size) {
-        const auto floor = VANTAREL_TRY(load_floor_for_change(c, stored));
         rules::BoxPlacement resized = storage::placement_of(stored.box);
         resized.size = look.size;
+        const auto floor = VANTAREL_TRY(load_floor_for_change(c, stored, resized));
         VANTAREL_TRY(rules::validate_box_placement(resized, floor.size, floor.boxes, floor.segments, floor.containers));
     }
 

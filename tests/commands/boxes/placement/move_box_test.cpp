@@ -53,6 +53,13 @@ TEST_F(MoveBoxRules, FollowsThePlacementRulesInTheirOrder) {
         if (what == "storage box at 0,5") add_container("org", "box", 0, 5);
         if (what == "wall between 8 and 9") add_wall("w", 9, 1, 'v');
         if (what == "wall at 8 edge") add_wall("w", 8, 1, 'v');
+        // Neighbours whose first cell lies before the target's: only the far end reaches into it.
+        if (what == "wide at 4,5") add_box("w2", 4, 0, 5, "wide");
+        if (what == "deep at 6,4") add_box("d2", 6, 0, 4, "deep");
+        if (what == "wide turned at 3,4") add_box("t2", 3, 0, 4, "wide", 1);
+        if (what == "long wall from 6") add_wall("lw", 6, 6, 'h', 2);
+        if (what == "long wall from 5") add_wall("lw", 5, 6, 'h', 2);
+        if (what == "long wall down from 7") add_wall("lv", 7, 7, 'v', 2);
     };
     const std::vector<Case> cases = {
         {"rotation 4", "normal", {}, 2, 0, 2, 4, kInvalidPosition},
@@ -76,6 +83,14 @@ TEST_F(MoveBoxRules, FollowsThePlacementRulesInTheirOrder) {
         {"container beats bounds", "wide", {"cabinet at 2,7"}, 5, 0, 7, 1, kInvalidCabinetPlacement},
         {"wall between the cells of a wide box", "wide", {"wall between 8 and 9"}, 8, 0, 1, 0, kPlanIntersectsBox},
         {"wall along the outer edge", "wide", {"wall at 8 edge"}, 8, 0, 1, 0, {}},
+        {"wide neighbour's second cell", "normal", {"wide at 4,5"}, 5, 0, 5, 0, kPositionOccupied},
+        {"deep neighbour's second cell", "normal", {"deep at 6,4"}, 6, 0, 5, 0, kPositionOccupied},
+        {"turned wide neighbour's second cell", "normal", {"wide turned at 3,4"}, 3, 0, 5, 0, kPositionOccupied},
+        {"beside a wide neighbour", "normal", {"wide at 4,5"}, 6, 0, 5, 0, {}},
+        {"on a wide neighbour's second cell", "normal", {"wide at 4,5"}, 5, 1, 5, 0, {}},
+        {"long wall through a deep box", "deep", {"long wall from 6"}, 7, 0, 5, 0, kPlanIntersectsBox},
+        {"long wall ending before a deep box", "deep", {"long wall from 5"}, 7, 0, 5, 0, {}},
+        {"long wall down through a wide box", "wide", {"long wall down from 7"}, 6, 0, 8, 0, kPlanIntersectsBox},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +120,15 @@ TEST_F(MoveBoxTest, ABoxCarryingAnotherCanNeitherMoveNorTurn) {
     EXPECT_EQ(refusal("move_box", move_args("low", 2, 0, 2)), kBoxSupportsOthers);
     EXPECT_EQ(refusal("move_box", move_args("low", 2, 0, 2, 1)), kBoxSupportsOthers);
     EXPECT_EQ(undo_label(), "Earlier change");
+}
+
+TEST_F(MoveBoxTest, ABoxCarryingTheFarEndOfAWideBoxCannotMove) {
+    add_box("low", 3, 0, 2);
+    add_box("top", 2, 1, 2, "wide");
+    add_box("deep-top", 5, 1, 1, "deep");
+    add_box("under-deep", 5, 0, 2);
+    EXPECT_EQ(refusal("move_box", move_args("low", 7, 0, 7)), kBoxSupportsOthers);
+    EXPECT_EQ(refusal("move_box", move_args("under-deep", 7, 0, 7)), kBoxSupportsOthers);
 }
 
 TEST_F(MoveBoxTest, ShelfBoxesDoNotCountAsStandingOnEachOther) {
