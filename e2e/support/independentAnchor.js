@@ -48,13 +48,20 @@ export async function openIndependentAnchor(context, program, { size, pose } = {
   return page;
 }
 
-// An init script for a page (either one) that counts its WebGL draw calls per frame: `__frameDrawCalls`
-// holds the count of the last animation frame that drew anything, `__drawCalls` the total.
+// An init script for a page (either one) that counts its WebGL draw calls: `__drawCalls` in all, and per
+// animation frame that drew anything, in `__drawnFrameCalls`, those into the canvas (`view`) and those into
+// other targets (`maps`: the lamps' shadow maps).
 export function countDrawCalls() {
   window.__drawCalls = 0;
-  window.__frameDrawCalls = 0;
-  let inFrame = 0;
+  const frames = (window.__drawnFrameCalls = []);
+  let frame = null;
+  let target = null;
   const gl = WebGL2RenderingContext.prototype;
+  const bind = gl.bindFramebuffer;
+  gl.bindFramebuffer = function (kind, framebuffer) {
+    target = framebuffer;
+    return bind.call(this, kind, framebuffer);
+  };
   for (const name of [
     "drawElements",
     "drawArrays",
@@ -65,18 +72,20 @@ export function countDrawCalls() {
     const original = gl[name];
     gl[name] = function (...args) {
       window.__drawCalls += 1;
-      inFrame += 1;
+      if (frame) frame[target ? "maps" : "view"] += 1;
       return original.apply(this, args);
     };
   }
   const request = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) =>
     request((time) => {
-      inFrame = 0;
+      const counts = { view: 0, maps: 0 };
+      frame = counts;
       try {
         callback(time);
       } finally {
-        if (inFrame > 0) window.__frameDrawCalls = inFrame;
+        frame = null;
+        if (counts.view + counts.maps > 0) frames.push(counts);
       }
     });
 }

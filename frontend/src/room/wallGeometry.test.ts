@@ -17,16 +17,16 @@ function faceColour(geometry: MergedGeometry, normal: [number, number, number]):
 const close = (a: number[], b: number[]) => a.forEach((v, i) => expect(v).toBeCloseTo(b[i] ?? Number.NaN, 5));
 
 describe("merged walls", () => {
-  it("groups walls by the 16-cell chunk of their start cell", () => {
+  it("groups walls by the 64-cell chunk of their start cell", () => {
     const chunks = buildWallChunks(
       [
         segment({ gridX: 0, gridZ: 0, orientation: "horizontal" }),
-        segment({ gridX: 15, gridZ: 3, orientation: "vertical", span: 4 }),
-        segment({ gridX: 16, gridZ: 0, orientation: "horizontal" }),
-        segment({ gridX: 40, gridZ: 33, orientation: "vertical" }),
+        segment({ gridX: 63, gridZ: 3, orientation: "vertical", span: 4 }),
+        segment({ gridX: 64, gridZ: 0, orientation: "horizontal" }),
+        segment({ gridX: 160, gridZ: 132, orientation: "vertical" }),
       ],
-      64,
-      64,
+      256,
+      256,
     );
     expect(chunks.map((c) => [c.key, c.indices.length / 36])).toEqual([
       ["0:0", 2],

@@ -56,7 +56,7 @@ import {
   SURFACE_LABEL_DISTANCE,
   SURFACE_LABEL_MATERIAL,
   WALKER_MATERIAL,
-  WALKER_PARTS,
+  WALKER_FIGURE,
   WALL_MATERIAL,
   WORLD_LABEL_DISTANCE,
   WORLD_LABEL_DISTANCE_FACTOR,
@@ -362,12 +362,9 @@ export function buildPlainRoom({ world, graphics, preferences, pose, size }: Pla
 
   // The walker's invisible figure, which casts its shadow.
   const walker = add(new THREE.Group());
-  for (const part of WALKER_PARTS) {
-    const mesh = add(new THREE.Mesh(part.geometry, WALKER_MATERIAL), walker);
-    onWalkerLayer(mesh);
-    mesh.position.set(...part.position);
-    mesh.castShadow = true;
-  }
+  const figure = add(new THREE.Mesh(WALKER_FIGURE, WALKER_MATERIAL), walker);
+  onWalkerLayer(figure);
+  figure.castShadow = true;
 
   const ranking = { flags: [] as boolean[], scratch: [] as number[] };
   const frustum = new THREE.Frustum();
