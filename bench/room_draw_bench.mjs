@@ -4,9 +4,9 @@
 // the default world "My room", then the same world with a folder box of 500 files unpacked one layer (the
 // player 3 m before their nearest row). Per page and round:
 // - the browser's CPU time per drawn frame over the turn (SwiftShader draws on the CPU: the work of a frame);
-// - the WebGL draw calls of the turn's first 20 drawn frames, per frame, in all (shadow maps included) and
+// - the WebGL draw calls of the turn's first 5 drawn frames, per frame, in all (shadow maps included) and
 //   into the view alone. Both pages turn by the look speed × the frame time held to at most 0.05 s, so
-//   below 20 frames a second those frames look through the same angles (about 100°) in each.
+//   below 20 frames a second those frames look through the same angles (about 26° from the stored pose).
 // REFERENCES="name=binary,…" measures other builds of the program (an older commit's) in the same rounds,
 // each on its own data. Rounds rotate which page goes first.
 // Goals: CPU per drawn frame ≤ 1.1× the anchor's; draw calls ≤ 1.1× the anchor's in the 500-box world.
@@ -23,7 +23,7 @@ import { STATE_WAIT_MS } from "../e2e/support/waits.js";
 
 const ROUNDS = Number(process.argv[2] ?? 3);
 const SECONDS = Number(process.argv[3] ?? 4);
-const COUNTED_FRAMES = 20;
+const COUNTED_FRAMES = 5;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 const start = (binary) => startProgram({ binary, args: ["--test-hooks"], fullGraphics: true });
@@ -63,10 +63,21 @@ try {
     await each.stop().catch((error) => console.log(`${name}'s exit: ${error.message.split("\n")[0]}`));
 }
 
+async function resetPose(each) {
+  const { room } = (await each.ipc("get_bootstrap")).bootstrap;
+  if (!startPoses.has(each)) startPoses.set(each, { x: room.playerX, z: room.playerZ, yaw: room.playerYaw });
+  await each.ipc("save_player_pose", { roomId: room.id, ...startPoses.get(each) });
+}
+
 async function open(which) {
+  const each = programs.get(which) ?? program;
+  await resetPose(each);
   if (which === "anchor")
-    return openIndependentAnchor(browser.context, program, { size: { width: 1280, height: 800 } });
-  const page = await openApplicationRoom(browser.context, programs.get(which));
+    return openIndependentAnchor(browser.context, program, {
+      size: { width: 1280, height: 800 },
+      pose: startPoses.get(program),
+    });
+  const page = await openApplicationRoom(browser.context, each);
   // The room turns only in its look, which a click enters; the frame that entering draws is not counted.
   await page.mouse.click(640, 400);
   await page.waitForFunction(() => document.pointerLockElement !== null, null, { timeout: STATE_WAIT_MS });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { hexToLinear } from "./colors";
-import { buildWallChunks, buildWindowPanes, doorFrameColor } from "./wallGeometry";
+import { buildWallChunks, buildWalls, buildWindowPanes, doorFrameColor } from "./wallGeometry";
 import { segment } from "./testWorlds";
 import type { MergedGeometry } from "./wallGeometry";
 
@@ -17,22 +17,34 @@ function faceColour(geometry: MergedGeometry, normal: [number, number, number]):
 const close = (a: number[], b: number[]) => a.forEach((v, i) => expect(v).toBeCloseTo(b[i] ?? Number.NaN, 5));
 
 describe("merged walls", () => {
-  it("groups walls by the 64-cell chunk of their start cell", () => {
+  it("groups walls by the 16-cell chunk of their start cell", () => {
     const chunks = buildWallChunks(
       [
         segment({ gridX: 0, gridZ: 0, orientation: "horizontal" }),
-        segment({ gridX: 63, gridZ: 3, orientation: "vertical", span: 4 }),
-        segment({ gridX: 64, gridZ: 0, orientation: "horizontal" }),
-        segment({ gridX: 160, gridZ: 132, orientation: "vertical" }),
+        segment({ gridX: 15, gridZ: 3, orientation: "vertical", span: 4 }),
+        segment({ gridX: 16, gridZ: 0, orientation: "horizontal" }),
+        segment({ gridX: 40, gridZ: 33, orientation: "vertical" }),
       ],
-      256,
-      256,
+      64,
+      64,
     );
     expect(chunks.map((c) => [c.key, c.indices.length / 36])).toEqual([
       ["0:0", 2],
       ["1:0", 1],
       ["2:2", 1],
     ]);
+  });
+
+  it("draws in one geometry the same triangles the chunks hold for picking", () => {
+    const segments = [
+      segment({ gridX: 0, gridZ: 0, orientation: "horizontal" }),
+      segment({ gridX: 15, gridZ: 3, orientation: "vertical", span: 4, kind: "door" }),
+      segment({ gridX: 40, gridZ: 33, orientation: "vertical", kind: "window" }),
+    ];
+    const drawn = buildWalls(segments, 64, 64);
+    const chunks = buildWallChunks(segments, 64, 64);
+    expect(drawn.triangleSegmentIds).toEqual(chunks.flatMap((chunk) => chunk.triangleSegmentIds));
+    expect([...drawn.positions]).toEqual(chunks.flatMap((chunk) => [...chunk.positions]));
   });
 
   it("draws a wall span + 0.04 long, 5.4 high and 0.14 thick around its centre", () => {

@@ -1,8 +1,9 @@
 // Walls, the fixed parts of doors and windows, and window panes as merged vertex-coloured geometry: one
-// mesh per 64 × 64-cell chunk, each triangle remembering the segment it belongs to.
+// mesh of the whole world to draw and one per 16 × 16-cell chunk to pick, each triangle remembering the
+// segment it belongs to.
 
 import { hexToLinear } from "./colors";
-import { WALL_HEIGHT, WALL_THICKNESS, segmentCentre, segmentSpan } from "./geometry";
+import { CHUNK_CELLS, WALL_HEIGHT, WALL_THICKNESS, segmentCentre, segmentSpan } from "./geometry";
 import type { PlanSegment } from "./types";
 
 export const WALL_JOINT_OVERLAP = 0.04;
@@ -246,18 +247,12 @@ function addWindowFixedParts(merger: BoxMerger, segment: PlanSegment, gridWidth:
   for (const rail of [1.1, 3.3]) addLocal(merger, segment, centre, 0, rail, 1.02, 0.1, 0.18, trim);
 }
 
-// Each chunk is a draw call in the view and in every face of each shadow-casting lamp's map; walls are
-// drawn whatever the render distance, so their chunks only bound how many triangles a pick's ray tests
-// (a chunk of outer wall holds at most 128 boxes of 12 triangles). At 16 cells the default world's walls
-// were 52 meshes; at 64 they are 13.
-export const WALL_CHUNK_CELLS = 64;
-
 export function chunkKeyOf(segment: Pick<PlanSegment, "gridX" | "gridZ">): string {
-  return `${Math.floor(segment.gridX / WALL_CHUNK_CELLS)}:${Math.floor(segment.gridZ / WALL_CHUNK_CELLS)}`;
+  return `${Math.floor(segment.gridX / CHUNK_CELLS)}:${Math.floor(segment.gridZ / CHUNK_CELLS)}`;
 }
 
 /**
- * The merged static geometry of all segments, grouped by the wall chunk of each segment's start cell: wall
+ * The merged static geometry of all segments, grouped by the chunk of each segment's start cell: wall
  * boxes, door frames and the wall above each door, the wall pieces, jambs and rails of each window.
  */
 export function buildWallChunks(segments: readonly PlanSegment[], gridWidth: number, gridDepth: number): WallChunk[] {
@@ -269,11 +264,27 @@ export function buildWallChunks(segments: readonly PlanSegment[], gridWidth: num
       merger = new BoxMerger();
       mergers.set(key, merger);
     }
-    if (segment.kind === "wall") addWall(merger, segment, gridWidth, gridDepth);
-    else if (segment.kind === "door") addDoorFixedParts(merger, segment, gridWidth, gridDepth);
-    else addWindowFixedParts(merger, segment, gridWidth, gridDepth);
+    addSegment(merger, segment, gridWidth, gridDepth);
   }
   return [...mergers.entries()].map(([key, merger]) => ({ key, ...merger.build() }));
+}
+
+/**
+ * The same static geometry of all segments as one geometry, which the room draws: each chunk drawn apart
+ * was a draw call in the view and in every face of each shadow-casting lamp's map (the default world's
+ * outer wall alone spans 48 chunks), while the chunks serve the picking rays, which test a chunk's
+ * triangles only where the ray meets its bounds.
+ */
+export function buildWalls(segments: readonly PlanSegment[], gridWidth: number, gridDepth: number): MergedGeometry {
+  const merger = new BoxMerger();
+  for (const segment of segments) addSegment(merger, segment, gridWidth, gridDepth);
+  return merger.build();
+}
+
+function addSegment(merger: BoxMerger, segment: PlanSegment, gridWidth: number, gridDepth: number): void {
+  if (segment.kind === "wall") addWall(merger, segment, gridWidth, gridDepth);
+  else if (segment.kind === "door") addDoorFixedParts(merger, segment, gridWidth, gridDepth);
+  else addWindowFixedParts(merger, segment, gridWidth, gridDepth);
 }
 
 /** All window panes as one geometry (one shared translucent material). */

@@ -29,7 +29,7 @@ import { limitAnisotropy } from "../textureFiltering";
 import { ceilingLook, floorLook, isMatte } from "../surfaces";
 import type { GraphicsPreferences, PlayerPose, RoomPreferences, RoomWorldView } from "../types";
 import { EYE_HEIGHT, INITIAL_PITCH } from "../walker";
-import { buildWallChunks, buildWindowPanes } from "../wallGeometry";
+import { buildWalls, buildWindowPanes } from "../wallGeometry";
 import {
   boxPartGroups,
   boxPlacement,
@@ -180,11 +180,9 @@ export function buildPlainRoom({ world, graphics, preferences, pose, size }: Pla
   // Walls, window panes and doors.
   const segments = worldSegments(room, floorPlan);
   const wallMaterial = WALL_MATERIAL();
-  for (const chunk of buildWallChunks(segments, gridWidth, gridDepth)) {
-    const mesh = add(new THREE.Mesh(toBufferGeometry(chunk), wallMaterial));
-    mesh.castShadow = true;
-    mesh.receiveShadow = true;
-  }
+  const walls = add(new THREE.Mesh(toBufferGeometry(buildWalls(segments, gridWidth, gridDepth)), wallMaterial));
+  walls.castShadow = true;
+  walls.receiveShadow = true;
   const panes = buildWindowPanes(segments, gridWidth, gridDepth);
   if (panes.indices.length > 0)
     add(
