@@ -273,11 +273,28 @@ export function buildWallChunks(segments: readonly PlanSegment[], gridWidth: num
  * The same static geometry of all segments as one geometry, which the room draws: each chunk drawn apart
  * was a draw call in the view and in every face of each shadow-casting lamp's map (the default world's
  * outer wall alone spans 48 chunks), while the chunks serve the picking rays, which test a chunk's
- * triangles only where the ray meets its bounds.
+ * triangles only where the ray meets its bounds. Its triangles carry no segment to pick.
  */
 export function buildWalls(segments: readonly PlanSegment[], gridWidth: number, gridDepth: number): MergedGeometry {
   const merger = new BoxMerger();
-  for (const segment of segments) addSegment(merger, segment, gridWidth, gridDepth);
+  const sides = new Map<string, PlanSegment>();
+  for (const segment of segments) {
+    if (segment.boundarySide && segment.kind === "wall") {
+      if (!sides.has(segment.boundarySide)) sides.set(segment.boundarySide, segment);
+    } else addSegment(merger, segment, gridWidth, gridDepth);
+  }
+  // The outer wall is one cell's wall after another in one colour a side, each overlapping the next: drawn,
+  // a side is one box over their whole length (the vertices of 4 boxes in place of one per cell).
+  for (const [side, segment] of sides) {
+    const along = side === "north" || side === "south" ? gridWidth : gridDepth;
+    const id = segment.id;
+    const faces = wallFaces(segment);
+    const x = side === "west" ? -gridWidth / 2 : side === "east" ? gridWidth / 2 : 0;
+    const z = side === "north" ? -gridDepth / 2 : side === "south" ? gridDepth / 2 : 0;
+    if (segment.orientation === "horizontal")
+      merger.add(x, WALL_HEIGHT / 2, z, along + WALL_JOINT_OVERLAP, WALL_HEIGHT, WALL_THICKNESS, faces, id);
+    else merger.add(x, WALL_HEIGHT / 2, z, WALL_THICKNESS, WALL_HEIGHT, along + WALL_JOINT_OVERLAP, faces, id);
+  }
   return merger.build();
 }
 
