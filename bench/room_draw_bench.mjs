@@ -17,8 +17,7 @@ import { join } from "node:path";
 import { cpuMilliseconds, openBrowser } from "../e2e/support/browser.js";
 import { countDrawCalls, openIndependentAnchor } from "../e2e/support/independentAnchor.js";
 import { repositoryRoot, startProgram } from "../e2e/support/program.js";
-import { addUnpackedFolderOfFiles } from "../e2e/support/room.js";
-import { openApplicationRoom, standBefore, turningFrames } from "../e2e/support/roomAnchor.js";
+import { openApplicationRoom, standBeforeFiveHundredBoxes, turningFrames } from "../e2e/support/roomAnchor.js";
 import { STATE_WAIT_MS } from "../e2e/support/waits.js";
 
 const ROUNDS = Number(process.argv[2] ?? 3);
@@ -44,15 +43,7 @@ const pages = [...programs.keys(), "anchor"];
 try {
   console.log(`room draw cost against the independent anchor, ${ROUNDS} rounds of ${SECONDS} s, load ${load()}`);
   await measureWorld("default world");
-  for (const each of programs.values()) {
-    const { room, boxes } = await addUnpackedFolderOfFiles(each, {
-      name: "Five hundred",
-      files: 500,
-      gridX: 40,
-      gridZ: 40,
-    });
-    await standBefore(each, room, boxes, 3);
-  }
+  for (const each of programs.values()) await standBeforeFiveHundredBoxes(each);
   startPoses.clear();
   await measureWorld("500 boxes");
 } finally {

@@ -11,8 +11,8 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { openIndependentAnchor } from "../support/independentAnchor.js";
-import { addUnpackedFolderOfFiles, artifacts } from "../support/room.js";
-import { canvasShot, compareShots, openApplicationRoom, standBefore } from "../support/roomAnchor.js";
+import { artifacts } from "../support/room.js";
+import { canvasShot, compareShots, openApplicationRoom, standBeforeFiveHundredBoxes } from "../support/roomAnchor.js";
 
 const TOLERANCE = 16;
 const MOST_DIFFERING = 0.01;
@@ -62,13 +62,7 @@ describe("the independent anchor page", () => {
   });
 
   it("draws 500 file boxes and their labels as the application does", async () => {
-    const { room, boxes } = await addUnpackedFolderOfFiles(program, {
-      name: "Five hundred",
-      files: 500,
-      gridX: 40,
-      gridZ: 40,
-    });
-    await standBefore(program, room, boxes, 3);
+    await standBeforeFiveHundredBoxes(program);
     assertSamePicture(await compare("500-boxes"));
   });
 });
