@@ -15,7 +15,6 @@ import { join } from "node:path";
 
 import { cpuMilliseconds, openBrowser } from "../e2e/support/browser.js";
 import { repositoryRoot, startProgram } from "../e2e/support/program.js";
-import { addUnpackedFolderOfFiles } from "../e2e/support/room.js";
 import {
   applicationScene,
   buildAnchor,
@@ -23,7 +22,7 @@ import {
   compareShots,
   openAnchor,
   openApplicationRoom,
-  standBefore,
+  standBeforeFiveHundredBoxes,
   turningFrames,
 } from "../e2e/support/roomAnchor.js";
 
@@ -43,13 +42,7 @@ const browser = await openBrowser({ fullResolution: true });
 try {
   console.log(`room against its anchor, ${ROUNDS} interleaved pairs of ${SECONDS} s, load ${load()}`);
   await measureWorld("default world", 0.95);
-  const { room, boxes } = await addUnpackedFolderOfFiles(program, {
-    name: "Five hundred",
-    files: 500,
-    gridX: 40,
-    gridZ: 40,
-  });
-  await standBefore(program, room, boxes, 3);
+  await standBeforeFiveHundredBoxes(program);
   await measureWorld("500 boxes", 0.9);
 } finally {
   await browser.close();

@@ -7,7 +7,7 @@ import { extname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 
 import { repositoryRoot } from "./program.js";
-import { drawnFramesPerSecond, firstRoomFrame } from "./room.js";
+import { addUnpackedFolderOfFiles, drawnFramesPerSecond, firstRoomFrame } from "./room.js";
 import { STATE_WAIT_MS } from "./waits.js";
 
 const frontend = join(repositoryRoot, "frontend");
@@ -60,6 +60,18 @@ export async function standBefore(program, room, allBoxes, cells) {
     z: south + 1 + cells - room.gridDepth / 2,
     yaw: 0,
   });
+}
+
+// The anchors' second world: a folder box of 500 files unpacked one layer, the walker 3 m before their
+// nearest row (close enough that the nearest boxes' labels show).
+export async function standBeforeFiveHundredBoxes(program) {
+  const { room, boxes } = await addUnpackedFolderOfFiles(program, {
+    name: "Five hundred",
+    files: 500,
+    gridX: 40,
+    gridZ: 40,
+  });
+  await standBefore(program, room, boxes, 3);
 }
 
 // Serves a built bench page from the program's origin under /anchor/.

@@ -13,7 +13,7 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { STATE_WAIT_MS } from "../support/waits.js";
 import { startProgram } from "../support/program.js";
-import { addUnpackedFolderOfFiles, artifacts } from "../support/room.js";
+import { artifacts } from "../support/room.js";
 import {
   applicationScene,
   buildAnchor,
@@ -21,7 +21,7 @@ import {
   compareShots,
   openAnchor,
   openApplicationRoom,
-  standBefore,
+  standBeforeFiveHundredBoxes,
   turningFrames,
 } from "../support/roomAnchor.js";
 
@@ -140,16 +140,7 @@ describe("the room's anchor page", () => {
   });
 
   it("draws 500 file boxes and their labels as the application does", async () => {
-    const gridX = 40;
-    const gridZ = 40;
-    const { room, boxes } = await addUnpackedFolderOfFiles(program, {
-      name: "Five hundred",
-      files: 500,
-      gridX: 40,
-      gridZ: 40,
-    });
-    // Close enough that the nearest boxes' labels show.
-    await standBefore(program, room, boxes, 3);
+    await standBeforeFiveHundredBoxes(program);
     const difference = await compareWithAnchor("500-boxes");
     assert.ok(difference.sameSize, "both canvases have one size");
     assert.ok(difference.differingShare < 0.02, `${(difference.differingShare * 100).toFixed(2)} % of pixels differ`);

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { hexToLinear } from "./colors";
-import { buildWallChunks, buildWindowPanes, doorFrameColor } from "./wallGeometry";
+import { buildWallChunks, buildWalls, buildWindowPanes, doorFrameColor } from "./wallGeometry";
+import { roomSegments } from "./geometry";
 import { segment } from "./testWorlds";
 import type { MergedGeometry } from "./wallGeometry";
 
@@ -33,6 +34,35 @@ describe("merged walls", () => {
       ["1:0", 1],
       ["2:2", 1],
     ]);
+  });
+
+  it("draws the inner walls as the chunks hold them and each side of the outer wall as one box", () => {
+    const inner = [
+      segment({ gridX: 3, gridZ: 3, orientation: "horizontal" }),
+      segment({ gridX: 15, gridZ: 3, orientation: "vertical", span: 4, kind: "door" }),
+      segment({ gridX: 40, gridZ: 33, orientation: "vertical", kind: "window" }),
+    ];
+    const colours = { north: "#110000", south: "#002200", west: "#000033", east: "#444444" };
+    const segments = roomSegments("room", 64, 48, colours, inner);
+    const drawn = buildWalls(segments, 64, 48);
+    const innerChunks = buildWallChunks(inner, 64, 48);
+    const innerPositions = innerChunks.flatMap((chunk) => [...chunk.positions]);
+    expect([...drawn.positions.slice(0, innerPositions.length)]).toEqual(innerPositions);
+    // The four sides after them, each as long as the cells it stands for, in its side's colour.
+    const sides = buildWallChunks(
+      segments.filter((s) => s.boundarySide),
+      64,
+      48,
+    ).flatMap((chunk) => [...chunk.positions]);
+    const extent = (positions: readonly number[], axis: number) => {
+      const values = positions.filter((_, i) => i % 3 === axis);
+      return [Math.min(...values), Math.max(...values)];
+    };
+    const outer = [...drawn.positions.slice(innerPositions.length)];
+    expect(outer.length).toBe(4 * 72);
+    for (const axis of [0, 1, 2]) expect(extent(outer, axis)).toEqual(extent(sides, axis));
+    const north = drawn.colors.slice(innerPositions.length, innerPositions.length + 3);
+    close([...north], hexToLinear(colours.north));
   });
 
   it("draws a wall span + 0.04 long, 5.4 high and 0.14 thick around its centre", () => {

@@ -1,5 +1,6 @@
 // Walls, the fixed parts of doors and windows, and window panes as merged vertex-coloured geometry: one
-// mesh per 16 × 16-cell chunk, each triangle remembering the segment it belongs to.
+// mesh of the whole world to draw and one per 16 × 16-cell chunk to pick, each triangle remembering the
+// segment it belongs to.
 
 import { hexToLinear } from "./colors";
 import { CHUNK_CELLS, WALL_HEIGHT, WALL_THICKNESS, segmentCentre, segmentSpan } from "./geometry";
@@ -263,11 +264,44 @@ export function buildWallChunks(segments: readonly PlanSegment[], gridWidth: num
       merger = new BoxMerger();
       mergers.set(key, merger);
     }
-    if (segment.kind === "wall") addWall(merger, segment, gridWidth, gridDepth);
-    else if (segment.kind === "door") addDoorFixedParts(merger, segment, gridWidth, gridDepth);
-    else addWindowFixedParts(merger, segment, gridWidth, gridDepth);
+    addSegment(merger, segment, gridWidth, gridDepth);
   }
   return [...mergers.entries()].map(([key, merger]) => ({ key, ...merger.build() }));
+}
+
+/**
+ * The same static geometry of all segments as one geometry, which the room draws: each chunk drawn apart
+ * was a draw call in the view and in every face of each shadow-casting lamp's map (the default world's
+ * outer wall alone spans 48 chunks), while the chunks serve the picking rays, which test a chunk's
+ * triangles only where the ray meets its bounds. Its triangles carry no segment to pick.
+ */
+export function buildWalls(segments: readonly PlanSegment[], gridWidth: number, gridDepth: number): MergedGeometry {
+  const merger = new BoxMerger();
+  const sides = new Map<string, PlanSegment>();
+  for (const segment of segments) {
+    if (segment.boundarySide && segment.kind === "wall") {
+      if (!sides.has(segment.boundarySide)) sides.set(segment.boundarySide, segment);
+    } else addSegment(merger, segment, gridWidth, gridDepth);
+  }
+  // The outer wall is one cell's wall after another in one colour a side, each overlapping the next: drawn,
+  // a side is one box over their whole length (the vertices of 4 boxes in place of one per cell).
+  for (const [side, segment] of sides) {
+    const along = side === "north" || side === "south" ? gridWidth : gridDepth;
+    const id = segment.id;
+    const faces = wallFaces(segment);
+    const x = side === "west" ? -gridWidth / 2 : side === "east" ? gridWidth / 2 : 0;
+    const z = side === "north" ? -gridDepth / 2 : side === "south" ? gridDepth / 2 : 0;
+    if (segment.orientation === "horizontal")
+      merger.add(x, WALL_HEIGHT / 2, z, along + WALL_JOINT_OVERLAP, WALL_HEIGHT, WALL_THICKNESS, faces, id);
+    else merger.add(x, WALL_HEIGHT / 2, z, WALL_THICKNESS, WALL_HEIGHT, along + WALL_JOINT_OVERLAP, faces, id);
+  }
+  return merger.build();
+}
+
+function addSegment(merger: BoxMerger, segment: PlanSegment, gridWidth: number, gridDepth: number): void {
+  if (segment.kind === "wall") addWall(merger, segment, gridWidth, gridDepth);
+  else if (segment.kind === "door") addDoorFixedParts(merger, segment, gridWidth, gridDepth);
+  else addWindowFixedParts(merger, segment, gridWidth, gridDepth);
 }
 
 /** All window panes as one geometry (one shared translucent material). */

@@ -29,7 +29,7 @@ import { limitAnisotropy } from "../textureFiltering";
 import { ceilingLook, floorLook, isMatte } from "../surfaces";
 import type { GraphicsPreferences, PlayerPose, RoomPreferences, RoomWorldView } from "../types";
 import { EYE_HEIGHT, INITIAL_PITCH } from "../walker";
-import { buildWallChunks, buildWindowPanes } from "../wallGeometry";
+import { buildWalls, buildWindowPanes } from "../wallGeometry";
 import {
   boxPartGroups,
   boxPlacement,
@@ -56,7 +56,7 @@ import {
   SURFACE_LABEL_DISTANCE,
   SURFACE_LABEL_MATERIAL,
   WALKER_MATERIAL,
-  WALKER_PARTS,
+  WALKER_FIGURE,
   WALL_MATERIAL,
   WORLD_LABEL_DISTANCE,
   WORLD_LABEL_DISTANCE_FACTOR,
@@ -180,11 +180,9 @@ export function buildPlainRoom({ world, graphics, preferences, pose, size }: Pla
   // Walls, window panes and doors.
   const segments = worldSegments(room, floorPlan);
   const wallMaterial = WALL_MATERIAL();
-  for (const chunk of buildWallChunks(segments, gridWidth, gridDepth)) {
-    const mesh = add(new THREE.Mesh(toBufferGeometry(chunk), wallMaterial));
-    mesh.castShadow = true;
-    mesh.receiveShadow = true;
-  }
+  const walls = add(new THREE.Mesh(toBufferGeometry(buildWalls(segments, gridWidth, gridDepth)), wallMaterial));
+  walls.castShadow = true;
+  walls.receiveShadow = true;
   const panes = buildWindowPanes(segments, gridWidth, gridDepth);
   if (panes.indices.length > 0)
     add(
@@ -362,12 +360,9 @@ export function buildPlainRoom({ world, graphics, preferences, pose, size }: Pla
 
   // The walker's invisible figure, which casts its shadow.
   const walker = add(new THREE.Group());
-  for (const part of WALKER_PARTS) {
-    const mesh = add(new THREE.Mesh(part.geometry, WALKER_MATERIAL), walker);
-    onWalkerLayer(mesh);
-    mesh.position.set(...part.position);
-    mesh.castShadow = true;
-  }
+  const figure = add(new THREE.Mesh(WALKER_FIGURE, WALKER_MATERIAL), walker);
+  onWalkerLayer(figure);
+  figure.castShadow = true;
 
   const ranking = { flags: [] as boolean[], scratch: [] as number[] };
   const frustum = new THREE.Frustum();

@@ -4,7 +4,7 @@
 import { useFrame } from "@react-three/fiber";
 import { useRef } from "react";
 import type * as THREE from "three";
-import { WALKER_MATERIAL, WALKER_PARTS, onWalkerLayer } from "./roomMeshes";
+import { WALKER_FIGURE, WALKER_MATERIAL, onWalkerLayer } from "./roomMeshes";
 
 const noPick = () => undefined;
 
@@ -18,17 +18,7 @@ export function WalkerShadow({ pose }: { pose: { x: number; z: number; yaw: numb
   });
   return (
     <group ref={group}>
-      {WALKER_PARTS.map((part, i) => (
-        <mesh
-          key={i}
-          ref={onWalkerLayer}
-          geometry={part.geometry}
-          material={WALKER_MATERIAL}
-          position={part.position}
-          castShadow
-          raycast={noPick}
-        />
-      ))}
+      <mesh ref={onWalkerLayer} geometry={WALKER_FIGURE} material={WALKER_MATERIAL} castShadow raycast={noPick} />
     </group>
   );
 }

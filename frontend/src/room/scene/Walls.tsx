@@ -1,7 +1,8 @@
-// The merged wall meshes, one per 16 × 16-cell chunk, and the window panes.
+// The walls: one merged mesh drawn, and one unseen mesh per 16 × 16-cell chunk that picking rays test
+// (a ray tests only the chunks whose bounds it meets); and the window panes.
 
 import { useEffect, useMemo } from "react";
-import { buildWallChunks, buildWindowPanes } from "../wallGeometry";
+import { buildWallChunks, buildWalls, buildWindowPanes } from "../wallGeometry";
 import { toBufferGeometry, WALL_MATERIAL, windowPaneMaterial } from "./roomMeshes";
 import type { PlanSegment } from "../types";
 
@@ -28,24 +29,25 @@ export function Walls({
     }));
   }, [segments, gridWidth, gridDepth]);
   useEffect(() => () => chunks.forEach((chunk) => chunk.geometry.dispose()), [chunks]);
+  const drawn = useMemo(
+    () => toBufferGeometry(buildWalls(segments, gridWidth, gridDepth)),
+    [segments, gridWidth, gridDepth],
+  );
+  useEffect(() => () => drawn.dispose(), [drawn]);
   // Walls are matte (roughness 0.94): the diffuse model draws them at a fraction of the cost.
   const material = useMemo(() => WALL_MATERIAL(), []);
   useEffect(() => () => material.dispose(), [material]);
   return (
     <group>
+      <mesh geometry={drawn} material={material} castShadow receiveShadow raycast={noPick} />
       {chunks.map((chunk) => (
-        <mesh
-          key={chunk.key}
-          geometry={chunk.geometry}
-          material={material}
-          castShadow
-          receiveShadow
-          userData={chunk.pick}
-        />
+        <mesh key={chunk.key} geometry={chunk.geometry} material={material} visible={false} userData={chunk.pick} />
       ))}
     </group>
   );
 }
+
+const noPick = () => undefined;
 
 export function WindowPanes({
   segments,

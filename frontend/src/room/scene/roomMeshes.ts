@@ -3,6 +3,7 @@
 // components and the plain bench page both build from here, so both draw the same pixels.
 
 import * as THREE from "three";
+import { mergeGeometries } from "three/examples/jsm/utils/BufferGeometryUtils.js";
 import type { SurfaceLabelFace } from "../boxAppearance";
 import type { LightFixture } from "../surfaces";
 import type { MergedGeometry } from "../wallGeometry";
@@ -73,17 +74,23 @@ export function onWalkerLayer(object: THREE.Object3D | null) {
 export function shadowSeesWalker(light: THREE.PointLight | null) {
   light?.shadow.camera.layers.enable(WALKER_LAYER);
 }
-const walkerBody = new THREE.CapsuleGeometry(0.24, 0.7, 6, 12);
-const walkerHead = new THREE.SphereGeometry(0.22, 16, 12);
-const walkerLimb = new THREE.CapsuleGeometry(0.075, 0.62, 4, 8);
-export const WALKER_PARTS: readonly { geometry: THREE.BufferGeometry; position: [number, number, number] }[] = [
-  { geometry: walkerBody, position: [0, 1.02, 0] },
-  { geometry: walkerHead, position: [0, 1.62, 0] },
-  { geometry: walkerLimb, position: [-0.12, 0.4, 0] },
-  { geometry: walkerLimb, position: [0.12, 0.4, 0] },
-  { geometry: walkerLimb, position: [-0.33, 1.05, 0] },
-  { geometry: walkerLimb, position: [0.33, 1.05, 0] },
-];
+// The figure's parts merged into one geometry: a caster is a draw call in every face of each lamp's shadow
+// map it falls in, so six parts were six times the calls for the same shadow.
+function walkerFigure(): THREE.BufferGeometry {
+  const limb = () => new THREE.CapsuleGeometry(0.075, 0.62, 4, 8);
+  const parts: [THREE.BufferGeometry, [number, number, number]][] = [
+    [new THREE.CapsuleGeometry(0.24, 0.7, 6, 12), [0, 1.02, 0]],
+    [new THREE.SphereGeometry(0.22, 16, 12), [0, 1.62, 0]],
+    [limb(), [-0.12, 0.4, 0]],
+    [limb(), [0.12, 0.4, 0]],
+    [limb(), [-0.33, 1.05, 0]],
+    [limb(), [0.33, 1.05, 0]],
+  ];
+  const figure = mergeGeometries(parts.map(([geometry, [x, y, z]]) => geometry.translate(x, y, z)));
+  if (!figure) throw new Error("The walker's figure could not be merged.");
+  return figure;
+}
+export const WALKER_FIGURE = walkerFigure();
 
 /** The plates as one geometry: a quad per face, turned to face outwards, its texture the whole plate. */
 export function surfaceLabelGeometry(faces: readonly SurfaceLabelFace[]): THREE.BufferGeometry {
