@@ -49,6 +49,8 @@ async function buildFolderWorld(page, program) {
     "the chooser at Documents",
   );
   await chooser.locator(".vt-actions button", { hasText: "Choose folder" }).click();
+  // The page shows the world once its answer came: a switch asked before would race it.
+  await page.locator(".vt-notices", { hasText: "was built and opened" }).waitFor({ timeout: STATE_WAIT_MS });
   return waitFor(
     async () => {
       const { worlds } = await program.ipc("get_startup_index");
