@@ -2,10 +2,10 @@
 // text field takes the typing at once and gives the keys back to the room when it closes; one Escape closes
 // a reader on its screen (and ends the look), Escape an opened box; Shift+F10 opens the menu of the box chosen with
 // Tab; Delete moves the folder of an opened box that the crosshair rests on to the Trash; the box's menu and the help
-// page name the file manager, not a Windows part; a failure's notice is an alert that stands until it is closed. The
-// real program in WebKitGTK under an Xvfb of the test's own; the page is only read, to wait and to find where things
-// stand (and, where a flow needs one, to place a box as an earlier session would have); a screenshot per step in
-// build/test-logs/desktop/.
+// page name the file manager, not a Windows part; a failure's notice is an alert that stands until it is closed, its
+// text on full lines above its buttons. The real program in WebKitGTK under an Xvfb of the test's own; the page is
+// only read, to wait and to find where things stand (and, where a flow needs one, to place a box as an earlier
+// session would have); a screenshot per step in build/test-logs/desktop/.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -365,6 +365,12 @@ TEST(DesktopKeys, AFailuresNoticeIsAnAlertThatStandsUntilItIsClosed) {
         kStateWait);
     ASSERT_EQ(stood.value_or("none"), "\"stood\"") << "the failure's notice did not stand past eight seconds";
     shot(program, "keys-failure-notice-stands.png");
+    // Its text reads on full lines, not in a narrow column beside its buttons: the line boxes it takes.
+    const std::string lines = program.run(
+        "const range = document.createRange(); range.selectNodeContents(" + alert +
+        ".querySelector('span')); return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;");
+    EXPECT_LE(std::stoi(lines), 2) << "the notice's text takes " << lines << " lines in a window of "
+                                   << program.size().x << " by " << program.size().y;
 
     // Its Close button takes it away.
     const auto close =
