@@ -1,6 +1,7 @@
 // A failure's notice a person can read in time: the desktop's opener refuses a picture (xdg-open exits
 // with status 3, as where no program is found), and the notice that says so is announced as an alert,
-// still stands well past eight seconds, and goes when the user closes it.
+// still stands well past eight seconds with its text on full lines above its buttons, and goes when the
+// user closes it.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -73,13 +74,16 @@ describe("a failure's notice", () => {
     );
     assert.equal(await stood.jsonValue(), "stood", "the failure's notice stands past eight seconds");
     writeFileSync(join(artifacts, "failure-notice-stands.png"), await page.screenshot());
-    // The Close button's word stands on one line beside the text, not broken as "Clo" over "se".
-    const closeLines = await alert.getByRole("button", { name: "Close" }).evaluate((button) => {
+    // The line boxes a node's text takes.
+    const lines = (node) => {
       const range = document.createRange();
-      range.selectNodeContents(button);
+      range.selectNodeContents(node);
       return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
-    });
-    assert.equal(closeLines, 1, "the Close button's word is whole on one line");
+    };
+    // The Close button's word stands on one line, not broken as "Clo" over "se"; the text reads on full
+    // lines above the buttons, not in a column of a word or two beside them.
+    assert.equal(await alert.getByRole("button", { name: "Close" }).evaluate(lines), 1, "Close is whole on one line");
+    assert.ok((await alert.locator("span").evaluate(lines)) <= 2, "the notice's text takes at most two lines");
     // Quick search gave the room its look back as it closed; the user lets it go to use the mouse.
     await letLookGo(page);
     await alert.getByRole("button", { name: "Close" }).click();

@@ -1,11 +1,12 @@
 // The keyboard and the words of the desktop window, as a new user meets them: a dialog or card with a
 // text field takes the typing at once and gives the keys back to the room when it closes; one Escape closes
 // a reader on its screen (and ends the look), Escape an opened box; Shift+F10 opens the menu of the box chosen with
-// Tab; Delete moves the folder of an opened box that the crosshair rests on to the Trash; the box's menu and the help
-// page name the file manager, not a Windows part; a failure's notice is an alert that stands until it is closed. The
-// real program in WebKitGTK under an Xvfb of the test's own; the page is only read, to wait and to find where things
-// stand (and, where a flow needs one, to place a box as an earlier session would have); a screenshot per step in
-// build/test-logs/desktop/.
+// Tab; Delete moves the folder of an opened box that the crosshair rests on to the Trash, after asking where another
+// box shows that folder, and takes that box away with it; the box's menu and the help
+// page name the file manager, not a Windows part; a failure's notice is an alert that stands until it is closed, its
+// text on full lines above its buttons. The real program in WebKitGTK under an Xvfb of the test's own; the page is
+// only read, to wait and to find where things stand (and, where a flow needs one, to place a box as an earlier
+// session would have); a screenshot per step in build/test-logs/desktop/.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -284,20 +285,33 @@ std::string stand_before_the_middle_folder(const std::string& name) {
                      "window.vtBeforeReload = true; setTimeout(() => location.reload(), 50); return true;");
 }
 
-TEST(DesktopKeys, DeleteMovesTheFolderTheCrosshairRestsOnInAnOpenedBoxToTheTrash) {
-    DesktopProgram program;
-    START_DESKTOP(program, "keys-delete-aimed");
+// The player stands before a new box "Desk drawer" whose folder holds Apples, Bananas and Cherries, with the
+// crosshair where the opened box will show Bananas; the drawer's real folder, or none.
+std::optional<std::filesystem::path> stand_before_the_desk_drawer(DesktopProgram& program) {
     open_world(program);
-    ASSERT_NE(place_box(program, "create_managed_folder_box", "Desk drawer"), "null") << "no free cell for the box";
+    if (::testing::Test::HasFatalFailure()) return std::nullopt;
+    if (place_box(program, "create_managed_folder_box", "Desk drawer") == "null") {
+        ADD_FAILURE() << "no free cell for the box";
+        return std::nullopt;
+    }
     const auto drawer = real_entry(program, "Desk drawer");
-    ASSERT_TRUE(drawer) << "the box's real folder was not made";
+    if (!drawer) {
+        ADD_FAILURE() << "the box's real folder was not made";
+        return std::nullopt;
+    }
     for (const char* folder : {"Apples", "Bananas", "Cherries"}) std::filesystem::create_directory(*drawer / folder);
-    ASSERT_EQ(program.run(stand_before_the_middle_folder("Desk drawer")), "true");
-    ASSERT_TRUE(program.wait_for("return window.vtBeforeReload ? null : true", kStateWait)) << "no reload";
+    if (program.run(stand_before_the_middle_folder("Desk drawer")) != "true" ||
+        !program.wait_for("return window.vtBeforeReload ? null : true", kStateWait)) {
+        ADD_FAILURE() << "the player was not placed before the box";
+        return std::nullopt;
+    }
     open_world(program);
-    if (::testing::Test::HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure()) return std::nullopt;
+    return drawer;
+}
 
-    // The box's menu, from a right click on it: "Open or close in Vantarel" opens it.
+// The drawer's menu, from a right click on it: "Open or close in Vantarel" opens it, the keyboard on the box.
+void open_the_desk_drawer(DesktopProgram& program, const std::string& shot_file) {
     const auto at = DesktopProgram::numbers(
         program.run(room_view("return screenOf({ ...boxCentre(boxNamed('Desk drawer')), y: 0.44 });")));
     ASSERT_EQ(at.size(), 2u);
@@ -309,18 +323,32 @@ TEST(DesktopKeys, DeleteMovesTheFolderTheCrosshairRestsOnInAnOpenedBoxToTheTrash
     ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') !== null", kStateWait))
         << "the box did not open";
     ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the opened box was not drawn";
-    shot(program, "keys-delete-aimed-open.png");
+    shot(program, shot_file);
+    EXPECT_EQ(program.run("return document.querySelector('[data-folder-focus]').dataset.folderFocus"), "\"box\"");
+}
+
+// Bananas has left the drawer for the Trash, the other two folders stayed.
+bool bananas_in_the_trash(const DesktopProgram& program, const std::filesystem::path& drawer) {
+    return DesktopProgram::until([&] {
+        const auto trash = real_entry(program, "Trash");
+        return !std::filesystem::exists(drawer / "Bananas") && trash && std::filesystem::exists(*trash / "Bananas");
+    });
+}
+
+TEST(DesktopKeys, DeleteMovesTheFolderTheCrosshairRestsOnInAnOpenedBoxToTheTrash) {
+    DesktopProgram program;
+    START_DESKTOP(program, "keys-delete-aimed");
+    const auto drawer = stand_before_the_desk_drawer(program);
+    if (!drawer) return;
+    open_the_desk_drawer(program, "keys-delete-aimed-open.png");
+    if (::testing::Test::HasFatalFailure()) return;
 
     // The keyboard stays on the box itself: Delete takes the folder under the crosshair.
-    EXPECT_EQ(program.run("return document.querySelector('[data-folder-focus]').dataset.folderFocus"), "\"box\"");
     program.key(XK_Delete);
-    const bool moved = DesktopProgram::until([&] {
-        return !std::filesystem::exists(*drawer / "Bananas") && real_entry(program, "Trash") &&
-               std::filesystem::exists(*real_entry(program, "Trash") / "Bananas");
-    });
-    EXPECT_TRUE(moved) << "Delete did not move the folder under the crosshair to the Trash; the crosshair names "
-                       << program.run("return document.querySelector('.vt-status')?.textContent")
-                       << "; the page says: " << program.run("return document.body.innerText.slice(0, 600)");
+    EXPECT_TRUE(bananas_in_the_trash(program, *drawer))
+        << "Delete did not move the folder under the crosshair to the Trash; the crosshair names "
+        << program.run("return document.querySelector('.vt-status')?.textContent")
+        << "; the page says: " << program.run("return document.body.innerText.slice(0, 600)");
     EXPECT_TRUE(std::filesystem::exists(*drawer / "Apples")) << "Delete took another folder too";
     EXPECT_TRUE(std::filesystem::exists(*drawer / "Cherries")) << "Delete took another folder too";
     EXPECT_TRUE(
@@ -329,6 +357,60 @@ TEST(DesktopKeys, DeleteMovesTheFolderTheCrosshairRestsOnInAnOpenedBoxToTheTrash
                          kStateWait))
         << "no notice of the move";
     shot(program, "keys-delete-aimed-moved.png");
+}
+
+TEST(DesktopKeys, DeleteOnAFolderAnotherBoxShowsAsksFirstAndOkMovesItAndThatBoxAway) {
+    DesktopProgram program;
+    START_DESKTOP(program, "keys-delete-shown");
+    const auto drawer = stand_before_the_desk_drawer(program);
+    if (!drawer) return;
+    // Bananas was dragged in from a file manager in an earlier session: a box of its own, at the player's
+    // left, shows it (the page opens the world again as the next session would).
+    const PagePoint window = program.size();
+    const auto dropped = program.drop_files({*drawer / "Bananas"}, {window.x * 0.2, window.y * 0.8});
+    ASSERT_TRUE(dropped.accepted && dropped.finished_ok) << "the window did not take the folder";
+    const auto shown = program.wait_for(
+        "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
+        "return b.boxes.find((x) => x.name === 'Bananas')?.id ?? null;",
+        kStateWait);
+    ASSERT_TRUE(shown) << "no box for the dropped folder; the page says: "
+                       << program.run("return document.querySelector('.vt-notices')?.innerText ?? ''");
+    ASSERT_EQ(program.run("window.vtBeforeReload = true; setTimeout(() => location.reload(), 50); return true;"),
+              "true");
+    ASSERT_TRUE(program.wait_for("return window.vtBeforeReload ? null : true", kStateWait)) << "no reload";
+    open_world(program);
+    if (::testing::Test::HasFatalFailure()) return;
+    open_the_desk_drawer(program, "keys-delete-shown-open.png");
+    if (::testing::Test::HasFatalFailure()) return;
+
+    // Delete asks first, in the desktop's own dialog (its words are the browser test's to check); nothing
+    // moves before the answer.
+    program.key(XK_Delete);
+    const auto dialog = program.focus_window("Vantarel", kStateWait);
+    ASSERT_TRUE(dialog) << "Delete asked nothing; the page says: "
+                        << program.run("return document.body.innerText.slice(0, 600)");
+    DesktopProgram::pause(500ms);
+    program.screenshot("keys-delete-shown-asked.png", program.root_window());
+    EXPECT_TRUE(std::filesystem::exists(*drawer / "Bananas")) << "the folder moved before the answer";
+    program.key(XK_o, false, false, true);  // the dialog's "_OK"
+    program.focus_main_window();
+
+    EXPECT_TRUE(bananas_in_the_trash(program, *drawer)) << "OK did not move the folder to the Trash";
+    EXPECT_TRUE(std::filesystem::exists(*drawer / "Apples")) << "Delete took another folder too";
+    EXPECT_TRUE(std::filesystem::exists(*drawer / "Cherries")) << "Delete took another folder too";
+    EXPECT_TRUE(
+        program.wait_for("const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
+                         "return b.boxes.some((x) => x.id === " +
+                             *shown + ") ? null : true;",
+                         kStateWait))
+        << "the box that showed the folder stayed";
+    EXPECT_TRUE(
+        program.wait_for("return document.querySelector('.vt-notices')?.innerText"
+                         ".includes('“Bananas” was moved to Vantarel Trash and the boxes that showed it left "
+                         "their worlds.')",
+                         kStateWait))
+        << "no notice of the move; the page says: " << program.run("return document.body.innerText.slice(0, 600)");
+    shot(program, "keys-delete-shown-moved.png");
 }
 
 TEST(DesktopKeys, AFailuresNoticeIsAnAlertThatStandsUntilItIsClosed) {
@@ -365,6 +447,12 @@ TEST(DesktopKeys, AFailuresNoticeIsAnAlertThatStandsUntilItIsClosed) {
         kStateWait);
     ASSERT_EQ(stood.value_or("none"), "\"stood\"") << "the failure's notice did not stand past eight seconds";
     shot(program, "keys-failure-notice-stands.png");
+    // Its text reads on full lines, not in a narrow column beside its buttons: the line boxes it takes.
+    const std::string lines = program.run(
+        "const range = document.createRange(); range.selectNodeContents(" + alert +
+        ".querySelector('span')); return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;");
+    EXPECT_LE(std::stoi(lines), 2) << "the notice's text takes " << lines << " lines in a window of "
+                                   << program.size().x << " by " << program.size().y;
 
     // Its Close button takes it away.
     const auto close =

@@ -57,7 +57,7 @@ inline std::filesystem::path desktop_artifacts() {
 
 // A top-level window of that title on the display, once one exists within the limit.
 inline std::optional<Window> find_top_level_window(Display* display, const std::string& title,
-                                                   std::chrono::milliseconds limit) {
+                                                   std::chrono::milliseconds limit, Window other_than = 0) {
     const XErrorsPassedOver vanishing_windows;
     for (const auto deadline = desktop_detail::Clock::now() + limit;;) {
         Window root = 0, parent = 0;
@@ -68,7 +68,7 @@ inline std::optional<Window> find_top_level_window(Display* display, const std::
             for (unsigned int i = 0; i < count && !found; ++i) {
                 char* name = nullptr;
                 if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-                    if (title == name) found = children[i];
+                    if (title == name && children[i] != other_than) found = children[i];
                     XFree(name);
                 }
             }
@@ -300,18 +300,20 @@ public:
         if (release) button(1, false);
         pause(std::chrono::milliseconds(80));
     }
-    // One key (an X keysym such as XK_m or XK_F3), with Shift or Control held when asked.
-    void key(KeySym symbol, bool shift = false, bool control = false) {
+    // One key (an X keysym such as XK_m or XK_F3), with Shift, Control or Alt held when asked.
+    void key(KeySym symbol, bool shift = false, bool control = false, bool alt = false) {
         const auto hold = [&](KeySym modifier, bool down) {
             XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, modifier), down ? True : False, CurrentTime);
         };
         if (shift) hold(XK_Shift_L, true);
         if (control) hold(XK_Control_L, true);
+        if (alt) hold(XK_Alt_L, true);
         const KeyCode code = XKeysymToKeycode(display_, symbol);
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
         XFlush(display_);
         pause(std::chrono::milliseconds(40));
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (alt) hold(XK_Alt_L, false);
         if (control) hold(XK_Control_L, false);
         if (shift) hold(XK_Shift_L, false);
         XFlush(display_);
@@ -376,9 +378,10 @@ public:
     // ---- other windows: a dialog of the program's, a file manager beside it ----
 
     // Gives the keyboard to the top-level window of that title once it appears, as a window manager does
-    // for a new dialog; the window, or none when it does not appear within the limit.
+    // for a new dialog; the window, or none when it does not appear within the limit. The program's own
+    // dialogs are titled "Vantarel" as its main window is, which is never the one found.
     std::optional<Window> focus_window(const std::string& title, std::chrono::milliseconds limit) {
-        const auto found = find_top_level_window(display_, title, limit);
+        const auto found = find_top_level_window(display_, title, limit, window_);
         if (!found) return std::nullopt;
         XWindowAttributes attributes{};
         for (const auto deadline = desktop_detail::Clock::now() + limit;
