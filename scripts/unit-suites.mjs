@@ -1,0 +1,209 @@
+#!/usr/bin/env node
+// Runs every test ctest knows (ctest --show-only=json-v1), as ctest would, in fewer processes: the
+// GoogleTest tests of one program that may run beside others go to that program in a few processes of up to
+// SHARD_TESTS tests each (a sanitized test program takes 0.04–0.2 s of processor time just to start and end,
+// which one process per test paid 2,400 times), `jobs` programs side by side. Each test still counts, and
+// fails, by its own name: a failed test's output is shown under its name; a test that crashes or outlives its
+// time limit fails, and the tests after it go on in a new process; a process that fails after all of its
+// tests passed (LeakSanitizer's report at exit) has its tests run again one process each, to name the test.
+// What must run alone or is not a GoogleTest test of a program (the desktop flows, the script tests, a
+// program that did not build) goes to ctest itself afterwards.
+//
+// node scripts/unit-suites.mjs <jobs> <log folder> [ctest arguments...]; the last line reads
+// "unit suites: N passed, N failed".
+import { spawn, spawnSync } from "node:child_process";
+import { createWriteStream, mkdirSync, rmSync } from "node:fs";
+import { basename, join } from "node:path";
+
+const SHARD_TESTS = 40;
+const DEFAULT_TIMEOUT_S = 1500;
+const [jobsArgument, logDir, ...ctestArguments] = process.argv.slice(2);
+const jobs = Math.max(1, Number(jobsArgument) || 1);
+const shardLogs = join(logDir, "unit-shards");
+rmSync(shardLogs, { recursive: true, force: true });
+mkdirSync(shardLogs, { recursive: true });
+
+const listed = spawnSync("ctest", [...ctestArguments, "--show-only=json-v1"], { encoding: "utf8", maxBuffer: 1 << 28 });
+if (listed.status !== 0) {
+  console.log(listed.stdout, listed.stderr);
+  console.log("unit suites: 0 passed, 1 failed");
+  process.exit(1);
+}
+const tests = JSON.parse(listed.stdout).tests;
+
+const property = (test, name) => test.properties?.find((p) => p.name === name)?.value;
+// The properties gtest_discover_tests gives every test; a test with any other runs under ctest.
+const PLAIN_PROPERTIES = new Set(["SKIP_REGULAR_EXPRESSION", "TIMEOUT", "WORKING_DIRECTORY"]);
+function gtestName(test) {
+  const c = test.command;
+  if (!c || c.length !== 3 || c[2] !== "--gtest_also_run_disabled_tests" || !c[1].startsWith("--gtest_filter=")) return null;
+  // The filter names the test as GoogleTest does (a parameterized test by its index, which ctest's name
+  // replaces by the parameter's value).
+  const name = c[1].slice("--gtest_filter=".length);
+  if (/[:*?-]/.test(name)) return null;
+  if (!(test.properties ?? []).every((p) => PLAIN_PROPERTIES.has(p.name))) return null;
+  return name;
+}
+
+const programs = new Map();
+const alone = [];
+for (const test of tests) {
+  const name = gtestName(test);
+  if (name === null) {
+    alone.push(test.name);
+    continue;
+  }
+  const key = `${test.command[0]}\n${property(test, "WORKING_DIRECTORY") ?? ""}`;
+  if (!programs.has(key))
+    programs.set(key, { program: test.command[0], cwd: property(test, "WORKING_DIRECTORY"), tests: [] });
+  programs.get(key).tests.push({ name, label: test.name, timeout: Number(property(test, "TIMEOUT")) || DEFAULT_TIMEOUT_S });
+}
+
+// Each program's tests in shards of at most SHARD_TESTS, in the program's order; the largest programs first.
+const queue = [];
+for (const entry of [...programs.values()].sort((a, b) => b.tests.length - a.tests.length)) {
+  const count = Math.ceil(entry.tests.length / SHARD_TESTS);
+  const size = Math.ceil(entry.tests.length / count);
+  for (let i = 0; i < entry.tests.length; i += size)
+    queue.push({ ...entry, tests: entry.tests.slice(i, i + size), alone: false });
+}
+
+let passed = 0;
+let processes = 0;
+const failures = [];
+const skipped = [];
+let shardNumber = 0;
+
+// GoogleTest's lines for a test's start and end (a test's own output may stand before them on the line).
+const RUN = /\[ RUN {6}\] (\S+)/;
+const END = /\[(?: {7}(OK) | {2}(FAILED) {2}| {2}(SKIPPED) )\] (\S+)/;
+
+function fail(name, why, output) {
+  failures.push(name);
+  const lines = output.split("\n");
+  const shown = lines.length > 80 ? [...lines.slice(0, 20), "…", ...lines.slice(-60)] : lines;
+  console.log(`FAILED: ${name} (${why})\n${shown.join("\n")}`);
+}
+
+function runShard(shard) {
+  return new Promise((resolve) => {
+    processes += 1;
+    const number = (shardNumber += 1);
+    const log = createWriteStream(join(shardLogs, `${basename(shard.program)}-${number}.log`));
+    const filter = `--gtest_filter=${shard.tests.map((t) => t.name).join(":")}`;
+    const child = spawn(shard.program, [filter, "--gtest_also_run_disabled_tests"], {
+      cwd: shard.cwd,
+      detached: true,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    const byName = new Map(shard.tests.map((t) => [t.name, t]));
+    const ended = new Map();
+    let current = null;
+    let output = "";
+    let timedOut = false;
+    let timer = null;
+    const arm = (test) => {
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        timedOut = true;
+        try {
+          process.kill(-child.pid, "SIGKILL");
+        } catch {
+          // Already gone.
+        }
+      }, (test?.timeout ?? DEFAULT_TIMEOUT_S) * 1000);
+    };
+    arm(null);
+    const take = (stream) => {
+      let rest = "";
+      stream.on("data", (chunk) => {
+        log.write(chunk);
+        const lines = (rest + chunk.toString()).split("\n");
+        rest = lines.pop();
+        for (const line of lines) {
+          output += `${line}\n`;
+          const run = RUN.exec(line);
+          if (run && byName.has(run[1])) {
+            current = run[1];
+            output = `${line}\n`;
+            arm(byName.get(current));
+            continue;
+          }
+          const end = END.exec(line);
+          if (end && end[4] === current) {
+            ended.set(current, { result: end[1] ?? end[2] ?? end[3], output });
+            current = null;
+          }
+        }
+      });
+    };
+    take(child.stdout);
+    take(child.stderr);
+    child.on("close", (code, signal) => {
+      clearTimeout(timer);
+      log.end();
+      const status = signal ?? code;
+      const left = [];
+      for (const test of shard.tests) {
+        const seen = ended.get(test.name);
+        if (seen?.result === "OK") passed += 1;
+        else if (seen?.result === "SKIPPED") {
+          passed += 1;
+          skipped.push(test.label);
+        } else if (seen) fail(test.label, basename(shard.program), seen.output);
+        else if (test.name === current)
+          fail(test.label, timedOut ? `over its ${test.timeout} s` : `the program ended: ${status}`, output);
+        else left.push(test);
+      }
+      const failedHere = shard.tests.some((t) => failures.includes(t.label));
+      if (left.length > 0 && shard.alone)
+        for (const test of left) fail(test.label, `never ran in ${basename(shard.program)}: ${status}`, output);
+      // After a test that crashed or ran out of time, the rest in a new process; tests the process never
+      // started (and no test ended it), each in a process of its own.
+      else if (left.length > 0 && current !== null) queue.push({ ...shard, tests: left, alone: false });
+      else if (left.length > 0) for (const test of left) queue.push({ ...shard, tests: [test], alone: true });
+      else if (status !== 0 && !failedHere) {
+        // Every test passed and the process still failed (at its exit): each again in a process of its own.
+        if (shard.alone) fail(shard.tests[0].label, `the program failed at its exit: ${status}`, output);
+        else {
+          passed -= shard.tests.length;
+          for (const test of shard.tests) queue.push({ ...shard, tests: [test], alone: true });
+        }
+      }
+      resolve();
+    });
+  });
+}
+
+async function worker() {
+  while (queue.length > 0) await runShard(queue.shift());
+}
+await Promise.all(Array.from({ length: jobs }, worker));
+if (skipped.length > 0) console.log(`skipped (counted as ctest counts them, passed): ${skipped.join(", ")}`);
+console.log(`unit suites: ${passed + failures.length} GoogleTest tests in ${processes} processes`);
+
+// The rest under ctest, which runs the serial ones alone.
+let alonePassed = 0;
+let aloneFailed = 0;
+if (alone.length > 0) {
+  const escaped = alone.map((n) => n.replace(/[\\^$.|?*+()[\]{}]/g, "\\$&"));
+  const ctestLog = join(logDir, "ci-ctest.log");
+  const run = spawnSync("ctest", [...ctestArguments, "-j", String(jobs), "-R", `^(${escaped.join("|")})$`], {
+    encoding: "utf8",
+    maxBuffer: 1 << 28,
+  });
+  const text = `${run.stdout}${run.stderr}`;
+  createWriteStream(ctestLog).end(text);
+  for (const line of text.split("\n"))
+    if (/tests passed|\*\*\*|FAILED:|\((Failed|Subprocess aborted|Timeout|Not Run)\)$/.test(line)) console.log(line);
+  const summary = /(\d+)% tests passed, (\d+) tests failed out of (\d+)/.exec(text);
+  if (summary) {
+    aloneFailed = Number(summary[2]);
+    alonePassed = Number(summary[3]) - aloneFailed;
+  } else {
+    console.log(text.split("\n").slice(-30).join("\n"));
+    aloneFailed = 1;
+  }
+}
+console.log(`unit suites: ${passed + alonePassed} passed, ${failures.length + aloneFailed} failed`);
+process.exit(failures.length + aloneFailed > 0 ? 1 : 0);
