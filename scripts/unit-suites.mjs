@@ -143,33 +143,44 @@ function runShard(shard) {
       clearTimeout(timer);
       log.end();
       const status = signal ?? code;
+      // Each test's outcome, counted once the process's own status is known.
+      const outcomes = [];
       const left = [];
       for (const test of shard.tests) {
         const seen = ended.get(test.name);
-        if (seen?.result === "OK") passed += 1;
-        else if (seen?.result === "SKIPPED") {
-          passed += 1;
-          skipped.push(test.label);
-        } else if (seen) fail(test.label, basename(shard.program), seen.output);
+        if (seen?.result === "OK" || seen?.result === "SKIPPED") outcomes.push({ test, result: seen.result });
+        else if (seen) outcomes.push({ test, why: basename(shard.program), output: seen.output });
         else if (test.name === current)
-          fail(test.label, timedOut ? `over its ${test.timeout} s` : `the program ended: ${status}`, output);
+          outcomes.push({ test, why: timedOut ? `over its ${test.timeout} s` : `the program ended: ${status}`, output });
         else left.push(test);
       }
-      const failedHere = shard.tests.some((t) => failures.includes(t.label));
+      // GoogleTest ends with 1 when a test failed; any other failure came after the tests (LeakSanitizer's
+      // report at exit): the tests that passed go again, each in a process of its own.
+      const failedTests = outcomes.some((o) => !o.result);
+      if (left.length === 0 && status !== 0 && !(status === 1 && failedTests)) {
+        if (!shard.alone) {
+          for (const o of outcomes) if (o.result) queue.push({ ...shard, tests: [o.test], alone: true });
+          outcomes.splice(0, outcomes.length, ...outcomes.filter((o) => !o.result));
+        } else if (!failedTests)
+          outcomes[0] = { test: shard.tests[0], why: `the program failed at its exit: ${status}`, output };
+      }
+      // A crash or a time-out leaves the tests before it without the check at exit: they go again with the
+      // rest, in a new process.
+      if (current !== null && !shard.alone && outcomes.some((o) => o.result)) {
+        left.unshift(...outcomes.filter((o) => o.result).map((o) => o.test));
+        outcomes.splice(0, outcomes.length, ...outcomes.filter((o) => !o.result));
+      }
+      for (const outcome of outcomes) {
+        if (outcome.result === "SKIPPED") skipped.push(outcome.test.label);
+        if (outcome.result) passed += 1;
+        else fail(outcome.test.label, outcome.why, outcome.output);
+      }
       if (left.length > 0 && shard.alone)
         for (const test of left) fail(test.label, `never ran in ${basename(shard.program)}: ${status}`, output);
-      // After a test that crashed or ran out of time, the rest in a new process; tests the process never
+      // After a test that crashed or ran out of time, the others in a new process; tests the process never
       // started (and no test ended it), each in a process of its own.
       else if (left.length > 0 && current !== null) queue.push({ ...shard, tests: left, alone: false });
       else if (left.length > 0) for (const test of left) queue.push({ ...shard, tests: [test], alone: true });
-      else if (status !== 0 && !failedHere) {
-        // Every test passed and the process still failed (at its exit): each again in a process of its own.
-        if (shard.alone) fail(shard.tests[0].label, `the program failed at its exit: ${status}`, output);
-        else {
-          passed -= shard.tests.length;
-          for (const test of shard.tests) queue.push({ ...shard, tests: [test], alone: true });
-        }
-      }
       resolve();
     });
   });
