@@ -6,20 +6,28 @@
 // fails, by its own name: a failed test's output is shown under its name; a test that crashes or outlives its
 // time limit fails, and the tests after it go on in a new process; a process that fails after all of its
 // tests passed (LeakSanitizer's report at exit) has its tests run again one process each, to name the test.
-// What must run alone or is not a GoogleTest test of a program (the desktop flows, the script tests, a
-// program that did not build) goes to ctest itself afterwards.
+// A test that failed beside the others runs again in a process of its own, as ctest would have run it, and
+// fails only if it fails there too (each such test is listed). What must run alone or is not a GoogleTest
+// test of a program (the desktop flows, the script tests, a program that did not build) goes to ctest itself
+// afterwards.
 //
-// node scripts/unit-suites.mjs <jobs> <log folder> [ctest arguments...]; the last line reads
-// "unit suites: N passed, N failed".
+// node scripts/unit-suites.mjs [--shared RESULTS | --rest RESULTS] <jobs> <log folder> [ctest arguments...]
+// runs them all; the last line reads "unit suites: N passed, N failed". The test command runs the shared
+// part (`--shared`, the processes of many tests, which may run beside other work) as soon as the programs
+// are built, and the rest (`--rest`: the tests that failed there, again alone, then ctest's part) after.
 import { spawn, spawnSync } from "node:child_process";
-import { createWriteStream, mkdirSync, rmSync } from "node:fs";
+import { closeSync, existsSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createWriteStream } from "node:fs";
 import { basename, join } from "node:path";
 
 const SHARD_TESTS = 40;
 const DEFAULT_TIMEOUT_S = 1500;
-const [jobsArgument, logDir, ...ctestArguments] = process.argv.slice(2);
+const argv = process.argv.slice(2);
+const part = argv[0] === "--shared" || argv[0] === "--rest" ? argv.shift().slice(2) : "all";
+const resultsFile = part === "all" ? null : argv.shift();
+const [jobsArgument, logDir, ...ctestArguments] = argv;
 const jobs = Math.max(1, Number(jobsArgument) || 1);
-const shardLogs = join(logDir, "unit-shards");
+const shardLogs = join(logDir, part === "rest" ? "unit-shards-alone" : "unit-shards");
 rmSync(shardLogs, { recursive: true, force: true });
 mkdirSync(shardLogs, { recursive: true });
 
@@ -56,7 +64,8 @@ for (const test of tests) {
   const key = `${test.command[0]}\n${property(test, "WORKING_DIRECTORY") ?? ""}`;
   if (!programs.has(key))
     programs.set(key, { program: test.command[0], cwd: property(test, "WORKING_DIRECTORY"), tests: [] });
-  programs.get(key).tests.push({ name, label: test.name, timeout: Number(property(test, "TIMEOUT")) || DEFAULT_TIMEOUT_S });
+  const timeout = Number(property(test, "TIMEOUT")) || DEFAULT_TIMEOUT_S;
+  programs.get(key).tests.push({ name, label: test.name, timeout, program: test.command[0], cwd: property(test, "WORKING_DIRECTORY") });
 }
 
 // Each program's tests in shards of at most SHARD_TESTS, in the program's order; the largest programs first.
@@ -78,11 +87,13 @@ let shardNumber = 0;
 const RUN = /\[ RUN {6}\] (\S+)/;
 const END = /\[(?: {7}(OK) | {2}(FAILED) {2}| {2}(SKIPPED) )\] (\S+)/;
 
-function fail(name, why, output) {
-  failures.push(name);
+function fail(label, why, output, test) {
+  failures.push({ label, why, output, test });
+}
+function show({ label, why, output }, heading = "FAILED") {
   const lines = output.split("\n");
   const shown = lines.length > 80 ? [...lines.slice(0, 20), "…", ...lines.slice(-60)] : lines;
-  console.log(`FAILED: ${name} (${why})\n${shown.join("\n")}`);
+  console.log(`${heading}: ${label} (${why})\n${shown.join("\n")}`);
 }
 
 function runShard(shard) {
@@ -173,10 +184,10 @@ function runShard(shard) {
       for (const outcome of outcomes) {
         if (outcome.result === "SKIPPED") skipped.push(outcome.test.label);
         if (outcome.result) passed += 1;
-        else fail(outcome.test.label, outcome.why, outcome.output);
+        else fail(outcome.test.label, outcome.why, outcome.output, outcome.test);
       }
       if (left.length > 0 && shard.alone)
-        for (const test of left) fail(test.label, `never ran in ${basename(shard.program)}: ${status}`, output);
+        for (const test of left) fail(test.label, `never ran in ${basename(shard.program)}: ${status}`, output, test);
       // After a test that crashed or ran out of time, the others in a new process; tests the process never
       // started (and no test ended it), each in a process of its own.
       else if (left.length > 0 && current !== null) queue.push({ ...shard, tests: left, alone: false });
@@ -189,9 +200,40 @@ function runShard(shard) {
 async function worker() {
   while (queue.length > 0) await runShard(queue.shift());
 }
-await Promise.all(Array.from({ length: jobs }, worker));
-if (skipped.length > 0) console.log(`skipped (counted as ctest counts them, passed): ${skipped.join(", ")}`);
-console.log(`unit suites: ${passed + failures.length} GoogleTest tests in ${processes} processes`);
+const runQueue = () => Promise.all(Array.from({ length: jobs }, worker));
+
+// The shared part: every program's processes of many tests.
+let besideFailures = [];
+if (part !== "rest") {
+  await runQueue();
+  if (skipped.length > 0) console.log(`skipped (counted as ctest counts them, passed): ${skipped.join(", ")}`);
+  console.log(`unit suites: ${passed + failures.length} GoogleTest tests in ${processes} processes`);
+  besideFailures = failures.splice(0);
+  if (part === "shared") {
+    for (const failure of besideFailures) show(failure, "failed beside the others (it runs again alone)");
+    writeFileSync(resultsFile, JSON.stringify({ passed, failures: besideFailures }));
+    process.exit(0);
+  }
+} else if (existsSync(resultsFile)) {
+  ({ passed, failures: besideFailures } = JSON.parse(readFileSync(resultsFile, "utf8")));
+} else {
+  besideFailures = [{ label: "the unit suites' shared part", why: "it left no results", output: "" }];
+}
+
+// The tests that failed beside the others, again, each in a process of its own.
+const again = besideFailures.filter((f) => f.test);
+failures.push(...besideFailures.filter((f) => !f.test));
+queue.splice(0);
+for (const { test } of again) queue.push({ program: test.program, cwd: test.cwd, tests: [test], alone: true });
+await runQueue();
+const failedAgain = new Set(failures.map((f) => f.label));
+for (const failure of again)
+  if (!failedAgain.has(failure.label)) show(failure, "failed beside the others and passed in a process of its own");
+for (const failure of failures) {
+  const first = failure.test && besideFailures.find((f) => f.label === failure.label);
+  if (first) show(first, "FAILED (beside the others)");
+  show(failure);
+}
 
 // The rest under ctest, which runs the serial ones alone.
 let alonePassed = 0;
@@ -199,12 +241,12 @@ let aloneFailed = 0;
 if (alone.length > 0) {
   const escaped = alone.map((n) => n.replace(/[\\^$.|?*+()[\]{}]/g, "\\$&"));
   const ctestLog = join(logDir, "ci-ctest.log");
-  const run = spawnSync("ctest", [...ctestArguments, "-j", String(jobs), "-R", `^(${escaped.join("|")})$`], {
-    encoding: "utf8",
-    maxBuffer: 1 << 28,
+  const out = openSync(ctestLog, "w");
+  spawnSync("ctest", [...ctestArguments, "-j", String(jobs), "-R", `^(${escaped.join("|")})$`], {
+    stdio: ["ignore", out, out],
   });
-  const text = `${run.stdout}${run.stderr}`;
-  createWriteStream(ctestLog).end(text);
+  closeSync(out);
+  const text = readFileSync(ctestLog, "utf8");
   for (const line of text.split("\n"))
     if (/tests passed|\*\*\*|FAILED:|\((Failed|Subprocess aborted|Timeout|Not Run)\)$/.test(line)) console.log(line);
   const summary = /(\d+)% tests passed, (\d+) tests failed out of (\d+)/.exec(text);
