@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // Runs every test ctest knows (ctest --show-only=json-v1), as ctest would, in fewer processes: the
 // GoogleTest tests of one program that may run beside others go to that program in a few processes of up to
-// SHARD_TESTS tests each (a sanitized test program takes 0.04–0.2 s of processor time just to start and end,
-// which one process per test paid 2,400 times), `jobs` programs side by side. Each test still counts, and
+// SHARD_TESTS tests each instead of one a test (a sanitized test program of 200 MB takes a tenth of a second
+// or more to start and end, paid 2,400 times), `jobs` processes side by side. Each test still counts, and
 // fails, by its own name: a failed test's output is shown under its name; a test that crashes or outlives its
 // time limit fails, and the tests after it go on in a new process; a process that fails after all of its
 // tests passed (LeakSanitizer's report at exit) has its tests run again one process each, to name the test.
@@ -16,8 +16,7 @@
 // part (`--shared`, the processes of many tests, which may run beside other work) as soon as the programs
 // are built, and the rest (`--rest`: the tests that failed there, again alone, then ctest's part) after.
 import { spawn, spawnSync } from "node:child_process";
-import { closeSync, existsSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createWriteStream } from "node:fs";
+import { closeSync, createWriteStream, existsSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { basename, join } from "node:path";
 
 const SHARD_TESTS = 40;
