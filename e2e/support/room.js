@@ -255,8 +255,25 @@ export async function openWorld(page) {
   const open = page.locator(".vt-picker button.vt-primary");
   await open.waitFor({ timeout: STATE_WAIT_MS });
   await open.click();
-  await page.locator("canvas").first().waitFor({ timeout: STATE_WAIT_MS });
+  // The opening's states in turn, each within the one budget: the core's answer takes the picker away,
+  // then the room's code loads and mounts its canvas (on a loaded machine, with a large world, each of
+  // them can take a good part of the budget).
+  await waitForOpening(page, page.locator(".vt-picker"), "hidden", "the picker to give way to the world");
+  await waitForOpening(page, page.locator("canvas").first(), "attached", "the room's canvas");
   await calls.answered();
+}
+
+// Waits for one state of a world's opening; when it does not come, says what the page showed instead.
+async function waitForOpening(page, locator, state, what) {
+  try {
+    await locator.waitFor({ state, timeout: STATE_WAIT_MS });
+  } catch (error) {
+    const text = await page.evaluate(() => document.body.innerText.slice(0, 400)).catch(String);
+    const shot = join(artifacts, `opening-stopped-${Date.now()}.png`);
+    await page.screenshot({ path: shot }).catch(() => undefined);
+    error.message += `\nwaiting for ${what}, the page showed: ${JSON.stringify(text)} (screenshot ${shot})`;
+    throw error;
+  }
 }
 
 // A click in the room enters its look, and closing what covered the room gives the look back: either way

@@ -90,41 +90,73 @@ describe("floor plan editor performance", () => {
       STATE_WAIT_MS,
       "the plan zoomed in past the viewport",
     );
-    // Only the frames that showed the plan moved are counted: an animation frame in which the pan did not
-    // move the view drew nothing new.
-    const frames = page.evaluate(
-      () =>
-        new Promise((resolve) => {
-          const viewport = document.querySelector(".vt-plan-viewport");
-          const start = performance.now();
-          const times = [start];
-          let shown = viewport.scrollLeft;
-          const tick = (now) => {
-            if (viewport.scrollLeft !== shown) {
-              shown = viewport.scrollLeft;
-              times.push(now);
-            }
-            if (now - start < 1000) requestAnimationFrame(tick);
-            else resolve(times.slice(1).map((t, i) => t - times[i]));
-          };
-          requestAnimationFrame(tick);
-        }),
+    // The zoom leaves the view scrolled to one side; the pan drags the plan towards the other, so that
+    // each move shows more of it.
+    const before = await page
+      .locator(".vt-plan-viewport")
+      .evaluate((el) => ({ left: el.scrollLeft, room: el.scrollWidth - el.clientWidth }));
+    const rightwards = before.left > before.room / 2;
+    assert.ok(before.room > 0, "the zoomed plan is wider than the viewport");
+    // Only the frames that showed the plan moved are counted, from the first such frame until the pan ends:
+    // an animation frame in which the pan did not move the view drew nothing new.
+    await page.evaluate(() => {
+      const viewport = document.querySelector(".vt-plan-viewport");
+      const pan = { times: [], shown: viewport.scrollLeft, done: false };
+      window.vantarelPanFrames = pan;
+      const tick = (now) => {
+        if (viewport.scrollLeft !== pan.shown) {
+          pan.shown = viewport.scrollLeft;
+          pan.times.push(now);
+        }
+        if (!pan.done) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    // A pan with the pan tool: press on empty floor (a wall section's press takes the section) near the
+    // side the plan is dragged from, and drag across the viewport for a second (at least a few moves,
+    // however slow each is here).
+    const x0 = rightwards ? viewport.x + 40 : viewport.x + viewport.width - 40;
+    const step = rightwards ? 12 : -12;
+    const pressY = await page.evaluate(
+      ({ x, top, bottom }) => {
+        // The floor, or the grid drawn on it.
+        for (let y = top; y < bottom; y += 2) {
+          const shown = document.elementFromPoint(x, y)?.classList;
+          if (shown?.contains("vt-plan-floor") || shown?.contains("vt-plan-grid")) return y;
+        }
+        return null;
+      },
+      { x: x0, top: viewport.y + 20, bottom: viewport.y + viewport.height - 20 },
     );
-    // A pan with the pan tool: press on empty floor and drag left across the viewport for a second.
-    const x0 = viewport.x + viewport.width - 40;
-    await page.mouse.move(x0, y);
+    assert.ok(pressY !== null, "empty floor to press on in the view");
+    await page.mouse.move(x0, pressY);
     await page.mouse.down();
     const started = Date.now();
-    for (let i = 1; Date.now() - started < 1000; i += 1) await page.mouse.move(x0 - i * 12, y);
+    for (let i = 1; Date.now() - started < 1000 || i <= 4; i += 1) await page.mouse.move(x0 + i * step, pressY);
     await page.mouse.up();
-    const intervals = await frames;
+    // The last move's frame.
+    const moved = await waitFor(
+      () =>
+        page.evaluate(() => {
+          const pan = window.vantarelPanFrames;
+          const viewport = document.querySelector(".vt-plan-viewport");
+          return pan.shown === viewport.scrollLeft && pan.times.length >= 2 ? pan.times.length : false;
+        }),
+      STATE_WAIT_MS,
+      "the pan's frames",
+    );
+    const times = await page.evaluate(() => {
+      window.vantarelPanFrames.done = true;
+      return window.vantarelPanFrames.times;
+    });
+    const intervals = times.slice(1).map((t, i) => t - times[i]);
     const mean = intervals.reduce((a, b) => a + b, 0) / intervals.length;
     const worst = Math.max(...intervals);
     const scrolled = await page.locator(".vt-plan-viewport").evaluate((el) => el.scrollLeft);
     console.log(
-      `floor plan editor: ${placed} wall sections, opened in ${openMs.toFixed(0)} ms; one-second pan: ${intervals.length} frames, mean frame ${mean.toFixed(1)} ms, worst ${worst.toFixed(1)} ms`,
+      `floor plan editor: ${placed} wall sections, opened in ${openMs.toFixed(0)} ms; one-second pan: ${moved} frames, mean frame ${mean.toFixed(1)} ms, worst ${worst.toFixed(1)} ms`,
     );
     writeFileSync(join(artifacts, "plan-2000-walls.png"), await page.screenshot());
-    assert.ok(scrolled > 0, "the view moved");
+    assert.ok(rightwards ? scrolled < before.left : scrolled > before.left, "the view moved with the pan");
   });
 });

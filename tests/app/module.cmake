@@ -10,6 +10,8 @@ target_link_libraries(${target} PRIVATE vantarel_test_https_server ZLIB::ZLIB)
 # fixed pauses that beside the other suites on a busy machine have not always been enough: they run alone,
 # as the keyboard flows do, which type into quick search, dialogs and cards.
 set(serial_tests "DesktopReading.*:DesktopKeys.*")
+# The other flows and the host choice walk a window on a virtual display too, beside each other.
+set(window_tests "DesktopRoom.*:DesktopWindow.*:ProgramHosts.*")
 # A flow waits for each state up to the one state budget (kStateWait, two minutes), so on a loaded machine a
 # flow may take longer than the default five minutes in all without anything being wrong.
 set(test_properties TIMEOUT 900)

@@ -10,3 +10,5 @@ target_compile_definitions(${target} PRIVATE
   VANTAREL_DRAG_SOURCE_FIXTURE="$<TARGET_FILE:vantarel_drag_source_fixture>")
 # The smoke test streams lent local files through the window's media scheme.
 target_link_libraries(${target} PRIVATE vantarel_native)
+# The smoke test and the drag from another program run in a window on a virtual display.
+set(window_tests "GtkShell.*:GtkDropsUnderX.*")
