@@ -1,5 +1,7 @@
 #include "app/background_services.hpp"
 
+#include <malloc.h>
+
 #include <utility>
 
 #include "portable/sync/logical_identity_repair.hpp"
@@ -58,6 +60,9 @@ background::BackgroundServices startup_background_services() {
         if (!written) return Unexpected(std::move(written).error());
         return {};
     };
+    // glibc's allocator keeps freed memory in each thread's heap; a trim hands the free pages of every
+    // heap back to the system.
+    services.release_memory = [] { malloc_trim(0); };
     return services;
 }
 

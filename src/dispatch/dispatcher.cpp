@@ -187,6 +187,8 @@ void run_command(const CommandSpec& spec, Invocation invocation, Host& host, con
         // Every hold the call took is released when it ends, before the answer goes out.
         return (*bound)(call);
     }();
+    // Told before the answer goes out, so that whoever has the answer knows the call was counted.
+    if (states.activity) states.activity->call_finished();
 
     if (outcome) {
         const std::size_t answer_bytes = outcome->size();

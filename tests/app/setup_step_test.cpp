@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,6 +11,9 @@
 
 #include "app/background_services.hpp"
 #include "app/startup_wiring.hpp"
+#include "commands/command_table.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "dispatch/task_pool.hpp"
 #include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
 #include "support/virtual_clock.hpp"
@@ -253,11 +258,60 @@ TEST(StartupWiring, RegistersAllElevenStateObjects) {
     EXPECT_TRUE(registry.managed_mirror && registry.managed_mirror->apply_path_changes);
     EXPECT_FALSE(dispatch::internet_world_active(*registry.remote_world));
     EXPECT_TRUE(running.tasks.maintenance && running.tasks.world_backup && running.tasks.workspace_sync &&
-                running.tasks.managed_sync);
+                running.tasks.managed_sync && running.tasks.idle_memory_release);
     EXPECT_TRUE(fs::is_directory(dir.path() / "internet-sessions"));
+    for (auto& task : {running.tasks.maintenance, running.tasks.world_backup, running.tasks.workspace_sync,
+                       running.tasks.managed_sync, running.tasks.idle_memory_release})
+        if (task) clock->stop(*task);
+}
+
+// Calls through the program's dispatcher and command table, on virtual time: the memory is handed back
+// once the calls have stopped for ten seconds, once for each burst, and never while nothing was called.
+TEST(StartupWiring, TheMemoryOfABurstOfCallsIsHandedBackOnceTheyHaveStoppedForTenSeconds) {
+    using namespace std::chrono_literals;
+    testing::TempDir dir;
+    dispatch::StateRegistry registry;
+    auto host = std::make_shared<dispatch::FakeHost>();
+    auto clock = background::VirtualClock::create();
+    StartupInputs inputs;
+    inputs.diagnostics = std::make_shared<diagnostics::DiagnosticsService>(dir.path(), std::nullopt);
+    inputs.local_data_dir = dir.path();
+    auto services = startup_background_services();
+    std::atomic<int> releases{0};
+    services.release_memory = [&releases] { ++releases; };
+    RunningApplication running =
+        wire_startup(WiringTargets{registry, host, clock, std::move(services)}, std::move(inputs));
+    // Only the release runs on: the other tasks would work on a workspace this test has not made.
     for (auto& task : {running.tasks.maintenance, running.tasks.world_backup, running.tasks.workspace_sync,
                        running.tasks.managed_sync})
         if (task) clock->stop(*task);
+    ASSERT_TRUE(running.tasks.idle_memory_release);
+
+    dispatch::TaskPool pool{4};
+    dispatch::Dispatcher dispatcher{registry, *host, pool, &commands::find_command};
+    const auto call = [&] {
+        EXPECT_TRUE(host->call(dispatcher, "cancel_internet_world_load", R"({"requestId":"none"})"));
+    };
+    ASSERT_TRUE(clock->advance(5min));
+    EXPECT_EQ(releases, 0);
+
+    for (int second = 0; second < 30; second += 3) {  // a call every 3 s for half a minute
+        for (int i = 0; i < 8; ++i) call();
+        ASSERT_TRUE(clock->advance(3s));
+    }
+    EXPECT_EQ(releases, 0);
+    ASSERT_TRUE(clock->advance(6s));  // 9 s after the last call
+    EXPECT_EQ(releases, 0);
+    ASSERT_TRUE(clock->advance(2s));
+    EXPECT_EQ(releases, 1);
+    ASSERT_TRUE(clock->advance(30min));
+    EXPECT_EQ(releases, 1);
+
+    call();
+    ASSERT_TRUE(clock->advance(11s));
+    EXPECT_EQ(releases, 2);
+    pool.join();
+    clock->stop_all();
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ struct BackgroundServices {
     PortableWorkspaceServices portable;
     ManagedRootSyncServices managed;
     WorldBackupServices backup;
+    // Hands back to the system the memory the process freed and keeps for reuse.
+    std::function<void()> release_memory;
 };
 
 }  // namespace vantarel::app::background
