@@ -232,16 +232,25 @@ TEST(SetupStepDeathTest, UnrecoverableEndExitsWith101) {
         ::testing::ExitedWithCode(101), "Failed to setup app: error encountered during setup hook: unknown path");
 }
 
-TEST(StartupWiring, RegistersAllElevenStateObjects) {
+// The wiring of a program without a workspace, on virtual time, its data folder in `dir`.
+struct WiredProgram {
+    explicit WiredProgram(background::BackgroundServices services = startup_background_services()) {
+        StartupInputs inputs;
+        inputs.diagnostics = std::make_shared<diagnostics::DiagnosticsService>(dir.path(), std::nullopt);
+        inputs.local_data_dir = dir.path();
+        running = wire_startup(WiringTargets{registry, host, clock, std::move(services)}, std::move(inputs));
+    }
+
     testing::TempDir dir;
     dispatch::StateRegistry registry;
-    auto host = std::make_shared<dispatch::FakeHost>();
-    auto clock = background::VirtualClock::create();
-    StartupInputs inputs;
-    inputs.diagnostics = std::make_shared<diagnostics::DiagnosticsService>(dir.path(), std::nullopt);
-    inputs.local_data_dir = dir.path();
-    RunningApplication running =
-        wire_startup(WiringTargets{registry, host, clock, startup_background_services()}, std::move(inputs));
+    std::shared_ptr<dispatch::FakeHost> host = std::make_shared<dispatch::FakeHost>();
+    std::shared_ptr<background::VirtualClock> clock = background::VirtualClock::create();
+    RunningApplication running;
+};
+
+TEST(StartupWiring, RegistersAllElevenStateObjects) {
+    WiredProgram program;
+    const auto& [dir, registry, host, clock, running] = program;
 
     EXPECT_TRUE(registry.diagnostics);
     EXPECT_TRUE(registry.local_state);
@@ -269,18 +278,12 @@ TEST(StartupWiring, RegistersAllElevenStateObjects) {
 // once the calls have stopped for ten seconds, once for each burst, and never while nothing was called.
 TEST(StartupWiring, TheMemoryOfABurstOfCallsIsHandedBackOnceTheyHaveStoppedForTenSeconds) {
     using namespace std::chrono_literals;
-    testing::TempDir dir;
-    dispatch::StateRegistry registry;
-    auto host = std::make_shared<dispatch::FakeHost>();
-    auto clock = background::VirtualClock::create();
-    StartupInputs inputs;
-    inputs.diagnostics = std::make_shared<diagnostics::DiagnosticsService>(dir.path(), std::nullopt);
-    inputs.local_data_dir = dir.path();
     auto services = startup_background_services();
     std::atomic<int> releases{0};
     services.release_memory = [&releases] { ++releases; };
-    RunningApplication running =
-        wire_startup(WiringTargets{registry, host, clock, std::move(services)}, std::move(inputs));
+    WiredProgram program(std::move(services));
+    auto& clock = program.clock;
+    auto& running = program.running;
     // Only the release runs on: the other tasks would work on a workspace this test has not made.
     for (auto& task : {running.tasks.maintenance, running.tasks.world_backup, running.tasks.workspace_sync,
                        running.tasks.managed_sync})
@@ -288,9 +291,9 @@ TEST(StartupWiring, TheMemoryOfABurstOfCallsIsHandedBackOnceTheyHaveStoppedForTe
     ASSERT_TRUE(running.tasks.idle_memory_release);
 
     dispatch::TaskPool pool{4};
-    dispatch::Dispatcher dispatcher{registry, *host, pool, &commands::find_command};
+    dispatch::Dispatcher dispatcher{program.registry, *program.host, pool, &commands::find_command};
     const auto call = [&] {
-        EXPECT_TRUE(host->call(dispatcher, "cancel_internet_world_load", R"({"requestId":"none"})"));
+        EXPECT_TRUE(program.host->call(dispatcher, "cancel_internet_world_load", R"({"requestId":"none"})"));
     };
     ASSERT_TRUE(clock->advance(5min));
     EXPECT_EQ(releases, 0);
