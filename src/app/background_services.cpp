@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "portable/sync/logical_identity_repair.hpp"
+#include "storage/database/cache_memory.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/managed/managed_sync_calls.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
@@ -60,9 +61,12 @@ background::BackgroundServices startup_background_services() {
         if (!written) return Unexpected(std::move(written).error());
         return {};
     };
-    // glibc's allocator keeps freed memory in each thread's heap; a trim hands the free pages of every
-    // heap back to the system.
-    services.release_memory = [] { malloc_trim(0); };
+    services.release_memory = [](const storage::LocalState& state) {
+        if (state.database) storage::release_cache_memory(*state.database);
+        // glibc's allocator keeps freed memory in each thread's heap; a trim hands the free pages of
+        // every heap back to the system.
+        malloc_trim(0);
+    };
     return services;
 }
 

@@ -280,7 +280,7 @@ TEST(StartupWiring, TheMemoryOfABurstOfCallsIsHandedBackOnceTheyHaveStoppedForTe
     using namespace std::chrono_literals;
     auto services = startup_background_services();
     std::atomic<int> releases{0};
-    services.release_memory = [&releases] { ++releases; };
+    services.release_memory = [&releases](const storage::LocalState&) { ++releases; };
     WiredProgram program(std::move(services));
     auto& clock = program.clock;
     auto& running = program.running;

@@ -18,7 +18,7 @@ void idle_memory_release_loop(Clock& clock, const IdleMemoryReleaseInputs& in, c
             if (clock.now() >= quiet_until) break;
             quiet_until = clock.now() + kIdleBeforeMemoryRelease;  // a call ended: the burst goes on
         }
-        in.release_memory();
+        in.release_memory(in.state);
     }
 }
 

@@ -103,7 +103,8 @@ struct ManagedSyncInputs {
 
 struct IdleMemoryReleaseInputs {
     std::shared_ptr<dispatch::CallActivity> activity;  // the task listens to it from its start
-    std::function<void()> release_memory;
+    storage::LocalState state;
+    std::function<void(const storage::LocalState&)> release_memory;
 };
 
 std::shared_ptr<TaskControl> start_deferred_startup_maintenance(const std::shared_ptr<Clock>& clock,

@@ -52,7 +52,7 @@ BackgroundTasks start_background_tasks(const std::shared_ptr<Clock>& clock, Back
                                                          start.local_access, start.state, start.services.managed});
     if (start.activity && start.services.release_memory)
         tasks.idle_memory_release = start_idle_memory_release(
-            clock, IdleMemoryReleaseInputs{std::move(start.activity), start.services.release_memory});
+            clock, IdleMemoryReleaseInputs{std::move(start.activity), start.state, start.services.release_memory});
     return tasks;
 }
 
