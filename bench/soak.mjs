@@ -9,7 +9,8 @@
 // time, against minute 5, says whether the memory the burst took comes back.
 //   VANTAREL_BINARY=build/release/src/vantarel taskset -c 10-13 node bench/soak.mjs
 // VANTAREL_SOAK_MINUTES (60), VANTAREL_SOAK_CALLERS (8), VANTAREL_SOAK_SAMPLE_SECONDS (60) and
-// VANTAREL_SOAK_IDLE_SECONDS (60) change the run.
+// VANTAREL_SOAK_IDLE_SECONDS (60) change the run; VANTAREL_SOAK_IDLE_POLL_SECONDS (none) makes the idle time
+// that of an open page, which asks for the device presence list every 5 s.
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 
@@ -20,6 +21,7 @@ const MINUTES = Number(process.env.VANTAREL_SOAK_MINUTES ?? 60);
 const CALLERS = Number(process.env.VANTAREL_SOAK_CALLERS ?? 8);
 const SAMPLE_SECONDS = Number(process.env.VANTAREL_SOAK_SAMPLE_SECONDS ?? 60);
 const IDLE_SECONDS = Number(process.env.VANTAREL_SOAK_IDLE_SECONDS ?? 60);
+const IDLE_POLL_SECONDS = Number(process.env.VANTAREL_SOAK_IDLE_POLL_SECONDS ?? 0);
 // The final burst: each caller reads both worlds and the start-up index this many times, all at once.
 const BURST_ROUNDS = 4;
 const BOXES_PER_CALLER = 4;
@@ -262,14 +264,18 @@ async function main() {
     );
     const end = { ...sample(MINUTES, counts.calls - burstStart), phase: "after the re-read burst" };
     console.log(JSON.stringify(end));
+    const idleStart = counts.calls;
+    const poll = IDLE_POLL_SECONDS > 0 && setInterval(() => void call("list_device_presence", {}), IDLE_POLL_SECONDS * 1000);
     await new Promise((resolve) => setTimeout(resolve, IDLE_SECONDS * 1000));
-    const idle = { ...sample(MINUTES, 0), phase: `after ${IDLE_SECONDS} s idle` };
+    if (poll) clearInterval(poll);
+    const quiet = IDLE_POLL_SECONDS > 0 ? `, a call every ${IDLE_POLL_SECONDS} s` : "";
+    const idle = { ...sample(MINUTES, counts.calls - idleStart), phase: `after ${IDLE_SECONDS} s idle${quiet}` };
     console.log(JSON.stringify(idle));
     const at = (m) => rows.find((r) => r.minute === m) ?? rows.at(-1);
     const fifth = at(Math.min(5, MINUTES));
     const ratio = (row) => (row.rssMiB / fifth.rssMiB).toFixed(2);
     console.log(
-      `calls ${counts.calls}, refused ${counts.refused}, failed ${counts.failed}; resident memory ${fifth.rssMiB} MiB at minute ${fifth.minute}, ${end.rssMiB} MiB at minute ${MINUTES} after the re-read burst (${ratio(end)}×), ${idle.rssMiB} MiB after ${IDLE_SECONDS} s idle (${ratio(idle)}×)`,
+      `calls ${counts.calls}, refused ${counts.refused}, failed ${counts.failed}; resident memory ${fifth.rssMiB} MiB at minute ${fifth.minute}, ${end.rssMiB} MiB at minute ${MINUTES} after the re-read burst (${ratio(end)}×), ${idle.rssMiB} MiB after ${IDLE_SECONDS} s idle${quiet} (${ratio(idle)}×)`,
     );
     for (const [key, n] of refusals) console.log(`refused ${key}: ${n}`);
   } finally {

@@ -1,7 +1,9 @@
 #pragma once
-// The end of every call, told to whoever watches for the program going idle (the idle memory release):
-// a burst of calls is over once no call has ended for a while.
+// The end of every call, counted and told to whoever watches for the program going idle (the idle memory
+// release): a burst of calls is over once hardly any call ends for a while.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -17,12 +19,17 @@ public:
         listener_ = std::move(listener);
     }
 
-    void call_finished() const {
+    void call_finished() {
+        finished_.fetch_add(1, std::memory_order_relaxed);
         const std::lock_guard lock(mutex_);
         if (listener_) listener_();
     }
 
+    // The calls that have ended so far.
+    std::uint64_t finished() const { return finished_.load(std::memory_order_relaxed); }
+
 private:
+    std::atomic<std::uint64_t> finished_{0};
     mutable std::mutex mutex_;
     std::function<void()> listener_;
 };

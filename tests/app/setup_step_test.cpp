@@ -275,8 +275,9 @@ TEST(StartupWiring, RegistersAllElevenStateObjects) {
 }
 
 // Calls through the program's dispatcher and command table, on virtual time: the memory is handed back
-// once the calls have stopped for ten seconds, once for each burst, and never while nothing was called.
-TEST(StartupWiring, TheMemoryOfABurstOfCallsIsHandedBackOnceTheyHaveStoppedForTenSeconds) {
+// once a burst of calls is over, while the page's poll (a call every 5 s) goes on, once for each burst;
+// the poll alone never releases anything.
+TEST(StartupWiring, TheMemoryOfABurstOfCallsIsHandedBackOnceOnlyThePagesPollGoesOn) {
     using namespace std::chrono_literals;
     auto services = startup_background_services();
     std::atomic<int> releases{0};
@@ -292,26 +293,36 @@ TEST(StartupWiring, TheMemoryOfABurstOfCallsIsHandedBackOnceTheyHaveStoppedForTe
 
     dispatch::TaskPool pool{4};
     dispatch::Dispatcher dispatcher{program.registry, *program.host, pool, &commands::find_command};
-    const auto call = [&] {
-        EXPECT_TRUE(program.host->call(dispatcher, "cancel_internet_world_load", R"({"requestId":"none"})"));
+    const auto calls = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            EXPECT_TRUE(program.host->call(dispatcher, "cancel_internet_world_load", R"({"requestId":"none"})"));
     };
-    ASSERT_TRUE(clock->advance(5min));
-    EXPECT_EQ(releases, 0);
+    const auto poll_for = [&](std::chrono::seconds span) {
+        for (auto elapsed = 0s; elapsed < span; elapsed += 5s) {
+            calls(1);
+            ASSERT_TRUE(clock->advance(5s));
+        }
+    };
+    const auto burst = [&] {
+        for (int round = 0; round < 10; ++round) {  // eight calls every 3 s for half a minute
+            calls(8);
+            ASSERT_TRUE(clock->advance(3s));
+        }
+    };
 
-    for (int second = 0; second < 30; second += 3) {  // a call every 3 s for half a minute
-        for (int i = 0; i < 8; ++i) call();
-        ASSERT_TRUE(clock->advance(3s));
-    }
+    poll_for(5min);
     EXPECT_EQ(releases, 0);
-    ASSERT_TRUE(clock->advance(6s));  // 9 s after the last call
+    burst();
     EXPECT_EQ(releases, 0);
-    ASSERT_TRUE(clock->advance(2s));
+    poll_for(20s);  // the first window after the burst with only the poll in it
     EXPECT_EQ(releases, 1);
+    poll_for(30min);
+    EXPECT_EQ(releases, 1);
+
+    burst();
+    ASSERT_TRUE(clock->advance(20s));  // no page at all
+    EXPECT_EQ(releases, 2);
     ASSERT_TRUE(clock->advance(30min));
-    EXPECT_EQ(releases, 1);
-
-    call();
-    ASSERT_TRUE(clock->advance(11s));
     EXPECT_EQ(releases, 2);
     pool.join();
     clock->stop_all();

@@ -1,6 +1,7 @@
-// The idle memory release: once calls have stopped for a while after a burst, the memory the burst took is
-// handed back. The allocator keeps what its threads freed for their next calls, and a burst on many pool
-// threads at once leaves each thread's heap at its high-water mark for as long as the program runs.
+// The idle memory release: once the calls of a burst have stopped, the memory the burst took is handed back.
+// The allocator keeps what its threads freed for their next calls, and a burst on many pool threads at once
+// leaves each thread's heap at its high-water mark for as long as the program runs. An open page polls
+// (the device presence list every 5 s), so idle is a window with hardly any call, not one with none.
 
 #include "app/background/tasks.hpp"
 
@@ -8,17 +9,25 @@ namespace vantarel::app::background {
 
 namespace {
 
-void idle_memory_release_loop(Clock& clock, const IdleMemoryReleaseInputs& in, const std::shared_ptr<Wakeup>& calls) {
+void idle_memory_release_loop(Clock& clock, const IdleMemoryReleaseInputs& in, Wakeup& calls) {
+    std::uint64_t counted = in.activity->finished();
     for (;;) {
-        // Nothing to give back before a call has ended since the last release.
-        if (!clock.wait(*calls, std::nullopt)) return;
-        TimePoint quiet_until = clock.now() + kIdleBeforeMemoryRelease;
+        // Nothing to watch while no call ends at all.
+        if (!clock.wait(calls, std::nullopt)) return;
+        bool busy = false;
         for (;;) {
-            if (!clock.wait(*calls, quiet_until)) return;
-            if (clock.now() >= quiet_until) break;
-            quiet_until = clock.now() + kIdleBeforeMemoryRelease;  // a call ended: the burst goes on
+            // The window's calls are counted, not waited for: a busy program wakes this task once a window.
+            if (!clock.sleep_for(kMemoryReleaseWindow)) return;
+            const std::uint64_t total = in.activity->finished();
+            const std::uint64_t ended = total - counted;
+            counted = total;
+            if (ended > kIdleCallsAtMost) {
+                busy = true;
+                continue;
+            }
+            if (busy) in.release_memory(in.state);
+            break;
         }
-        in.release_memory(in.state);
     }
 }
 
@@ -28,9 +37,8 @@ std::shared_ptr<TaskControl> start_idle_memory_release(const std::shared_ptr<Clo
                                                        IdleMemoryReleaseInputs inputs) {
     auto calls = clock->make_wakeup();
     inputs.activity->on_call_finished([calls] { calls->notify(); });
-    return clock->spawn("idle_memory_release", [clock, in = std::move(inputs), calls] {
-        idle_memory_release_loop(*clock, in, calls);
-    });
+    return clock->spawn("idle_memory_release",
+                        [clock, in = std::move(inputs), calls] { idle_memory_release_loop(*clock, in, *calls); });
 }
 
 }  // namespace vantarel::app::background

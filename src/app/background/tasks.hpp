@@ -12,13 +12,14 @@
 //                                  pass; emits "vantarel:workspace-sync"
 //   managed-root synchronisation   a full scan at once and every 900 s, otherwise the paths the
 //                                  watcher reported, gathered for 200 ms; emits "vantarel:managed-sync"
-//   idle memory release            10 s after the last call of a burst ended (no call ending meanwhile),
-//                                  hands the memory the burst freed back to the system
+//   idle memory release            after a 10 s window in which more than 4 calls ended, the first such
+//                                  window with at most 4 hands the memory freed back to the system
 //
 // A failing pass is logged once under the task's context and the task goes on with its next trigger.
 // Nothing waits for a task; the returned handles only let a test (or a shutdown) stop them.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,7 +49,8 @@ inline constexpr auto kWorkspaceSyncPeriod = 60s;
 inline constexpr auto kManagedFullScanPeriod = 900s;
 inline constexpr auto kManagedBatchGathering = 200ms;
 inline constexpr auto kManagedContinuationPause = 20ms;
-inline constexpr auto kIdleBeforeMemoryRelease = 10s;
+inline constexpr auto kMemoryReleaseWindow = 10s;
+inline constexpr std::uint64_t kIdleCallsAtMost = 4;  // a window's calls that still leave the program idle
 
 inline constexpr std::string_view kWorkspaceSyncEvent = "vantarel:workspace-sync";
 inline constexpr std::string_view kManagedSyncEvent = "vantarel:managed-sync";
