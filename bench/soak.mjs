@@ -3,9 +3,14 @@
 // worlds created, switched to and deleted, world reads) for a fixed time. Every minute it prints the calls
 // completed in that minute, the core's resident memory (VmRSS), the database file's size (with its WAL),
 // the workspace's metadata folder (".vantarel") and the whole data folder. The mix keeps the data bounded:
-// what a caller adds it takes away again, so growth in memory or on disk is the program's own.
+// what a caller adds it takes away again, so growth in memory or on disk is the program's own. At the end
+// every caller re-reads its worlds at the same moment (the step a user's windows take when they all come
+// back at once), and the program is then left idle: the resident memory after the burst and after the idle
+// time, against minute 5, says whether the memory the burst took comes back.
 //   VANTAREL_BINARY=build/release/src/vantarel taskset -c 10-13 node bench/soak.mjs
-// VANTAREL_SOAK_MINUTES (60), VANTAREL_SOAK_CALLERS (8) and VANTAREL_SOAK_SAMPLE_SECONDS (60) change the run.
+// VANTAREL_SOAK_MINUTES (60), VANTAREL_SOAK_CALLERS (8), VANTAREL_SOAK_SAMPLE_SECONDS (60) and
+// VANTAREL_SOAK_IDLE_SECONDS (60) change the run; VANTAREL_SOAK_IDLE_POLL_SECONDS (none) makes the idle time
+// that of an open page, which asks for the device presence list every 5 s.
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 
@@ -15,6 +20,10 @@ import { posterFields } from "../e2e/support/room.js";
 const MINUTES = Number(process.env.VANTAREL_SOAK_MINUTES ?? 60);
 const CALLERS = Number(process.env.VANTAREL_SOAK_CALLERS ?? 8);
 const SAMPLE_SECONDS = Number(process.env.VANTAREL_SOAK_SAMPLE_SECONDS ?? 60);
+const IDLE_SECONDS = Number(process.env.VANTAREL_SOAK_IDLE_SECONDS ?? 60);
+const IDLE_POLL_SECONDS = Number(process.env.VANTAREL_SOAK_IDLE_POLL_SECONDS ?? 0);
+// The final burst: each caller reads both worlds and the start-up index this many times, all at once.
+const BURST_ROUNDS = 4;
 const BOXES_PER_CALLER = 4;
 const GRID = 48;
 const MiB = 1024 * 1024;
@@ -241,11 +250,32 @@ async function main() {
     }
     stopping = true;
     await Promise.all(running);
+    const burstStart = counts.calls;
+    await Promise.all(
+      Array.from({ length: CALLERS }, async () => {
+        for (let round = 0; round < BURST_ROUNDS; round += 1) {
+          await Promise.all([
+            call("get_world", { roomId, password: null }),
+            call("get_world", { roomId: sideId, password: null }),
+            call("get_startup_index", {}),
+          ]);
+        }
+      }),
+    );
+    const end = { ...sample(MINUTES, counts.calls - burstStart), phase: "after the re-read burst" };
+    console.log(JSON.stringify(end));
+    const idleStart = counts.calls;
+    const poll = IDLE_POLL_SECONDS > 0 && setInterval(() => void call("list_device_presence", {}), IDLE_POLL_SECONDS * 1000);
+    await new Promise((resolve) => setTimeout(resolve, IDLE_SECONDS * 1000));
+    if (poll) clearInterval(poll);
+    const quiet = IDLE_POLL_SECONDS > 0 ? `, a call every ${IDLE_POLL_SECONDS} s` : "";
+    const idle = { ...sample(MINUTES, counts.calls - idleStart), phase: `after ${IDLE_SECONDS} s idle${quiet}` };
+    console.log(JSON.stringify(idle));
     const at = (m) => rows.find((r) => r.minute === m) ?? rows.at(-1);
     const fifth = at(Math.min(5, MINUTES));
-    const last = rows.at(-1);
+    const ratio = (row) => (row.rssMiB / fifth.rssMiB).toFixed(2);
     console.log(
-      `calls ${counts.calls}, refused ${counts.refused}, failed ${counts.failed}; resident memory ${fifth.rssMiB} MiB at minute ${fifth.minute}, ${last.rssMiB} MiB at minute ${last.minute} (${(last.rssMiB / fifth.rssMiB).toFixed(2)}×)`,
+      `calls ${counts.calls}, refused ${counts.refused}, failed ${counts.failed}; resident memory ${fifth.rssMiB} MiB at minute ${fifth.minute}, ${end.rssMiB} MiB at minute ${MINUTES} after the re-read burst (${ratio(end)}×), ${idle.rssMiB} MiB after ${IDLE_SECONDS} s idle${quiet} (${ratio(idle)}×)`,
     );
     for (const [key, n] of refusals) console.log(`refused ${key}: ${n}`);
   } finally {

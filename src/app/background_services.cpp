@@ -1,8 +1,11 @@
 #include "app/background_services.hpp"
 
+#include <malloc.h>
+
 #include <utility>
 
 #include "portable/sync/logical_identity_repair.hpp"
+#include "storage/database/cache_memory.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/sync_state/publication_rows.hpp"
@@ -57,6 +60,12 @@ background::BackgroundServices startup_background_services() {
         auto written = storage::world_backup_snapshot(connection);
         if (!written) return Unexpected(std::move(written).error());
         return {};
+    };
+    services.release_memory = [](const storage::LocalState& state) {
+        if (state.database) storage::release_cache_memory(*state.database);
+        // glibc's allocator keeps freed memory in each thread's heap; a trim hands the free pages of
+        // every heap back to the system.
+        malloc_trim(0);
     };
     return services;
 }

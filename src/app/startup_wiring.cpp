@@ -77,7 +77,10 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
                                       local_access,
                                       inputs.database_existed,
                                       inputs.database_relocated,
-                                      std::move(targets.services)};
+                                      std::move(targets.services),
+                                      std::make_shared<dispatch::CallActivity>()};
+    // The idle memory release listens to the end of every call.
+    dispatch::StateRegistry::register_once(registry.activity, start.activity);
 
     RunningApplication running;
     // Media addresses and the origin allowed to read them are the host's own.

@@ -1,7 +1,7 @@
 #pragma once
 // Connects what runs after the storage start-up: the gates and channels that commands, the watcher and
 // the background tasks share, the managed-root watcher, the eleven state objects commands receive, and
-// the four background tasks. Nothing here is fatal: a watcher that cannot start is logged and the
+// the five background tasks. Nothing here is fatal: a watcher that cannot start is logged and the
 // periodic scans remain.
 
 #include <memory>
@@ -39,7 +39,7 @@ std::shared_ptr<dispatch::WindowClosingServices> window_closing_services(
 
 // Registers in this order: diagnostics, state, preferences, world-load gate, local-access gate, local
 // media, internet worlds, drop broker, terminals, program-window portals, workspace-folder choices;
-// then starts the maintenance, backup, workspace-sync and managed-sync tasks.
+// then starts the maintenance, backup, workspace-sync, managed-sync and idle memory release tasks.
 RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs);
 
 }  // namespace vantarel::app

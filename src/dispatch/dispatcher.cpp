@@ -222,6 +222,8 @@ void run_command(const CommandSpec& spec, Invocation invocation, Host& host, con
         // Every hold the call took is released when it ends, before the answer goes out.
         return (*bound)(call);
     }();
+    // Told before the answer goes out, so that whoever has the answer knows the call was counted.
+    if (states.activity) states.activity->call_finished();
     give_answer(resolver, std::move(outcome));
 }
 
@@ -240,6 +242,7 @@ bool run_at_once(const CommandSpec& spec, Invocation& invocation, Host& host, co
         outcome = spec.at_once(call);
     }
     if (!outcome) return false;
+    if (states.activity) states.activity->call_finished();
     Resolver resolver(std::move(invocation.reply));
     give_answer(resolver, std::move(*outcome));
     return true;

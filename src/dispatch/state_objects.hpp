@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dispatch/access_gates.hpp"
+#include "dispatch/call_activity.hpp"
 #include "dispatch/host.hpp"
 #include "error/result.hpp"
 #include "storage/state/local_state.hpp"
@@ -176,6 +177,8 @@ public:
     std::shared_ptr<WindowClosingServices> closing;
     // None where nothing mirrors the managed root.
     std::shared_ptr<ManagedMirrorServices> managed_mirror;
+    // Told of the end of every call; none where nothing watches for idle time.
+    std::shared_ptr<CallActivity> activity;
 };
 
 inline constexpr std::string_view kLocalStateMissing = "Vantarel local state is unavailable.";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,6 +11,9 @@
 
 #include "app/background_services.hpp"
 #include "app/startup_wiring.hpp"
+#include "commands/command_table.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "dispatch/task_pool.hpp"
 #include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
 #include "support/virtual_clock.hpp"
@@ -227,16 +232,25 @@ TEST(SetupStepDeathTest, UnrecoverableEndExitsWith101) {
         ::testing::ExitedWithCode(101), "Failed to setup app: error encountered during setup hook: unknown path");
 }
 
-TEST(StartupWiring, RegistersAllElevenStateObjects) {
+// The wiring of a program without a workspace, on virtual time, its data folder in `dir`.
+struct WiredProgram {
+    explicit WiredProgram(background::BackgroundServices services = startup_background_services()) {
+        StartupInputs inputs;
+        inputs.diagnostics = std::make_shared<diagnostics::DiagnosticsService>(dir.path(), std::nullopt);
+        inputs.local_data_dir = dir.path();
+        running = wire_startup(WiringTargets{registry, host, clock, std::move(services)}, std::move(inputs));
+    }
+
     testing::TempDir dir;
     dispatch::StateRegistry registry;
-    auto host = std::make_shared<dispatch::FakeHost>();
-    auto clock = background::VirtualClock::create();
-    StartupInputs inputs;
-    inputs.diagnostics = std::make_shared<diagnostics::DiagnosticsService>(dir.path(), std::nullopt);
-    inputs.local_data_dir = dir.path();
-    RunningApplication running =
-        wire_startup(WiringTargets{registry, host, clock, startup_background_services()}, std::move(inputs));
+    std::shared_ptr<dispatch::FakeHost> host = std::make_shared<dispatch::FakeHost>();
+    std::shared_ptr<background::VirtualClock> clock = background::VirtualClock::create();
+    RunningApplication running;
+};
+
+TEST(StartupWiring, RegistersAllElevenStateObjects) {
+    WiredProgram program;
+    const auto& [dir, registry, host, clock, running] = program;
 
     EXPECT_TRUE(registry.diagnostics);
     EXPECT_TRUE(registry.local_state);
@@ -253,11 +267,65 @@ TEST(StartupWiring, RegistersAllElevenStateObjects) {
     EXPECT_TRUE(registry.managed_mirror && registry.managed_mirror->apply_path_changes);
     EXPECT_FALSE(dispatch::internet_world_active(*registry.remote_world));
     EXPECT_TRUE(running.tasks.maintenance && running.tasks.world_backup && running.tasks.workspace_sync &&
-                running.tasks.managed_sync);
+                running.tasks.managed_sync && running.tasks.idle_memory_release);
     EXPECT_TRUE(fs::is_directory(dir.path() / "internet-sessions"));
+    for (auto& task : {running.tasks.maintenance, running.tasks.world_backup, running.tasks.workspace_sync,
+                       running.tasks.managed_sync, running.tasks.idle_memory_release})
+        if (task) clock->stop(*task);
+}
+
+// Calls through the program's dispatcher and command table, on virtual time: the memory is handed back
+// once a burst of calls is over, while the page's poll (a call every 5 s) goes on, once for each burst;
+// the poll alone never releases anything.
+TEST(StartupWiring, TheMemoryOfABurstOfCallsIsHandedBackOnceOnlyThePagesPollGoesOn) {
+    using namespace std::chrono_literals;
+    auto services = startup_background_services();
+    std::atomic<int> releases{0};
+    services.release_memory = [&releases](const storage::LocalState&) { ++releases; };
+    WiredProgram program(std::move(services));
+    auto& clock = program.clock;
+    auto& running = program.running;
+    // Only the release runs on: the other tasks would work on a workspace this test has not made.
     for (auto& task : {running.tasks.maintenance, running.tasks.world_backup, running.tasks.workspace_sync,
                        running.tasks.managed_sync})
         if (task) clock->stop(*task);
+    ASSERT_TRUE(running.tasks.idle_memory_release);
+
+    dispatch::TaskPool pool{4};
+    dispatch::Dispatcher dispatcher{program.registry, *program.host, pool, &commands::find_command};
+    const auto calls = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            EXPECT_TRUE(program.host->call(dispatcher, "cancel_internet_world_load", R"({"requestId":"none"})"));
+    };
+    const auto poll_for = [&](std::chrono::seconds span) {
+        for (auto elapsed = 0s; elapsed < span; elapsed += 5s) {
+            calls(1);
+            ASSERT_TRUE(clock->advance(5s));
+        }
+    };
+    const auto burst = [&] {
+        for (int round = 0; round < 10; ++round) {  // eight calls every 3 s for half a minute
+            calls(8);
+            ASSERT_TRUE(clock->advance(3s));
+        }
+    };
+
+    poll_for(5min);
+    EXPECT_EQ(releases, 0);
+    burst();
+    EXPECT_EQ(releases, 0);
+    poll_for(20s);  // the first window after the burst with only the poll in it
+    EXPECT_EQ(releases, 1);
+    poll_for(30min);
+    EXPECT_EQ(releases, 1);
+
+    burst();
+    ASSERT_TRUE(clock->advance(20s));  // no page at all
+    EXPECT_EQ(releases, 2);
+    ASSERT_TRUE(clock->advance(30min));
+    EXPECT_EQ(releases, 2);
+    pool.join();
+    clock->stop_all();
 }
 
 }  // namespace

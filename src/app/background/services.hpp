@@ -66,6 +66,9 @@ struct BackgroundServices {
     PortableWorkspaceServices portable;
     ManagedRootSyncServices managed;
     WorldBackupServices backup;
+    // Hands back to the system the memory the process freed and keeps for reuse, and the database's
+    // cached pages.
+    std::function<void(const storage::LocalState&)> release_memory;
 };
 
 }  // namespace vantarel::app::background

@@ -1,5 +1,5 @@
 #pragma once
-// The four background tasks that run for the whole life of the process, and how the start-up wiring
+// The five background tasks that run for the whole life of the process, and how the start-up wiring
 // starts them.
 //
 //   deferred start-up maintenance  waits for the first world state delivered to the interface, runs
@@ -12,11 +12,15 @@
 //                                  pass; emits "vantarel:workspace-sync"
 //   managed-root synchronisation   a full scan at once and every 900 s, otherwise the paths the
 //                                  watcher reported, gathered for 200 ms; emits "vantarel:managed-sync"
+//   idle memory release            after a 10 s window in which more than 4 calls ended, the first such
+//                                  window with at most 4 hands the memory freed back to the system
 //
 // A failing pass is logged once under the task's context and the task goes on with its next trigger.
 // Nothing waits for a task; the returned handles only let a test (or a shutdown) stop them.
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +32,7 @@
 #include "app/background/task_support.hpp"
 #include "app/background/watcher_events.hpp"
 #include "dispatch/access_gates.hpp"
+#include "dispatch/call_activity.hpp"
 #include "dispatch/host.hpp"
 #include "platform/watcher.hpp"
 #include "records/commands/presence.hpp"
@@ -44,6 +49,8 @@ inline constexpr auto kWorkspaceSyncPeriod = 60s;
 inline constexpr auto kManagedFullScanPeriod = 900s;
 inline constexpr auto kManagedBatchGathering = 200ms;
 inline constexpr auto kManagedContinuationPause = 20ms;
+inline constexpr auto kMemoryReleaseWindow = 10s;
+inline constexpr std::uint64_t kIdleCallsAtMost = 4;  // a window's calls that still leave the program idle
 
 inline constexpr std::string_view kWorkspaceSyncEvent = "vantarel:workspace-sync";
 inline constexpr std::string_view kManagedSyncEvent = "vantarel:managed-sync";
@@ -96,11 +103,19 @@ struct ManagedSyncInputs {
     ManagedRootSyncServices services;
 };
 
+struct IdleMemoryReleaseInputs {
+    std::shared_ptr<dispatch::CallActivity> activity;  // the task listens to it from its start
+    storage::LocalState state;
+    std::function<void(const storage::LocalState&)> release_memory;
+};
+
 std::shared_ptr<TaskControl> start_deferred_startup_maintenance(const std::shared_ptr<Clock>& clock,
                                                                 DeferredMaintenanceInputs inputs);
 std::shared_ptr<TaskControl> start_world_backup_loop(const std::shared_ptr<Clock>& clock, WorldBackupInputs inputs);
 std::shared_ptr<TaskControl> start_workspace_sync_loop(const std::shared_ptr<Clock>& clock, WorkspaceSyncInputs inputs);
 std::shared_ptr<TaskControl> start_managed_sync_loop(const std::shared_ptr<Clock>& clock, ManagedSyncInputs inputs);
+std::shared_ptr<TaskControl> start_idle_memory_release(const std::shared_ptr<Clock>& clock,
+                                                       IdleMemoryReleaseInputs inputs);
 
 // ---- The start-up wiring ---------------------------------------------------------------------------
 
@@ -127,6 +142,7 @@ struct BackgroundStart {
     bool database_existed = false;
     bool database_relocated = false;
     BackgroundServices services;
+    std::shared_ptr<dispatch::CallActivity> activity;  // none: no idle memory release
 };
 
 struct BackgroundTasks {
@@ -134,10 +150,11 @@ struct BackgroundTasks {
     std::shared_ptr<TaskControl> world_backup;
     std::shared_ptr<TaskControl> workspace_sync;
     std::shared_ptr<TaskControl> managed_sync;
+    std::shared_ptr<TaskControl> idle_memory_release;
 };
 
-// Starts the four tasks in this order: deferred maintenance, world backup, workspace synchronisation,
-// managed-root synchronisation (which takes over the watcher).
+// Starts the five tasks in this order: deferred maintenance, world backup, workspace synchronisation,
+// managed-root synchronisation (which takes over the watcher), idle memory release (with an activity).
 BackgroundTasks start_background_tasks(const std::shared_ptr<Clock>& clock, BackgroundWiring wiring,
                                        BackgroundStart start);
 

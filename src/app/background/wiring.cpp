@@ -1,4 +1,4 @@
-// How the start-up wiring connects the watcher to the tasks and starts the four of them.
+// How the start-up wiring connects the watcher to the tasks and starts the five of them.
 
 #include "app/background/tasks.hpp"
 #include "diagnostics/service.hpp"
@@ -50,6 +50,9 @@ BackgroundTasks start_background_tasks(const std::shared_ptr<Clock>& clock, Back
         start_managed_sync_loop(clock, ManagedSyncInputs{start.host, std::move(wiring.watcher), start.world_load,
                                                          std::move(wiring.managed_paths), std::move(wiring.rescan),
                                                          start.local_access, start.state, start.services.managed});
+    if (start.activity && start.services.release_memory)
+        tasks.idle_memory_release = start_idle_memory_release(
+            clock, IdleMemoryReleaseInputs{std::move(start.activity), start.state, start.services.release_memory});
     return tasks;
 }
 

@@ -74,8 +74,8 @@ TEST_F(WiringTest, StartsAllFourTasksAndReleasesTheSynchronisationAfterMaintenan
         full_scans.add(clock->now());
         return records::ManagedSyncResultDto{};
     };
-    auto tasks = start_background_tasks(clock, std::move(wiring),
-                                        BackgroundStart{host, state, world_load, gate, false, false, services});
+    auto tasks = start_background_tasks(
+        clock, std::move(wiring), BackgroundStart{host, state, world_load, gate, false, false, services, nullptr});
     settle();
     EXPECT_EQ(clock->running_tasks(), 4u);
     EXPECT_EQ(full_scans.count(), 0u);
