@@ -364,8 +364,8 @@ TEST(DesktopKeys, DeleteOnAFolderAnotherBoxShowsAsksFirstAndOkMovesItAndThatBoxA
     START_DESKTOP(program, "keys-delete-shown");
     const auto drawer = stand_before_the_desk_drawer(program);
     if (!drawer) return;
-    // Bananas was dragged in from a file manager in an earlier session: a box of its own, at the player's
-    // left, shows it (the page opens the world again as the next session would).
+    // Bananas is dragged in from a file manager: a box of its own, at the player's left, shows it from
+    // then on.
     const PagePoint window = program.size();
     const auto dropped = program.drop_files({*drawer / "Bananas"}, {window.x * 0.2, window.y * 0.8});
     ASSERT_TRUE(dropped.accepted && dropped.finished_ok) << "the window did not take the folder";
@@ -375,11 +375,6 @@ TEST(DesktopKeys, DeleteOnAFolderAnotherBoxShowsAsksFirstAndOkMovesItAndThatBoxA
         kStateWait);
     ASSERT_TRUE(shown) << "no box for the dropped folder; the page says: "
                        << program.run("return document.querySelector('.vt-notices')?.innerText ?? ''");
-    ASSERT_EQ(program.run("window.vtBeforeReload = true; setTimeout(() => location.reload(), 50); return true;"),
-              "true");
-    ASSERT_TRUE(program.wait_for("return window.vtBeforeReload ? null : true", kStateWait)) << "no reload";
-    open_world(program);
-    if (::testing::Test::HasFatalFailure()) return;
     open_the_desk_drawer(program, "keys-delete-shown-open.png");
     if (::testing::Test::HasFatalFailure()) return;
 

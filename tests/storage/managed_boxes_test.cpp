@@ -56,7 +56,8 @@ TEST_F(ManagedBoxesTest, ShownLocationsCountOtherBoxesAndSourcePosters) {
             "'negative', 'poster-box', '" +
                 three_box.source_id + "', '#FFFFFF', 'normal', 1, 0, 1, 1, 1, 1)");
     const auto listed = [&](std::optional<std::string_view> excluded) {
-        auto paths = in_transaction([&](Connection& c) { return list_represented_managed_locators(c, excluded); });
+        auto paths =
+            in_transaction([&](Connection& c) { return list_represented_managed_locators(c, root(), excluded); });
         EXPECT_TRUE(paths) << paths.error().log_text();
         // The default world's own items are shown too; only the three folders here matter.
         std::vector<fs::path> ours;

@@ -75,7 +75,7 @@ Result<BoxDeletionPlan> plan_box_deletion(Connection& c, const fs::path& root, s
     if (!box.managed) return fail(ErrorKind::ReadOnlySource);
     plan.path = VANTAREL_TRY(storage::decode_native_locator(plan.row.platform, plan.row.locator));
     if (VANTAREL_TRY(managed_fs::managed_path_is_root(root, plan.path))) return fail(ErrorKind::ManagedRootProtected);
-    const auto shown = VANTAREL_TRY(storage::list_represented_managed_locators(c, box.id));
+    const auto shown = VANTAREL_TRY(storage::list_represented_managed_locators(c, root, box.id));
     plan.shown_elsewhere = is_shown(plan.path, box.source_kind == records::SourceKind::Directory, shown);
     if (plan.shown_elsewhere) {
         VANTAREL_TRY(ensure_nothing_rests_on(c, box.room_id, storage::placement_of(box), {box.id}));
@@ -159,7 +159,7 @@ Result<std::vector<CanonicalEntry>> canonical_entries(const fs::path& root, cons
 // The canonical paths of the selected entries that nothing shows, in selection order.
 Result<std::vector<fs::path>> unshown_entries(Connection& c, const fs::path& root,
                                               const std::vector<ResolvedEntry>& entries) {
-    const auto shown = VANTAREL_TRY(storage::list_represented_managed_locators(c, std::nullopt));
+    const auto shown = VANTAREL_TRY(storage::list_represented_managed_locators(c, root, std::nullopt));
     std::vector<fs::path> unshown;
     for (CanonicalEntry& entry : VANTAREL_TRY(canonical_entries(root, entries))) {
         if (!is_shown(entry.path, entry.is_folder, shown)) unshown.push_back(std::move(entry.path));
@@ -174,10 +174,10 @@ struct Showing {
     std::vector<records::BoxDto> boxes;
 };
 
-Result<Showing> showing_entries(Connection& c, const std::vector<CanonicalEntry>& entries) {
+Result<Showing> showing_entries(Connection& c, const fs::path& root, const std::vector<CanonicalEntry>& entries) {
     Showing showing;
     for (const storage::ShownManagedSource& source :
-         VANTAREL_TRY(storage::list_represented_managed_sources(c, std::nullopt))) {
+         VANTAREL_TRY(storage::list_represented_managed_sources(c, root, std::nullopt))) {
         const bool shows = std::any_of(entries.begin(), entries.end(), [&](const CanonicalEntry& entry) {
             return is_shown(entry.path, entry.is_folder, {source.path});
         });
@@ -198,7 +198,7 @@ Result<std::vector<records::BoxDto>> boxes_showing(const storage::LocalState& s,
     const auto entries = VANTAREL_TRY(resolve_managed_selection(s, box_id, selections));
     return storage::run_on_pool(*s.database, [&](Connection& c) -> Result<std::vector<records::BoxDto>> {
         const auto canonical = VANTAREL_TRY(canonical_entries(target.managed_root, entries));
-        return VANTAREL_TRY(showing_entries(c, canonical)).boxes;
+        return VANTAREL_TRY(showing_entries(c, target.managed_root, canonical)).boxes;
     });
 }
 
@@ -224,7 +224,7 @@ Result<EntriesWithBoxesPlan> plan_entries_with_boxes(Connection& c, const fs::pa
                                                      const std::vector<ResolvedEntry>& entries,
                                                      const std::vector<records::BoxSelectionDto>& confirmed) {
     const auto canonical = VANTAREL_TRY(canonical_entries(root, entries));
-    Showing showing = VANTAREL_TRY(showing_entries(c, canonical));
+    Showing showing = VANTAREL_TRY(showing_entries(c, root, canonical));
     if (!confirmed_as_shown(showing.boxes, confirmed)) return fail(ErrorKind::RevisionConflict);
     EntriesWithBoxesPlan plan;
     for (const CanonicalEntry& entry : canonical) plan.paths.push_back(entry.path);

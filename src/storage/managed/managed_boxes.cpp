@@ -7,6 +7,7 @@
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/world_local_sync.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
+#include "util/path_components.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {
@@ -30,10 +31,10 @@ Result<records::ManagedDiskChange> load_managed_box_source(const LocalState& sta
 }
 
 Result<std::vector<ShownManagedSource>> list_represented_managed_sources(
-    Connection& c, std::optional<std::string_view> excluded_box_id) {
+    Connection& c, const fs::path& managed_root, std::optional<std::string_view> excluded_box_id) {
     auto shown = VANTAREL_TRY(
         prepare(c,
-                "SELECT f.id, f.platform, f.locator_native FROM folder_sources f WHERE f.managed = 1 AND ("
+                "SELECT f.id, f.platform, f.locator_native, f.managed FROM folder_sources f WHERE ("
                 "EXISTS (SELECT 1 FROM boxes b WHERE b.folder_source_id = f.id AND (?1 IS NULL OR b.id <> ?1)) OR "
                 "EXISTS (SELECT 1 FROM source_wall_posters p WHERE p.folder_source_id = f.id))"));
     if (excluded_box_id) {
@@ -44,18 +45,22 @@ Result<std::vector<ShownManagedSource>> list_represented_managed_sources(
     std::vector<ShownManagedSource> sources;
     while (VANTAREL_TRY(step(shown))) {
         const auto locator = shown.column_blob(2);
-        sources.push_back(
-            ShownManagedSource{shown.column_text(0),
-                               VANTAREL_TRY(decode_native_locator(
-                                   shown.column_text(1),
-                                   std::string_view(reinterpret_cast<const char*>(locator.data()), locator.size())))});
+        auto path = decode_native_locator(
+            shown.column_text(1), std::string_view(reinterpret_cast<const char*>(locator.data()), locator.size()));
+        // A folder inside the workspace given its box in this session is marked managed only by the next
+        // synchronisation; its box shows the item all the same. Sources elsewhere are not this list's.
+        if (shown.column_int64(3) != 1) {
+            if (!path || !util::path_lies_under(*path, managed_root)) continue;
+        }
+        if (!path) return Unexpected(std::move(path).error());
+        sources.push_back(ShownManagedSource{shown.column_text(0), std::move(*path)});
     }
     return sources;
 }
 
-Result<std::vector<fs::path>> list_represented_managed_locators(Connection& c,
+Result<std::vector<fs::path>> list_represented_managed_locators(Connection& c, const fs::path& managed_root,
                                                                 std::optional<std::string_view> excluded_box_id) {
-    auto sources = VANTAREL_TRY(list_represented_managed_sources(c, excluded_box_id));
+    auto sources = VANTAREL_TRY(list_represented_managed_sources(c, managed_root, excluded_box_id));
     std::vector<fs::path> paths;
     paths.reserve(sources.size());
     for (auto& source : sources) paths.push_back(std::move(source.path));

@@ -24,13 +24,14 @@ struct ShownManagedSource {
     std::string id;
     std::filesystem::path path;
 };
-// The managed sources that a box (other than `excluded_box_id`) or a source wall poster still shows,
-// each once. On the caller's open transaction; CorruptPath for a locator that does not decode.
+// The managed sources, and the sources at or inside `managed_root` whatever their flag, that a box (other
+// than `excluded_box_id`) or a source wall poster still shows, each once. On the caller's open
+// transaction; CorruptPath for a managed source's locator that does not decode.
 Result<std::vector<ShownManagedSource>> list_represented_managed_sources(
-    Connection& c, std::optional<std::string_view> excluded_box_id);
+    Connection& c, const std::filesystem::path& managed_root, std::optional<std::string_view> excluded_box_id);
 // Their paths alone.
 Result<std::vector<std::filesystem::path>> list_represented_managed_locators(
-    Connection& c, std::optional<std::string_view> excluded_box_id);
+    Connection& c, const std::filesystem::path& managed_root, std::optional<std::string_view> excluded_box_id);
 
 // Marks the source as not to be shown again in the world, in both the world's references and its
 // synchronisation entries (either may have no row). On the caller's open transaction.

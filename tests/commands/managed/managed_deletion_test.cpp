@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "dispatch/drop_broker.hpp"
 #include "managed_test_support.hpp"
 #include "platform/file_faults.hpp"
+#include "support/fake_host.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -409,6 +411,59 @@ TEST_F(ManagedDeletionTest, AnEntryShownByBoxesGoesToTheTrashWithThemAndUndoBrin
     std::erase(now, "Trash/");
     EXPECT_EQ(now, before_disk);
     EXPECT_EQ(trash(), std::vector<std::string>{});
+}
+
+// A folder inside the workspace given its box in this session, by the folder picker or by a drop from the
+// file manager, counts as shown at once: deleting its entry names that box, moves nothing on its own, and
+// goes to the trash together with the box once the box is confirmed.
+TEST_F(ManagedDeletionTest, AFolderGivenABoxInThisSessionIsShownByIt) {
+    auto broker = std::make_shared<dispatch::ExternalDropBroker>();
+    auto channel = std::make_shared<dispatch::FakeChannel>();
+    states.broker = broker;
+    ASSERT_TRUE(broker->subscribe(channel));
+    const std::string cell = R"({"roomId":")" + home + R"(","gridX":3,"gridY":0,"gridZ":3)";
+    struct Case {
+        const char* what;
+        std::string relative;  // below the workspace folder
+        bool dropped;
+    };
+    for (const Case& c : {Case{"chosen in the picker, one level down", "Projects/Drafts", false},
+                          Case{"dropped from the file manager, at the top", "Dropped", true}}) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(root() / c.relative);
+        write_file(root() / c.relative / "draft.md", "kept");
+        json::Document registered;
+        if (c.dropped) {
+            ASSERT_TRUE(broker->deliver({root() / c.relative}, 10, 20));
+            const std::string announced = channel->messages().back();
+            const std::size_t at = announced.find(R"("dropId":")");
+            ASSERT_NE(at, std::string::npos) << announced;
+            registered = ok("register_external_drop", cell + R"(,"dropId":")" + announced.substr(at + 10, 36) + "\"}");
+        } else {
+            dialogs->answer_folder(root() / c.relative);
+            registered = ok("choose_and_register_folder", cell + "}");
+        }
+        const std::string box(registered.root().find("id")->as_string());
+        const fs::path folder = root() / c.relative;
+        const std::string parent = folder.parent_path() == root() ? "" : "Projects";
+        const std::string name = folder.filename().string();
+
+        EXPECT_EQ(answer("delete_managed_entries", selection({name}, parent)), "0");
+        EXPECT_TRUE(fs::exists(folder / "draft.md"));
+        const auto shown = ok("list_boxes_showing_managed_entries", selection({name}, parent));
+        ASSERT_EQ(shown.root().as_array().size(), 1u);
+        EXPECT_EQ(shown.root().as_array()[0].find("id")->as_string(), box);
+        EXPECT_EQ(shown.root().as_array()[0].find("name")->as_string(), name);
+
+        std::string arguments = selection({name}, parent);
+        arguments.pop_back();
+        arguments += R"(,"boxes":[)" + at_revision(box) + "]}";
+        EXPECT_EQ(answer("delete_managed_entries_with_boxes", arguments),
+                  R"({"removedBoxIds":[")" + box + R"("],"removedWallPosterIds":[],"movedToTrash":true})");
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_EQ(read_file(root() / "Trash" / name / "draft.md"), "kept");
+        EXPECT_EQ(one("SELECT COUNT(*) FROM boxes WHERE id = '" + box + "'"), "0");
+    }
 }
 
 // Without the boxes confirmed as they are now nothing moves and nothing is removed.
