@@ -195,8 +195,10 @@ describe("the room's menus, clicked", () => {
     const disk = tree(workspace).filter((path) => !path.startsWith(".vantarel"));
     for (const box of made) await choose(await boxMenu(box.name), "Select for cleanup");
     const bar = page.locator('[aria-label="Cleanup selection"]');
-    await bar.waitFor({ timeout: STATE_WAIT_MS });
+    // Both choices taken: the bar shows from the first one on.
+    await bar.getByText("2 objects selected").waitFor({ timeout: STATE_WAIT_MS });
     await freePointer();
+    await bar.getByText("2 objects selected").waitFor({ timeout: STATE_WAIT_MS });
     await bar.locator("button", { hasText: "New organizer box" }).click();
     await noticeSays("2 objects were placed in a new organizer box.");
     const b = await bootstrap();
