@@ -9,6 +9,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
+import { GRAPHICS_PRESETS } from "../support/graphics.js";
 import { startProgram } from "../support/program.js";
 import {
   addUnpackedFolderOfFiles,
@@ -37,63 +38,15 @@ async function framesWhileTurning(seconds) {
   }
 }
 
-const toggles = (on) => ({
-  labelsEnabled: on,
-  postersEnabled: on,
-  transparencyEnabled: on,
-  decorationsEnabled: on,
-  floorLinesEnabled: on,
-});
-const MEDIUM = {
-  renderDistanceChunks: 3,
-  maxRenderedObjects: null,
-  frameRateLimit: 60,
-  resolutionScalePercent: 100,
-  antiAliasing: true,
-  maxShadowLights: 4,
-  shadowResolution: 512,
-  ...toggles(true),
-};
+const MEDIUM = GRAPHICS_PRESETS.medium;
 // The four presets, and the default one without each of its two costliest members.
 const GRAPHICS_CASES = [
-  [
-    "low",
-    {
-      renderDistanceChunks: 1,
-      maxRenderedObjects: 500,
-      frameRateLimit: 30,
-      resolutionScalePercent: 50,
-      antiAliasing: false,
-      maxShadowLights: 0,
-      shadowResolution: 256,
-      ...toggles(false),
-    },
-  ],
+  ["low", GRAPHICS_PRESETS.low],
   ["medium", MEDIUM],
   ["medium without anti-aliasing", { ...MEDIUM, antiAliasing: false }],
   ["medium without shadows", { ...MEDIUM, maxShadowLights: 0 }],
-  [
-    "high",
-    {
-      ...MEDIUM,
-      renderDistanceChunks: 5,
-      maxRenderedObjects: 10000,
-      frameRateLimit: 90,
-      resolutionScalePercent: 125,
-      shadowResolution: 1024,
-    },
-  ],
-  [
-    "ultra",
-    {
-      ...MEDIUM,
-      renderDistanceChunks: 7,
-      frameRateLimit: null,
-      resolutionScalePercent: 150,
-      maxShadowLights: 8,
-      shadowResolution: 1024,
-    },
-  ],
+  ["high", GRAPHICS_PRESETS.high],
+  ["ultra", GRAPHICS_PRESETS.ultra],
 ];
 
 // The same browser drawing nothing but a cleared 1280×800 WebGL canvas every frame: its ceiling here.
