@@ -41,11 +41,11 @@
 #include "internet/remote_world.hpp"
 #include "platform/processors.hpp"
 #include "shell/http/http_shell.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "support/captured_output.hpp"
 #include "support/loopback_anchor.hpp"
 #include "support/program_states.hpp"
 #include "support/storage_bench_support.hpp"
+#include "use_cases/storage_startup.hpp"
 
 namespace {
 
@@ -76,7 +76,7 @@ struct Endpoint {
 // The loopback host with the real dispatcher behind it, wired as the program wires them.
 struct OurHost {
     explicit OurHost(const std::filesystem::path& dir) {
-        auto started = storage::run_storage_startup(bench::workspace_layout_in(dir / "ours"), false);
+        auto started = use_cases::run_storage_startup(bench::workspace_layout_in(dir / "ours"), false);
         if (!started) bench::stop_with("start-up failed: " + started.error().log_text());
         testing::register_program_states(states, std::make_shared<storage::LocalState>(std::move(*started)));
         states.remote_world = std::make_shared<IdleRemoteWorld>();

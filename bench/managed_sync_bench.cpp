@@ -24,9 +24,9 @@
 #include "platform/watcher.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "support/storage_bench_support.hpp"
 #include "use_cases/managed_sync_calls.hpp"
+#include "use_cases/storage_startup.hpp"
 
 namespace {
 
@@ -45,7 +45,7 @@ storage::WorkspaceLayout bench_layout() {
 storage::LocalState& started() {
     static storage::LocalState state = [] {
         const storage::WorkspaceLayout layout = bench_layout();
-        auto state = storage::run_storage_startup(layout, false);
+        auto state = use_cases::run_storage_startup(layout, false);
         bench::must(state, "storage start-up");
         // Only the bench's own entries: the start-up's sample items leave.
         for (const auto& entry : fs::directory_iterator(layout.managed_root))

@@ -16,11 +16,11 @@
 #include "package/import_staging.hpp"
 #include "package/package_reader.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "support/fake_host.hpp"
 #include "support/package_bench_support.hpp"
 #include "support/session_registries.hpp"
 #include "support/storage_bench_support.hpp"
+#include "use_cases/storage_startup.hpp"
 
 namespace {
 
@@ -45,7 +45,7 @@ void run(const std::string& command) {
 double import_command(const fs::path& dir, const fs::path& package_path) {
     diagnostics::set_process_diagnostics(std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
     const storage::WorkspaceLayout layout = bench::workspace_layout_in(dir);
-    auto started = storage::run_storage_startup(layout, false);
+    auto started = use_cases::run_storage_startup(layout, false);
     bench::must(started, "start-up");
     dispatch::StateRegistry states;
     states.local_state = std::make_shared<storage::LocalState>(std::move(*started));

@@ -41,9 +41,9 @@
 #include "error/error_log.hpp"
 #include "internet/internet_sessions.hpp"
 #include "storage/database/database.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "support/fake_host.hpp"
 #include "support/program_states.hpp"
+#include "use_cases/storage_startup.hpp"
 
 namespace {
 
@@ -77,7 +77,7 @@ struct Program {
         layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
         fs::create_directories(layout.managed_root);
         fs::create_directories(data);
-        auto started = storage::run_storage_startup(layout, false);
+        auto started = use_cases::run_storage_startup(layout, false);
         if (!started) {
             std::fprintf(stderr, "start-up failed: %s\n", started.error().log_text().c_str());
             std::exit(1);

@@ -30,10 +30,10 @@
 #include "portable/workspace_documents.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "support/storage_bench_support.hpp"
 #include "use_cases/session_publication.hpp"
+#include "use_cases/storage_startup.hpp"
 #include "util/uuid.hpp"
 
 namespace {
@@ -76,7 +76,7 @@ SessionWorld& session_world() {
         const auto dir = bench::scratch_dir("vantarel-session-bench");
         const WorkspaceLayout layout = bench::workspace_layout_in(dir);
         bench::must(portable::prepare_workspace_metadata_layout(layout.managed_root, layout.device_id), "layout");
-        auto started = run_storage_startup(layout, false);
+        auto started = use_cases::run_storage_startup(layout, false);
         bench::must(started, "start-up");
         SessionWorld w{std::make_unique<LocalState>(std::move(*started)), {}};
         DatabasePool& pool = *w.state->database;

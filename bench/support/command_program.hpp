@@ -18,11 +18,11 @@
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/task_pool.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "support/fake_host.hpp"
 #include "support/program_states.hpp"
 #include "support/session_registries.hpp"
 #include "support/storage_bench_support.hpp"
+#include "use_cases/storage_startup.hpp"
 
 namespace vantarel::bench {
 
@@ -54,7 +54,7 @@ struct CommandProgram {
             std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
         if (before_start) before_start(layout);
         state =
-            std::make_shared<storage::LocalState>(must_have(storage::run_storage_startup(layout, false), "start-up"));
+            std::make_shared<storage::LocalState>(must_have(use_cases::run_storage_startup(layout, false), "start-up"));
         testing::register_program_states(states, state);
         sessions = testing::record_sessions(states);
     }

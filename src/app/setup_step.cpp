@@ -11,7 +11,6 @@
 #include "platform/known_folders_linux.hpp"
 #include "platform/temporary_notes.hpp"
 #include "portable/workspace_registry.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "use_cases/storage_startup.hpp"
 
 namespace vantarel::app {

@@ -25,7 +25,7 @@ TEST(BackgroundServices, TheBackupTaskSnapshotStoresTheActiveWorldOncePerChange)
     TempDir dir;
     const storage::WorkspaceLayout layout = layout_in(dir);
     place_migrated_databases(layout);
-    auto started = storage::run_storage_startup(layout, false);
+    auto started = use_cases::run_storage_startup(layout, false);
     ASSERT_TRUE(started) << started.error().log_text();
     ASSERT_TRUE(started->backup_database_path);
     const auto services = startup_background_services();

@@ -257,7 +257,7 @@ TEST_F(ImportStaging, ACrashAtAnyStepLeavesNothingAfterTheNextStartUp) {
         ASSERT_TRUE(WIFEXITED(status));
         completed = WEXITSTATUS(status) == 0;
         ASSERT_NE(WEXITSTATUS(status), 1) << "the import failed by itself at step " << step;
-        auto started = storage::run_storage_startup(layout, true);
+        auto started = use_cases::run_storage_startup(layout, true);
         ASSERT_TRUE(started) << started.error().log_text();
         EXPECT_EQ(import_names(), std::vector<std::string>{}) << "step " << step;
         EXPECT_TRUE(tree_of(folders.staging_parent()).empty()) << "step " << step;

@@ -9,8 +9,8 @@
 
 #include "startup_test_support.hpp"
 #include "storage/backups/backup_database.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "support/text_patterns.hpp"
+#include "use_cases/storage_startup.hpp"
 
 namespace vantarel::storage {
 namespace {

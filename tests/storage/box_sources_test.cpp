@@ -5,7 +5,7 @@
 
 #include "startup_test_support.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/startup/bootstrap.hpp"
+#include "use_cases/storage_startup.hpp"
 
 namespace vantarel::storage {
 namespace {

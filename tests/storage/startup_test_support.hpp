@@ -13,11 +13,11 @@
 
 #include "diagnostics/service.hpp"
 #include "platform/world_backup_files.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "storage/state/local_state.hpp"
 #include "storage/state/workspace_layout.hpp"
 #include "storage_test_support.hpp"
 #include "support/process_log.hpp"
+#include "use_cases/storage_startup.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage::testing {
@@ -64,7 +64,7 @@ class StartedStorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         place_migrated_databases(layout);
-        auto started = run_storage_startup(layout, false);
+        auto started = use_cases::run_storage_startup(layout, false);
         ASSERT_TRUE(started) << started.error().log_text();
         state = std::move(*started);
     }

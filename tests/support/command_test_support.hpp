@@ -19,11 +19,11 @@
 #include "internet/remote_world.hpp"
 #include "json/parse.hpp"
 #include "storage/database/undo.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "storage/startup_test_support.hpp"
 #include "storage/undo/undo_restore.hpp"
 #include "support/fake_host.hpp"
 #include "support/program_states.hpp"
+#include "use_cases/storage_startup.hpp"
 
 namespace vantarel::testing {
 
@@ -42,7 +42,7 @@ class CommandTest : public ::testing::Test {
 protected:
     CommandTest() {
         storage::testing::place_migrated_databases(layout);
-        auto started = storage::run_storage_startup(layout, false);
+        auto started = use_cases::run_storage_startup(layout, false);
         if (!started) throw std::runtime_error("storage start-up failed: " + started.error().log_text());
         state = std::make_shared<storage::LocalState>(std::move(*started));
         register_program_states(states, state);

@@ -7,7 +7,7 @@
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/workspace_selections.hpp"
-#include "storage/startup/bootstrap.hpp"
+#include "use_cases/storage_startup.hpp"
 
 namespace vantarel::testing {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/file_faults.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "storage/startup_test_support.hpp"
+#include "use_cases/storage_startup.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

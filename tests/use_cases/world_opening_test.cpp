@@ -12,8 +12,8 @@
 #include "json/codec.hpp"
 #include "managed_fs/folder_entry_registry.hpp"
 #include "storage/registration/source_registration.hpp"
-#include "storage/startup/bootstrap.hpp"
 #include "storage/startup_test_support.hpp"
+#include "use_cases/storage_startup.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::use_cases {

@@ -1,26 +1,39 @@
 #pragma once
-// The ordered storage start-up: turns the active workspace layout into a ready local storage and returns
-// the local state, or the first fatal error. Runs once per process, before any command.
+// The database half of the storage start-up: the database opened, checked and migrated, the first world's
+// rows seeded and the backup database prepared. The program's start-up (use_cases/storage_startup.hpp) runs
+// it between the disk steps around it.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
 #include "storage/state/local_state.hpp"
 #include "storage/state/workspace_layout.hpp"
+#include "templates/default_template.hpp"
 
 namespace vantarel::storage {
 
-// The start-up in two halves around the step that binds the database to the workspace and opens its
-// synchronisation state: that step belongs to the synchronisation module above storage, which the program's
-// start-up (use_cases/storage_startup.hpp) runs between them.
-// First: the database opened, checked and migrated, the first world seeded, the backup database, staging
-// left by an earlier run recovered or removed, the managed-root settings row.
-Result<LocalState> begin_storage_startup(const WorkspaceLayout& layout);
-// Last: every world's folder below the managed root.
-Result<void> finish_storage_startup(const LocalState& state);
+struct OpenedStorage {
+    LocalState state;
+    // Read and checked at every start.
+    templates::DefaultWorldTemplate world_template;
+    // The world this start-up seeded, when there was none.
+    std::optional<std::string> new_world;
+};
 
-// Both halves with only the bookkeeping rows of the workspace made ready in between, for a start-up
-// without the synchronisation. `database_existed`: whether the database file existed as a regular file
-// before this start-up.
-Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool database_existed);
+// The state over the canonical `managed_root`, with a fresh run id and the write gate; the first fatal
+// error ends it.
+Result<OpenedStorage> open_local_storage(const WorkspaceLayout& layout, const std::filesystem::path& managed_root);
+
+struct WorldName {
+    std::string id;
+    std::string name;
+};
+
+// Every world's id and name, in the worlds' order; CorruptData when a row does not hold two texts.
+Result<std::vector<WorldName>> read_world_names(DatabasePool& pool);
 
 }  // namespace vantarel::storage

@@ -17,6 +17,7 @@
 #include "storage/worlds/template_world.hpp"
 #include "storage/worlds/world_creation.hpp"
 #include "templates/default_template.hpp"
+#include "use_cases/default_world_entries.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -38,15 +39,15 @@ Result<records::WorldSwitchDto> create_template_world(const storage::LocalState&
 
     const std::string world_id = VANTAREL_TRY(storage::insert_new_template_world(pool, world_template, trimmed));
     // The template entries this creation had to make again go with the world; while its rows stay, so do they.
-    storage::MadeTemplateEntries made;
+    use_cases::MadeTemplateEntries made;
     const worlds::TakeBack take_back = [&]() -> Result<void> {
         room.release();
         VANTAREL_TRY(worlds::take_back_new_world(pool, world_id, baseline));
-        if (state.managed_root) storage::remove_made_template_entries(*state.managed_root, made);
+        if (state.managed_root) use_cases::remove_made_template_entries(*state.managed_root, made);
         return {};
     };
 
-    if (auto placed = storage::place_default_world_entries(state, world_template, world_id, &made); !placed) {
+    if (auto placed = use_cases::place_default_world_entries(state, world_template, world_id, &made); !placed) {
         VANTAREL_TRY(take_back());
         return Unexpected(std::move(placed).error());
     }

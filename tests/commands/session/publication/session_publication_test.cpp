@@ -58,7 +58,7 @@ public:
         storage::testing::exec_ok(first, "VACUUM INTO '" + layout.database_path.string() + "'");
         copy_migrated_database(*platform::world_backup_database_path(layout.database_path));
         EXPECT_TRUE(portable::prepare_workspace_metadata_layout(layout.managed_root, layout.device_id));
-        auto started = storage::run_storage_startup(layout, true);
+        auto started = use_cases::run_storage_startup(layout, true);
         if (!started) throw std::runtime_error("second device start-up failed: " + started.error().log_text());
         state = std::make_shared<storage::LocalState>(std::move(*started));
         storage::testing::exec_ok(*state->database, "DELETE FROM workspace_items");

@@ -137,7 +137,7 @@ protected:
         auto app = states.app;
         states = {};
         states.app = app;
-        auto started = storage::run_storage_startup(layout, false);
+        auto started = use_cases::run_storage_startup(layout, false);
         ASSERT_TRUE(started) << started.error().log_text();
         state = std::make_shared<storage::LocalState>(std::move(*started));
         ::vantarel::testing::register_program_states(states, state);

@@ -15,7 +15,7 @@
 
 #include "commands/worlds/import/import_test_support.hpp"
 #include "platform/file_faults.hpp"
-#include "storage/startup/bootstrap.hpp"
+#include "use_cases/storage_startup.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -32,7 +32,7 @@ constexpr int kImported = 0, kFailed = 1, kEnded = 3;
 [[noreturn]] void import_in_this_process(const storage::WorkspaceLayout& layout, const fs::path& package,
                                          const std::function<void(storage::DatabasePool&)>& prepare,
                                          const FileFault& ending) {
-    auto started = storage::run_storage_startup(layout, false);
+    auto started = use_cases::run_storage_startup(layout, false);
     if (!started) ::_exit(kFailed);
     auto state = std::make_shared<storage::LocalState>(std::move(*started));
     dispatch::StateRegistry states;
@@ -78,7 +78,7 @@ protected:
 
     // After the next start-up: nothing half-imported. Returns the number of imported worlds.
     std::size_t expect_consistent_after_startup(const std::string& when) {
-        auto started = storage::run_storage_startup(layout, true);
+        auto started = use_cases::run_storage_startup(layout, true);
         EXPECT_TRUE(started) << started.error().log_text();
         if (!started) return 0;
         storage::DatabasePool& pool = *started->database;

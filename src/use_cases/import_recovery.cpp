@@ -1,4 +1,4 @@
-#include "storage/package_import/import_recovery.hpp"
+#include "use_cases/import_recovery.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,10 +13,11 @@
 #include "diagnostics/service.hpp"
 #include "managed_fs/import_cleanup.hpp"
 #include "records/defaults/import_cleanup_recovery.hpp"
+#include "storage/package_import/import_recovery_rows.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::use_cases {
 
 using managed_fs::any_path_at_or_under;
 using managed_fs::clean_up_import_target;
@@ -28,6 +29,8 @@ using managed_fs::prepare_import_staging_parent;
 
 namespace fs = std::filesystem;
 using records::CleanupTarget;
+using storage::DatabasePool;
+using storage::read_protected_source_paths;
 
 namespace {
 
@@ -78,25 +81,6 @@ bool is_real_folder(const fs::path& path) {
     return info && S_ISDIR(info->st_mode);
 }
 
-// The native paths of the registered folder sources that this device can read; other platforms'
-// locators name no path here and are left out.
-SqlResult<std::vector<fs::path>> read_protected_source_paths(Connection& connection) {
-    auto statement = connection.prepare("SELECT platform, locator_native FROM folder_sources");
-    if (!statement) return Unexpected(std::move(statement).error());
-    std::vector<fs::path> paths;
-    for (;;) {
-        auto row = statement->step();
-        if (!row) return Unexpected(std::move(row).error());
-        if (!*row) return paths;
-        if (statement->column_class(0) != Statement::StorageClass::Text || statement->column_text(0) != "linux" ||
-            statement->column_class(1) != Statement::StorageClass::Blob)
-            continue;
-        const auto bytes = statement->column_blob(1);
-        if (bytes.empty()) continue;
-        paths.emplace_back(std::string(bytes.begin(), bytes.end()));
-    }
-}
-
 std::optional<std::string> read_small_file(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -128,9 +112,9 @@ void scan_staging_parent(const fs::path& staging_parent, std::string_view correl
 }
 
 // False when the managed root could not be listed, which ends the recovery.
-bool scan_managed_root(const fs::path& managed_root, std::string_view device_id,
-                       const std::vector<fs::path>& protected_paths, std::string_view correlation_id,
-                       const ImportLeftoverCleanup& cleanup) {
+bool scan_root_leftovers(const fs::path& managed_root, std::string_view device_id,
+                         const std::vector<fs::path>& protected_paths, std::string_view correlation_id,
+                         const ImportLeftoverCleanup& cleanup) {
     const FolderListing listing = list_folder(managed_root, kImportRecoveryScanLimit);
     if (listing.error != 0 && listing.names.empty()) {
         diagnostics::record_error_event(
@@ -209,7 +193,7 @@ void recover_orphaned_staging(const fs::path& managed_root, const fs::path& meta
     }
 
     scan_staging_parent(*staging_parent, correlation_id, cleanup);
-    if (!scan_managed_root(managed_root, device_id, *protected_paths, correlation_id, cleanup)) return;
+    if (!scan_root_leftovers(managed_root, device_id, *protected_paths, correlation_id, cleanup)) return;
     scan_recovery_records(*recovery_directory, managed_root, *staging_parent, *protected_paths, cleanup);
 }
 
@@ -222,4 +206,4 @@ void recover_orphaned_staging(const fs::path& managed_root, const fs::path& meta
         });
 }
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::use_cases

@@ -10,8 +10,8 @@
 #include "managed_fs/import_cleanup.hpp"
 #include "platform/file_faults.hpp"
 #include "records/defaults/import_cleanup_recovery.hpp"
-#include "startup_test_support.hpp"
-#include "storage/package_import/import_recovery.hpp"
+#include "storage/startup_test_support.hpp"
+#include "use_cases/import_recovery.hpp"
 
 namespace vantarel::storage {
 
@@ -23,6 +23,8 @@ using managed_fs::import_cleanup_shape;
 using managed_fs::ImportFolders;
 using managed_fs::prepare_import_recovery_directory;
 using managed_fs::prepare_import_staging_parent;
+using use_cases::kImportRecoveryScanLimit;
+using use_cases::recover_orphaned_staging;
 
 namespace {
 namespace fs = std::filesystem;

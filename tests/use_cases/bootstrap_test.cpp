@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <map>
 
-#include "startup_test_support.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/startup/bootstrap.hpp"
+#include "storage/startup_test_support.hpp"
 #include "templates/default_template.hpp"
+#include "use_cases/storage_startup.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -43,7 +43,7 @@ class BootstrapTest : public ::testing::Test {
 protected:
     Result<LocalState> start() {
         const bool existed = fs::is_regular_file(layout.database_path);
-        return run_storage_startup(layout, existed);
+        return use_cases::run_storage_startup(layout, existed);
     }
     fs::path backup_path() const { return layout.database_path.parent_path() / "vantarel-world-backups.sqlite3"; }
 

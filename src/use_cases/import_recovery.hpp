@@ -12,7 +12,7 @@
 
 #include "storage/database/database.hpp"
 
-namespace vantarel::storage {
+namespace vantarel::use_cases {
 
 // Entries examined per folder and start-up; the rest wait for a later start-up.
 inline constexpr std::size_t kImportRecoveryScanLimit = 4096;
@@ -21,10 +21,11 @@ inline constexpr std::size_t kImportRecoveryScanLimit = 4096;
 using ImportLeftoverCleanup = std::function<void(const std::filesystem::path& target, std::string_view correlation_id)>;
 
 void recover_orphaned_staging(const std::filesystem::path& managed_root, const std::filesystem::path& metadata_root,
-                              std::string_view device_id, DatabasePool& pool);
+                              std::string_view device_id, storage::DatabasePool& pool);
 
 // The same with the clean-up given; the one above passes clean_up_import_target.
 void recover_orphaned_staging(const std::filesystem::path& managed_root, const std::filesystem::path& metadata_root,
-                              std::string_view device_id, DatabasePool& pool, const ImportLeftoverCleanup& cleanup);
+                              std::string_view device_id, storage::DatabasePool& pool,
+                              const ImportLeftoverCleanup& cleanup);
 
-}  // namespace vantarel::storage
+}  // namespace vantarel::use_cases
