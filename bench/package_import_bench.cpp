@@ -20,6 +20,7 @@
 #include "support/package_bench_support.hpp"
 #include "support/session_registries.hpp"
 #include "support/storage_bench_support.hpp"
+#include "use_cases/folder_views.hpp"
 #include "use_cases/storage_startup.hpp"
 
 namespace {
@@ -49,6 +50,7 @@ double import_command(const fs::path& dir, const fs::path& package_path) {
     bench::must(started, "start-up");
     dispatch::StateRegistry states;
     states.local_state = std::make_shared<storage::LocalState>(std::move(*started));
+    states.folder_views = use_cases::attach_folder_views(*states.local_state);
     states.world_load = std::make_shared<dispatch::WorldLoadGate>();
     states.local_access = dispatch::LocalAccessGate::create();
     auto dialogs = std::make_shared<platform::ScriptedDialogs>();

@@ -17,6 +17,7 @@
 #include "platform/known_folders.hpp"
 #include "platform/opener.hpp"
 #include "platform/window_system.hpp"
+#include "use_cases/folder_views.hpp"
 
 namespace vantarel::app {
 namespace {
@@ -90,6 +91,7 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     running.media = std::make_shared<native::LocalMediaRegistry>(local_access, std::move(media_site));
 
     dispatch::StateRegistry::register_once(registry.diagnostics, std::move(inputs.diagnostics));
+    dispatch::StateRegistry::register_once(registry.folder_views, use_cases::attach_folder_views(state));
     dispatch::StateRegistry::register_once(registry.local_state,
                                            std::make_shared<storage::LocalState>(std::move(state)));
     dispatch::StateRegistry::register_once(registry.preferences, std::move(preferences));

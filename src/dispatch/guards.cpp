@@ -13,11 +13,12 @@ Expected<LocalAccess, Failure> local_access_guard(const StateRegistry& registry)
     if (registry.remote_world && internet_world_active(*registry.remote_world)) {
         return Unexpected(Failure::from(CoreError(ErrorKind::LocalAccessBlockedByInternetWorld)));
     }
-    if (!registry.local_state) return Unexpected(Failure::text(std::string(kLocalStateMissing)));
+    if (!registry.local_state || !registry.folder_views)
+        return Unexpected(Failure::text(std::string(kLocalStateMissing)));
     if (!registry.local_access) return Unexpected(Failure::text(std::string(kLocalAccessMissing)));
     auto hold = registry.local_access->try_shared();
     if (!hold) return Unexpected(Failure::from(CoreError(ErrorKind::LocalAccessTemporarilyUnavailable)));
-    return LocalAccess{registry.local_state, std::move(*hold)};
+    return LocalAccess{registry.local_state, std::move(*hold), registry.folder_views};
 }
 
 Expected<PreferenceAccess, Failure> preference_state_guard(const StateRegistry& registry) {

@@ -41,6 +41,9 @@ class Dialogs;
 class KnownFolders;
 class Opener;
 }  // namespace platform
+namespace use_cases {
+struct FolderViews;
+}  // namespace use_cases
 namespace records {
 struct DevicePresenceListDto;
 struct DevicePresenceSettingsDto;
@@ -145,7 +148,7 @@ struct ManagedMirrorServices {
     std::function<Result<void>(const storage::LocalState&, std::vector<std::filesystem::path>)> apply_path_changes;
 };
 
-// The eleven state objects. A null member is not registered. Registration keeps the first value.
+// The twelve state objects. A null member is not registered. Registration keeps the first value.
 class StateRegistry {
 public:
     template <class T>
@@ -157,6 +160,8 @@ public:
 
     std::shared_ptr<diagnostics::DiagnosticsService> diagnostics;
     std::shared_ptr<LocalState> local_state;
+    // The identifiers the folder views hand out, registered with the local state they belong to.
+    std::shared_ptr<use_cases::FolderViews> folder_views;
     std::shared_ptr<PreferenceState> preferences;
     std::shared_ptr<WorldLoadGate> world_load;
     std::shared_ptr<LocalAccessGate> local_access;
@@ -185,10 +190,11 @@ inline constexpr std::string_view kLocalStateMissing = "Vantarel local state is 
 inline constexpr std::string_view kLocalAccessMissing = "Vantarel local access state is unavailable.";
 inline constexpr std::string_view kPreferenceStateMissing = "Vantarel preference state is unavailable.";
 
-// The local state with a shared hold on the gate that lasts as long as this value.
+// The local state and its folder views, with a shared hold on the gate that lasts as long as this value.
 struct LocalAccess {
     std::shared_ptr<LocalState> state;
     LocalAccessHold hold;
+    std::shared_ptr<use_cases::FolderViews> folder_views;
 };
 
 // The preference state, with a shared hold when the gate granted one.

@@ -299,10 +299,10 @@ Result<fs::path> locate_file_entry_path(FolderEntryRegistry& registry, std::stri
     return canonical;
 }
 
-Result<fs::path> resolve_box_entry_location(const storage::LocalState& state, std::string_view box_id,
-                                            std::string_view entry_id) {
+Result<fs::path> resolve_box_entry_location(const storage::LocalState& state, FolderEntryRegistry& folder_entries,
+                                            std::string_view box_id, std::string_view entry_id) {
     const storage::CheckedSource folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, box_id));
-    return locate_file_entry_path(*state.folder_entries, box_id, folder.path, entry_id);
+    return locate_file_entry_path(folder_entries, box_id, folder.path, entry_id);
 }
 
 }  // namespace vantarel::native

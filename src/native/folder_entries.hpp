@@ -98,8 +98,9 @@ Result<std::filesystem::path> locate_file_entry_path(FolderEntryRegistry& regist
                                                      std::string_view entry_id);
 
 // The canonical path of a file entry of a box's folder: the box's folder source checked on disk (its
-// failures pass through), then locate_file_entry_path in the state's registry.
-Result<std::filesystem::path> resolve_box_entry_location(const storage::LocalState& state, std::string_view box_id,
+// failures pass through), then locate_file_entry_path in the folder views' registry.
+Result<std::filesystem::path> resolve_box_entry_location(const storage::LocalState& state,
+                                                         FolderEntryRegistry& folder_entries, std::string_view box_id,
                                                          std::string_view entry_id);
 
 }  // namespace vantarel::native

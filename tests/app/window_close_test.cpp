@@ -17,6 +17,7 @@
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
 #include "support/workspace_session_support.hpp"
+#include "use_cases/folder_views.hpp"
 #include "use_cases/storage_startup.hpp"
 
 namespace vantarel::app {
@@ -51,6 +52,7 @@ protected:
         state = std::make_shared<storage::LocalState>(std::move(*started));
         if (state->workspace_layout) state->workspace_layout->local_data_dir = layout.local_data_dir;
         states.local_state = state;
+        states.folder_views = use_cases::attach_folder_views(*state);
         states.preferences =
             std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state->database, state->write_gate});
         states.remote_world = std::make_shared<LocalWorldShown>();

@@ -26,6 +26,7 @@
 #include "storage/database/write_gate.hpp"
 #include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
+#include "use_cases/folder_views.hpp"
 
 namespace vantarel::dispatch::testing {
 
@@ -177,6 +178,7 @@ protected:
     DispatchTest() {
         // A database without the schema: a command body that reaches storage answers a database failure.
         states.local_state = std::make_shared<LocalState>();
+        states.folder_views = use_cases::attach_folder_views(*states.local_state);
         auto pool =
             storage::open_database_pool(scratch.path() / "schema-less.sqlite3", storage::ConnectionProfile::local());
         if (pool) states.local_state->database = *pool;

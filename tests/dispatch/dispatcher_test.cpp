@@ -12,6 +12,7 @@
 #include "diagnostics/service.hpp"
 #include "dispatch_test_support.hpp"
 #include "support/process_log.hpp"
+#include "use_cases/folder_views.hpp"
 
 namespace vantarel::dispatch::testing {
 namespace {
@@ -186,6 +187,7 @@ TEST_F(DispatchTest, MissingStateObjectsAreAnsweredWithPlainTexts) {
               rejected(text_value("command close_application_window needs the state object state, which is not "
                                   "registered")));
     states.local_state = std::make_shared<LocalState>();
+    states.folder_views = use_cases::attach_folder_views(*states.local_state);
 
     states.local_access.reset();
     EXPECT_EQ(call(kGuardedCommand, kGuardedArguments),

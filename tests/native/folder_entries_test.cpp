@@ -90,16 +90,6 @@ TEST(FolderEntryRegistryTest, RebaseMovesEntriesBelowTheOldPathOnly) {
     EXPECT_EQ(register_folder_entry(registry, "b", FolderEntryKind::File, "/w/new/sub/n.md"), inner);
 }
 
-TEST(FolderEntryRegistryTest, ClearingThroughTheStateOvertakesAFolderViewInProgress) {
-    storage::LocalState state;
-    const auto generation = storage::begin_folder_view_request(state);
-    const auto id = register_folder_entry(*state.folder_entries, "b", FolderEntryKind::File, "/w/a");
-    storage::clear_folder_entry_registry(state);
-    EXPECT_NE(state.folder_entries_cleared->load(), generation);
-    EXPECT_EQ(resolve_folder_entry(*state.folder_entries, "b", id, FolderEntryKind::File).error().kind(),
-              ErrorKind::EntryMissing);
-}
-
 TEST_F(FolderPageTest, PagesOf24WithTheLastPageForARequestBeyondIt) {
     struct Case {
         int entries;

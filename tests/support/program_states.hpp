@@ -7,6 +7,7 @@
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/workspace_selections.hpp"
+#include "use_cases/folder_views.hpp"
 #include "use_cases/storage_startup.hpp"
 
 namespace vantarel::testing {
@@ -14,6 +15,7 @@ namespace vantarel::testing {
 inline void register_program_states(dispatch::StateRegistry& states, std::shared_ptr<storage::LocalState> state) {
     states.preferences =
         std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state->database, state->write_gate});
+    states.folder_views = use_cases::attach_folder_views(*state);
     states.local_state = std::move(state);
     states.world_load = std::make_shared<dispatch::WorldLoadGate>();
     states.local_access = dispatch::LocalAccessGate::create();

@@ -15,6 +15,7 @@
 #include "support/command_test_support.hpp"
 #include "support/recording_opener.hpp"
 #include "support/session_registries.hpp"
+#include "use_cases/folder_views.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::testing {
@@ -77,7 +78,8 @@ protected:
                 box + "'"));
     }
     std::string entry(const std::string& box, const std::filesystem::path& path) {
-        return managed_fs::register_folder_entry(*state->folder_entries, box, managed_fs::FolderEntryKind::File, path);
+        return managed_fs::register_folder_entry(*states.folder_views->entries, box, managed_fs::FolderEntryKind::File,
+                                                 path);
     }
     static void write_file(const std::filesystem::path& path, std::string_view bytes) {
         std::filesystem::create_directories(path.parent_path());

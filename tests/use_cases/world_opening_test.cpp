@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "json/codec.hpp"
-#include "managed_fs/folder_entry_registry.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "storage/startup_test_support.hpp"
+#include "use_cases/folder_views.hpp"
 #include "use_cases/storage_startup.hpp"
 #include "util/uuid.hpp"
 
@@ -174,17 +174,18 @@ TEST_F(WorldOpeningTest, OnlyRemovedContentInvalidatesFolderEntries) {
     const fs::path folder = *state.managed_root / "local-worlds" / (world + "-small-room");
     ASSERT_TRUE(fs::is_directory(folder));
 
-    const std::string entry = register_folder_entry(*state.folder_entries, "box", FolderEntryKind::File, "/a");
+    const auto views = attach_folder_views(state);
+    const std::string entry = register_folder_entry(*views->entries, "box", FolderEntryKind::File, "/a");
     const std::uint64_t generation = state.folder_entries_cleared->load();
     write_text(folder / "notes.txt", "hello");
     ASSERT_TRUE(activate_world(state, world));
     EXPECT_EQ(state.folder_entries_cleared->load(), generation);
-    EXPECT_TRUE(resolve_folder_entry(*state.folder_entries, "box", entry, FolderEntryKind::File));
+    EXPECT_TRUE(resolve_folder_entry(*views->entries, "box", entry, FolderEntryKind::File));
 
     fs::remove(folder / "notes.txt");
     ASSERT_TRUE(activate_world(state, world));
     EXPECT_EQ(state.folder_entries_cleared->load(), generation + 1);
-    EXPECT_FALSE(resolve_folder_entry(*state.folder_entries, "box", entry, FolderEntryKind::File));
+    EXPECT_FALSE(resolve_folder_entry(*views->entries, "box", entry, FolderEntryKind::File));
 }
 
 // The answer written with the drawn segments straight from their rows is the codec's text of the opened

@@ -13,6 +13,7 @@
 #include "commands/managed/managed_commands.hpp"
 #include "commands/managed/managed_selection.hpp"
 #include "managed_fs/managed_paths.hpp"
+#include "use_cases/folder_views.hpp"
 #include "use_cases/managed_box_target.hpp"
 
 namespace vantarel::commands {
@@ -54,7 +55,8 @@ Result<ManagedOutcome<std::size_t>> copy_selected_entries(
     const use_cases::ManagedBoxTarget target = VANTAREL_TRY(use_cases::load_managed_box_target(s, box_id));
     VANTAREL_TRY(managed_fs::check_managed_path(target.managed_root, target.folder));
     std::vector<fs::path> paths;
-    for (ResolvedEntry& entry : VANTAREL_TRY(resolve_managed_selection(s, box_id, selections)))
+    for (ResolvedEntry& entry :
+         VANTAREL_TRY(resolve_managed_selection(*states.folder_views->entries, box_id, selections)))
         paths.push_back(std::move(entry.path));
 
     const auto copies = VANTAREL_TRY(run_blocking(

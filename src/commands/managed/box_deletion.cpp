@@ -29,6 +29,7 @@
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
+#include "use_cases/folder_views.hpp"
 #include "use_cases/managed_box_target.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
@@ -192,10 +193,12 @@ Result<Showing> showing_entries(Connection& c, const fs::path& root, const std::
     return showing;
 }
 
-Result<std::vector<records::BoxDto>> boxes_showing(const storage::LocalState& s, std::string_view box_id,
+Result<std::vector<records::BoxDto>> boxes_showing(const storage::LocalState& s,
+                                                   managed_fs::FolderEntryRegistry& folder_entries,
+                                                   std::string_view box_id,
                                                    const std::vector<records::ManagedEntrySelectionDto>& selections) {
     const auto target = VANTAREL_TRY(use_cases::load_managed_box_target(s, box_id));
-    const auto entries = VANTAREL_TRY(resolve_managed_selection(s, box_id, selections));
+    const auto entries = VANTAREL_TRY(resolve_managed_selection(folder_entries, box_id, selections));
     return storage::run_on_pool(*s.database, [&](Connection& c) -> Result<std::vector<records::BoxDto>> {
         const auto canonical = VANTAREL_TRY(canonical_entries(target.managed_root, entries));
         return VANTAREL_TRY(showing_entries(c, target.managed_root, canonical)).boxes;
@@ -251,7 +254,7 @@ Result<DeletedBox> delete_entries_with_boxes(const storage::LocalState& s, const
                                              const std::vector<records::BoxSelectionDto>& confirmed) {
     const auto target = VANTAREL_TRY(use_cases::load_managed_box_target(s, box_id));
     const fs::path& root = target.managed_root;
-    const auto entries = VANTAREL_TRY(resolve_managed_selection(s, box_id, selections));
+    const auto entries = VANTAREL_TRY(resolve_managed_selection(*states.folder_views->entries, box_id, selections));
     const std::string operation_id = util::Uuid::new_v7().to_string();
     std::optional<StorageTransaction> transaction = VANTAREL_TRY(
         storage::begin_storage_transaction(*s.database, kOperation, "begin_delete_entries_with_boxes", operation_id));
@@ -294,7 +297,7 @@ Result<DeletedEntries> delete_entries(const storage::LocalState& s, const dispat
     const auto target = VANTAREL_TRY(use_cases::load_managed_box_target(s, box_id));
     const fs::path& root = target.managed_root;
     VANTAREL_TRY(managed_fs::resolve_managed_path(root, target.folder, true));
-    const auto entries = VANTAREL_TRY(resolve_managed_selection(s, box_id, selections));
+    const auto entries = VANTAREL_TRY(resolve_managed_selection(*states.folder_views->entries, box_id, selections));
     const std::string operation_id = util::Uuid::new_v7().to_string();
     std::optional<StorageTransaction> transaction =
         VANTAREL_TRY(storage::begin_storage_transaction(*s.database, kOperation, "begin_delete_entries", operation_id));
@@ -323,7 +326,8 @@ Outcome delete_managed_box_arm(CommandCall& call, const std::string& id, std::in
 
 Outcome list_boxes_showing_managed_entries_arm(CommandCall& call, const std::string& box_id,
                                                const std::vector<records::ManagedEntrySelectionDto>& selections) {
-    return dispatch::answer(boxes_showing(*call.local_access->state, box_id, selections));
+    return dispatch::answer(
+        boxes_showing(*call.local_access->state, *call.local_access->folder_views->entries, box_id, selections));
 }
 
 Outcome delete_managed_entries_with_boxes_arm(CommandCall& call, const std::string& box_id,

@@ -20,6 +20,7 @@
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_relocation.hpp"
+#include "use_cases/folder_views.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::commands {
@@ -67,7 +68,9 @@ Result<CheckedBox> check_properties(Connection& c, const fs::path& root, const P
     return checked;
 }
 
-Result<ManagedOutcome<records::BoxDto>> change_properties(const storage::LocalState& s, const Properties& wanted) {
+Result<ManagedOutcome<records::BoxDto>> change_properties(const storage::LocalState& s,
+                                                          managed_fs::FolderEntryRegistry& folder_entries,
+                                                          const Properties& wanted) {
     const std::string color = VANTAREL_TRY(rules::validate_hex_color(wanted.color));
     if (!s.managed_root) return fail(ErrorKind::ManagedRootRequired);
     const fs::path root = *s.managed_root;
@@ -97,7 +100,7 @@ Result<ManagedOutcome<records::BoxDto>> change_properties(const storage::LocalSt
     box.size = wanted.size;
     box.revision = wanted.revision + 1;
     if (!has_new_name) return committed(std::move(box));
-    managed_fs::rebase_folder_entries(*s.folder_entries, entry, renamed);
+    managed_fs::rebase_folder_entries(folder_entries, entry, renamed);
     return committed(std::move(box), {storage::RenameChange{renamed, entry}});
 }
 
@@ -112,8 +115,9 @@ Outcome update_managed_box_properties_arm(CommandCall& call, std::string id, std
     wanted.size = size;
     wanted.revision = revision;
     return dispatch::answer(
-        run_managed_change(*call.local_access->state, kPropertiesLabel,
-                           [&](const storage::LocalState& s) { return change_properties(s, wanted); }));
+        run_managed_change(*call.local_access->state, kPropertiesLabel, [&](const storage::LocalState& s) {
+            return change_properties(s, *call.local_access->folder_views->entries, wanted);
+        }));
 }
 
 }  // namespace vantarel::commands

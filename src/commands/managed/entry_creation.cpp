@@ -11,6 +11,7 @@
 #include "managed_fs/managed_paths.hpp"
 #include "native/folder_entries.hpp"
 #include "records/commands/box_records.hpp"
+#include "use_cases/folder_views.hpp"
 #include "use_cases/managed_box_target.hpp"
 #include "util/sha.hpp"
 
@@ -33,11 +34,12 @@ struct ManagedDirectory {
     fs::path directory;
 };
 
-Result<ManagedDirectory> open_box_directory(const storage::LocalState& state, const std::string& box_id,
+Result<ManagedDirectory> open_box_directory(const storage::LocalState& state,
+                                            managed_fs::FolderEntryRegistry& folder_entries, const std::string& box_id,
                                             const std::string& directory_id) {
     ManagedDirectory chosen;
     chosen.target = VANTAREL_TRY(use_cases::load_managed_box_target(state, box_id));
-    chosen.directory = VANTAREL_TRY(managed_fs::resolve_folder_entry(*state.folder_entries, box_id, directory_id,
+    chosen.directory = VANTAREL_TRY(managed_fs::resolve_folder_entry(folder_entries, box_id, directory_id,
                                                                      managed_fs::FolderEntryKind::Directory))
                            .path;
     VANTAREL_TRY(managed_fs::check_managed_path(chosen.target.managed_root, chosen.target.folder));
@@ -64,16 +66,16 @@ Result<std::uint32_t> page_of_new_item(const ManagedDirectory& chosen, const fs:
 Outcome create_managed_folder_arm(CommandCall& call, std::string box_id, std::string directory_id,
                                   const std::string& name) {
     const EntryArguments arguments{std::move(box_id), std::move(directory_id)};
-    return dispatch::answer_without_value(
-        run_managed_change(*call.local_access->state, kCreateFolderLabel,
-                           [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
-                               const ManagedDirectory chosen =
-                                   VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
-                               VANTAREL_TRY(managed_fs::validate_new_managed_name(name));
-                               fs::path made = VANTAREL_TRY(managed_fs::create_managed_folder_on_disk(
-                                   chosen.target.managed_root, chosen.directory, name));
-                               return committed(std::monostate{}, {storage::CreatedFolderChange{std::move(made)}});
-                           }));
+    return dispatch::answer_without_value(run_managed_change(
+        *call.local_access->state, kCreateFolderLabel,
+        [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
+            const ManagedDirectory chosen = VANTAREL_TRY(open_box_directory(
+                s, *call.local_access->folder_views->entries, arguments.box_id, arguments.directory_id));
+            VANTAREL_TRY(managed_fs::validate_new_managed_name(name));
+            fs::path made = VANTAREL_TRY(
+                managed_fs::create_managed_folder_on_disk(chosen.target.managed_root, chosen.directory, name));
+            return committed(std::monostate{}, {storage::CreatedFolderChange{std::move(made)}});
+        }));
 }
 
 Outcome create_managed_file_arm(CommandCall& call, std::string box_id, std::string directory_id,
@@ -82,8 +84,8 @@ Outcome create_managed_file_arm(CommandCall& call, std::string box_id, std::stri
     return dispatch::answer_without_value(run_managed_change(
         *call.local_access->state, kCreateFileLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
-            const ManagedDirectory chosen =
-                VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
+            const ManagedDirectory chosen = VANTAREL_TRY(open_box_directory(
+                s, *call.local_access->folder_views->entries, arguments.box_id, arguments.directory_id));
             VANTAREL_TRY(managed_fs::validate_new_managed_name(name));
             fs::path made = VANTAREL_TRY(
                 managed_fs::create_managed_file_on_disk(chosen.target.managed_root, chosen.directory, name, content));
@@ -98,8 +100,8 @@ Outcome create_numbered_managed_entry_arm(CommandCall& call, std::string box_id,
     return dispatch::answer(run_managed_change(
         *call.local_access->state, kCreateNumberedLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<records::CreatedEntryDto>> {
-            const ManagedDirectory chosen =
-                VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
+            const ManagedDirectory chosen = VANTAREL_TRY(open_box_directory(
+                s, *call.local_access->folder_views->entries, arguments.box_id, arguments.directory_id));
             const fs::path& root = chosen.target.managed_root;
             auto created_path =
                 is_file ? managed_fs::create_numbered_managed_file(root, chosen.directory, kNumberedFileBase,

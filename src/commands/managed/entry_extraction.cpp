@@ -22,6 +22,7 @@
 #include "storage/managed/managed_box_rows.hpp"
 #include "storage/managed/managed_relocation.hpp"
 #include "storage/registration/source_registration.hpp"
+#include "use_cases/folder_views.hpp"
 #include "use_cases/managed_box_target.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
@@ -107,11 +108,11 @@ Result<records::BoxDto> show_entry(Connection& c, const fs::path& path, records:
 }
 
 Result<ManagedOutcome<records::BoxChangeDto>> extract_entries(
-    const storage::LocalState& s, const std::string& box_id,
+    const storage::LocalState& s, managed_fs::FolderEntryRegistry& folder_entries, const std::string& box_id,
     const std::vector<records::ManagedEntrySelectionDto>& selections) {
     const auto target = VANTAREL_TRY(use_cases::load_managed_box_target(s, box_id));
     const fs::path& root = target.managed_root;
-    const auto entries = VANTAREL_TRY(resolve_managed_selection(s, box_id, selections));
+    const auto entries = VANTAREL_TRY(resolve_managed_selection(folder_entries, box_id, selections));
     const Landing landing = VANTAREL_TRY(
         storage::run_on_pool(*s.database, [&](Connection& c) { return find_landing(c, box_id, entries.size()); }));
 
@@ -147,8 +148,9 @@ Result<ManagedOutcome<records::BoxChangeDto>> extract_entries(
 Outcome extract_managed_entries_to_world_arm(CommandCall& call, const std::string& box_id,
                                              const std::vector<records::ManagedEntrySelectionDto>& selections) {
     return dispatch::answer(
-        run_managed_change(*call.local_access->state, kExtractLabel,
-                           [&](const storage::LocalState& s) { return extract_entries(s, box_id, selections); }));
+        run_managed_change(*call.local_access->state, kExtractLabel, [&](const storage::LocalState& s) {
+            return extract_entries(s, *call.local_access->folder_views->entries, box_id, selections);
+        }));
 }
 
 }  // namespace vantarel::commands

@@ -13,6 +13,7 @@
 #include "managed_fs/managed_moves.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "storage/managed/managed_relocation.hpp"
+#include "use_cases/folder_views.hpp"
 #include "use_cases/managed_box_target.hpp"
 #include "util/path_components.hpp"
 
@@ -37,23 +38,25 @@ struct OpenEntry {
 };
 
 // The box's folder and the entry chosen in its view, both checked before the disk changes.
-Result<OpenEntry> open_entry(const storage::LocalState& s, const EntryArguments& arguments) {
+Result<OpenEntry> open_entry(const storage::LocalState& s, managed_fs::FolderEntryRegistry& folder_entries,
+                             const EntryArguments& arguments) {
     const auto target = VANTAREL_TRY(use_cases::load_managed_box_target(s, arguments.box_id));
-    auto entry = VANTAREL_TRY(managed_fs::resolve_folder_entry(*s.folder_entries, arguments.box_id, arguments.entry_id,
+    auto entry = VANTAREL_TRY(managed_fs::resolve_folder_entry(folder_entries, arguments.box_id, arguments.entry_id,
                                                                folder_entry_kind(arguments.kind)));
     return OpenEntry{target.managed_root, target.folder, std::move(entry.path)};
 }
 
 // After the entry reached `new_path`: its sources follow it, or it goes back where it was.
-Result<ManagedOutcome<std::monostate>> follow_entry(const storage::LocalState& s, const OpenEntry& entry,
-                                                    const fs::path& new_path) {
+Result<ManagedOutcome<std::monostate>> follow_entry(const storage::LocalState& s,
+                                                    managed_fs::FolderEntryRegistry& folder_entries,
+                                                    const OpenEntry& entry, const fs::path& new_path) {
     if (util::same_path(new_path, entry.path)) return unchanged(std::monostate{});
     if (auto relocated = storage::relocate_managed_sources(s, entry.path, new_path); !relocated) {
         if (!managed_fs::apply_managed_rename(entry.managed_root, new_path, entry.path))
             return fail(ErrorKind::UndoRestoreFailed);
         return Unexpected(std::move(relocated).error());
     }
-    managed_fs::rebase_folder_entries(*s.folder_entries, entry.path, new_path);
+    managed_fs::rebase_folder_entries(folder_entries, entry.path, new_path);
     return committed(std::monostate{}, {storage::RenameChange{new_path, entry.path}});
 }
 
@@ -65,11 +68,12 @@ Outcome rename_managed_entry_arm(CommandCall& call, std::string box_id, std::str
     return dispatch::answer_without_value(run_managed_change(
         *call.local_access->state, kRenameLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
-            const OpenEntry entry = VANTAREL_TRY(open_entry(s, arguments));
+            managed_fs::FolderEntryRegistry& folder_entries = *call.local_access->folder_views->entries;
+            const OpenEntry entry = VANTAREL_TRY(open_entry(s, folder_entries, arguments));
             VANTAREL_TRY(managed_fs::resolve_managed_path(entry.managed_root, entry.folder, true));
             const fs::path renamed =
                 VANTAREL_TRY(managed_fs::rename_managed_entry_on_disk(entry.managed_root, entry.path, new_name));
-            return follow_entry(s, entry, renamed);
+            return follow_entry(s, folder_entries, entry, renamed);
         }));
 }
 
@@ -79,15 +83,16 @@ Outcome move_managed_entry_arm(CommandCall& call, std::string box_id, std::strin
     return dispatch::answer_without_value(run_managed_change(
         *call.local_access->state, kMoveLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
-            const OpenEntry entry = VANTAREL_TRY(open_entry(s, arguments));
+            managed_fs::FolderEntryRegistry& folder_entries = *call.local_access->folder_views->entries;
+            const OpenEntry entry = VANTAREL_TRY(open_entry(s, folder_entries, arguments));
             const fs::path destination =
-                VANTAREL_TRY(managed_fs::resolve_folder_entry(*s.folder_entries, arguments.box_id, destination_id,
+                VANTAREL_TRY(managed_fs::resolve_folder_entry(folder_entries, arguments.box_id, destination_id,
                                                               managed_fs::FolderEntryKind::Directory))
                     .path;
             VANTAREL_TRY(managed_fs::check_managed_path(entry.managed_root, entry.folder));
             const fs::path moved =
                 VANTAREL_TRY(managed_fs::move_managed_entry_on_disk(entry.managed_root, entry.path, destination));
-            return follow_entry(s, entry, moved);
+            return follow_entry(s, folder_entries, entry, moved);
         }));
 }
 

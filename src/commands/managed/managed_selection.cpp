@@ -21,7 +21,7 @@ bool paths_overlap(const std::vector<std::filesystem::path>& paths) {
 }
 
 Result<std::vector<ResolvedEntry>> resolve_managed_selection(
-    const storage::LocalState& state, std::string_view box_id,
+    managed_fs::FolderEntryRegistry& folder_entries, std::string_view box_id,
     const std::vector<records::ManagedEntrySelectionDto>& selections) {
     if (selections.empty() || selections.size() > kMaxManagedSelection) return fail(ErrorKind::InvalidManagedSelection);
     std::set<std::string> seen;
@@ -29,8 +29,8 @@ Result<std::vector<ResolvedEntry>> resolve_managed_selection(
     std::vector<std::filesystem::path> paths;
     for (const auto& selection : selections) {
         if (!seen.insert(selection.id).second) return fail(ErrorKind::InvalidManagedSelection);
-        auto entry = VANTAREL_TRY(managed_fs::resolve_folder_entry(*state.folder_entries, box_id, selection.id,
-                                                                   folder_entry_kind(selection.kind)));
+        auto entry = VANTAREL_TRY(
+            managed_fs::resolve_folder_entry(folder_entries, box_id, selection.id, folder_entry_kind(selection.kind)));
         paths.push_back(entry.path);
         resolved.push_back(ResolvedEntry{std::move(entry.path), selection.kind});
     }

@@ -26,7 +26,7 @@ struct ResolvedEntry {
 // InvalidManagedSelection; an id the folder views do not hold: EntryMissing; one of another box or kind:
 // InvalidEntry. Reads the folder-view registry only.
 Result<std::vector<ResolvedEntry>> resolve_managed_selection(
-    const storage::LocalState& state, std::string_view box_id,
+    managed_fs::FolderEntryRegistry& folder_entries, std::string_view box_id,
     const std::vector<records::ManagedEntrySelectionDto>& selections);
 
 // The registry's kind of an entry kind the interface names.

@@ -5,13 +5,14 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "error/result.hpp"
-#include "managed_fs/folder_entry_registry.hpp"
 #include "storage/state/text_edit_sessions.hpp"
 #include "storage/state/workspace_layout.hpp"
 #include "util/owned_mutex.hpp"
@@ -30,6 +31,13 @@ std::shared_ptr<ManagedSyncRuntime> make_managed_sync_runtime();
 inline constexpr const char* kNoticeAutomaticBackupsUnavailable = "startup.automaticBackupsUnavailable";
 inline constexpr const char* kNoticeLegacyBackupCleanupRequired = "startup.legacyWorkspaceBackupCleanupRequired";
 
+// What keeps identifiers of the items behind boxes (the folder views above storage,
+// use_cases/folder_views.hpp) listens here to learn that those items changed.
+struct FolderItemListeners {
+    std::mutex mutex;
+    std::vector<std::function<void()>> forget_identifiers;
+};
+
 struct LocalState {
     std::string run_id;                                         // a fresh random UUID (version 4) for every start-up
     std::optional<std::filesystem::path> backup_database_path;  // absent while automatic backups are unavailable
@@ -37,10 +45,9 @@ struct LocalState {
     std::optional<std::filesystem::path> managed_root;          // canonical
     std::optional<WorkspaceLayout> workspace_layout;
 
-    std::shared_ptr<managed_fs::FolderEntryRegistry> folder_entries =
-        std::make_shared<managed_fs::FolderEntryRegistry>();
-    // The folder-view sequence number: raised by every folder view request and before every other
-    // clearing of the registry, so that an older folder view still being built gives up.
+    std::shared_ptr<FolderItemListeners> folder_items = std::make_shared<FolderItemListeners>();
+    // The folder-view sequence number: raised by every folder view request and before every clearing of
+    // the folder views' identifiers, so that an older folder view still being built gives up.
     std::shared_ptr<std::atomic<std::uint64_t>> folder_entries_cleared =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<TextEditSessions> text_sessions = std::make_shared<TextEditSessions>();
@@ -56,10 +63,11 @@ struct LocalState {
 };
 
 // Raises the folder-view sequence number, so that a folder view still being built gives up, then
-// clears the registry: what every change of the items behind the identifiers does.
+// has the folder views forget their identifiers: what every change of the items behind them does.
 inline void clear_folder_entry_registry(const LocalState& state) {
     state.folder_entries_cleared->fetch_add(1);
-    managed_fs::clear_folder_entry_registry(*state.folder_entries);
+    std::lock_guard lock(state.folder_items->mutex);
+    for (const auto& forget : state.folder_items->forget_identifiers) forget();
 }
 
 // Raises the folder-view sequence number for a new folder view request and returns the new value.

@@ -18,6 +18,7 @@
 #include "dispatch/drop_broker.hpp"
 #include "json/writer.hpp"
 #include "running_shell.hpp"
+#include "use_cases/folder_views.hpp"
 
 namespace vantarel::shell::testing {
 namespace {
@@ -28,6 +29,7 @@ class RealDispatcherTest : public ::testing::Test {
 protected:
     RealDispatcherTest() {
         states.local_state = std::make_shared<dispatch::LocalState>();
+        states.folder_views = use_cases::attach_folder_views(*states.local_state);
         states.preferences = std::make_shared<dispatch::PreferenceState>();
         states.world_load = std::make_shared<dispatch::WorldLoadGate>();
         states.local_access = dispatch::LocalAccessGate::create();

@@ -11,6 +11,7 @@
 #include "native/text_documents.hpp"
 #include "storage/boxes/box_source_reads.hpp"
 #include "storage/boxes/box_sources.hpp"
+#include "use_cases/folder_views.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -23,7 +24,8 @@ Result<bool> shows_managed_root(const fs::path& managed_root, const fs::path& fo
     return canonical.compare(managed_root) == 0;
 }
 
-Result<records::FolderViewDto> folder_view(const storage::LocalState& state, const std::string& box_id,
+Result<records::FolderViewDto> folder_view(const storage::LocalState& state,
+                                           managed_fs::FolderEntryRegistry& folder_entries, const std::string& box_id,
                                            std::optional<std::string> directory_id, std::uint32_t page) {
     const auto folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, box_id));
     auto heading = VANTAREL_TRY(storage::load_box_heading(*state.database, box_id));
@@ -41,15 +43,16 @@ Result<records::FolderViewDto> folder_view(const storage::LocalState& state, con
     request.hide_reserved_names = at_root;
     request.generation = storage::begin_folder_view_request(state);
     try {
-        return native::build_folder_view_page(*state.folder_entries, *state.folder_entries_cleared, request);
+        return native::build_folder_view_page(folder_entries, *state.folder_entries_cleared, request);
     } catch (const std::exception&) {
         return fail(ErrorKind::SourceUnavailable);  // the builder could not finish (out of memory, ...)
     }
 }
 
-Result<records::TextDocumentDto> folder_document(const storage::LocalState& state, const std::string& box_id,
-                                                 const std::string& file_id) {
-    const auto path = VANTAREL_TRY(native::resolve_box_entry_location(state, box_id, file_id));
+Result<records::TextDocumentDto> folder_document(const storage::LocalState& state,
+                                                 managed_fs::FolderEntryRegistry& folder_entries,
+                                                 const std::string& box_id, const std::string& file_id) {
+    const auto path = VANTAREL_TRY(native::resolve_box_entry_location(state, folder_entries, box_id, file_id));
     return native::open_text_document(state, path);
 }
 
@@ -63,13 +66,15 @@ Result<records::TextDocumentDto> source_document(const storage::LocalState& stat
 
 Outcome get_folder_view(CommandCall& call, std::string box_id, std::optional<std::string> directory_id,
                         std::optional<std::uint32_t> page) {
-    auto view = folder_view(*call.local_access->state, box_id, std::move(directory_id), page.value_or(0));
+    auto view = folder_view(*call.local_access->state, *call.local_access->folder_views->entries, box_id,
+                            std::move(directory_id), page.value_or(0));
     dispatch::tell_if_data_disk_full(call.host());
     return dispatch::answer(std::move(view));
 }
 
 Outcome read_folder_document(CommandCall& call, std::string box_id, std::string file_id) {
-    return dispatch::answer(folder_document(*call.local_access->state, box_id, file_id));
+    return dispatch::answer(
+        folder_document(*call.local_access->state, *call.local_access->folder_views->entries, box_id, file_id));
 }
 
 Outcome read_source_document(CommandCall& call, std::string id) {

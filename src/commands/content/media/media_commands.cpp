@@ -9,6 +9,7 @@
 #include "storage/boxes/box_sources.hpp"
 #include "storage/posters/source_poster_reads.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
+#include "use_cases/folder_views.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::commands {
@@ -46,8 +47,9 @@ Result<records::PreparedMediaDto> register_pdf_media(LocalMediaRegistry& media, 
 }
 
 Result<records::PreparedMediaDto> folder_pdf(LocalMediaRegistry& media, const storage::LocalState& state,
-                                             const std::string& box_id, const std::string& file_id) {
-    auto path = VANTAREL_TRY(native::resolve_box_entry_location(state, box_id, file_id));
+                                             managed_fs::FolderEntryRegistry& folder_entries, const std::string& box_id,
+                                             const std::string& file_id) {
+    auto path = VANTAREL_TRY(native::resolve_box_entry_location(state, folder_entries, box_id, file_id));
     return register_pdf_media(media, path);
 }
 
@@ -95,7 +97,8 @@ Result<records::PosterMediaDto> poster_media(LocalMediaRegistry& media, const st
 Outcome prepare_folder_pdf(CommandCall& call, const std::string& box_id, const std::string& file_id) {
     auto media = VANTAREL_TRY(media_of(call));
     auto hold = VANTAREL_TRY(hold_media(*media));
-    return dispatch::answer(folder_pdf(*media, *call.local_access->state, box_id, file_id));
+    return dispatch::answer(
+        folder_pdf(*media, *call.local_access->state, *call.local_access->folder_views->entries, box_id, file_id));
 }
 
 Outcome prepare_source_pdf(CommandCall& call, const std::string& box_id) {

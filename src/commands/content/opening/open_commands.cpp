@@ -9,6 +9,7 @@
 #include "platform/opener.hpp"
 #include "platform/process_runner.hpp"
 #include "storage/boxes/box_sources.hpp"
+#include "use_cases/folder_views.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::commands {
@@ -70,14 +71,14 @@ Outcome open_source_in_explorer_arm(CommandCall& call, std::string id) {
 
 Outcome open_file_arm(CommandCall& call, std::string box_id, std::string file_id) {
     const storage::LocalState& state = local_state(call);
-    auto file = native::resolve_box_entry_location(state, box_id, file_id);
+    auto file = native::resolve_box_entry_location(state, *call.local_access->folder_views->entries, box_id, file_id);
     if (!file) return refused(std::move(file).error());
     return open_file_with_desktop(call, *file);
 }
 
 Outcome reveal_file_arm(CommandCall& call, std::string box_id, std::string file_id) {
     const storage::LocalState& state = local_state(call);
-    auto file = native::resolve_box_entry_location(state, box_id, file_id);
+    auto file = native::resolve_box_entry_location(state, *call.local_access->folder_views->entries, box_id, file_id);
     if (!file) return refused(std::move(file).error());
     return reveal_with_desktop(call, *file);
 }
@@ -86,7 +87,8 @@ Outcome open_directory_in_explorer_arm(CommandCall& call, std::string box_id, st
     const storage::LocalState& state = local_state(call);
     auto folder = storage::resolve_box_folder_source(state, box_id);
     if (!folder) return refused(std::move(folder).error());
-    auto directory = native::open_workspace_directory(*state.folder_entries, box_id, directory_id, folder->path);
+    auto directory =
+        native::open_workspace_directory(*call.local_access->folder_views->entries, box_id, directory_id, folder->path);
     if (!directory) return refused(std::move(directory).error());
     return open_with_desktop(call, *directory, ErrorKind::OpenFailed);
 }

@@ -14,6 +14,7 @@
 #include "records/enums.hpp"
 #include "storage/boxes/box_source_reads.hpp"
 #include "storage/boxes/box_sources.hpp"
+#include "use_cases/folder_views.hpp"
 #include "use_cases/managed_box_target.hpp"
 
 namespace vantarel::commands {
@@ -64,12 +65,14 @@ Result<EntryPropertiesDto> managed_box_properties(const storage::LocalState& sta
         });
 }
 
-Result<EntryPropertiesDto> managed_entry_properties(const storage::LocalState& state, const std::string& box_id,
-                                                    const std::string& entry_id, records::ManagedEntryKind kind) {
+Result<EntryPropertiesDto> managed_entry_properties(const storage::LocalState& state,
+                                                    managed_fs::FolderEntryRegistry& folder_entries,
+                                                    const std::string& box_id, const std::string& entry_id,
+                                                    records::ManagedEntryKind kind) {
     const use_cases::ManagedBoxTarget target = VANTAREL_TRY(use_cases::load_managed_box_target(state, box_id));
     const bool is_file = kind == records::ManagedEntryKind::File;
     const managed_fs::FolderEntry entry = VANTAREL_TRY(managed_fs::resolve_folder_entry(
-        *state.folder_entries, box_id, entry_id,
+        folder_entries, box_id, entry_id,
         is_file ? managed_fs::FolderEntryKind::File : managed_fs::FolderEntryKind::Directory));
     fs::path canonical = VANTAREL_TRY(managed_fs::resolve_managed_path(target.managed_root, entry.path, true));
     return measured_apart([root = target.managed_root, canonical = std::move(canonical), is_file] {
@@ -89,7 +92,8 @@ Outcome get_managed_box_properties_arm(CommandCall& call, std::string box_id) {
 
 Outcome get_managed_entry_properties_arm(CommandCall& call, std::string box_id, std::string entry_id,
                                          records::ManagedEntryKind kind) {
-    return dispatch::answer(managed_entry_properties(*call.local_access->state, box_id, entry_id, kind));
+    return dispatch::answer(managed_entry_properties(
+        *call.local_access->state, *call.local_access->folder_views->entries, box_id, entry_id, kind));
 }
 
 }  // namespace vantarel::commands

@@ -16,6 +16,7 @@
 #include "storage/boxes/box_sources.hpp"
 #include "storage/workspace_session/workspace_item_changes.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
+#include "use_cases/folder_views.hpp"
 #include "use_cases/session_publication.hpp"
 
 namespace vantarel::commands {
@@ -26,21 +27,24 @@ const storage::LocalState& local_state(const CommandCall& call) { return *call.l
 // The reference an opened document is stored under: an existing reference of the box, or a folder
 // entry of the box turned into one. A reference made here stays even when the opening fails later.
 Result<std::optional<std::string>> resolved_reference(const storage::LocalState& state,
+                                                      managed_fs::FolderEntryRegistry& folder_entries,
                                                       const records::WorkspaceItemCreateInput& input) {
     if (!input.source_ref) return std::optional<std::string>();
     if (auto known =
             VANTAREL_TRY(storage::find_workspace_source_ref(*state.database, *input.source_ref, input.object_id)))
         return known;
     auto folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, input.object_id));
-    auto entry = VANTAREL_TRY(native::resolve_box_entry_location(state, input.object_id, *input.source_ref));
+    auto entry =
+        VANTAREL_TRY(native::resolve_box_entry_location(state, folder_entries, input.object_id, *input.source_ref));
     return std::optional<std::string>(
         VANTAREL_TRY(storage::workspace_source_ref_for_file(*state.database, input.object_id, folder.path, entry)));
 }
 
 Result<records::WorkspaceItemDto> create(const storage::LocalState& state,
+                                         managed_fs::FolderEntryRegistry& folder_entries,
                                          const records::WorkspaceItemCreateInput& input) {
     VANTAREL_TRY(storage::check_new_workspace_item(state, input));
-    const auto reference = VANTAREL_TRY(resolved_reference(state, input));
+    const auto reference = VANTAREL_TRY(resolved_reference(state, folder_entries, input));
     return storage::create_workspace_item(state, input, reference);
 }
 
@@ -58,7 +62,7 @@ Outcome load_workspace_session(CommandCall& call, std::string world_id) {
 }
 
 Outcome create_workspace_item(CommandCall& call, records::WorkspaceItemCreateInput input) {
-    return published(local_state(call), create(local_state(call), input),
+    return published(local_state(call), create(local_state(call), *call.local_access->folder_views->entries, input),
                      "workspace_session.portable_publish_after_create");
 }
 
@@ -92,7 +96,7 @@ Outcome close_workspace_item(CommandCall& call, std::string item_id, std::int64_
         call.states().native_app_portals->close_poster_sessions(closed->object_id);
     // The box's folder view is gone, and with it what its pages handed out.
     if (closed->kind == records::WorkspaceItemKind::ExpandedFolder)
-        managed_fs::forget_folder_entries_of_box(*local_state(call).folder_entries, closed->object_id);
+        managed_fs::forget_folder_entries_of_box(*call.local_access->folder_views->entries, closed->object_id);
     return std::string(dispatch::kNoResult);
 }
 

@@ -10,6 +10,7 @@
 #include "native/media_fixtures.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "support/command_test_support.hpp"
+#include "use_cases/folder_views.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {
@@ -128,7 +129,7 @@ TEST_F(MediaCommandsTest, EveryPreparationStopsWhileTheGateIsHeldExclusively) {
 TEST_F(MediaCommandsTest, FolderPdfNeedsAnIdentifierOfTheBoxsFolderView) {
     const auto folder = box_for(files, records::SourceKind::Directory);
     const auto inside = write("inside.pdf", "%PDF-1.4");
-    const std::string file_id = managed_fs::register_folder_entry(*state->folder_entries, folder.box_id,
+    const std::string file_id = managed_fs::register_folder_entry(*states.folder_views->entries, folder.box_id,
                                                                   managed_fs::FolderEntryKind::File, inside);
     auto prepared = ok("prepare_folder_pdf", R"({"boxId":")" + folder.box_id + R"(","fileId":")" + file_id + R"("})");
     EXPECT_EQ(text(prepared, "name"), "inside.pdf");

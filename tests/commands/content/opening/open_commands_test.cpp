@@ -11,6 +11,7 @@
 #include "platform/dialogs.hpp"
 #include "support/command_test_support.hpp"
 #include "support/recording_opener.hpp"
+#include "use_cases/folder_views.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -45,7 +46,7 @@ protected:
                 box + "'"));
     }
     std::string entry(const std::string& box, FolderEntryKind kind, const fs::path& path) {
-        return managed_fs::register_folder_entry(*state->folder_entries, box, kind, path);
+        return managed_fs::register_folder_entry(*states.folder_views->entries, box, kind, path);
     }
     std::vector<std::string> opened() {
         std::vector<std::string> out;

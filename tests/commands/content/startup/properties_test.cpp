@@ -7,6 +7,7 @@
 
 #include "managed_fs/folder_entry_registry.hpp"
 #include "startup_test_fixture.hpp"
+#include "use_cases/folder_views.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -158,7 +159,7 @@ TEST_F(PropertiesTest, EntriesOfAManagedFolderBoxResolveThroughTheRegistry) {
     write_file(folder / "inside" / "report.pdf", 7);
     write_file(folder / "inside" / "more" / "a", 1);
     const std::string box = box_for(folder, false, true);
-    auto& registry = *state->folder_entries;
+    auto& registry = *states.folder_views->entries;
     const std::string file = managed_fs::register_folder_entry(registry, box, managed_fs::FolderEntryKind::File,
                                                                folder / "inside" / "report.pdf");
     const std::string directory =

@@ -12,6 +12,7 @@
 
 #include "storage/startup_test_support.hpp"
 #include "support/workspace_session_support.hpp"
+#include "use_cases/folder_views.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -327,7 +328,7 @@ TEST_F(WorkspaceItemsTest, ClosingAFolderViewForgetsOnlyItsOwnEntries) {
     ok("close_workspace_item",
        "{\"itemId\":\"" + text_of(opened, "id") + "\",\"expectedRevision\":" + text_of(opened, "revision") + "}");
     EXPECT_EQ(error_message("get_folder_view", inside), "This item no longer exists. Refresh the folder view.");
-    EXPECT_TRUE(managed_fs::resolve_folder_entry(*state->folder_entries, "another-box", elsewhere,
+    EXPECT_TRUE(managed_fs::resolve_folder_entry(*states.folder_views->entries, "another-box", elsewhere,
                                                  managed_fs::FolderEntryKind::File));
 }
 

@@ -19,6 +19,7 @@
 #include "support/migrated_database.hpp"
 #include "support/text_patterns.hpp"
 #include "support/workspace_session_support.hpp"
+#include "use_cases/folder_views.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::testing {
@@ -63,6 +64,7 @@ public:
         state = std::make_shared<storage::LocalState>(std::move(*started));
         storage::testing::exec_ok(*state->database, "DELETE FROM workspace_items");
         states.local_state = state;
+        states.folder_views = use_cases::attach_folder_views(*state);
         states.world_load = std::make_shared<dispatch::WorldLoadGate>();
         states.local_access = dispatch::LocalAccessGate::create();
         states.portable_workspace = std::make_shared<commands::PortableWorkspaceOperations>();

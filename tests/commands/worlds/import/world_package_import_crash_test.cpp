@@ -15,6 +15,7 @@
 
 #include "commands/worlds/import/import_test_support.hpp"
 #include "platform/file_faults.hpp"
+#include "use_cases/folder_views.hpp"
 #include "use_cases/storage_startup.hpp"
 
 namespace vantarel::commands {
@@ -37,6 +38,7 @@ constexpr int kImported = 0, kFailed = 1, kEnded = 3;
     auto state = std::make_shared<storage::LocalState>(std::move(*started));
     dispatch::StateRegistry states;
     states.local_state = state;
+    states.folder_views = use_cases::attach_folder_views(*state);
     states.world_load = std::make_shared<dispatch::WorldLoadGate>();
     states.local_access = dispatch::LocalAccessGate::create();
     auto dialogs = std::make_shared<platform::ScriptedDialogs>();
