@@ -1,4 +1,4 @@
-#include "storage/package_import/import_recovery_rows.hpp"
+#include "storage/registration/protected_source_paths.hpp"
 
 #include <string>
 
