@@ -4,7 +4,6 @@
 
 #include "storage/database/pool_work.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/preferences/preference_columns.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/world_rows/room_row.hpp"

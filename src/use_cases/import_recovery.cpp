@@ -13,7 +13,7 @@
 #include "diagnostics/service.hpp"
 #include "managed_fs/import_cleanup.hpp"
 #include "records/defaults/import_cleanup_recovery.hpp"
-#include "storage/registration/protected_source_paths.hpp"
+#include "storage/registration/source_registration.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 

@@ -22,7 +22,7 @@
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 #include "storage/state/local_state.hpp"
 #include "storage/world_rows/world_shell.hpp"
 #include "use_cases/managed_materialisation.hpp"

@@ -3,7 +3,6 @@
 #include "managed_fs/managed_paths.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/registration/source_registration.hpp"
-#include "storage/registration/source_relink.hpp"
 
 namespace vantarel::use_cases {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Pointing a box's source at the item's new location: the new place is read from disk and checked
-// against the managed root, then recorded (storage/registration/source_relink.hpp).
+// against the managed root, then recorded (storage/registration/source_registration.hpp).
 
 #include <filesystem>
 #include <string_view>

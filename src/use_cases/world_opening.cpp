@@ -14,7 +14,7 @@
 #include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 #include "storage/state/local_state.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "storage/worlds/world_creation.hpp"

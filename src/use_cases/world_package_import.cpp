@@ -23,7 +23,7 @@
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/package_import/world_package_database.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 #include "storage/worlds/new_world_discard.hpp"
 #include "use_cases/new_world_room.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"

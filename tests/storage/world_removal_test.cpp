@@ -7,7 +7,7 @@
 
 #include "crypto/secrets.hpp"
 #include "storage/database/write_gate.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "storage_test_support.hpp"
 #include "util/hex.hpp"

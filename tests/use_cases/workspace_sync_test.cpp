@@ -16,7 +16,7 @@
 #include "records/workspace/manifest.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/write_gate.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 #include "storage/startup_test_support.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"

@@ -7,7 +7,7 @@
 #include "dispatch/command_answers.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "storage/posters/terminal_posters.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 
 namespace vantarel::commands {
 

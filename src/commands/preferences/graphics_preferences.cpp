@@ -4,7 +4,7 @@
 #include "commands/preferences/preference_commands.hpp"
 
 #include "dispatch/command_answers.hpp"
-#include "storage/preferences/display_preferences.hpp"
+#include "storage/preferences/preferences.hpp"
 
 namespace vantarel::commands {
 

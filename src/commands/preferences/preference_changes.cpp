@@ -8,7 +8,6 @@
 #include "commands/preferences/preference_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
-#include "storage/preferences/display_preferences.hpp"
 #include "storage/preferences/preferences.hpp"
 
 namespace vantarel::commands {

@@ -7,7 +7,7 @@
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 
 namespace vantarel::storage {
 namespace {

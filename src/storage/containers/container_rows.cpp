@@ -6,7 +6,7 @@
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -8,7 +8,7 @@
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 #include "storage/world_rows/room_row.hpp"
 
 namespace vantarel::storage {

@@ -1,4 +1,4 @@
-#include "storage/floor_plan/door_locks.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 
 #include "json/describe.hpp"
 #include "storage/database/row_decoding.hpp"

@@ -1,9 +1,8 @@
-#include "storage/floor_plan/floor_lines.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/element_erase.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
 
 namespace vantarel::storage {
 

@@ -1,11 +1,10 @@
-#include "storage/floor_plan/plan_lights.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/element_erase.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
 
 namespace vantarel::storage {
 

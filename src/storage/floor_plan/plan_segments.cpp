@@ -1,4 +1,4 @@
-#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 
 #include <utility>
 

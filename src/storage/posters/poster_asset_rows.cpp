@@ -1,7 +1,7 @@
 #include "storage/posters/poster_asset_rows.hpp"
 
 #include "storage/database/sql_result.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 #include "storage/posters/poster_table_rows.hpp"
 #include "util/time.hpp"
 

@@ -4,7 +4,7 @@
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 
 namespace vantarel::storage {
 

@@ -3,7 +3,7 @@
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 #include "storage/posters/poster_rows.hpp"
 #include "storage/posters/poster_table_rows.hpp"
 #include "storage/posters/segment_id_list.hpp"

@@ -1,4 +1,4 @@
-#include "storage/preferences/display_preferences.hpp"
+#include "storage/preferences/preferences.hpp"
 
 #include <algorithm>
 #include <initializer_list>
@@ -7,8 +7,6 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/preferences/preference_columns.hpp"
-#include "storage/preferences/preferences.hpp"
 
 namespace vantarel::storage {
 namespace {

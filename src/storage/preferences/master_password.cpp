@@ -1,4 +1,4 @@
-#include "storage/preferences/master_password.hpp"
+#include "storage/preferences/preferences.hpp"
 
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"

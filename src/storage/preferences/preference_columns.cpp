@@ -1,4 +1,4 @@
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "storage/registration/protected_source_paths.hpp"
+#include "storage/registration/source_registration.hpp"
 
 #include <string>
 

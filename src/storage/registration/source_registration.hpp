@@ -1,6 +1,7 @@
 #pragma once
-// Registering a folder or file as a source of a world: its locator (where it is and which item it
-// is), the source row found by locator or created, and one new box of size "normal" standing for it.
+// The front door of registration: registering a folder or file as a source of a world (its locator, where
+// it is and which item it is; the source row found by locator or created; one new box of size "normal"
+// standing for it), relinking a box's source, and the sources' paths an import's recovery keeps.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "storage/boxes/source_locator.hpp"
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/sql_result.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {
@@ -55,5 +57,19 @@ struct RegisteredBox {
 Result<RegisteredBox> register_folder_source(const std::optional<std::filesystem::path>& managed_root,
                                              DatabasePool& pool, const SourceRegistration& registration,
                                              const std::optional<std::string>& portable_workspace_id = std::nullopt);
+
+// Recording a box's source at the item's new location. The location belongs to the source, so every box
+// and mounted wall source of it follows; a location already registered as another source of the same
+// kind and authority takes the relinked source's boxes and posters over, and the relinked row goes.
+// The source of `kind` moves to `locator`; it stays managed only when it was and `inside_managed_root`
+// (the new place lies inside the managed root, the root itself allowed). NotFound for an unknown box;
+// InvalidSourceRelink when the location is registered with another kind or managed flag. One
+// "BEGIN IMMEDIATE" transaction: nothing is written on failure. Answers the box as it stands afterwards.
+Result<records::BoxDto> record_box_source_relink(DatabasePool& pool, std::string_view box_id, records::SourceKind kind,
+                                                 const SourceLocator& locator, bool inside_managed_root);
+
+// The native paths of the registered folder sources that this device can read, which no leftover of an
+// interrupted import is removed from; other platforms' locators name no path here and are left out.
+SqlResult<std::vector<std::filesystem::path>> read_protected_source_paths(Connection& connection);
 
 }  // namespace vantarel::storage

@@ -1,4 +1,4 @@
-#include "storage/registration/source_relink.hpp"
+#include "storage/registration/source_registration.hpp"
 
 #include <string>
 
@@ -9,7 +9,6 @@
 #include "storage/database/transaction.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/registration/source_registration.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {

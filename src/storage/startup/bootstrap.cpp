@@ -12,7 +12,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/write_gate.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 #include "storage/worlds/template_world.hpp"
 #include "templates/default_template.hpp"
 #include "util/time.hpp"

@@ -22,7 +22,7 @@
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/foreign_keys.hpp"
 #include "storage/database/undo_record.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 #include "storage/undo/undo_restore.hpp"
 #include "storage/world_rows/world_poses.hpp"
 

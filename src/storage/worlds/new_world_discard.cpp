@@ -9,7 +9,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
 
 namespace vantarel::storage {

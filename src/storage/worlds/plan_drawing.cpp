@@ -1,9 +1,7 @@
 #include "storage/worlds/plan_drawing.hpp"
 
 #include "storage/database/sql_result.hpp"
-#include "storage/floor_plan/floor_lines.hpp"
-#include "storage/floor_plan/plan_lights.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
 
 namespace vantarel::storage {

@@ -14,9 +14,7 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/value_columns.hpp"
-#include "storage/floor_plan/floor_lines.hpp"
-#include "storage/floor_plan/plan_lights.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "storage/world_rows/world_rows.hpp"
 

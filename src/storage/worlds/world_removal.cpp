@@ -14,7 +14,7 @@
 #include "storage/database/value_columns.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "storage/world_rows/world_shell.hpp"
 #include "storage/worlds/world_contents_removal.hpp"

@@ -1,7 +1,7 @@
 #include "commands/content/startup/world_reads.hpp"
 
 #include "storage/database/pool_work.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 
 namespace vantarel::commands::startup {
 

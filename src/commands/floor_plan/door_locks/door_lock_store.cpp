@@ -4,9 +4,8 @@
 #include "crypto/secrets.hpp"
 #include "rules/user_text.hpp"
 #include "storage/database/pool_work.hpp"
-#include "storage/floor_plan/door_locks.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
-#include "storage/preferences/master_password.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
+#include "storage/preferences/preferences.hpp"
 
 namespace vantarel::commands::door_locks {
 namespace {

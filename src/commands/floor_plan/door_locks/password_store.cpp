@@ -4,8 +4,7 @@
 
 #include "commands/floor_plan/door_locks/store_support.hpp"
 #include "crypto/secrets.hpp"
-#include "storage/floor_plan/door_locks.hpp"
-#include "storage/preferences/master_password.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/world_rows/room_row.hpp"
 #include "storage/world_rows/world_shell.hpp"

@@ -12,7 +12,7 @@
 #include "rules/plan_elements.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/floor_plan/plan_lights.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 #include "storage/world_rows/world_shell.hpp"
 #include "util/uuid.hpp"
 

@@ -12,7 +12,7 @@
 #include "rules/plan_elements.hpp"
 #include "rules/user_text.hpp"
 #include "storage/database/pool_work.hpp"
-#include "storage/floor_plan/floor_lines.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 #include "storage/world_rows/world_shell.hpp"
 #include "util/uuid.hpp"
 

@@ -13,7 +13,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 #include "storage/posters/poster_face_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
 

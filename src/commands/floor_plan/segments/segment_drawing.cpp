@@ -13,7 +13,7 @@
 #include "records/commands/selection_inputs.hpp"
 #include "rules/plan_geometry.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "util/uuid.hpp"
 

@@ -18,7 +18,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "records/commands/selection_inputs.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 #include "storage/posters/poster_face_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
 #include "storage/world_rows/world_shell.hpp"

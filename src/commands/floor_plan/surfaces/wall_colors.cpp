@@ -12,7 +12,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "rules/user_text.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/floor_plan/floor_plan.hpp"
 
 namespace vantarel::commands {
 namespace {

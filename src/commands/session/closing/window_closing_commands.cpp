@@ -14,7 +14,7 @@
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "portable/device_presence.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
 #include "use_cases/session_publication.hpp"

@@ -22,7 +22,7 @@
 #include "platform/dialogs.hpp"
 #include "storage/database/value_columns.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 #include "storage/worlds/new_world_discard.hpp"
 
 namespace vantarel::commands {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "storage/preferences/preference_columns.hpp"
+#include "storage/preferences/preferences.hpp"
 #include "storage/worlds/new_world_discard.hpp"
 
 namespace vantarel::commands::worlds {

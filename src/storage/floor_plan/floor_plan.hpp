@@ -1,8 +1,8 @@
 #pragma once
-// The `plan_segments` table as the floor-plan changes use it: drawn walls, doors and windows, and the
-// outer-wall faces (kept as rows with a `boundary_side`, outside the grid). Segments are read with the
-// one column list below and decoded by the one segment decoder; only the world view reads their world
-// address with them.
+// The front door of the floor plan: the `plan_segments` table as the floor-plan changes use it (drawn
+// walls, doors and windows, and the outer-wall faces, kept as rows with a `boundary_side`, outside the
+// grid), the lights, the floor lines and the door locks below. Segments are read with the one column list
+// below and decoded by the one segment decoder; only the world view reads their world address with them.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crypto/secrets.hpp"
 #include "error/result.hpp"
 #include "records/commands/floor_plan.hpp"
 #include "rules/footprint.hpp"
@@ -188,5 +189,98 @@ Result<void> erase_plan_segment(Connection& c, std::string_view id, std::int64_t
 
 // Whether `id` is a door segment (kind door, span 2).
 Result<bool> is_door_segment(Connection& c, std::string_view id);
+
+// The `plan_lights` table: ceiling lights over the grid points of a world, one per point.
+// How many lights hang in world `room_id`.
+Result<std::int64_t> count_plan_lights(Connection& c, std::string_view room_id);
+
+// The light `id`; none when there is no such light.
+Result<std::optional<records::PlanLightDto>> find_plan_light(Connection& c, std::string_view id);
+
+// Whether a light of world `room_id` other than `except_id` hangs over the point.
+Result<bool> plan_light_at(Connection& c, std::string_view room_id, std::string_view except_id, std::int32_t grid_x,
+                           std::int32_t grid_z);
+
+// Inserts a new light (its revision is stored as 1), created and updated now or at `now`.
+// PlanElementOccupied when one already hangs there.
+Result<void> insert_plan_light(Connection& c, const records::PlanLightDto& light);
+Result<void> insert_plan_light(Connection& c, const records::PlanLightDto& light, std::int64_t now);
+// The same with the engine's failure as it is, for a caller that names a taken place itself.
+SqlResult<void> insert_plan_light_row(Connection& c, const records::PlanLightDto& light, std::int64_t now);
+
+// Moves the light at `revision` to the point, raising its revision. PlanElementOccupied when another
+// light took the point meanwhile; RevisionConflict when the light moved on or went.
+Result<void> move_plan_light_to(Connection& c, std::string_view id, std::int32_t grid_x, std::int32_t grid_z,
+                                std::int64_t revision);
+
+// Erases the light at `revision`: RevisionConflict when it moved on, PlanElementNotFound when it is gone.
+Result<void> erase_plan_light(Connection& c, std::string_view id, std::int64_t revision);
+
+// Copies every light of the copied world into the new world at revision 1, created and updated at the
+// copy's time, each taking its copied row id.
+Result<void> copy_world_plan_lights(Connection& c, const WorldRowsCopy& copy);
+
+// The id and revision of every light of a world, bound to its one parameter, for a selection check.
+inline constexpr std::string_view kWorldLightRevisions = "SELECT id, revision FROM plan_lights WHERE room_id = ?";
+
+// Removes every light of the world; answers how many went.
+Result<std::int64_t> remove_world_plan_lights(Connection& c, std::string_view room_id);
+
+// The `floor_lines` table: straight coloured lines painted between two grid points of a world.
+// Inserts a new line (its revision is stored as 1), created and updated now or at `now`.
+Result<void> insert_floor_line(Connection& c, const records::FloorLineDto& line);
+Result<void> insert_floor_line(Connection& c, const records::FloorLineDto& line, std::int64_t now);
+
+// Erases the line at `revision`: RevisionConflict when it moved on, PlanElementNotFound when it is gone.
+Result<void> erase_floor_line(Connection& c, std::string_view id, std::int64_t revision);
+
+// Copies every floor line of the copied world into the new world at revision 1, created and updated at
+// the copy's time, each taking its copied row id.
+Result<void> copy_world_floor_lines(Connection& c, const WorldRowsCopy& copy);
+
+// The id and revision of every line of a world, bound to its one parameter, for a selection check.
+inline constexpr std::string_view kWorldFloorLineRevisions = "SELECT id, revision FROM floor_lines WHERE room_id = ?";
+
+// Removes every line of the world; answers how many went.
+Result<std::int64_t> remove_world_floor_lines(Connection& c, std::string_view room_id);
+
+// The `door_locks` table. A lock keeps its answer twice, never in the clear: as an Argon2id key against
+// which typed answers are tested, and encrypted under the master key. The lock record read back carries
+// the question, the side, the unlock time and the revision only.
+struct DoorLockRow {
+    std::string segment_id;
+    records::DoorSide locked_side = records::DoorSide::Negative;
+    std::string question;
+    crypto::DoorAnswerHash hashed;
+    crypto::EncryptedDoorAnswer encrypted;
+    std::int32_t timeout_seconds = 0;
+};
+
+// Creates the lock of the door or replaces everything of it but its creation time, raising its
+// revision, and answers the lock as stored.
+Result<records::DoorLockDto> upsert_door_lock(Connection& c, const DoorLockRow& lock);
+
+// Deletes the lock of the door; false when it had none.
+Result<bool> delete_door_lock(Connection& c, std::string_view segment_id);
+
+// The stored salt and key of the door's answer; none when the door has no lock.
+struct StoredAnswerHash {
+    std::vector<std::uint8_t> salt;
+    std::vector<std::uint8_t> hash;
+};
+Result<std::optional<StoredAnswerHash>> find_door_answer_hash(Connection& c, std::string_view segment_id);
+
+// The door's answer as encrypted under the master key.
+struct SealedDoorAnswer {
+    std::string segment_id;
+    std::vector<std::uint8_t> ciphertext_and_tag;
+    std::vector<std::uint8_t> nonce;
+};
+Result<std::optional<SealedDoorAnswer>> find_sealed_door_answer(Connection& c, std::string_view segment_id);
+// Every lock's sealed answer, by segment id.
+Result<std::vector<SealedDoorAnswer>> read_sealed_door_answers(Connection& c);
+
+// Stores a newly encrypted answer of the door's lock, raising its revision.
+Result<void> reseal_door_answer(Connection& c, std::string_view segment_id, const crypto::EncryptedDoorAnswer& sealed);
 
 }  // namespace vantarel::storage
