@@ -10,7 +10,7 @@
 #include <string>
 
 #include "storage/database/database.hpp"
-#include "storage/state/workspace_layout.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::bench {
 

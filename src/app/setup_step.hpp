@@ -26,7 +26,6 @@
 #include "platform/dialogs.hpp"
 #include "platform/known_folders.hpp"
 #include "storage/state/local_state.hpp"
-#include "storage/state/workspace_layout.hpp"
 
 namespace vantarel::app {
 

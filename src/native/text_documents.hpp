@@ -12,7 +12,6 @@
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
 #include "storage/state/local_state.hpp"
-#include "storage/state/text_edit_sessions.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::native {

@@ -5,7 +5,6 @@
 
 #include "error/result.hpp"
 #include "storage/state/local_state.hpp"
-#include "storage/state/workspace_layout.hpp"
 
 namespace vantarel::use_cases {
 

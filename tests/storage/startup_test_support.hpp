@@ -14,7 +14,6 @@
 #include "diagnostics/service.hpp"
 #include "platform/world_backup_files.hpp"
 #include "storage/state/local_state.hpp"
-#include "storage/state/workspace_layout.hpp"
 #include "storage_test_support.hpp"
 #include "support/process_log.hpp"
 #include "use_cases/storage_startup.hpp"

@@ -15,7 +15,6 @@
 #include "records/commands/presence.hpp"
 #include "storage/database/database.hpp"
 #include "storage/state/local_state.hpp"
-#include "storage/state/workspace_layout.hpp"
 
 namespace vantarel::app::background {
 

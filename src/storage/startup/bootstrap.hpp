@@ -11,7 +11,6 @@
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
 #include "storage/state/local_state.hpp"
-#include "storage/state/workspace_layout.hpp"
 #include "templates/default_template.hpp"
 
 namespace vantarel::storage {

@@ -1,11 +1,14 @@
 #pragma once
-// The local storage state that the storage start-up returns and the set-up step registers as the state
-// object "state". A copy copies the texts and paths and shares every handle below them.
+// The front door of the state: the local storage state that the storage start-up returns and the set-up
+// step registers as the state object "state", with the workspace layout and the text-editing sessions it
+// holds. A copy copies the texts and paths and shares every handle below them.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,11 +16,41 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "storage/state/text_edit_sessions.hpp"
-#include "storage/state/workspace_layout.hpp"
+#include "records/workspace/active_layout.hpp"
 #include "util/owned_mutex.hpp"
+#include "util/sha.hpp"
 
 namespace vantarel::storage {
+
+// The active workspace layout: where the open workspace keeps its files and which device this is. The
+// set-up step receives it from opening the workspace and hands it to the storage start-up unchanged.
+using WorkspaceLayout = records::workspace::ActiveWorkspaceLayout;
+
+// The reserved metadata folder's name below the managed root.
+inline constexpr const char* kMetadataFolderName = ".vantarel";
+
+// The in-memory store of text-editing sessions: a read of a document below the managed root opens one,
+// and a save must name it, so that a save writes the file back in the encoding and line-ending style it
+// had when it was read and only over the bytes that were read. Sessions live only in memory.
+enum class TextEncoding : std::uint8_t { Utf8, Utf8Bom, Utf16Le, Utf16Be };
+enum class LineEnding : std::uint8_t { Lf, CrLf, Cr };
+
+struct TextEditSession {
+    std::filesystem::path path;
+    util::Sha256Digest digest{};  // of the file's bytes as last read or written
+    std::optional<std::string> identity_kind;
+    std::optional<std::string> identity_value;
+    TextEncoding encoding = TextEncoding::Utf8;
+    LineEnding line_ending = LineEnding::Lf;
+    std::chrono::steady_clock::time_point stamp;  // opened, or last saved
+};
+
+struct TextEditSessions {
+    std::mutex mutex;
+    std::map<std::string, TextEditSession> sessions;  // by canonical session identifier
+    // The monotonic clock; tests move it to check the session lifetime.
+    std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+};
 
 class DatabasePool;
 class WriteGate;

@@ -4,7 +4,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
-#include "storage/state/workspace_layout.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
 

@@ -12,7 +12,7 @@
 #include "records/commands/presence.hpp"
 #include "storage/database/database.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/state/workspace_layout.hpp"
+#include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {
 
