@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -14,11 +15,12 @@ namespace vantarel::storage {
 // A row's net change: its values before the recording's first write to it (when it was there) and now
 // (when it is); each value serialized as the changeset holds it.
 struct RowRecorder::Row {
+    std::string key;  // its primary key's values, serialized
     bool existed = false;
     bool exists = false;
     bool indirect = true;
-    std::vector<std::string> before;
-    std::vector<std::string> now;
+    std::string before;  // the row's values one after the other
+    std::string now;
 };
 
 // A watched table as the changeset describes it: its columns and, for each, its place in the primary
@@ -28,8 +30,8 @@ struct RowRecorder::Table {
     bool read = false;
     std::vector<std::string> columns;
     std::vector<std::uint8_t> primary;
-    std::vector<Row> rows;                   // in the order first written
-    std::unordered_map<std::string, std::size_t> by_key;  // the primary key's values, serialized
+    std::deque<Row> rows;  // in the order first written; a row stays where it is
+    std::unordered_map<std::string_view, std::size_t> by_key;  // each row's own key
 };
 
 namespace {
@@ -70,8 +72,7 @@ void put_u64(std::string& out, std::uint64_t v) {
     for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xff));
 }
 
-std::string serialized(sqlite3_value* value) {
-    std::string out;
+void append_serialized(std::string& out, sqlite3_value* value) {
     const int type = sqlite3_value_type(value);
     out.push_back(static_cast<char>(type));
     switch (type) {
@@ -97,11 +98,10 @@ std::string serialized(sqlite3_value* value) {
     default:
         break;
     }
-    return out;
 }
 
 // Values the extension counts as unchanged: the same type and bytes (a real compared as a number).
-bool same_value(const std::string& a, const std::string& b) {
+bool same_value(std::string_view a, std::string_view b) {
     if (a.size() == 9 && b.size() == 9 && a[0] == SQLITE_FLOAT && b[0] == SQLITE_FLOAT) {
         std::uint64_t x = 0, y = 0;
         for (int i = 1; i < 9; ++i) {
@@ -114,6 +114,40 @@ bool same_value(const std::string& a, const std::string& b) {
         return dx == dy;
     }
     return a == b;
+}
+
+// The values of a row written one after the other, split again (a damaged run ends the split early).
+std::vector<std::string_view> split_values(std::string_view row) {
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at < row.size()) {
+        std::size_t size = 1;
+        const auto type = static_cast<unsigned char>(row[at]);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            size = 9;
+        } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+            std::uint64_t length = 0;
+            std::size_t i = at + 1;
+            for (int n = 0; i < row.size() && n < 9; ++n, ++i) {
+                const auto byte = static_cast<unsigned char>(row[i]);
+                if (n == 8) {
+                    length = (length << 8) | byte;
+                    ++i;
+                    break;
+                }
+                length = (length << 7) | (byte & 0x7f);
+                if ((byte & 0x80) == 0) {
+                    ++i;
+                    break;
+                }
+            }
+            size = (i - at) + static_cast<std::size_t>(length);
+        }
+        if (at + size > row.size()) break;
+        out.push_back(row.substr(at, size));
+        at += size;
+    }
+    return out;
 }
 
 // Each watched table's columns, read once per process: every database the program records on is at the
@@ -221,43 +255,45 @@ void RowRecorder::take(int op, const char* table_name) {
         table->read = true;
     }
     if (std::all_of(table->primary.begin(), table->primary.end(), [](std::uint8_t p) { return p == 0; })) return;
-    const auto values = [&](bool after) {
-        std::vector<std::string> out(static_cast<std::size_t>(count));
+    // The row's values one after the other, and its primary key's values (empty when one is NULL).
+    const auto values = [&](bool after, std::string& key) {
+        std::string out;
+        key.clear();
+        bool null_key = false;
         for (int i = 0; i < count; ++i) {
             sqlite3_value* value = nullptr;
-            if ((after ? sqlite3_preupdate_new(db_, i, &value) : sqlite3_preupdate_old(db_, i, &value)) == SQLITE_OK &&
-                value != nullptr)
-                out[static_cast<std::size_t>(i)] = serialized(value);
+            const std::size_t from = out.size();
+            if ((after ? sqlite3_preupdate_new(db_, i, &value) : sqlite3_preupdate_old(db_, i, &value)) != SQLITE_OK ||
+                value == nullptr)
+                out.push_back('\0');
+            else
+                append_serialized(out, value);
+            if (table->primary[static_cast<std::size_t>(i)] == 0) continue;
+            null_key = null_key || out[from] == '\0' || out[from] == SQLITE_NULL;
+            key.append(out, from, std::string::npos);
         }
+        if (null_key) key.clear();
         return out;
     };
-    // The key a write is filed under: the new row's for an insert, the old row's otherwise.
-    const auto key_of = [&](const std::vector<std::string>& row, bool& has_null) {
-        std::string key;
-        has_null = false;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            if (table->primary[i] == 0) continue;
-            if (row[i].empty() || row[i][0] == SQLITE_NULL) has_null = true;
-            key += row[i];
-        }
-        return key;
-    };
     const bool indirect = sqlite3_preupdate_depth(db_) > 0;
-    std::vector<std::string> before;
-    std::vector<std::string> after;
-    if (op != SQLITE_INSERT) before = values(false);
-    if (op != SQLITE_DELETE) after = values(true);
-    bool null_key = false;
-    const std::string key = key_of(op == SQLITE_INSERT ? after : before, null_key);
-    if (null_key) return;
+    std::string before;
+    std::string after;
+    std::string old_key;
+    std::string new_key;
+    if (op != SQLITE_INSERT) before = values(false, old_key);
+    if (op != SQLITE_DELETE) after = values(true, new_key);
+    // The key a write is filed under: the new row's for an insert, the old row's otherwise.
+    const std::string& key = op == SQLITE_INSERT ? new_key : old_key;
+    if (key.empty()) return;
     auto at = table->by_key.find(key);
     if (at == table->by_key.end()) {
         Row row;
         row.existed = op != SQLITE_INSERT;
-        if (row.existed) row.before = before;
+        if (row.existed) row.before = std::move(before);
         row.indirect = indirect;
-        at = table->by_key.emplace(key, table->rows.size()).first;
+        row.key = key;
         table->rows.push_back(std::move(row));
+        at = table->by_key.emplace(table->rows.back().key, table->rows.size() - 1).first;
     } else if (!indirect) {
         table->rows[at->second].indirect = false;
     }
@@ -268,9 +304,7 @@ void RowRecorder::take(int op, const char* table_name) {
         row.now.clear();
         return;
     }
-    bool null_new = false;
-    const std::string new_key = key_of(after, null_new);
-    if (new_key == key) {
+    if (op == SQLITE_INSERT || new_key == key) {
         row.exists = true;
         row.now = std::move(after);
         return;
@@ -278,13 +312,14 @@ void RowRecorder::take(int op, const char* table_name) {
     // The key moved: the row under the old one is gone, and the new key is written as a row made.
     row.exists = false;
     row.now.clear();
-    if (null_new) return;
+    if (new_key.empty()) return;
     auto moved = table->by_key.find(new_key);
     if (moved == table->by_key.end()) {
         Row made;
         made.indirect = indirect;
-        moved = table->by_key.emplace(new_key, table->rows.size()).first;
+        made.key = new_key;
         table->rows.push_back(std::move(made));
+        moved = table->by_key.emplace(table->rows.back().key, table->rows.size() - 1).first;
     } else if (!indirect) {
         table->rows[moved->second].indirect = false;
     }
@@ -302,20 +337,30 @@ SqlResult<UndoChangeset> RowRecorder::changes() const {
             if (!row.existed && row.exists) {
                 record.push_back(static_cast<char>(SQLITE_INSERT));
                 record.push_back(row.indirect ? 1 : 0);
-                for (const std::string& value : row.now) record += value;
+                record += row.now;
             } else if (row.existed && !row.exists) {
                 record.push_back(static_cast<char>(SQLITE_DELETE));
                 record.push_back(row.indirect ? 1 : 0);
-                for (const std::string& value : row.before) record += value;
+                record += row.before;
             } else if (row.existed && row.exists) {
                 std::string old_values;
                 std::string new_values;
                 bool changed_any = false;
-                for (std::size_t i = 0; i < row.before.size(); ++i) {
-                    const bool changed = !same_value(row.before[i], row.now[i]);
+                const std::vector<std::string_view> before = split_values(row.before);
+                const std::vector<std::string_view> now = split_values(row.now);
+                if (before.size() != table->primary.size() || now.size() != table->primary.size())
+                    return Unexpected(SqlFailure::engine(SQLITE_CORRUPT, "the undo record could not be read"));
+                for (std::size_t i = 0; i < before.size(); ++i) {
+                    const bool changed = !same_value(before[i], now[i]);
                     changed_any = changed_any || changed;
-                    old_values += changed || table->primary[i] != 0 ? row.before[i] : std::string(1, '\0');
-                    new_values += changed ? row.now[i] : std::string(1, '\0');
+                    if (changed || table->primary[i] != 0)
+                        old_values += before[i];
+                    else
+                        old_values.push_back('\0');
+                    if (changed)
+                        new_values += now[i];
+                    else
+                        new_values.push_back('\0');
                 }
                 if (!changed_any) continue;
                 record.push_back(static_cast<char>(SQLITE_UPDATE));
