@@ -461,9 +461,9 @@ std::vector<std::string> read_changes(const UndoChangeset& changes) {
     std::vector<std::string> out;
     if (changes.empty()) return out;
     sqlite3_changeset_iter* iterator = nullptr;
-    EXPECT_EQ(sqlite3changeset_start(&iterator, static_cast<int>(changes.size()),
-                                     const_cast<std::uint8_t*>(changes.data())),
-              SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3changeset_start(&iterator, static_cast<int>(changes.size()), const_cast<std::uint8_t*>(changes.data())),
+        SQLITE_OK);
     while (sqlite3changeset_next(iterator) == SQLITE_ROW) {
         const char* table = nullptr;
         int columns = 0, op = 0, indirect = 0;
@@ -471,15 +471,16 @@ std::vector<std::string> read_changes(const UndoChangeset& changes) {
         int primary_count = 0;
         sqlite3changeset_op(iterator, &table, &columns, &op, &indirect);
         sqlite3changeset_pk(iterator, &primary, &primary_count);
-        std::string text = std::string(table) + " op " + std::to_string(op) + " indirect " + std::to_string(indirect) +
-                           " key";
+        std::string text =
+            std::string(table) + " op " + std::to_string(op) + " indirect " + std::to_string(indirect) + " key";
         for (int i = 0; i < primary_count; ++i) text += " " + std::to_string(primary[i]);
         for (int side = 0; side < 2; ++side) {
             text += side == 0 ? " old:" : " new:";
             for (int i = 0; i < columns; ++i) {
                 sqlite3_value* value = nullptr;
-                const int got = side == 0 ? (op == SQLITE_INSERT ? SQLITE_MISUSE : sqlite3changeset_old(iterator, i, &value))
-                                          : (op == SQLITE_DELETE ? SQLITE_MISUSE : sqlite3changeset_new(iterator, i, &value));
+                const int got = side == 0
+                                    ? (op == SQLITE_INSERT ? SQLITE_MISUSE : sqlite3changeset_old(iterator, i, &value))
+                                    : (op == SQLITE_DELETE ? SQLITE_MISUSE : sqlite3changeset_new(iterator, i, &value));
                 if (got != SQLITE_OK || value == nullptr) {
                     text += " -";
                     continue;
@@ -544,7 +545,8 @@ UndoChangeset recorder_record(const std::string& sql) {
         if (auto ran = c.execute(sql); !ran) return Unexpected(std::move(ran).error());
         return recorded_changes(**recorder);
     });
-    EXPECT_TRUE(changes) << (changes ? "" : changes.error().message() + " " + changes.error().result_code().value_or(""));
+    EXPECT_TRUE(changes) << (changes ? ""
+                                     : changes.error().message() + " " + changes.error().result_code().value_or(""));
     return changes ? *changes : UndoChangeset{};
 }
 

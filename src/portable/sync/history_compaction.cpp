@@ -139,7 +139,8 @@ Result<void> take_in_checkpoints(Connection& connection, const ActiveWorkspaceLa
 }
 
 // What the peers counted now (heard from within the retention window) have passed.
-Result<std::vector<ws::VectorClock>> counted_peer_clocks(Connection& connection, const ActiveWorkspaceLayout& workspace) {
+Result<std::vector<ws::VectorClock>> counted_peer_clocks(Connection& connection,
+                                                         const ActiveWorkspaceLayout& workspace) {
     std::vector<ws::VectorClock> out;
     const std::int64_t now = util::utc_now_millis();
     for (const storage::PeerPassedClock& peer :
@@ -174,7 +175,7 @@ Result<ws::VectorClock> read_passed_horizon(Connection& connection, const Active
 }
 
 Result<std::optional<std::uint64_t>> own_sequence_passed_by_peers(Connection& connection,
-                                                                   const ActiveWorkspaceLayout& workspace) {
+                                                                  const ActiveWorkspaceLayout& workspace) {
     std::optional<std::uint64_t> passed;
     for (const ws::VectorClock& clock : VANTAREL_TRY(counted_peer_clocks(connection, workspace))) {
         const std::uint64_t entry = clock_entry(clock, workspace.device_id);

@@ -45,7 +45,7 @@ Result<records::workspace::VectorClock> read_passed_horizon(storage::Connection&
 
 // The least of this device's sequence that every peer counted now has passed; none without a peer.
 Result<std::optional<std::uint64_t>> own_sequence_passed_by_peers(storage::Connection& connection,
-                                                                   const ActiveWorkspaceLayout& workspace);
+                                                                  const ActiveWorkspaceLayout& workspace);
 
 // What the envelope says its device had passed, kept for the horizon; inside the envelope's apply
 // transaction. Nothing for the local device's own envelopes.

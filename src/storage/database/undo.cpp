@@ -30,7 +30,7 @@ struct RowRecorder::Table {
     bool read = false;
     std::vector<std::string> columns;
     std::vector<std::uint8_t> primary;
-    std::deque<Row> rows;  // in the order first written; a row stays where it is
+    std::deque<Row> rows;                                      // in the order first written; a row stays where it is
     std::unordered_map<std::string_view, std::size_t> by_key;  // each row's own key
 };
 
@@ -76,9 +76,7 @@ void append_serialized(std::string& out, sqlite3_value* value) {
     const int type = sqlite3_value_type(value);
     out.push_back(static_cast<char>(type));
     switch (type) {
-    case SQLITE_INTEGER:
-        put_u64(out, static_cast<std::uint64_t>(sqlite3_value_int64(value)));
-        break;
+    case SQLITE_INTEGER: put_u64(out, static_cast<std::uint64_t>(sqlite3_value_int64(value))); break;
     case SQLITE_FLOAT: {
         const double d = sqlite3_value_double(value);
         std::uint64_t bits = 0;
@@ -88,15 +86,14 @@ void append_serialized(std::string& out, sqlite3_value* value) {
     }
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-        const void* bytes = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
-                                                : sqlite3_value_blob(value);
+        const void* bytes =
+            type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
         const int size = sqlite3_value_bytes(value);
         put_varint(out, static_cast<std::uint64_t>(size));
         if (size > 0) out.append(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -167,8 +164,8 @@ bool still_matches(sqlite3* db, std::string_view table, const TableColumns& know
     const std::string name(table);
     for (std::size_t i = 0; i < known.columns.size(); ++i) {
         int in_primary = 0;
-        if (sqlite3_table_column_metadata(db, "main", name.c_str(), known.columns[i].c_str(), nullptr, nullptr,
-                                          nullptr, &in_primary, nullptr) != SQLITE_OK ||
+        if (sqlite3_table_column_metadata(db, "main", name.c_str(), known.columns[i].c_str(), nullptr, nullptr, nullptr,
+                                          &in_primary, nullptr) != SQLITE_OK ||
             (in_primary != 0) != (known.primary[i] != 0))
             return false;
     }
@@ -226,8 +223,8 @@ RowRecorder::~RowRecorder() {
         sqlite3_preupdate_hook(db_, nullptr, nullptr);
 }
 
-void RowRecorder::on_write(void* self, sqlite3* db, int op, const char* database, const char* table,
-                           sqlite3_int64, sqlite3_int64) {
+void RowRecorder::on_write(void* self, sqlite3* db, int op, const char* database, const char* table, sqlite3_int64,
+                           sqlite3_int64) {
     auto* recorder = static_cast<RowRecorder*>(self);
     for (; recorder != nullptr; recorder = static_cast<RowRecorder*>(recorder->previous_))
         if (std::strcmp(database, "main") == 0 && db == recorder->db_) recorder->take(op, table);
@@ -237,7 +234,9 @@ void RowRecorder::take(int op, const char* table_name) {
     if (failure_) return;
     Table* table = nullptr;
     for (const auto& each : tables_)
-        if (sqlite3_stricmp(std::string(each->name).c_str(), table_name) == 0) table = each.get();
+        if (sqlite3_strnicmp(each->name.data(), table_name, static_cast<int>(each->name.size())) == 0 &&
+            table_name[each->name.size()] == '\0')
+            table = each.get();
     if (table == nullptr) return;
     const int count = sqlite3_preupdate_count(db_);
     if (!table->read || static_cast<int>(table->columns.size()) != count) {

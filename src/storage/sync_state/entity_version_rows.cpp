@@ -102,7 +102,8 @@ Result<std::int64_t> count_entity_versions(Connection& c) {
 
 Result<LiveEntityWeight> read_live_entity_weight(Connection& c) {
     Statement read = VANTAREL_TRY(prepare(
-        c, "SELECT count(*), coalesce(sum(length(payload_json)), 0) FROM portable_entity_versions WHERE tombstone = 0"));
+        c,
+        "SELECT count(*), coalesce(sum(length(payload_json)), 0) FROM portable_entity_versions WHERE tombstone = 0"));
     if (!VANTAREL_TRY(step(read))) return LiveEntityWeight{};
     return LiveEntityWeight{read.column_int64(0), read.column_int64(1)};
 }

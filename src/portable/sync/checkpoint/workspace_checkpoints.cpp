@@ -104,12 +104,11 @@ void for_each_named_file_size(const fs::path& folder, std::uint64_t lowest, std:
 // checkpoint that lags holds them for every device: so a checkpoint is also due once the change files it
 // would let go weigh a quarter of it. Its size is that of this device's last one (the larger of its files
 // under that sequence: a device that publishes nothing writes them all under one), or before the first
-// what it will hold at least: the live payloads, each in its entity's frame. Its own files count only as far as every peer has
-// passed them (none go before): an editor follows the checkpoints of a device that only watches instead
-// of covering what that device still holds. Without a peer they do not count: a device alone holds
-// nothing another could let go, and the interval decides.
-// The least an entity's members but its payload take in a checkpoint file (its kind, three ids, its
-// clock, their names and the indentation: over 300 bytes for a light).
+// what it will hold at least: the live payloads, each in its entity's frame. Its own files count only as far as every
+// peer has passed them (none go before): an editor follows the checkpoints of a device that only watches instead of
+// covering what that device still holds. Without a peer they do not count: a device alone holds nothing another could
+// let go, and the interval decides. The least an entity's members but its payload take in a checkpoint file (its kind,
+// three ids, its clock, their names and the indentation: over 300 bytes for a light).
 constexpr std::uintmax_t kCheckpointEntityFrame = 256;
 
 struct Weighing {
