@@ -16,10 +16,11 @@
 //
 // BM_OneEditorAndOneWatcher: one device edits (one change per envelope, 5,000 envelopes, about an hour of
 // steady editing at the rate the program was measured at), the other only applies, a pass every 80 of
-// the editor's envelopes (its 60 s timer). Every 250 envelopes it prints the metadata folder against its
-// floor: the newest two checkpoints of each device plus the change files that no device's newest
-// checkpoint covers yet (goal: within 1.2x), and at the end the worst after any envelope once the
-// watcher's first checkpoint exists, the worst of those printed and the last.
+// the editor's envelopes (its 60 s timer) before the editor's next one. After every envelope it measures
+// the metadata folder against its floor: the newest two checkpoints of each device plus the change files
+// that no device's newest checkpoint covers yet (goal: within 1.2x), and prints it every 250 envelopes;
+// at the end the worst after any envelope, the worst of those printed, the last, and the worst in the
+// moment between a watcher's pass and the editor's next cycle.
 
 #include <benchmark/benchmark.h>
 
@@ -305,7 +306,7 @@ struct WatchFigures {
 WatchFigures watch_worst;
 WatchFigures watch_worst_printed;
 WatchFigures watch_end;
-int watcher_from = 0;
+WatchFigures watch_pass_worst;
 bool watched = false;
 
 // The newest checkpoint of each device's folder (the one that holds the most of its highest sequence),
@@ -342,28 +343,26 @@ void BM_OneEditorAndOneWatcher(benchmark::State& state) {
         Device& editor = *devices[0];
         Device& watcher = *devices[1];
         std::printf("%10s %14s %14s %8s %7s\n", "envelopes", "folder bytes", "floor bytes", "ratio", "files");
-        const fs::path watcher_checkpoints = root.path() / ".vantarel" / "checkpoints" / kDevices[1];
-        bool watcher_seen = false;
         for (int made = 1; made <= kEditorEnvelopes; ++made) {
+            if (made % kEnvelopesPerWatcherPass == 0) {
+                watcher.cycle();
+                // Until the editor's next cycle (under a second in use) the watcher's new checkpoint covers
+                // the editor's files since its own last one.
+                WatchFigures passed = measure_against_floor(editor, root.path());
+                passed.envelopes = made - 1;
+                if (passed.ratio() > watch_pass_worst.ratio()) watch_pass_worst = passed;
+            }
             editor.change(next);
             editor.cycle();
-            if (made % kEnvelopesPerWatcherPass == 0) watcher.cycle();
-            // After every envelope once the editor's compaction has seen the watcher's first checkpoint
-            // (before it the watcher's position counts for nothing), printed every 250.
-            const bool printed = made % kEnvelopesPerSample == 0;
-            if (watcher_from == 0) {
-                if (watcher_seen) watcher_from = made;
-                watcher_seen = fs::is_directory(watcher_checkpoints) && !fs::is_empty(watcher_checkpoints);
-                if (watcher_from == 0 && !printed) continue;
-            }
+            // After every envelope, printed every 250.
             WatchFigures sample = measure_against_floor(editor, root.path());
             sample.envelopes = made;
-            if (printed)
+            if (made % kEnvelopesPerSample == 0) {
                 std::printf("%10d %14ju %14ju %7.2fx %7zu\n", made, sample.metadata, sample.floor, sample.ratio(),
                             sample.files);
-            if (watcher_from != 0 && sample.ratio() > watch_worst.ratio()) watch_worst = sample;
-            if (printed && watcher_from != 0 && sample.ratio() > watch_worst_printed.ratio())
-                watch_worst_printed = sample;
+                if (sample.ratio() > watch_worst_printed.ratio()) watch_worst_printed = sample;
+            }
+            if (sample.ratio() > watch_worst.ratio()) watch_worst = sample;
             watch_end = sample;
         }
         watched = true;
@@ -379,11 +378,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (watched) {
-        std::printf("one editor, one watcher: counted from %d envelopes (the watcher's first checkpoint seen)\n",
-                    watcher_from);
         for (const auto& [what, f] : {std::pair{"one editor, one watcher, worst after any envelope", watch_worst},
                                       std::pair{"one editor, one watcher, worst printed", watch_worst_printed},
-                                      std::pair{"one editor, one watcher, at the end", watch_end}})
+                                      std::pair{"one editor, one watcher, at the end", watch_end},
+                                      std::pair{"one editor, one watcher, worst between a watcher's pass and the "
+                                                "editor's next cycle",
+                                                watch_pass_worst}})
             std::printf(
                 "%s (%d envelopes): metadata folder %ju bytes against its floor %ju; %.2fx (goal <= 1.2x); "
                 "%zu change files of the editor\n",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "storage/database/transaction.hpp"
+#include "storage/database/undo_record.hpp"
 #include "storage/undo/undo_restore.hpp"
 #include "storage_test_support.hpp"
 
@@ -446,6 +447,154 @@ TEST_F(Undo, EachBracketEndingLeavesTheSlotAsItSays) {
         if (ending.disk_change_after) {
             EXPECT_EQ(std::get<CreatedFolderChange>(after->disk_change->change).path, "/workspace/New");
         }
+    }
+}
+
+}  // namespace
+}  // namespace vantarel::storage
+
+namespace vantarel::storage {
+namespace {
+
+// A changeset as its reader sees it: per change its table, operation, flag and values, in order.
+std::vector<std::string> read_changes(const UndoChangeset& changes) {
+    std::vector<std::string> out;
+    if (changes.empty()) return out;
+    sqlite3_changeset_iter* iterator = nullptr;
+    EXPECT_EQ(
+        sqlite3changeset_start(&iterator, static_cast<int>(changes.size()), const_cast<std::uint8_t*>(changes.data())),
+        SQLITE_OK);
+    while (sqlite3changeset_next(iterator) == SQLITE_ROW) {
+        const char* table = nullptr;
+        int columns = 0, op = 0, indirect = 0;
+        unsigned char* primary = nullptr;
+        int primary_count = 0;
+        sqlite3changeset_op(iterator, &table, &columns, &op, &indirect);
+        sqlite3changeset_pk(iterator, &primary, &primary_count);
+        std::string text =
+            std::string(table) + " op " + std::to_string(op) + " indirect " + std::to_string(indirect) + " key";
+        for (int i = 0; i < primary_count; ++i) text += " " + std::to_string(primary[i]);
+        for (int side = 0; side < 2; ++side) {
+            text += side == 0 ? " old:" : " new:";
+            for (int i = 0; i < columns; ++i) {
+                sqlite3_value* value = nullptr;
+                const int got = side == 0
+                                    ? (op == SQLITE_INSERT ? SQLITE_MISUSE : sqlite3changeset_old(iterator, i, &value))
+                                    : (op == SQLITE_DELETE ? SQLITE_MISUSE : sqlite3changeset_new(iterator, i, &value));
+                if (got != SQLITE_OK || value == nullptr) {
+                    text += " -";
+                    continue;
+                }
+                const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_blob(value));
+                text += " " + std::to_string(sqlite3_value_type(value)) + ":" +
+                        std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
+            }
+        }
+        out.push_back(std::move(text));
+    }
+    EXPECT_EQ(sqlite3changeset_finalize(iterator), SQLITE_OK);
+    return out;
+}
+
+// A copy of one database holding the worlds (their random bytes the same in every copy).
+PoolHandle worlds_copy(const TempDir& dir) {
+    static TempDir origin_dir;
+    static const std::filesystem::path origin = [] {
+        PoolHandle pool = testing::fresh_database(origin_dir);
+        exec_ok(*pool, kWorlds);
+        const std::filesystem::path file = origin_dir / "worlds.sqlite3";
+        exec_ok(*pool, "VACUUM INTO '" + file.string() + "'");
+        return file;
+    }();
+    std::filesystem::copy_file(origin, dir / "vantarel.sqlite3");
+    return testing::open_pool(dir / "vantarel.sqlite3");
+}
+
+// The same writes recorded by SQLite's session extension, on a copy of its own.
+UndoChangeset session_record(const std::string& sql) {
+    TempDir dir;
+    PoolHandle pool = worlds_copy(dir);
+    auto changes = pool->run([&](Connection& c) -> SqlResult<UndoChangeset> {
+        sqlite3_session* session = nullptr;
+        EXPECT_EQ(sqlite3session_create(c.handle(), "main", &session), SQLITE_OK);
+        for (const std::string_view table : kUndoWorldTables)
+            sqlite3session_attach(session, std::string(table).c_str());
+        for (const ClearedReference& reference : kClearedReferences)
+            sqlite3session_attach(session, std::string(reference.table).c_str());
+        auto ran = c.execute(sql);
+        int size = 0;
+        void* bytes = nullptr;
+        EXPECT_EQ(sqlite3session_changeset(session, &size, &bytes), SQLITE_OK);
+        const auto* first = static_cast<const std::uint8_t*>(bytes);
+        UndoChangeset out(first, first + size);
+        sqlite3_free(bytes);
+        sqlite3session_delete(session);
+        if (!ran) return Unexpected(std::move(ran).error());
+        return out;
+    });
+    EXPECT_TRUE(changes);
+    return changes ? *changes : UndoChangeset{};
+}
+
+UndoChangeset recorder_record(const std::string& sql) {
+    TempDir dir;
+    PoolHandle pool = worlds_copy(dir);
+    auto changes = pool->run([&](Connection& c) -> SqlResult<UndoChangeset> {
+        auto recorder = start_undo_session(c);
+        if (!recorder) return Unexpected(std::move(recorder).error());
+        if (auto ran = c.execute(sql); !ran) return Unexpected(std::move(ran).error());
+        return recorded_changes(**recorder);
+    });
+    EXPECT_TRUE(changes) << (changes ? ""
+                                     : changes.error().message() + " " + changes.error().result_code().value_or(""));
+    return changes ? *changes : UndoChangeset{};
+}
+
+// The undo's record holds what SQLite's session extension would have written for the same writes: the
+// same bytes where each table has one changed row, the same changes where the order of rows within a
+// table is the extension's hash order.
+TEST(UndoRecord, HoldsWhatTheSessionExtensionWrites) {
+    const char* cases[] = {
+        "UPDATE boxes SET grid_x = 9, revision = revision + 1 WHERE id = 'box-1'",
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
+        " VALUES ('seg-new', 'room-a', 20, 20, 'vertical', 'wall', 2, 2)",
+        "DELETE FROM wall_posters WHERE id = 'poster-net'",
+        "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri)"
+        " VALUES ('room-b', 'wall_poster', 'poster-net-2', 'world_uri', 'https://example.net/w.json');"
+        "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at)"
+        " VALUES ('poster-net-2', 'seg-b', 'positive', 'internet_world', 'Far', 2, 2)",
+        "DELETE FROM boxes WHERE room_id = 'room-b'; DELETE FROM managed_global_references WHERE world_id = 'room-b';"
+        "DELETE FROM rooms WHERE id = 'room-b'; DELETE FROM folder_sources WHERE id = 'src-2'",
+        "UPDATE app_preferences SET walk_speed = 12.5 WHERE id = 1",
+        // A row made and changed; made and removed; changed and changed back; removed and made again.
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
+        " VALUES ('seg-new', 'room-a', 20, 20, 'vertical', 'wall', 2, 2); UPDATE plan_segments SET grid_x = 21"
+        " WHERE id = 'seg-new'",
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
+        " VALUES ('seg-new', 'room-a', 20, 20, 'vertical', 'wall', 2, 2); DELETE FROM plan_segments"
+        " WHERE id = 'seg-new'",
+        "UPDATE boxes SET grid_x = grid_x + 1 WHERE id = 'box-1'; UPDATE boxes SET grid_x = grid_x - 1 WHERE id = 'box-1'",
+        "UPDATE boxes SET grid_x = 9 WHERE id = 'box-1'; UPDATE boxes SET grid_z = 7 WHERE id = 'box-1'",
+        "DELETE FROM plan_lights WHERE id = 'light-b'; INSERT INTO plan_lights (id, room_id, grid_x, grid_z,"
+        " created_at, updated_at) VALUES ('light-b', 'room-b', 4, 3, 2, 2)",
+        "DELETE FROM plan_lights WHERE id = 'light-b'; INSERT INTO plan_lights (id, room_id, grid_x, grid_z,"
+        " created_at, updated_at) VALUES ('light-b', 'room-b', 3, 3, 1, 1)",
+        "UPDATE app_preferences SET walk_speed = 12.5 WHERE id = 1; UPDATE app_preferences SET walk_speed = 13.0"
+        " WHERE id = 1",
+        "UPDATE plan_lights SET id = 'light-c' WHERE id = 'light-b'",
+        "UPDATE plan_lights SET id = 'light-c' WHERE id = 'light-b'; INSERT INTO plan_lights (id, room_id, grid_x, grid_z,"
+        " created_at, updated_at) VALUES ('light-b', 'room-b', 5, 5, 2, 2)",
+    };
+    for (const char* sql : cases) {
+        const UndoChangeset expected = session_record(sql);
+        const UndoChangeset recorded = recorder_record(sql);
+        std::vector<std::string> want = read_changes(expected);
+        std::vector<std::string> got = read_changes(recorded);
+        if (want.size() <= 1) EXPECT_EQ(recorded, expected) << sql;
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << sql;
+        EXPECT_EQ(recorded.size(), expected.size()) << sql;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "portable/sync/change_files.hpp"
@@ -137,6 +138,17 @@ Result<void> take_in_checkpoints(Connection& connection, const ActiveWorkspaceLa
     return {};
 }
 
+// What the peers counted now (heard from within the retention window) have passed.
+Result<std::vector<ws::VectorClock>> counted_peer_clocks(Connection& connection,
+                                                         const ActiveWorkspaceLayout& workspace) {
+    std::vector<ws::VectorClock> out;
+    const std::int64_t now = util::utc_now_millis();
+    for (const storage::PeerPassedClock& peer :
+         VANTAREL_TRY(storage::read_peer_passed_clocks(connection, workspace.device_id)))
+        if (now - peer.seen_at <= kDeviceRetentionMillis) out.push_back(stored_clock(peer.vector_clock_json));
+    return out;
+}
+
 Result<std::size_t> remove_passed_own_files(const ActiveWorkspaceLayout& workspace, std::uint64_t applied_everywhere,
                                             std::optional<std::uint64_t> covered) {
     if (!covered) return 0;
@@ -157,20 +169,32 @@ Result<ws::VectorClock> read_passed_horizon(Connection& connection, const Active
     ws::VectorClock horizon = VANTAREL_TRY(load_device_clocks(connection));
     for (const std::string& device : device_folders)
         if (device != workspace.device_id) VANTAREL_TRY(storage::note_peer_device(connection, device));
-    const std::int64_t now = util::utc_now_millis();
-    for (const storage::PeerPassedClock& peer :
-         VANTAREL_TRY(storage::read_peer_passed_clocks(connection, workspace.device_id))) {
-        if (now - peer.seen_at > kDeviceRetentionMillis) continue;
-        const ws::VectorClock clock = stored_clock(peer.vector_clock_json);
+    for (const ws::VectorClock& clock : VANTAREL_TRY(counted_peer_clocks(connection, workspace)))
         for (auto& [device, counter] : horizon) counter = std::min(counter, clock_entry(clock, device));
-    }
     return horizon;
+}
+
+Result<std::optional<std::uint64_t>> own_sequence_passed_by_peers(Connection& connection,
+                                                                  const ActiveWorkspaceLayout& workspace) {
+    std::optional<std::uint64_t> passed;
+    for (const ws::VectorClock& clock : VANTAREL_TRY(counted_peer_clocks(connection, workspace))) {
+        const std::uint64_t entry = clock_entry(clock, workspace.device_id);
+        passed = passed ? std::min(*passed, entry) : entry;
+    }
+    return passed;
 }
 
 Result<void> note_applied_peer_envelope(Connection& connection, const ActiveWorkspaceLayout& workspace,
                                         const ws::ChangeEnvelope& envelope) {
     if (envelope.device_id == workspace.device_id) return {};
     return take_in_peer_clock(connection, workspace, envelope.device_id, envelope.vector_clock, true);
+}
+
+Result<void> take_in_peer_checkpoints(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    const CheckpointsSeen checkpoints = VANTAREL_TRY(read_checkpoints_seen(workspace));
+    if (!checkpoints.changed) return {};
+    return storage::run_in_immediate_transaction(
+        pool, [&](Connection& c) { return take_in_checkpoints(c, workspace, *checkpoints.changed); });
 }
 
 Result<CompactionOutcome> compact_history(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {

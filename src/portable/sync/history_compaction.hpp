@@ -18,6 +18,7 @@
 // it).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ Result<records::workspace::VectorClock> read_passed_horizon(storage::Connection&
                                                             const ActiveWorkspaceLayout& workspace,
                                                             const std::vector<std::string>& device_folders);
 
+// The least of this device's sequence that every peer counted now has passed; none without a peer.
+Result<std::optional<std::uint64_t>> own_sequence_passed_by_peers(storage::Connection& connection,
+                                                                  const ActiveWorkspaceLayout& workspace);
+
 // What the envelope says its device had passed, kept for the horizon; inside the envelope's apply
 // transaction. Nothing for the local device's own envelopes.
 Result<void> note_applied_peer_envelope(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
@@ -51,6 +56,10 @@ struct CompactionOutcome {
     std::size_t history_rows_removed = 0;
     std::size_t change_files_removed = 0;
 };
+
+// The peers' checkpoints that are new since the last look counted as passed, in one transaction: before
+// the checkpoint step, so that what a watching device covered counts in this cycle's weighing.
+Result<void> take_in_peer_checkpoints(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace);
 
 // One bounded step of compaction: the passed deletions go in one transaction, then, that committed, the
 // own change files. Called by the synchronisation cycle after its checkpoint step.

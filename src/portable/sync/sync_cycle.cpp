@@ -234,6 +234,7 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     // Rows that lost their places come back where they win them again.
     VANTAREL_TRY(restore_displaced_rows(pool, workspace));
 
+    VANTAREL_TRY(take_in_peer_checkpoints(pool, workspace));
     VANTAREL_TRY(write_workspace_checkpoint(pool, workspace, false));
     VANTAREL_TRY(compact_history(pool, workspace));
     const storage::SyncAttentionCounts attention = VANTAREL_TRY(storage::count_sync_attention(pool));

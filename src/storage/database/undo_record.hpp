@@ -1,9 +1,12 @@
 #pragma once
-// What the undo records and how: the tables it watches and the SQLite session that records them. Shared
+// What the undo records and how: the tables it watches and the recorder that records them. Shared
 // by the bracket (recording a change) and the undo (recording what the undo itself writes).
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "storage/database/database.hpp"
 #include "storage/database/sqlite_session.hpp"
@@ -50,13 +53,45 @@ inline constexpr std::array<ClearedReference, 2> kClearedReferences = {{
     {"managed_sync_entries", "folder_source_id", "folder_sources"},
 }};
 
-// A session recording every row written to the tables above on this connection. Database on failure
-// (nothing is left attached).
-SqlResult<sqlite3_session*> start_undo_session(Connection& connection);
-// The rows recorded so far; the session goes on recording.
-SqlResult<UndoChangeset> recorded_changes(sqlite3_session* session);
+// Records every row written to the tables above on this connection while it lives (through SQLite's
+// pre-update hook), and gives them as a changeset in the session extension's format: per table, in the
+// order above, its header, then each row's net change since the recording began (a row made and removed
+// again, or updated back to what it was, none), with the same values, flags and operations the
+// extension writes. The extension itself compiles its table-info and SELECT statements and a savepoint
+// anew for every changeset; this reads each table's columns once per process and the rows' values as
+// they are written. Recordings on one connection nest: the newest ends first.
+class RowRecorder {
+public:
+    // Database on failure (nothing is left recording).
+    static SqlResult<std::unique_ptr<RowRecorder>> start(Connection& connection);
+    ~RowRecorder();
+    RowRecorder(const RowRecorder&) = delete;
+    RowRecorder& operator=(const RowRecorder&) = delete;
 
-// Ends the recording of its session when destroyed, on the pool's worker.
+    // The rows recorded so far; the recording goes on.
+    SqlResult<UndoChangeset> changes() const;
+
+    struct Table;
+    struct Row;
+
+private:
+    explicit RowRecorder(sqlite3* db);
+    static void on_write(void* self, sqlite3* db, int op, const char* database, const char* table,
+                         sqlite3_int64 old_rowid, sqlite3_int64 new_rowid);
+    void take(int op, const char* table);
+
+    sqlite3* db_;
+    void* previous_ = nullptr;  // the recording this one nests in
+    std::vector<std::unique_ptr<Table>> tables_;
+    std::optional<SqlFailure> failure_;
+};
+
+// A recording of the tables above on this connection. Database on failure.
+SqlResult<std::unique_ptr<RowRecorder>> start_undo_session(Connection& connection);
+// The rows recorded so far; the recording goes on.
+SqlResult<UndoChangeset> recorded_changes(const RowRecorder& recorder);
+
+// Ends its recording when destroyed, on the pool's worker.
 class UndoRecording {
 public:
     static Result<std::unique_ptr<UndoRecording>> start(DatabasePool& pool);
@@ -68,9 +103,10 @@ public:
     SqlResult<std::optional<UndoChangeset>> finish(std::size_t limit_bytes);
 
 private:
-    UndoRecording(DatabasePool& pool, sqlite3_session* session) : pool_(pool), session_(session) {}
+    UndoRecording(DatabasePool& pool, std::unique_ptr<RowRecorder> recorder)
+        : pool_(pool), recorder_(std::move(recorder)) {}
     DatabasePool& pool_;
-    sqlite3_session* session_;
+    std::unique_ptr<RowRecorder> recorder_;
 };
 
 }  // namespace vantarel::storage

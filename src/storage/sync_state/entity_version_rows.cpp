@@ -100,6 +100,14 @@ Result<std::int64_t> count_entity_versions(Connection& c) {
     return count_of(c, "SELECT count(*) FROM portable_entity_versions");
 }
 
+Result<LiveEntityWeight> read_live_entity_weight(Connection& c) {
+    Statement read = VANTAREL_TRY(prepare(
+        c,
+        "SELECT count(*), coalesce(sum(length(payload_json)), 0) FROM portable_entity_versions WHERE tombstone = 0"));
+    if (!VANTAREL_TRY(step(read))) return LiveEntityWeight{};
+    return LiveEntityWeight{read.column_int64(0), read.column_int64(1)};
+}
+
 Result<void> copy_entity_version(Connection& c, std::string_view kind, std::string_view from_id,
                                  std::string_view to_id) {
     Statement copy = VANTAREL_TRY(

@@ -64,6 +64,13 @@ private:
 // Every stored version, deleted ones included.
 Result<std::int64_t> count_entity_versions(Connection& c);
 
+// How many live versions there are and the characters of their payloads.
+struct LiveEntityWeight {
+    std::int64_t count = 0;
+    std::int64_t payload_bytes = 0;
+};
+Result<LiveEntityWeight> read_live_entity_weight(Connection& c);
+
 // Gives entity `to_id` of `kind` the stored version of `from_id`, unless `to_id` has one already.
 Result<void> copy_entity_version(Connection& c, std::string_view kind, std::string_view from_id,
                                  std::string_view to_id);

@@ -165,7 +165,7 @@ public:
     // False when a row refused to take its earlier state (a constraint the world now breaks).
     SqlResult<bool> write_world_rows();
     // False when the undo wrote a row outside the record (a cascade into rows written since).
-    SqlResult<bool> touched_only_recorded_rows(sqlite3_session* undo_session);
+    SqlResult<bool> touched_only_recorded_rows(const RowRecorder& undo_recording);
     SqlResult<void> name_cleared_references_again();
 
 private:
@@ -450,11 +450,11 @@ SqlResult<bool> Undoing::write_world_rows() {
     return true;
 }
 
-SqlResult<bool> Undoing::touched_only_recorded_rows(sqlite3_session* undo_session) {
+SqlResult<bool> Undoing::touched_only_recorded_rows(const RowRecorder& undo_recording) {
     std::set<std::string> recorded;
     for (const RowChange& change : changes_)
         if (!change.shape->reference) recorded.insert(row_key(*change.shape, key_values(change)));
-    auto written = recorded_changes(undo_session);
+    auto written = recorded_changes(undo_recording);
     if (!written) return Unexpected(std::move(written).error());
     Undoing touched(connection_);
     if (auto read = touched.read(*written); !read) return Unexpected(std::move(read).error());
@@ -517,13 +517,6 @@ SqlResult<void> put_device_view_back(Connection& connection, const DeviceView& v
     return {};
 }
 
-struct SessionOwner {
-    sqlite3_session* session = nullptr;
-    ~SessionOwner() {
-        if (session) sqlite3session_delete(session);
-    }
-};
-
 // What an undo came to: the rows it wrote, or a refusal because the world moved on.
 struct Undone {
     bool refused = false;
@@ -537,15 +530,14 @@ SqlResult<Undone> undo_in_transaction(Connection& connection, Undoing& undoing, 
     if (!*unchanged) return Undone{true, {}};
     if (auto done = keep_device_graphics_aside(connection); !done) return Unexpected(std::move(done).error());
 
-    SessionOwner recording;
     auto started = start_undo_session(connection);
     if (!started) return Unexpected(std::move(started).error());
-    recording.session = *started;
+    const std::unique_ptr<RowRecorder> recording = std::move(*started);
     auto written = undoing.write_world_rows();
     if (!written) return Unexpected(std::move(written).error());
     if (!*written) return Undone{true, {}};
     if (!undoing.reaches_beneath()) {
-        auto only_recorded = undoing.touched_only_recorded_rows(recording.session);
+        auto only_recorded = undoing.touched_only_recorded_rows(*recording);
         if (!only_recorded) return Unexpected(std::move(only_recorded).error());
         if (!*only_recorded) return Undone{true, {}};
     }
@@ -558,7 +550,7 @@ SqlResult<Undone> undo_in_transaction(Connection& connection, Undoing& undoing, 
     int highest = 0;
     sqlite3_db_status(connection.handle(), SQLITE_DBSTATUS_DEFERRED_FKS, &violations, &highest, 0);
     if (violations > 0) return Undone{true, {}};
-    auto undone = recorded_changes(recording.session);
+    auto undone = recorded_changes(*recording);
     if (!undone) return Unexpected(std::move(undone).error());
     if (auto done = connection.execute("COMMIT"); !done) return Unexpected(std::move(done).error());
     return Undone{false, std::move(*undone)};

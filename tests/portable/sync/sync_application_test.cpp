@@ -1106,6 +1106,15 @@ protected:
         return out;
     }
 
+    // `lights` more lights in A's world, so that its checkpoints weigh far more than a change file.
+    void furnish(int lights) {
+        exec_ok(*a().pool, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                               std::to_string(lights) +
+                               ") INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) SELECT "
+                               "printf('f2000000-0000-4000-8000-%012d', i), '" +
+                               kRoom + "', i % 200, i / 200, 1, 1 FROM n");
+    }
+
     // Lights made and deleted again, each in a cycle of its own.
     static void lights_come_and_go(Device& d, int count, int first) {
         for (int i = first; i < first + count; ++i) {
@@ -1141,7 +1150,11 @@ protected:
 };
 
 TEST_F(CompactionOfTwo, DeletionsAndOwnChangeFilesBothDevicesPassedGo) {
+    // Large checkpoints, written first: the interval, not the weight of the small files after them,
+    // decides when the next are due.
+    furnish(600);
     settle({&a(), &b()});
+    for (Device* d : {&a(), &b()}) ASSERT_TRUE(write_workspace_checkpoint(*d->pool, d->workspace, true));
     lights_come_and_go(a(), 6, 0);
     settle({&a(), &b()});
     // B publishes after taking in A's deletions: A learns that B passed them.
@@ -1149,9 +1162,10 @@ TEST_F(CompactionOfTwo, DeletionsAndOwnChangeFilesBothDevicesPassedGo) {
     settle({&a(), &b()});
     EXPECT_EQ(history(a()), "6/6/0");
     EXPECT_EQ(history(b()), "6/6/0");
-    // Within the grace period nothing goes, nor before a checkpoint covers the files.
+    // Within the grace period nothing goes, nor before a checkpoint covers the files: the twelve of the
+    // lights stay.
     const std::vector<std::uint64_t> published = own_files(a());
-    EXPECT_GE(published.size(), 13u);
+    EXPECT_GE(published.size(), 12u);
     close(a());
     close(b());
     EXPECT_EQ(history(a()), "6/6/0");
@@ -1307,19 +1321,14 @@ protected:
     std::set<std::string> checkpoint_names(Device& d) const {
         std::set<std::string> out;
         const fs::path folder = root.path() / ".vantarel" / "checkpoints" / d.workspace.device_id;
+        if (!fs::is_directory(folder)) return out;
         for (const auto& entry : fs::directory_iterator(folder)) out.insert(entry.path().filename().string());
         return out;
     }
 
     // Both devices settled with a checkpoint each; then 30 edits of A, B taking them in every 10.
     void thirty_edits_watched(int lights) {
-        if (lights > 0)
-            exec_ok(*a().pool,
-                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                        std::to_string(lights) +
-                        ") INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) SELECT "
-                        "printf('f2000000-0000-4000-8000-%012d', i), '" +
-                        kRoom + "', i % 200, i / 200, 1, 1 FROM n");
+        if (lights > 0) furnish(lights);
         settle({&a(), &b()});
         for (Device* d : {&a(), &b()}) ASSERT_TRUE(write_workspace_checkpoint(*d->pool, d->workspace, true));
         before_a = checkpoint_names(a());
@@ -1336,8 +1345,41 @@ TEST_F(CheckpointWeight, SmallCheckpointsFollowTheChangesTakenInAndTheEditorsFil
     thirty_edits_watched(0);
     EXPECT_NE(checkpoint_names(a()), before_a) << "the editor checkpointed";
     EXPECT_NE(checkpoint_names(b()), before_b) << "the watcher checkpointed";
-    // Both newest checkpoints cover the thirtieth edit: every file but the newest went.
+    // The editor follows the watcher: at its next cycle its newest checkpoint covers what the watcher's
+    // covers, and every file of A but the newest went.
+    exec_ok(*a().pool, std::string("UPDATE plan_lights SET grid_x = 7 WHERE id = '") + kLight + "'");
+    a().cycle();
     EXPECT_EQ(own_files(a()).size(), 1u);
+}
+
+// Without a checkpoint of its own, the watcher weighs what it took in against the live payloads its first
+// will hold: it writes it after 20 small edits, long before 100, and the editor's files go at its next
+// cycle. The editor, while the watcher has passed none of its new files, writes none by weight.
+TEST_F(CheckpointWeight, AWatchersFirstCheckpointFollowsTheWeightAndTheEditorFollowsTheWatcher) {
+    for (int edit = 0; edit < 20; ++edit) {
+        exec_ok(*a().pool,
+                "UPDATE plan_lights SET grid_x = " + std::to_string(1 + edit % 9) + " WHERE id = '" + kLight + "'");
+        a().cycle();
+    }
+    ASSERT_TRUE(checkpoint_names(b()).empty());
+    const std::set<std::string> editor_before = checkpoint_names(a());
+    EXPECT_GE(own_files(a()).size(), 20u);
+    b().cycle();
+    EXPECT_EQ(checkpoint_names(b()).size(), 1u);
+    exec_ok(*a().pool, std::string("UPDATE plan_lights SET grid_x = 7 WHERE id = '") + kLight + "'");
+    a().cycle();
+    EXPECT_EQ(own_files(a()).size(), 1u);
+    EXPECT_NE(checkpoint_names(a()), editor_before) << "the editor followed";
+
+    // B goes quiet: A's next 30 edits are passed by no one, so they write no checkpoint and every file stays.
+    const std::set<std::string> editor_followed = checkpoint_names(a());
+    for (int edit = 0; edit < 30; ++edit) {
+        exec_ok(*a().pool,
+                "UPDATE plan_lights SET grid_x = " + std::to_string(1 + edit % 9) + " WHERE id = '" + kLight + "'");
+        a().cycle();
+    }
+    EXPECT_EQ(checkpoint_names(a()), editor_followed);
+    EXPECT_EQ(own_files(a()).size(), 31u);
 }
 
 TEST_F(CheckpointWeight, LargeCheckpointsWaitForTheIntervalAndTheFilesStay) {

@@ -23,6 +23,7 @@
 #include "portable/sync/device_clocks.hpp"
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
+#include "portable/sync/history_compaction.hpp"
 #include "portable/sync/invalid_metadata.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/poster_assets.hpp"
@@ -101,25 +102,55 @@ void for_each_named_file_size(const fs::path& folder, std::uint64_t lowest, std:
 // The folder holds this device's newest checkpoints and the change files no checkpoint covers yet. Where
 // the checkpoints are small, the files taken in since the last one soon outweigh them, and each device's
 // checkpoint that lags holds them for every device: so a checkpoint is also due once the change files it
-// would cover weigh a quarter of this device's last one (the larger of its files under that sequence: a
-// device that publishes nothing writes them all under one). Never when the last one is not in the folder.
-bool outweighed_by_change_files(const ActiveWorkspaceLayout& workspace, std::int64_t last_sequence,
-                                const ws::VectorClock& last, const ws::VectorClock& held) {
-    if (last_sequence < 0) return false;
-    const auto sequence = static_cast<std::uint64_t>(last_sequence);
+// would let go weigh a quarter of it. Its size is that of this device's last one (the larger of its files
+// under that sequence: a device that publishes nothing writes them all under one), or before the first
+// what it will hold at least: the live payloads, each in its entity's frame. Its own files count only as far as every
+// peer has passed them (none go before): an editor follows the checkpoints of a device that only watches instead of
+// covering what that device still holds. Without a peer they do not count: a device alone holds nothing another could
+// let go, and the interval decides. The least an entity's members but its payload take in a checkpoint file (its kind,
+// three ids, its clock, their names and the indentation: over 300 bytes for a light).
+constexpr std::uintmax_t kCheckpointEntityFrame = 256;
+
+struct Weighing {
     std::uintmax_t checkpoint = 0;
-    for_each_named_file_size(checkpoints_dir(workspace.managed_root) / workspace.device_id, sequence, sequence,
-                             [&](std::uintmax_t size) { checkpoint = std::max(checkpoint, size); });
-    if (checkpoint == 0) return false;
+    ws::VectorClock last;  // empty before the first checkpoint
+    ws::VectorClock held;
+    std::uint64_t own_passed = 0;
+};
+
+bool outweighed_by_change_files(const ActiveWorkspaceLayout& workspace, const Weighing& w) {
+    if (w.checkpoint == 0) return false;
     const fs::path changes = metadata_root_of(workspace.managed_root) / "changes";
     std::uintmax_t files = 0;
-    for (const auto& [device, counter] : held) {
-        const std::uint64_t from = clock_entry(last, device);
-        if (counter > from)
-            for_each_named_file_size(changes / device, from + 1, counter, [&](std::uintmax_t size) { files += size; });
-        if (files * kCheckpointWeightShare >= checkpoint) return true;
+    for (const auto& [device, counter] : w.held) {
+        const std::uint64_t from = clock_entry(w.last, device);
+        const std::uint64_t to = device != workspace.device_id ? counter : std::min(counter, w.own_passed);
+        if (to > from)
+            for_each_named_file_size(changes / device, from + 1, to, [&](std::uintmax_t size) { files += size; });
+        if (files * kCheckpointWeightShare >= w.checkpoint) return true;
     }
     return false;
+}
+
+Result<bool> due_by_weight(Connection& connection, const ActiveWorkspaceLayout& workspace,
+                           std::optional<std::int64_t> last_sequence, const TakenInSince& since,
+                           const ws::VectorClock& held) {
+    Weighing w;
+    if (last_sequence) {
+        // A stored clock that does not read, or a last checkpoint not in the folder: the interval decides.
+        if (!since.last || *last_sequence < 0) return false;
+        const auto sequence = static_cast<std::uint64_t>(*last_sequence);
+        for_each_named_file_size(checkpoints_dir(workspace.managed_root) / workspace.device_id, sequence, sequence,
+                                 [&](std::uintmax_t size) { w.checkpoint = std::max(w.checkpoint, size); });
+        w.last = *since.last;
+    } else {
+        const storage::LiveEntityWeight live = VANTAREL_TRY(storage::read_live_entity_weight(connection));
+        w.checkpoint = static_cast<std::uintmax_t>(std::max<std::int64_t>(live.payload_bytes, 0)) +
+                       static_cast<std::uintmax_t>(std::max<std::int64_t>(live.count, 0)) * kCheckpointEntityFrame + 1;
+    }
+    w.held = held;
+    w.own_passed = VANTAREL_TRY(own_sequence_passed_by_peers(connection, workspace)).value_or(0);
+    return outweighed_by_change_files(workspace, w);
 }
 
 Result<Snapshot> read_snapshot(Connection& connection, const ActiveWorkspaceLayout& workspace, bool force, bool& due) {
@@ -144,8 +175,8 @@ Result<Snapshot> read_snapshot(Connection& connection, const ActiveWorkspaceLayo
         const TakenInSince since = VANTAREL_TRY(taken_in_since_last_checkpoint(connection, device_id, snapshot.clock));
         // At least a tenth of the interval, so that a nearly empty world does not checkpoint at every change.
         due = since.envelopes >= kCheckpointInterval ||
-              (since.last && snapshot.last_checkpoint && since.envelopes * 10 >= kCheckpointInterval &&
-               outweighed_by_change_files(workspace, *snapshot.last_checkpoint, *since.last, snapshot.clock));
+              (since.envelopes * 10 >= kCheckpointInterval &&
+               VANTAREL_TRY(due_by_weight(connection, workspace, snapshot.last_checkpoint, since, snapshot.clock)));
     }
     if (due && !force && VANTAREL_TRY(storage::read_pending_publication(connection))) due = false;
     if (!due) return snapshot;

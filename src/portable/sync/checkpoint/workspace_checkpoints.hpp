@@ -23,12 +23,13 @@ inline constexpr std::size_t kMaxCheckpointEntities = 100'000;
 inline constexpr std::size_t kMaxCheckpointFilesRead = 2048;
 inline constexpr std::int64_t kCheckpointInterval = 100;
 inline constexpr std::size_t kCheckpointFilesKept = 2;
-// A checkpoint is also due once the change files it would cover weigh this share of the last one.
+// A checkpoint is also due once the change files it would let go weigh this share of it.
 inline constexpr std::uintmax_t kCheckpointWeightShare = 4;
 
 // Writes a checkpoint when forced, when the local sequence has grown by 100 since this device's last one,
 // when 100 envelopes of any device were taken in since, or when the change files taken in since (at least
-// 10 envelopes) weigh a quarter of the last one; records it in portable_checkpoint_status, and then
+// 10 envelopes; its own only as far as every peer has passed them) weigh a quarter of the last one (before
+// the first, of the live payloads); records it in portable_checkpoint_status, and then
 // removes this device's older checkpoint files but the newest two.
 Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                         bool force);
