@@ -7,6 +7,7 @@ import { Copy, FolderInput, FolderOpen, Info, MoveUpRight, Pencil, SquareCheck, 
 import { useEffect, useRef, useState, type FormEvent } from "react";
 
 import { shownName } from "../client/shownNames";
+import { isKeyOf } from "../common/keyTable";
 import { isEditableTarget } from "../room/geometry";
 import { Card, Item, RealPropertyLists, type RealProperties } from "./InteractionOverlay";
 import { actedOn, type ManagedEntry, type ManagedEntryTarget, type ManagedEntryView } from "./managedEntryState";
@@ -92,7 +93,12 @@ export function ManagedEntryOverlay({
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.repeat || event.defaultPrevented) return;
-      if (event.code === "Delete" && viewRef.current === "menu" && !isEditableTarget(event.target) && !busy) {
+      if (
+        isKeyOf("view", "delete", event.code) &&
+        viewRef.current === "menu" &&
+        !isEditableTarget(event.target) &&
+        !busy
+      ) {
         event.preventDefault();
         event.stopImmediatePropagation();
         after(actions.remove(actedOn(selection, entry)));

@@ -1,24 +1,28 @@
-// The application view's keyboard map: one table of keys, the conditions under which each acts and
-// the action it asks for. Pure: the view gathers the flags, this module decides.
+// The application view's keyboard map: the view's bindings of the key table, the conditions under which
+// each acts and the action it asks for. Pure: the view gathers the flags, this module decides.
 
+import { codesOf, isKeyOf, KEY_TABLE, type KeyBinding, type ScopeAction } from "../common/keyTable";
 import type { PanelKey } from "../store/viewState";
 import type { KeyInput, ViewFlags } from "./keys/keyInput";
 
 export { IDLE_ROOM, keyInputOf, type KeyInput, type ViewFlags } from "./keys/keyInput";
 
-export type BoxKeyAction =
-  | "delete"
-  | "open"
-  | "rename"
-  | "copy"
-  | "explorer"
-  | "inspect"
-  | "rotate"
-  | "unpack"
-  | "zip"
-  | "resize"
-  | "hueDown"
-  | "hueUp";
+const BOX_ACTIONS = [
+  "delete",
+  "open",
+  "rename",
+  "copy",
+  "explorer",
+  "inspect",
+  "rotate",
+  "unpack",
+  "zip",
+  "resize",
+  "hueDown",
+  "hueUp",
+] as const satisfies readonly ScopeAction<"view">[];
+
+export type BoxKeyAction = (typeof BOX_ACTIONS)[number];
 
 export type KeyAction =
   | { type: "togglePanel"; panel: PanelKey }
@@ -102,7 +106,7 @@ export const conditions = {
 };
 
 interface PanelRow {
-  code: string;
+  codes: readonly string[];
   panel: PanelKey;
   /** Also acts inside text fields. */
   inTextFields?: boolean;
@@ -112,18 +116,18 @@ interface PanelRow {
 }
 
 const PANEL_KEYS: readonly PanelRow[] = [
-  { code: "F3", panel: "quickSearch", inTextFields: true },
-  { code: "F1", panel: "help" },
-  { code: "KeyH", panel: "helpCompact" },
-  { code: "KeyI", panel: "settings", requires: (f) => f.preferencesLoaded },
+  { codes: codesOf("view", "quickSearch"), panel: "quickSearch", inTextFields: true },
+  { codes: codesOf("view", "help"), panel: "help" },
+  { codes: codesOf("view", "helpCompact"), panel: "helpCompact" },
+  { codes: codesOf("view", "settings"), panel: "settings", requires: (f) => f.preferencesLoaded },
   {
-    code: "KeyM",
+    codes: codesOf("view", "floorPlan"),
     panel: "floorPlan",
     requires: (f) => f.floorPlanShown,
     fromRoom: (f) => !f.openedBox && !f.documentReader && !f.posterOverlay && !f.wallDocument && !f.otherDialog,
   },
   {
-    code: "KeyQ",
+    codes: codesOf("view", "worldSelector"),
     panel: "worldSelector",
     requires: (f) => f.worldsKnown,
     fromRoom: (f) =>
@@ -137,39 +141,32 @@ interface KeyRow {
   action: (k: KeyInput) => KeyAction;
 }
 
-const BOX_KEYS: Readonly<Record<string, BoxKeyAction>> = {
-  Delete: "delete",
-  Enter: "open",
-  F2: "rename",
-  KeyC: "copy",
-  KeyE: "explorer",
-  KeyP: "inspect",
-  KeyR: "rotate",
-  KeyU: "unpack",
-  KeyX: "zip",
-  KeyZ: "resize",
-  Comma: "hueDown",
-  Period: "hueUp",
-};
+const BOX_KEYS: Readonly<Record<string, BoxKeyAction>> = Object.fromEntries(
+  BOX_ACTIONS.flatMap((action) => codesOf("view", action).map((code) => [code, action])),
+);
 
 const undoKey = (f: ViewFlags, k: KeyInput) =>
   (k.ctrl || k.meta) && !k.shift && !k.repeat && !k.inTextField && f.worldShown && base(f) && !f.programPortal;
 
 const KEY_ROWS: readonly KeyRow[] = [
-  { codes: ["Escape"], when: (f) => f.managedEntryTarget, action: () => ({ type: "closeManagedEntry" }) },
-  { codes: ["Escape"], when: (f) => f.posterOverlay, action: () => ({ type: "minimisePoster" }) },
+  { codes: codesOf("view", "close"), when: (f) => f.managedEntryTarget, action: () => ({ type: "closeManagedEntry" }) },
+  { codes: codesOf("view", "close"), when: (f) => f.posterOverlay, action: () => ({ type: "minimisePoster" }) },
   {
-    codes: ["Escape"],
+    codes: codesOf("view", "close"),
     // A document being read and a terminal taking the keys keep Escape for themselves.
     when: (f, k) => f.videoPlayer && !f.documentKeepsEscape && !(f.focusedTerminal && k.inTextField),
     action: () => ({ type: "minimiseVideo" }),
   },
-  { codes: ["Escape"], when: (f) => f.openPanel === "worldSelector", action: () => ({ type: "closeWorldSelector" }) },
+  {
+    codes: codesOf("view", "close"),
+    when: (f) => f.openPanel === "worldSelector",
+    action: () => ({ type: "closeWorldSelector" }),
+  },
   // Escape closes the top-most thing left: a reader before the opened box under it, once the look is let
   // go, but a document (text or PDF) at once, in the look too. Enter closes a document as well, as the
   // help says.
   {
-    codes: ["Escape"],
+    codes: codesOf("view", "close"),
     when: (f, k) =>
       f.documentReader &&
       !f.readerHasFocus &&
@@ -178,7 +175,7 @@ const KEY_ROWS: readonly KeyRow[] = [
     action: () => ({ type: "closeReader", letLookGo: true }),
   },
   {
-    codes: ["Enter"],
+    codes: codesOf("view", "closeDocument"),
     when: (f, k) =>
       f.documentReader &&
       f.documentKeepsEscape &&
@@ -190,40 +187,41 @@ const KEY_ROWS: readonly KeyRow[] = [
     action: () => ({ type: "closeReader" }),
   },
   {
-    codes: ["Escape"],
+    codes: codesOf("view", "close"),
     when: (f, k) =>
       f.openedBox && !f.documentReader && !f.videoPlayer && !f.carrying && !f.pendingDrop && nothingAbove(f, k),
     action: () => ({ type: "closeOpenedBox" }),
   },
   {
-    codes: ["KeyZ"],
+    codes: codesOf("view", "undo"),
     // Also with nothing to undo: the key then says so instead of doing nothing.
     when: undoKey,
     action: () => ({ type: "undo" }),
   },
   {
-    codes: ["KeyA"],
+    codes: codesOf("view", "selectAllLoose"),
     when: (f, k) => (k.ctrl || k.meta) && !k.repeat && !k.inTextField && conditions.roomFree(f),
     action: () => ({ type: "selectAllLoose" }),
   },
   {
-    codes: ["KeyL"],
+    codes: codesOf("view", "toggleRelations"),
     when: (f, k) => !k.ctrl && !k.meta && !k.repeat && !k.inTextField && conditions.roomFree(f),
     action: () => ({ type: "toggleRelations" }),
   },
   {
-    codes: ["KeyT"],
+    codes: codesOf("view", "teleportToEntry"),
     when: (f, k) => noModifier(k) && !k.repeat && !k.inTextField && conditions.everythingIdle(f),
     action: () => ({ type: "teleportToEntry" }),
   },
   {
-    codes: ["Delete", "KeyR"],
+    // A selected cabinet takes the box's Delete and R.
+    codes: [...codesOf("view", "delete"), ...codesOf("view", "rotate")],
     when: (f, k) =>
       f.selectedCabinet && noModifier(k) && !k.repeat && !k.inTextField && conditions.objectFree(f) && !f.carrying,
-    action: (k) => (k.code === "Delete" ? { type: "removeCabinet" } : { type: "turnCabinet" }),
+    action: (k) => (isKeyOf("view", "delete", k.code) ? { type: "removeCabinet" } : { type: "turnCabinet" }),
   },
   {
-    codes: ["KeyP"],
+    codes: codesOf("view", "inspect"),
     when: (f, k) => f.selectedBox && !k.inTextField && f.inspectorOpen,
     action: () => ({ type: "closeInspector" }),
   },
@@ -236,30 +234,33 @@ const KEY_ROWS: readonly KeyRow[] = [
       !k.inTextField &&
       conditions.objectFree(f) &&
       noOpenPanel(f) &&
-      !(k.code === "KeyR" && f.carrying),
+      !(isKeyOf("carry", "turn", k.code) && f.carrying),
     action: (k) => ({ type: "box", action: BOX_KEYS[k.code]! }),
   },
 ];
 
 /** Keys that act in the room but wait while a box is open, each told so rather than ignored: among them the
  *  selected object's keys that an entry of the box has no use for (turning, colour, size, ZIP). */
-const WAIT_FOR_OPENED_BOX: Readonly<Record<string, string>> = {
-  KeyT: "T",
-  KeyM: "M",
-  KeyQ: "Q",
-  KeyF: "F",
-  KeyN: "N",
-  KeyB: "B",
-  KeyK: "K",
-  KeyR: "R",
-  KeyX: "X",
-  KeyZ: "Z",
-  Comma: ",",
-  Period: ".",
-};
+const { view: VIEW, walk: WALK } = KEY_TABLE;
+const keycapsByCode = (bindings: readonly KeyBinding[]): Readonly<Record<string, string>> =>
+  Object.fromEntries(bindings.flatMap((binding) => binding.codes.map((code) => [code, binding.keycap])));
+const WAIT_FOR_OPENED_BOX = keycapsByCode([
+  VIEW.teleportToEntry,
+  VIEW.floorPlan,
+  VIEW.worldSelector,
+  WALK.newFolder,
+  WALK.newFile,
+  WALK.newBox,
+  WALK.newCabinet,
+  VIEW.rotate,
+  VIEW.zip,
+  VIEW.resize,
+  VIEW.hueDown,
+  VIEW.hueUp,
+]);
 
 /** Room keys that wait while a document reader is open. */
-const WAIT_FOR_READER: Readonly<Record<string, string>> = { KeyT: "T", KeyM: "M", KeyQ: "Q", KeyL: "L" };
+const WAIT_FOR_READER = keycapsByCode([VIEW.teleportToEntry, VIEW.floorPlan, VIEW.worldSelector, VIEW.toggleRelations]);
 
 /** What the screen says when a key has no action now (the open reader or the opened box holds it back), or
  *  null. Asked only for keys that neither the view, the reader nor the opened box took. */
@@ -274,14 +275,14 @@ export function keyRefusal(flags: ViewFlags, key: KeyInput): { text: string; val
   const name = WAIT_FOR_OPENED_BOX[key.code];
   if (!name || !flags.openedBox) return null;
   // R turns what is being carried (an entry dragged into the box too): the carry takes it.
-  if (key.code === "KeyR" && flags.carrying) return null;
+  if (isKeyOf("carry", "turn", key.code) && flags.carrying) return null;
   return { text: "app.keyWaitsForOpenedBox", values: { value0: name } };
 }
 
 /** The action a key asks for, or null when the key is not the view's. */
 export function keyAction(flags: ViewFlags, key: KeyInput): KeyAction | null {
   if (key.handled) return null;
-  const panel = PANEL_KEYS.find((row) => row.code === key.code);
+  const panel = PANEL_KEYS.find((row) => row.codes.includes(key.code));
   if (panel && !key.ctrl && !key.meta && !key.alt) {
     if (!flags.worldShown || !flags.startupDone || flags.programPortal || flags.internetWorld || key.repeat)
       return null;

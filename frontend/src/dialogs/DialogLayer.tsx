@@ -2,6 +2,7 @@
 // room behind, and cancels on Escape.
 
 import type { KeyboardEvent as ReactKeyboardEvent, ReactNode } from "react";
+import { isPressOf } from "../common/keyTable";
 
 import { useDialogFocus } from "./useDialogFocus";
 
@@ -16,10 +17,10 @@ export function DialogLayer({
   children: ReactNode;
   className?: string;
 }) {
-  // Escape cancels; keys typed here never reach the room behind.
-  const onKeyDown = (event: ReactKeyboardEvent) => {
+  // Escape cancels; keys typed here (pressed or let go) never reach the room behind.
+  const onKeys = (event: ReactKeyboardEvent) => {
     event.stopPropagation();
-    if (event.key === "Escape") {
+    if (event.type === "keydown" && isPressOf("dialog", "cancel", event)) {
       event.preventDefault();
       onCancel();
     }
@@ -27,7 +28,7 @@ export function DialogLayer({
   // The keys go to the dialog from the start: Escape cancels, and Enter cannot press a button under it.
   const card = useDialogFocus<HTMLElement>();
   return (
-    <div className="vt-page-dialog-layer" onKeyDown={onKeyDown} onKeyUp={(event) => event.stopPropagation()}>
+    <div className="vt-page-dialog-layer" onKeyDown={onKeys} onKeyUp={onKeys}>
       <section
         ref={card}
         className={["vt-dialog", "vt-page-dialog", className].filter(Boolean).join(" ")}

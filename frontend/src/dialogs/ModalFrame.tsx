@@ -2,6 +2,7 @@
 // the window's height, Escape and a press on the layer close it, a header with eyebrow, title and "×".
 
 import { useEffect, type ReactNode } from "react";
+import { isPressOf } from "../common/keyTable";
 
 import { useTexts } from "../common/texts";
 import { useDialogFocus } from "./useDialogFocus";
@@ -23,7 +24,7 @@ export function ModalFrame({ label, eyebrow, title, onClose, children, className
   const card = useDialogFocus<HTMLElement>();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
+      if (!isPressOf("dialog", "cancel", event)) return;
       event.preventDefault();
       event.stopPropagation();
       onClose();

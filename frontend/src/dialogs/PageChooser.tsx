@@ -2,6 +2,7 @@
 // folder's entries, the name to save under, the file type, and the question before replacing a file.
 
 import { useTexts } from "../common/texts";
+import { isPressOf } from "../common/keyTable";
 import type { PageDialogRequest } from "../client/records";
 import { DialogLayer } from "./DialogLayer";
 import type { PageDialogServices } from "./pageDialogState";
@@ -72,7 +73,7 @@ export function PageChooser({
             value={chooser.fileName}
             onChange={(event) => chooser.typeName(event.target.value)}
             onKeyDown={(event) => {
-              if (event.key === "Enter") {
+              if (isPressOf("dialog", "submit", event)) {
                 event.preventDefault();
                 chooser.confirmSave(false);
               }

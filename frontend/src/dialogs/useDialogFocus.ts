@@ -5,6 +5,7 @@
 // (the room's keys listen there) when that is gone.
 
 import { useEffect, useRef, type RefObject } from "react";
+import { isPressOf } from "../common/keyTable";
 
 const TEXT_FIELDS =
   'input:not([type=hidden]):not([type=button]):not([type=submit]):not([type=reset]):not([type=checkbox]):not([type=radio]):not([type=range]):not([type=color]):not([type=file]), textarea, select, [contenteditable="true"]';
@@ -67,7 +68,7 @@ export function useDialogFocus<T extends HTMLElement>(options: DialogFocusOption
     });
     watcher.observe(container, { subtree: true, childList: true, attributes: true, attributeFilter: ["disabled"] });
     const onKey = (event: KeyboardEvent) => {
-      if (!modal || event.key !== "Tab" || event.defaultPrevented) return;
+      if (!modal || !isPressOf("dialog", "nextField", event) || event.defaultPrevented) return;
       const list = focusables(container);
       const first = list[0];
       const last = list[list.length - 1];

@@ -2,6 +2,7 @@
 // refusal shown, and the actions that save, remove or change artwork. Escape closes the studio.
 
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
+import { isPressOf } from "../common/keyTable";
 
 import { useTexts } from "../common/texts";
 import type { PlanSegmentDto, WallPosterDto } from "../store/records";
@@ -64,7 +65,7 @@ export function usePosterStudio({ segment, side, initial, freeFaces, busy, actio
 
   useEffect(() => {
     const onKey = (event: globalThis.KeyboardEvent) => {
-      if (event.key !== "Escape") return;
+      if (!isPressOf("dialog", "cancel", event)) return;
       event.preventDefault();
       event.stopPropagation();
       onClose();
@@ -104,7 +105,7 @@ export function usePosterStudio({ segment, side, initial, freeFaces, busy, actio
   };
   // Enter saves unless a button has the focus; Shift+Enter is a new line in the body.
   const onFormKey = (event: KeyboardEvent<HTMLFormElement>) => {
-    if (event.key !== "Enter" || event.shiftKey) return;
+    if (!isPressOf("dialog", "submit", event) || event.shiftKey) return;
     const target = event.target as HTMLElement;
     if (target.tagName === "BUTTON") return;
     event.preventDefault();

@@ -4,6 +4,7 @@ import "../client/screenTexts";
 import { useEffect, useRef } from "react";
 
 import { translate } from "../client";
+import { isKeyOf } from "../common/keyTable";
 import { BRIEF_SECTION_COUNT, HELP_SECTIONS } from "./helpSections";
 import { useTexts } from "../common/texts";
 import "./keycaps.css";
@@ -21,7 +22,7 @@ export default function HelpPage({ compact, onClose }: HelpPageProps) {
   // Escape closes the page unless another handler already took it.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.code !== "Escape" || event.defaultPrevented || event.repeat) return;
+      if (!isKeyOf("view", "close", event.code) || event.defaultPrevented || event.repeat) return;
       event.preventDefault();
       onClose();
     };
@@ -55,7 +56,7 @@ export default function HelpPage({ compact, onClose }: HelpPageProps) {
             <p className="vt-eyebrow">{message(section.eyebrow)}</p>
             <h2>{message(section.title)}</h2>
             <dl>
-              {section.rows.map(([input, description]) => (
+              {section.rows.map(({ input, description }) => (
                 <div key={`${input}|${description}`} className="vt-help-row">
                   <dt>
                     <kbd className="vt-keycap">{message(input)}</kbd>

@@ -3,6 +3,7 @@
 
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 
+import { isKeyOf } from "../common/keyTable";
 import { useTexts } from "../common/texts";
 import { PlanView } from "../plan/PlanView";
 import { CELL_UNITS } from "../plan/planShapes";
@@ -51,11 +52,11 @@ export function ReadOnlyMap({ session, pose, labelsEnabled, onClose }: ReadOnlyM
       ArrowUp: [0, -SCROLL_STEP_PX],
       ArrowDown: [0, SCROLL_STEP_PX],
     };
-    if (!event.shiftKey && (event.code === "Minus" || event.code === "NumpadSubtract")) {
+    if (!event.shiftKey && isKeyOf("viewer", "mapZoomOut", event.code)) {
       setZoom((z) => stepMapZoom(z, -1));
-    } else if (!event.shiftKey && (event.code === "Equal" || event.code === "NumpadAdd")) {
+    } else if (!event.shiftKey && isKeyOf("viewer", "mapZoomIn", event.code)) {
       setZoom((z) => stepMapZoom(z, 1));
-    } else if (scroll[event.code] && view) {
+    } else if (isKeyOf("viewer", "mapScroll", event.code) && scroll[event.code] && view) {
       view.scrollLeft += scroll[event.code]![0];
       view.scrollTop += scroll[event.code]![1];
     } else return;

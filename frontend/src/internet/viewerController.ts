@@ -4,6 +4,7 @@
 // or whose session is no longer shown, is dropped.
 
 import { isCommandError } from "../client/errors";
+import { actionOfCode, isKeyOf, type ScopeAction } from "../common/keyTable";
 import { arrivalPose, type WalkableTest } from "../room/arrival";
 import { posterApproachSpot, boxApproachSpot } from "../room/approachSpots";
 import type { PlayerPose } from "../room/types";
@@ -114,13 +115,13 @@ export interface KeyPress {
   handled: boolean;
 }
 
-const PANEL_KEYS: Record<string, ViewerPanel | "worldSelector"> = {
-  F3: "quickSearch",
-  F1: "help",
-  KeyH: "helpCompact",
-  KeyI: "settings",
-  KeyM: "map",
-  KeyQ: "worldSelector",
+const PANEL_KEYS: Partial<Record<ScopeAction<"viewer">, ViewerPanel | "worldSelector">> = {
+  quickSearch: "quickSearch",
+  help: "help",
+  helpCompact: "helpCompact",
+  settings: "settings",
+  map: "map",
+  worldSelector: "worldSelector",
 };
 
 const asError = (failure: unknown): CommandError =>
@@ -668,7 +669,7 @@ export class InternetViewerController {
     const view = folder?.view;
     if (!folder || !view || folder.loading || s.content || s.poster || s.panel || s.loading || s.saving) return false;
     if (key.inTextField || key.ctrl || key.alt || key.meta || key.repeat) return false;
-    if (key.code === "Tab") {
+    if (isKeyOf("viewer", "nextEntry", key.code)) {
       const step = folderFocusStep(view, s.focus, key.shift ? -1 : 1);
       this.ports.playCue("interface");
       if (step.kind === "focus") this.set({ focus: step.focus });
@@ -676,14 +677,14 @@ export class InternetViewerController {
       return true;
     }
     if (key.shift) return false;
-    if (key.code === "Enter" || key.code === "NumpadEnter") {
+    if (isKeyOf("viewer", "open", key.code)) {
       const focus = s.focus;
       if (focus.kind === "box") this.closeFolder();
       else if (focus.kind === "directory") void this.openFolder(folder.objectId, focus.id, 0);
       else void this.openContent(folder.objectId, focus.id);
       return true;
     }
-    if (key.code === "Backspace") {
+    if (isKeyOf("viewer", "parentFolder", key.code)) {
       if (view.parentId) void this.openFolder(folder.objectId, view.parentId, 0);
       return true;
     }
@@ -691,14 +692,15 @@ export class InternetViewerController {
   }
 
   private panelKey(key: KeyPress): boolean {
-    const wanted = PANEL_KEYS[key.code];
+    const action = actionOfCode("viewer", key.code);
+    const wanted = action ? PANEL_KEYS[action] : undefined;
     if (!wanted || key.ctrl || key.alt || key.meta) return false;
-    if (key.inTextField && key.code !== "F3") return false;
-    if (key.code !== "F1" && key.code !== "F3" && key.shift) return false;
+    if (key.inTextField && action !== "quickSearch") return false;
+    if (action !== "help" && action !== "quickSearch" && key.shift) return false;
     if (key.repeat) return true;
     const s = this.state;
     if (s.loading || s.saving) return true;
-    if (s.panel === null && (s.content || s.folder || s.poster) && key.code !== "F3") return false;
+    if (s.panel === null && (s.content || s.folder || s.poster) && action !== "quickSearch") return false;
     const wasOpen = s.panel;
     if (wanted === "worldSelector") {
       this.set({ panel: null });
@@ -714,7 +716,7 @@ export class InternetViewerController {
   }
 
   private escapeKey(key: KeyPress): boolean {
-    if (key.code !== "Escape" || key.repeat) return false;
+    if (!isKeyOf("viewer", "back", key.code) || key.repeat) return false;
     const s = this.state;
     if (s.panel === "quickSearch") {
       this.closePanel();
@@ -735,11 +737,11 @@ export class InternetViewerController {
     const idle =
       s.session && !s.folder && !s.content && !s.poster && !s.panel && !s.loading && !s.saving && !key.inTextField;
     if (!idle || key.ctrl || key.alt || key.meta || key.shift || key.repeat) return false;
-    if (key.code === "KeyT") {
+    if (isKeyOf("viewer", "teleportToEntry", key.code)) {
       this.teleportToEntry();
       return true;
     }
-    if ((key.code === "Enter" || key.code === "NumpadEnter") && s.selectedBoxId) {
+    if (isKeyOf("viewer", "open", key.code) && s.selectedBoxId) {
       this.openBox(s.selectedBoxId);
       return true;
     }

@@ -9,7 +9,7 @@ import { useStore } from "zustand";
 import { useTexts } from "../common/texts";
 import { worldsSharingNames } from "../common/worldsApart";
 import { walkableIn } from "../store/roomBinding";
-import { boxFootprint, containerFootprint, isEditableTarget } from "../room/geometry";
+import { boxFootprint, containerFootprint } from "../room/geometry";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { BoxDto, PlanSegmentDto, PlayerPose } from "../store/records";
 import type { SoundCue } from "../store/services";
@@ -120,6 +120,9 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
     playCue: props.playCue,
     onEscape: () => {
       if (!gestures.cancelDrawing()) onClose();
+    },
+    onOpenSelected: () => {
+      if (selectedBox) props.onOpenBox(selectedBox);
     },
   });
   const gestures = usePlanGestures({
@@ -238,10 +241,6 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
           aria-label={t("floorPlanEditor.editableGrid")}
           onScroll={view.measure}
           {...gestures.viewportHandlers}
-          onKeyDown={(event) => {
-            if (!selectedBox || isEditableTarget(event.target)) return;
-            if (event.code === "Enter") props.onOpenBox(selectedBox);
-          }}
         >
           <div className="vt-plan-frame" style={view.planStyle}>
             <PlanView

@@ -3,6 +3,7 @@
 
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 
+import { isKeyOf } from "../common/keyTable";
 import { isEditableTarget } from "../room/geometry";
 import {
   anchoredEdge,
@@ -29,6 +30,8 @@ export interface PlanViewportOptions {
   playCue(cue: SoundCue): void;
   /** Escape: the editor ends what it is doing or closes. */
   onEscape(): void;
+  /** Enter in the grid: the editor opens the selected box. */
+  onOpenSelected(): void;
 }
 
 export function usePlanViewport({
@@ -40,6 +43,7 @@ export function usePlanViewport({
   onZoomChange,
   playCue,
   onEscape,
+  onOpenSelected,
 }: PlanViewportOptions) {
   const viewport = useRef<HTMLDivElement>(null);
   const [visible, setVisible] = useState<CellRange>({
@@ -170,8 +174,13 @@ export function usePlanViewport({
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
+      const inGrid = event.target instanceof Node && viewport.current?.contains(event.target);
+      if (inGrid && isKeyOf("plan", "openSelected", event.code) && !isEditableTarget(event.target)) {
+        onOpenSelected();
+        return;
+      }
       if (event.defaultPrevented) return;
-      if (event.code === "Escape") {
+      if (isKeyOf("plan", "cancel", event.code)) {
         event.preventDefault();
         onEscape();
         return;
@@ -179,13 +188,16 @@ export function usePlanViewport({
       if (isEditableTarget(event.target)) return;
       const el = viewport.current;
       if (!el) return;
-      const step = editorZoomStep(event);
+      const step = isKeyOf("plan", "zoom", event.code) ? editorZoomStep(event) : 0;
       if (step !== 0) {
         event.preventDefault();
         zoomTo(editorZoom(zoomRef.current, step), el.clientWidth / 2, el.clientHeight / 2);
         return;
       }
-      const pan = !event.ctrlKey && !event.altKey && !event.metaKey ? editorPan(event.code) : null;
+      const pan =
+        !event.ctrlKey && !event.altKey && !event.metaKey && isKeyOf("plan", "scroll", event.code)
+          ? editorPan(event.code)
+          : null;
       if (pan) {
         event.preventDefault();
         el.scrollLeft += pan.dx;

@@ -2,6 +2,7 @@
 // that close, Ctrl+S that saves, and the keys left to scroll the page. Keys a control or text field of
 // the reader owns stay theirs.
 
+import { isKeyOf } from "../common/keyTable";
 import { type KeyEventFields, type PressedKey, pressedKeyOf } from "../common/pressedKey";
 
 export interface ReaderKey extends PressedKey {
@@ -18,7 +19,10 @@ function zoomStep(key: ReaderKey): 1 | -1 | null {
   return null;
 }
 
-const isEnter = (key: ReaderKey) => key.code === "Enter" || key.code === "NumpadEnter";
+const isEnter = (key: ReaderKey) => isKeyOf("reader", "closeEnter", key.code);
+const isEscape = (key: ReaderKey) => isKeyOf("reader", "closeEscape", key.code);
+const isSave = (key: ReaderKey) => (key.ctrl || key.meta) && isKeyOf("reader", "save", key.code);
+const isZoomReset = (key: ReaderKey) => (key.ctrl || key.meta) && isKeyOf("reader", "zoomReset", key.code);
 const modified = (key: ReaderKey) => key.ctrl || key.meta || key.alt || key.shift;
 
 /** "block" takes the key and does nothing else; "scroll" leaves it to the page scroll keys. */
@@ -40,14 +44,13 @@ export interface TextReaderKeyContext {
 
 export function textReaderKey(key: ReaderKey, context: TextReaderKeyContext): TextReaderKeyAction {
   if (!context.focused || key.handled || key.repeat) return null;
-  const ctrl = key.ctrl || key.meta;
-  if (ctrl && key.code === "KeyS") return context.editing ? "save" : "block";
+  if (isSave(key)) return context.editing ? "save" : "block";
   // The zoom keys are the reader's once it has the keyboard, also where it hangs in the room (the room's
   // own zoom keys go without Ctrl).
   const step = zoomStep(key);
   if (step !== null) return step === 1 ? "zoomIn" : "zoomOut";
-  if (ctrl && (key.code === "Digit0" || key.code === "Numpad0")) return "zoomReset";
-  if (key.code === "Escape" && !context.steered) return "close";
+  if (isZoomReset(key)) return "zoomReset";
+  if (isEscape(key) && !context.steered) return "close";
   if (isEnter(key) && !modified(key) && !key.composing && !context.editing && !context.waiting && !context.inControl)
     return "close";
   if (context.steered || context.inField) return null;
@@ -73,12 +76,11 @@ export interface PdfReaderKeyContext {
 
 export function pdfReaderKey(key: ReaderKey, context: PdfReaderKeyContext): PdfReaderKeyAction {
   if (!context.focused || key.handled || key.repeat) return null;
-  const ctrl = key.ctrl || key.meta;
-  if (ctrl && key.code === "KeyS") return "block";
+  if (isSave(key)) return "block";
   const step = zoomStep(key);
   if (step !== null) return step === 1 ? "zoomIn" : "zoomOut";
-  if (ctrl && (key.code === "Digit0" || key.code === "Numpad0")) return "zoomReset";
-  if (key.code === "Escape" && !context.steered && !context.wallMounted) return "close";
+  if (isZoomReset(key)) return "zoomReset";
+  if (isEscape(key) && !context.steered && !context.wallMounted) return "close";
   if (isEnter(key) && !modified(key) && !context.inControl) return "close";
   if (context.steered || context.inButton) return null;
   return "scroll";

@@ -1,15 +1,15 @@
-// The key classes of the room (physical key codes).
+// The key classes of the room (physical key codes, the walker's bindings of the key table).
 
-const MOVEMENT_KEYS = new Set(["KeyW", "KeyA", "KeyS", "KeyD", "ArrowUp", "ArrowLeft", "ArrowDown", "ArrowRight"]);
+import { actionOfCode, isKeyOf } from "../common/keyTable";
 
 export function isMovementKey(code: string): boolean {
-  return MOVEMENT_KEYS.has(code);
+  return isKeyOf("walk", "move", code);
 }
 
 /** +1 for PageUp (turn left), −1 for PageDown (turn right), 0 for any other key. */
 export function turnDirection(code: string): number {
-  if (code === "PageUp") return 1;
-  if (code === "PageDown") return -1;
+  if (isKeyOf("walk", "turnLeft", code)) return 1;
+  if (isKeyOf("walk", "turnRight", code)) return -1;
   return 0;
 }
 
@@ -41,11 +41,11 @@ export function nextSelection(inView: readonly string[], selectedId: string | nu
 export type NewItemKey =
   { kind: "container"; container: "box" | "cabinet" } | { kind: "managed"; item: "directory" | "file" };
 
-const NEW_ITEM_KEYS: Readonly<Record<string, NewItemKey>> = {
-  KeyB: { kind: "container", container: "box" },
-  KeyK: { kind: "container", container: "cabinet" },
-  KeyF: { kind: "managed", item: "directory" },
-  KeyN: { kind: "managed", item: "file" },
+const NEW_ITEMS: Readonly<Record<"newBox" | "newCabinet" | "newFolder" | "newFile", NewItemKey>> = {
+  newBox: { kind: "container", container: "box" },
+  newCabinet: { kind: "container", container: "cabinet" },
+  newFolder: { kind: "managed", item: "directory" },
+  newFile: { kind: "managed", item: "file" },
 };
 
 /** What the room is doing when B, K, F or N arrives. */
@@ -65,7 +65,8 @@ export function newItemKey(
   event: { code: string; ctrlKey: boolean; metaKey: boolean; altKey: boolean; shiftKey: boolean; repeat: boolean },
   state: NewItemKeyState,
 ): NewItemKey | null {
-  const key = NEW_ITEM_KEYS[event.code];
+  const action = actionOfCode("walk", event.code);
+  const key = action && action in NEW_ITEMS ? NEW_ITEMS[action as keyof typeof NEW_ITEMS] : undefined;
   if (!key || event.ctrlKey || event.metaKey || event.altKey || event.shiftKey || event.repeat) return null;
   const { overlayOpen, busy, readOnly, cleanupSelection, folderViewOpen, videoActive } = state;
   if (overlayOpen || busy || readOnly || cleanupSelection || folderViewOpen || videoActive) return null;

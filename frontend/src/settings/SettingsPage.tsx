@@ -6,6 +6,7 @@ import "../client/screenTexts";
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 
+import { isKeyOf } from "../common/keyTable";
 import { useTexts } from "../common/texts";
 import type { InterfaceStore } from "../store/interfaceState";
 import { AboutCard } from "./AboutCard";
@@ -42,7 +43,7 @@ export default function SettingsPage({ store, onClose, presence }: SettingsPageP
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.code === "Escape" && !event.defaultPrevented) {
+      if (isKeyOf("view", "close", event.code) && !event.defaultPrevented) {
         event.preventDefault();
         onClose();
       }

@@ -2,6 +2,7 @@
 // view's key table (keyMap.ts) acts on: these are there from the start, the table itself loads once the
 // room's first frame is on the screen.
 
+import { KEY_TABLE, type KeyBinding } from "../../common/keyTable";
 import { type PressedKey, pressedKeyOf } from "../../common/pressedKey";
 import { isEditableTarget } from "../../room/geometry";
 import type { PanelKey } from "../../store/viewState";
@@ -94,33 +95,11 @@ export const IDLE_ROOM: ViewFlags = {
   readerHasFocus: false,
 };
 
-/** Every key code the key table acts on or answers with a refusal; a key with another code is never the
- *  table's (keyMap.test.ts holds the table to this list). */
-export const VIEW_KEY_CODES: ReadonlySet<string> = new Set([
-  "F1",
-  "F2",
-  "F3",
-  "Escape",
-  "Enter",
-  "Delete",
-  "Comma",
-  "Period",
-  "KeyA",
-  "KeyB",
-  "KeyC",
-  "KeyE",
-  "KeyF",
-  "KeyH",
-  "KeyI",
-  "KeyK",
-  "KeyL",
-  "KeyM",
-  "KeyN",
-  "KeyP",
-  "KeyQ",
-  "KeyR",
-  "KeyT",
-  "KeyU",
-  "KeyX",
-  "KeyZ",
-]);
+/** Every key code the key table acts on or answers with a refusal: the view's bindings and the walker's new
+ *  items, which wait while a box is open; a key with another code is never the table's (keyMap.test.ts holds
+ *  the table to this list). */
+export const VIEW_KEY_CODES: ReadonlySet<string> = new Set(
+  [...Object.values(KEY_TABLE.view), KEY_TABLE.walk.newFolder, KEY_TABLE.walk.newFile].flatMap(
+    (binding: KeyBinding) => binding.codes,
+  ),
+);

@@ -12,6 +12,8 @@
 import { useEffect, type Dispatch, type RefObject } from "react";
 
 import { afterFirstRoomFrame } from "../../common/afterFirstFrame";
+import { listenToKeys } from "../../common/keyListener";
+import { isKeyOf } from "../../common/keyTable";
 import { codeOnDemand } from "../../common/deferredCalls";
 import { isEditableTarget } from "../../room/geometry";
 import { isPageDialogShown } from "../../dialogs/pageDialogState";
@@ -124,6 +126,7 @@ export function useViewKeys({
       waiting.push({ kind: "release", event });
     };
     const onKey = (event: KeyboardEvent) => {
+      if (event.type === "keyup") return onRelease(event);
       // A key sent again after the table left it: the rest of the view has it.
       if (sentKeys.has(event)) return afterTable(event, keyInputOf(event));
       // A dialog drawn by the page has all the keys.
@@ -174,7 +177,7 @@ export function useViewKeys({
       });
       if (!overlayShown) return;
       // An open card closes with Escape; the clean-up bar's keys work while no card is open.
-      if (event.code === "Escape" && !event.repeat && v.overlay) {
+      if (isKeyOf("view", "close", event.code) && !event.repeat && v.overlay) {
         event.preventDefault();
         dispatch({ type: "closeOverlay" });
       } else if (v.overlay) {
@@ -201,21 +204,20 @@ export function useViewKeys({
           );
         }
       } else if (v.cleanupIds.length > 0 && !key.repeat && !key.inTextField) {
-        if (event.code === "KeyB" || event.code === "KeyK") {
+        const intoBox = isKeyOf("view", "cleanupBox", event.code);
+        if (intoBox || isKeyOf("view", "cleanupCabinet", event.code)) {
           take(event);
-          void organize(event.code === "KeyB" ? "box" : "cabinet");
-        } else if (event.code === "Escape") dispatch({ type: "clearCleanup" });
+          void organize(intoBox ? "box" : "cabinet");
+        } else if (isKeyOf("view", "close", event.code)) dispatch({ type: "clearCleanup" });
       }
     };
-    window.addEventListener("keydown", onKey, true);
-    window.addEventListener("keyup", onRelease, true);
+    const stopKeys = listenToKeys(window, onKey, { capture: true });
     return () => {
       live = false;
       // Keys still waiting go to the view's next keys (its options changed) as if pressed again now.
       const left = waiting.splice(0);
       if (left.length > 0) queueMicrotask(() => left.forEach((item) => sendAgain(item.event)));
-      window.removeEventListener("keydown", onKey, true);
-      window.removeEventListener("keyup", onRelease, true);
+      stopKeys();
     };
   }, [
     store,

@@ -1,19 +1,11 @@
 import { useEffect } from "react";
 
+import { KEY_TABLE } from "../../common/keyTable";
 import { isLookModeActive } from "../../room/lookMode";
 
-const MOVEMENT_KEYS = new Set([
-  "KeyW",
-  "KeyA",
-  "KeyS",
-  "KeyD",
-  "ArrowUp",
-  "ArrowDown",
-  "ArrowLeft",
-  "ArrowRight",
-  "PageUp",
-  "PageDown",
-]);
+const MOVEMENT_KEYS = new Set(
+  [KEY_TABLE.walk.move, KEY_TABLE.walk.turnLeft, KEY_TABLE.walk.turnRight].flatMap((binding) => binding.codes),
+);
 
 /** While `active`, a movement key (outside a text field) or turning with the pointer look calls `onMoved`. */
 export function useLeaveOnMovement(active: boolean, onMoved: () => void): void {

@@ -5,6 +5,7 @@
 import { useThree } from "@react-three/fiber";
 import { useEffect, useRef, useState } from "react";
 import { INTERFACE_EVENTS, playCue } from "../../client";
+import { isKeyOf } from "../../common/keyTable";
 import { isLookModeActive } from "../lookMode";
 import { useRenderScheduler } from "../sceneSettings";
 import { normaliseTurns, surfaceCellOf } from "../spatialSurfaces";
@@ -180,11 +181,12 @@ export function SurfaceMoves({ surfaces, world, busy, callbacks }: SurfacesProps
     const onKeyDown = (event: KeyboardEvent) => {
       const s = session.current;
       if (!s?.active) return;
-      if (event.code === "KeyR") {
+      if (isKeyOf("carry", "turn", event.code)) {
         s.turns = normaliseTurns(s.turns - 1);
         refresh();
-      } else if (event.code === "Escape") end();
-      else if (event.code !== "KeyT") return;
+      } else if (isKeyOf("carry", "cancel", event.code)) end();
+      // The entry teleport waits until the surface is placed.
+      else if (!isKeyOf("view", "teleportToEntry", event.code)) return;
       event.preventDefault();
       event.stopImmediatePropagation();
     };

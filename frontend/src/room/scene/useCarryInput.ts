@@ -5,6 +5,7 @@
 import { useEffect, type RefObject } from "react";
 import type * as THREE from "three";
 import { playCue } from "../../client";
+import { isKeyOf } from "../../common/keyTable";
 import { carryDrop, carryPressOn, type CarryDrop, type CarryPress } from "../carrying";
 import { normaliseQuarterTurns } from "../geometry";
 import { isLookModeActive } from "../lookMode";
@@ -157,10 +158,16 @@ export function useCarryInput(
     const onKeyDown = (event: KeyboardEvent) => {
       if (!carrying() || event.repeat) return;
       // A poster's box comes back as it stood; there is nothing to turn.
-      if (event.code === "KeyR" && !event.ctrlKey && !event.metaKey && !event.altKey && !session.dragPosterId) {
+      if (
+        isKeyOf("carry", "turn", event.code) &&
+        !event.ctrlKey &&
+        !event.metaKey &&
+        !event.altKey &&
+        !session.dragPosterId
+      ) {
         event.preventDefault();
         turn(1);
-      } else if (event.code === "Escape") {
+      } else if (isKeyOf("carry", "cancel", event.code)) {
         finish();
       }
     };

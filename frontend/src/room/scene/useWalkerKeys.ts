@@ -4,6 +4,8 @@
 
 import { useEffect, type RefObject } from "react";
 import type * as THREE from "three";
+import { listenToKeys } from "../../common/keyListener";
+import { actionOfCode } from "../../common/keyTable";
 import { isEditableTarget } from "../geometry";
 import { isMovementKey, newItemKey, nextSelection, turnDirection } from "../keys";
 import { enterLookMode, exitLookMode, isLookModeActive } from "../lookMode";
@@ -24,7 +26,11 @@ export function useWalkerKeys(
 ) {
   const { canvas, camera, scene, scheduler } = three;
   useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.type === "keyup") {
+        walker.held.delete(event.code);
+        return;
+      }
       if (isEditableTarget(event.target)) {
         walker.held.clear();
         return;
@@ -45,24 +51,23 @@ export function useWalkerKeys(
         }
         return;
       }
-      switch (code) {
-        case "Space":
+      switch (actionOfCode("walk", code)) {
+        case "jump":
           if (look && !p.overlayOpen && !p.busy && !event.repeat) {
             walker.held.add("Space");
             event.preventDefault();
           }
           return;
-        case "Equal":
-        case "Minus":
+        case "zoom":
           if (event.shiftKey || event.ctrlKey || event.metaKey) return;
           if (p.overlayOpen && !p.allowFieldOfViewZoomWhenOverlayOpen && !p.videoActive) return;
-          zoom.key(code);
+          zoom.key(code === "Equal" ? "Equal" : "Minus");
           event.preventDefault();
           return;
-        case "Escape":
+        case "releaseLook":
           if (look) exitLookMode();
           return;
-        case "Tab": {
+        case "selectNext": {
           if (p.overlayOpen || p.busy || p.readOnly || event.repeat || event.ctrlKey || event.metaKey || event.altKey)
             return;
           event.preventDefault();
@@ -70,8 +75,7 @@ export function useWalkerKeys(
           if (next) p.onSelect?.(next);
           return;
         }
-        case "ContextMenu":
-        case "F10": {
+        case "contextMenu": {
           if (code === "F10" && !event.shiftKey) return;
           if (p.overlayOpen || event.repeat) return;
           event.preventDefault();
@@ -88,10 +92,10 @@ export function useWalkerKeys(
           } else openContextAt(latest.current, scene, camera, 0, 0);
           return;
         }
-        case "KeyB":
-        case "KeyK":
-        case "KeyF":
-        case "KeyN": {
+        case "newBox":
+        case "newCabinet":
+        case "newFolder":
+        case "newFile": {
           const key = newItemKey(event, {
             overlayOpen: p.overlayOpen,
             busy: p.busy,
@@ -107,7 +111,7 @@ export function useWalkerKeys(
           else p.onAddManagedItem?.(placement, key.item);
           return;
         }
-        case "Enter": {
+        case "openAtCrosshair": {
           if (!look) return;
           const target = pickAt(scene, camera, 0, 0);
           if (target?.kind === "door") p.onDoorDoubleClick?.(target.segmentId);
@@ -117,9 +121,6 @@ export function useWalkerKeys(
           return;
       }
     };
-    const onKeyUp = (event: KeyboardEvent) => {
-      walker.held.delete(event.code);
-    };
     const onBlur = () => {
       walker.held.clear();
       exitLookMode();
@@ -127,13 +128,11 @@ export function useWalkerKeys(
     const onFocusIn = (event: FocusEvent) => {
       if (isEditableTarget(event.target)) walker.held.clear();
     };
-    window.addEventListener("keydown", onKeyDown);
-    window.addEventListener("keyup", onKeyUp);
+    const stopKeys = listenToKeys(window, onKey);
     window.addEventListener("blur", onBlur);
     document.addEventListener("focusin", onFocusIn);
     return () => {
-      window.removeEventListener("keydown", onKeyDown);
-      window.removeEventListener("keyup", onKeyUp);
+      stopKeys();
       window.removeEventListener("blur", onBlur);
       document.removeEventListener("focusin", onFocusIn);
     };
