@@ -65,7 +65,7 @@ async function buildFolderWorld(page, program) {
 // switch sets is in the page and the scene canvas has drawn since.
 async function timedSwitch(page, world, { unlessShown = false } = {}) {
   for (let attempt = 1; attempt <= 3; attempt += 1) {
-    const took = await timedSwitchOnce(page, world, unlessShown);
+    const took = await timedSwitchOnce(page, world, unlessShown || attempt > 1);
     if (took !== null) return took;
   }
   throw new Error(`no switch to ${world.name}`);
@@ -88,51 +88,18 @@ async function timedSwitchOnce(page, world, unlessShown) {
 
 // Times `act` from the page's first `startEvent` after it until the room drew a frame after one more
 // notice holding `notice` than before: { took, command } in ms, `command` the end of the page's call of
-// `command` counted from the same start; null when the page did not take the event within 10 s.
+// `command` counted from the same start; null when the page did not take the event within 10 s (the
+// caller acts again). The listener is in the page before `act` starts: an input event may reach a busy
+// page before a script sent ahead of it runs.
 async function timedToFrame(page, label, startEvent, notice, act, command = null) {
-  const drawn = page.evaluate(
-    ({ startEvent, notice, command }) =>
-      new Promise((resolve) => {
-        const count = () => (document.querySelector(".vt-notices")?.textContent ?? "").split(notice).length - 1;
-        const before = count();
-        let start = null;
-        let frames = null;
-        addEventListener(startEvent, () => (start = performance.now()), {
-          capture: true,
-          once: true,
-        });
-        const given = performance.now();
-        const look = () => {
-          // A press the busy page did not take: the caller presses again.
-          if (frames === null && performance.now() - given > 10000) return resolve(null);
-          const canvas = document.getElementById("vantarel-scene");
-          if (start !== null && frames === null) {
-            if (count() > before && canvas) frames = canvas.drawnFrames ?? 0;
-          } else if (frames !== null && canvas && canvas.drawnFrames > frames) {
-            const calls = performance
-              .getEntriesByType("resource")
-              .filter((entry) => entry.startTime >= start && entry.name.includes("/ipc/"));
-            window.__switchCalls = calls.map(
-              (entry) =>
-                `${entry.name.split("/ipc/")[1]} ${(entry.startTime - start).toFixed(0)}+${entry.duration.toFixed(0)}`,
-            );
-            // The command's call may have gone out before the start (an import's, before its dialog).
-            const call = performance
-              .getEntriesByType("resource")
-              .findLast((entry) => command && entry.name.includes(`/ipc/${command}`));
-            resolve({
-              took: performance.now() - start,
-              command: call ? call.responseEnd - start : null,
-            });
-            return;
-          }
-          requestAnimationFrame(look);
-        };
-        requestAnimationFrame(look);
-      }),
-    { startEvent, notice, command },
+  await page.evaluate(
+    ({ startEvent, notice }) => {
+      const count = () => (document.querySelector(".vt-notices")?.textContent ?? "").split(notice).length - 1;
+      const timing = (window.__switchTiming = { start: null, before: count(), count });
+      addEventListener(startEvent, () => (timing.start = performance.now()), { capture: true, once: true });
+    },
+    { startEvent, notice },
   );
-  drawn.catch(() => undefined); // a failure of the action below is the one to report
   const profiler = PROFILE ? await page.context().newCDPSession(page) : null;
   if (profiler) {
     await profiler.send("Profiler.enable");
@@ -140,7 +107,43 @@ async function timedToFrame(page, label, startEvent, notice, act, command = null
     await profiler.send("Profiler.start");
   }
   await act();
-  const timed = await drawn;
+  const timed = await page.evaluate(
+    ({ command }) =>
+      new Promise((resolve, reject) => {
+        const timing = window.__switchTiming;
+        const given = performance.now();
+        let frames = null;
+        const look = () => {
+          const canvas = document.getElementById("vantarel-scene");
+          // A press the busy page did not take: the caller presses again.
+          if (timing.start === null) {
+            if (performance.now() - given > 10000) return resolve(null);
+          } else if (frames === null) {
+            if (timing.count() > timing.before && canvas) frames = canvas.drawnFrames ?? 0;
+            else if (performance.now() - timing.start > 120000) return reject(new Error("no notice within 120 s"));
+          } else if (canvas && canvas.drawnFrames > frames) {
+            const calls = performance
+              .getEntriesByType("resource")
+              .filter((entry) => entry.startTime >= timing.start && entry.name.includes("/ipc/"));
+            window.__switchCalls = calls.map(
+              (entry) =>
+                `${entry.name.split("/ipc/")[1]} ${(entry.startTime - timing.start).toFixed(0)}+${entry.duration.toFixed(0)}`,
+            );
+            // The command's call may have gone out before the start (an import's, before its dialog).
+            const call = performance
+              .getEntriesByType("resource")
+              .findLast((entry) => command && entry.name.includes(`/ipc/${command}`));
+            return resolve({
+              took: performance.now() - timing.start,
+              command: call ? call.responseEnd - timing.start : null,
+            });
+          }
+          requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      }),
+    { command },
+  );
   if (profiler) {
     const { profile } = await profiler.send("Profiler.stop");
     writeFileSync(`${PROFILE}-${label}-${Date.now()}.cpuprofile`, JSON.stringify(profile));
