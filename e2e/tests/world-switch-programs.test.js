@@ -120,12 +120,17 @@ describe("switching worlds", () => {
     const button = page.locator(`li[data-world="${target}"] button.vt-worlds-open`);
     await waitFor(() => button.isEnabled(), STATE_WAIT_MS, `the button of ${target} to be ready`);
     await roomAtRest(page);
-    // Whether the room was drawing as each key had been taken (this listener comes after the room's).
+    // Whether each key set the room drawing: read before the room's own listener (capture) and after it
+    // (a listener added later). A frame something else asked for may already be on its way; such a key
+    // tells nothing, and the room at rest makes it rare.
     await page.evaluate(() => {
       window.__drawingAtKey = [];
-      addEventListener("keydown", (event) =>
-        window.__drawingAtKey.push(`${event.code} ${document.getElementById("vantarel-scene").drawingActive}`),
-      );
+      const drawing = () => document.getElementById("vantarel-scene").drawingActive;
+      let before = false;
+      addEventListener("keydown", () => (before = drawing()), { capture: true });
+      addEventListener("keydown", (event) => {
+        if (!before) window.__drawingAtKey.push(`${event.code} ${drawing()}`);
+      });
     });
     await page.keyboard.press("Tab");
     await page.keyboard.press("Tab");
@@ -137,7 +142,13 @@ describe("switching worlds", () => {
     writeFileSync(join(artifacts, "world-switch-while-publishing.png"), await page.screenshot());
     assert.equal((await program.ipc("get_bootstrap")).bootstrap.room.name, target);
     assert.equal(held.length, 1, "the left world's session was asked to be published once");
-    assert.deepEqual(await page.evaluate(() => window.__drawingAtKey), ["Tab false", "Tab false", "Enter false"]);
+    const taken = await page.evaluate(() => window.__drawingAtKey);
+    assert.ok(taken.length > 0, "no key was taken with the room at rest");
+    assert.deepEqual(
+      taken.filter((key) => key.endsWith("true")),
+      [],
+      `keys that set the room drawing: ${taken.join(", ")}`,
+    );
     await held[0].continue();
     await page.unroute(PUBLISH);
     assert.deepEqual(consoleErrors, []);
