@@ -1,8 +1,8 @@
 // A world switch as a user makes it in the browser host, against the `get_world` of the same world alone.
 // A Documents folder of 30 files in 10 folders becomes a world through "Choose folder and build world";
 // then, round by round, the page switches between it and the first world from the world selector (Enter on
-// the world's button, timed from the key press until the room has drawn its first frame of the new world),
-// and the harness asks the loopback host for `get_world` of the same world with no page open (the anchor).
+// the world's button, timed from the key press until the room has drawn its first frame of the new world,
+// and until it settled: its last frame before it asks for none), and the harness asks the loopback host for `get_world` of the same world with no page open (the anchor).
 // Default graphics at the page's full scale, as a user's window draws them.
 //   VANTAREL_BINARY=build/release/src/vantarel taskset -c 4-14 node bench/world_switch_bench.mjs
 // VANTAREL_SWITCH_ROUNDS (5) changes the number of rounds; VANTAREL_SWITCH_CASES (switch,restore,import) the
@@ -65,7 +65,7 @@ async function buildFolderWorld(page, program) {
 // switch sets is in the page and the scene canvas has drawn since.
 async function timedSwitch(page, world, { unlessShown = false } = {}) {
   for (let attempt = 1; attempt <= 3; attempt += 1) {
-    const took = await timedSwitchOnce(page, world, unlessShown);
+    const took = await timedSwitchOnce(page, world, unlessShown || attempt > 1);
     if (took !== null) return took;
   }
   throw new Error(`no switch to ${world.name}`);
@@ -77,62 +77,29 @@ async function timedSwitchOnce(page, world, unlessShown) {
   const button = page.locator(`li[data-world="${world.name}"] button.vt-worlds-open`);
   await button.waitFor({ timeout: STATE_WAIT_MS });
   // The page may still show the world a round starts from (the one built, on the first round).
-  if (unlessShown && (await button.innerText()).includes("Current world")) return 0;
+  if (unlessShown && (await button.innerText()).includes("Current world")) return { took: 0, settled: 0 };
   await waitFor(() => button.isEnabled(), STATE_WAIT_MS, "the world's button to be ready");
   await button.focus();
   const timed = await timedToFrame(page, world.name, "keydown", `You are now in ${world.name}.`, () =>
     page.keyboard.press("Enter"),
   );
-  return timed?.took ?? null;
+  return timed;
 }
 
 // Times `act` from the page's first `startEvent` after it until the room drew a frame after one more
-// notice holding `notice` than before: { took, command } in ms, `command` the end of the page's call of
-// `command` counted from the same start; null when the page did not take the event within 10 s.
+// notice holding `notice` than before, and until it settled: { took, settled, command } in ms, `command`
+// the end of the page's call of `command` counted from the same start; null when the page did not take the event within 10 s (the
+// caller acts again). The listener is in the page before `act` starts: an input event may reach a busy
+// page before a script sent ahead of it runs.
 async function timedToFrame(page, label, startEvent, notice, act, command = null) {
-  const drawn = page.evaluate(
-    ({ startEvent, notice, command }) =>
-      new Promise((resolve) => {
-        const count = () => (document.querySelector(".vt-notices")?.textContent ?? "").split(notice).length - 1;
-        const before = count();
-        let start = null;
-        let frames = null;
-        addEventListener(startEvent, () => (start = performance.now()), {
-          capture: true,
-          once: true,
-        });
-        const given = performance.now();
-        const look = () => {
-          // A press the busy page did not take: the caller presses again.
-          if (frames === null && performance.now() - given > 10000) return resolve(null);
-          const canvas = document.getElementById("vantarel-scene");
-          if (start !== null && frames === null) {
-            if (count() > before && canvas) frames = canvas.drawnFrames ?? 0;
-          } else if (frames !== null && canvas && canvas.drawnFrames > frames) {
-            const calls = performance
-              .getEntriesByType("resource")
-              .filter((entry) => entry.startTime >= start && entry.name.includes("/ipc/"));
-            window.__switchCalls = calls.map(
-              (entry) =>
-                `${entry.name.split("/ipc/")[1]} ${(entry.startTime - start).toFixed(0)}+${entry.duration.toFixed(0)}`,
-            );
-            // The command's call may have gone out before the start (an import's, before its dialog).
-            const call = performance
-              .getEntriesByType("resource")
-              .findLast((entry) => command && entry.name.includes(`/ipc/${command}`));
-            resolve({
-              took: performance.now() - start,
-              command: call ? call.responseEnd - start : null,
-            });
-            return;
-          }
-          requestAnimationFrame(look);
-        };
-        requestAnimationFrame(look);
-      }),
-    { startEvent, notice, command },
+  await page.evaluate(
+    ({ startEvent, notice }) => {
+      const count = () => (document.querySelector(".vt-notices")?.textContent ?? "").split(notice).length - 1;
+      const timing = (window.__switchTiming = { start: null, before: count(), count });
+      addEventListener(startEvent, () => (timing.start = performance.now()), { capture: true, once: true });
+    },
+    { startEvent, notice },
   );
-  drawn.catch(() => undefined); // a failure of the action below is the one to report
   const profiler = PROFILE ? await page.context().newCDPSession(page) : null;
   if (profiler) {
     await profiler.send("Profiler.enable");
@@ -140,7 +107,57 @@ async function timedToFrame(page, label, startEvent, notice, act, command = null
     await profiler.send("Profiler.start");
   }
   await act();
-  const timed = await drawn;
+  const timed = await page.evaluate(
+    ({ command }) =>
+      new Promise((resolve, reject) => {
+        const timing = window.__switchTiming;
+        const given = performance.now();
+        let frames = null;
+        let first = null;
+        let restLooks = 0;
+        const look = () => {
+          const canvas = document.getElementById("vantarel-scene");
+          // A press the busy page did not take: the caller presses again.
+          if (timing.start === null) {
+            if (performance.now() - given > 10000) return resolve(null);
+          } else if (frames === null) {
+            if (timing.count() > timing.before && canvas) frames = canvas.drawnFrames ?? 0;
+            else if (performance.now() - timing.start > 120000) return reject(new Error("no notice within 120 s"));
+          } else if (first !== null) {
+            // Settled: the room has asked for no frame for two looks running; its last frame drawn is
+            // the time. The first frame after the notice may draw the new world before its shadow maps,
+            // labels and culling window are in.
+            if (canvas.drawnFrames > frames) {
+              frames = canvas.drawnFrames;
+              first.settled = performance.now() - timing.start;
+              restLooks = 0;
+            } else if (!canvas.drawingActive && ++restLooks >= 2) return resolve(first);
+            else if (performance.now() - timing.start > 120000) return reject(new Error("no rest within 120 s"));
+          } else if (canvas && canvas.drawnFrames > frames) {
+            const calls = performance
+              .getEntriesByType("resource")
+              .filter((entry) => entry.startTime >= timing.start && entry.name.includes("/ipc/"));
+            window.__switchCalls = calls.map(
+              (entry) =>
+                `${entry.name.split("/ipc/")[1]} ${(entry.startTime - timing.start).toFixed(0)}+${entry.duration.toFixed(0)}`,
+            );
+            // The command's call may have gone out before the start (an import's, before its dialog).
+            const call = performance
+              .getEntriesByType("resource")
+              .findLast((entry) => command && entry.name.includes(`/ipc/${command}`));
+            first = {
+              took: performance.now() - timing.start,
+              command: call ? call.responseEnd - timing.start : null,
+            };
+            first.settled = first.took;
+            frames = canvas.drawnFrames;
+          }
+          requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      }),
+    { command },
+  );
   if (profiler) {
     const { profile } = await profiler.send("Profiler.stop");
     writeFileSync(`${PROFILE}-${label}-${Date.now()}.cpuprofile`, JSON.stringify(profile));
@@ -365,24 +382,28 @@ try {
 
   if (CASES.includes("switch")) {
     const switches = [];
+    const settled = [];
     const anchors = [];
     for (let round = 1; round <= ROUNDS; round += 1) {
       await timedSwitch(page, first, { unlessShown: true });
-      switches.push(await timedSwitch(page, folder));
+      const timed = await timedSwitch(page, folder);
+      switches.push(timed.took);
+      settled.push(timed.settled);
       // The anchor with no page open: the same world's answer alone, from the first world.
       await page.goto("about:blank");
       await program.ipc("get_world", { roomId: first.id });
       anchors.push(await timedGetWorld(program, folder));
       await reopen();
       console.log(
-        `round ${round}: switch ${switches.at(-1).toFixed(0)} ms, get_world ${anchors.at(-1).toFixed(1)} ms` +
+        `round ${round}: switch ${switches.at(-1).toFixed(0)} ms (settled ${settled.at(-1).toFixed(0)}), get_world ${anchors.at(-1).toFixed(1)} ms` +
           ` (load ${loadavg()[0].toFixed(1)})`,
       );
     }
     const ratio = median(switches) / median(anchors);
     console.log(
       `world switch, key press to first frame: median ${median(switches).toFixed(0)} ms; get_world alone ` +
-        `median ${median(anchors).toFixed(1)} ms; ratio ${ratio.toFixed(2)} (goal <= 2)`,
+        `median ${median(anchors).toFixed(1)} ms; ratio ${ratio.toFixed(2)} (goal <= 2); settled ${range(settled)}, ` +
+        `ratio ${(median(settled) / median(anchors)).toFixed(2)}`,
     );
   }
 
@@ -398,8 +419,8 @@ try {
     const packageName = "Bench folders";
     const archive = writeFoldersPackage(program.documentsDir, packageName);
     const plain = plainRestore(program.dataDir, backup.id);
-    const restores = { ours: [], command: [], plain: [] };
-    const imports = { ours: [], command: [], unzip: [], getWorld: [] };
+    const restores = { ours: [], settled: [], command: [], plain: [] };
+    const imports = { ours: [], settled: [], command: [], unzip: [], getWorld: [] };
     await reopen();
     for (let round = 1; round <= ROUNDS; round += 1) {
       let restored = null;
@@ -407,12 +428,14 @@ try {
       if (CASES.includes("restore")) {
         const timed = await timedRestore(page, folder.name, `Restored ${round}`);
         restores.ours.push(timed.took);
+        restores.settled.push(timed.settled);
         restores.command.push(timed.command);
         restored = (await program.ipc("get_bootstrap")).bootstrap.room;
       }
       if (CASES.includes("import")) {
         const timed = await timedImport(page, program, packageName);
         imports.ours.push(timed.took);
+        imports.settled.push(timed.settled);
         imports.command.push(timed.command);
         imported = (await program.ipc("get_bootstrap")).bootstrap.room;
       }
@@ -436,11 +459,11 @@ try {
       console.log(
         `round ${round}:` +
           (restored
-            ? ` restore ${restores.ours.at(-1).toFixed(0)} ms (its call answered at ${restores.command.at(-1)?.toFixed(0)}),` +
+            ? ` restore ${restores.ours.at(-1).toFixed(0)} ms (settled ${restores.settled.at(-1).toFixed(0)}; its call answered at ${restores.command.at(-1)?.toFixed(0)}),` +
               ` plain copy ${restores.plain.at(-1).toFixed(1)} ms;`
             : "") +
           (imported
-            ? ` import ${imports.ours.at(-1).toFixed(0)} ms (its call answered at ${imports.command.at(-1)?.toFixed(0)}),` +
+            ? ` import ${imports.ours.at(-1).toFixed(0)} ms (settled ${imports.settled.at(-1).toFixed(0)}; its call answered at ${imports.command.at(-1)?.toFixed(0)}),` +
               ` unzip ${imports.unzip.at(-1).toFixed(1)} + get_world ${imports.getWorld.at(-1).toFixed(1)} ms;`
             : "") +
           ` (load ${loadavg()[0].toFixed(1)})`,
@@ -451,14 +474,16 @@ try {
       console.log(
         `restore, click to first frame: median ${range(restores.ours)}; its call ${range(restores.command)}; ` +
           `plain copy ${range(restores.plain, 1)}; ratio ${(median(restores.ours) / median(restores.plain)).toFixed(2)}, ` +
-          `the call's ${(median(restores.command) / median(restores.plain)).toFixed(2)} (goal <= 2)`,
+          `the call's ${(median(restores.command) / median(restores.plain)).toFixed(2)} (goal <= 2); settled ` +
+          `${range(restores.settled)}, ratio ${(median(restores.settled) / median(restores.plain)).toFixed(2)}`,
       );
     if (imports.ours.length) {
       const anchor = median(imports.unzip.map((unzip, i) => unzip + imports.getWorld[i]));
       console.log(
         `import, click to first frame: median ${range(imports.ours)}; its call ${range(imports.command)}; ` +
           `unzip ${range(imports.unzip, 1)} + get_world ${range(imports.getWorld, 1)}; ratio ` +
-          `${(median(imports.ours) / anchor).toFixed(2)}, the call's ${(median(imports.command) / anchor).toFixed(2)} (goal <= 2)`,
+          `${(median(imports.ours) / anchor).toFixed(2)}, the call's ${(median(imports.command) / anchor).toFixed(2)} (goal <= 2); ` +
+          `settled ${range(imports.settled)}, ratio ${(median(imports.settled) / anchor).toFixed(2)}`,
       );
     }
   }

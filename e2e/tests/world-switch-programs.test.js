@@ -1,6 +1,8 @@
 // A world switch as a user makes it from the world selector: the room of the world switched to is drawn,
 // and going back to a world already shown links no shader program again (a software driver spends up to
-// about 200 ms on each, which a switch paid for every program the two worlds share).
+// about 200 ms on each, which a switch paid for every program the two worlds share). Nothing holds the
+// switch back: the keys of the selector draw no frame of the room under it, and the session of the world
+// left is published beside the switch, not before it.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -8,7 +10,15 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, firstRoomFrame, openPanelByKey, openWorld, releaseLook, waitFor } from "../support/room.js";
+import {
+  artifacts,
+  firstRoomFrame,
+  openPanelByKey,
+  openWorld,
+  releaseLook,
+  roomAtRest,
+  waitFor,
+} from "../support/room.js";
 import { STATE_WAIT_MS } from "../support/waits.js";
 
 let program;
@@ -95,6 +105,52 @@ describe("switching worlds", () => {
     await switchTo(first);
     await switchTo(built);
     assert.equal((await linked()) - before, 0, "programs linked again on the way back");
+    assert.deepEqual(consoleErrors, []);
+  });
+
+  it("switches at Enter while the left world's session is still being published, drawing nothing for the selector's keys", async () => {
+    const left = (await program.ipc("get_bootstrap")).bootstrap.room.name;
+    const target = left === first ? built : first;
+    // The left world's publication is held until the switch has drawn its world.
+    const held = [];
+    const PUBLISH = /\/ipc\/publish_portable_workspace_session(\?|$)/;
+    await page.route(PUBLISH, (route) => held.push(route));
+    await releaseLook(page);
+    await openPanelByKey(page, "KeyQ", "worldSelector");
+    const button = page.locator(`li[data-world="${target}"] button.vt-worlds-open`);
+    await waitFor(() => button.isEnabled(), STATE_WAIT_MS, `the button of ${target} to be ready`);
+    await roomAtRest(page);
+    // Whether each key set the room drawing: read before the room's own listener (capture) and after it
+    // (a listener added later). A frame something else asked for may already be on its way; such a key
+    // tells nothing, and the room at rest makes it rare.
+    await page.evaluate(() => {
+      window.__drawingAtKey = [];
+      const drawing = () => document.getElementById("vantarel-scene").drawingActive;
+      let before = false;
+      addEventListener("keydown", () => (before = drawing()), { capture: true });
+      addEventListener("keydown", (event) => {
+        if (!before) window.__drawingAtKey.push(`${event.code} ${drawing()}`);
+      });
+    });
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Tab");
+    await button.focus();
+    await page.keyboard.press("Enter");
+    await page.locator(".vt-notices").getByText(`You are now in ${target}.`).waitFor({ timeout: STATE_WAIT_MS });
+    const shown = await drawnFrames();
+    await waitFor(async () => (await drawnFrames()) > shown, STATE_WAIT_MS, `a frame of ${target}`);
+    writeFileSync(join(artifacts, "world-switch-while-publishing.png"), await page.screenshot());
+    assert.equal((await program.ipc("get_bootstrap")).bootstrap.room.name, target);
+    assert.equal(held.length, 1, "the left world's session was asked to be published once");
+    const taken = await page.evaluate(() => window.__drawingAtKey);
+    assert.ok(taken.length > 0, "no key was taken with the room at rest");
+    assert.deepEqual(
+      taken.filter((key) => key.endsWith("true")),
+      [],
+      `keys that set the room drawing: ${taken.join(", ")}`,
+    );
+    await held[0].continue();
+    await page.unroute(PUBLISH);
     assert.deepEqual(consoleErrors, []);
   });
 });

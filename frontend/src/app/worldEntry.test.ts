@@ -36,7 +36,7 @@ async function setUp(options: { walkable?: (x: number, z: number) => boolean } =
   const entry = new WorldEntry({
     store,
     poseSaver,
-    publishSession: fake.services.commands.publishPortableWorkspaceSession,
+    publishSession: (worldId) => fake.services.commands.publishPortableWorkspaceSession(worldId),
     report: (origin, context) => reports.push(`${origin} ${context}`),
     playCue: (cue) => order.push(`cue ${cue}`),
     walkableIn: () => options.walkable ?? (() => true),
@@ -59,7 +59,7 @@ describe("WorldEntry", () => {
     expect(store.getState().room?.id).toBe("w1");
   });
 
-  it("saves the pose and publishes the session of the world being left before switching", async () => {
+  it("saves the pose before switching and publishes the session of the world being left beside the switch", async () => {
     const { entry, order, reports, saved } = await setUp();
     await entry.open("w1");
     entry.placement();
@@ -77,6 +77,21 @@ describe("WorldEntry", () => {
     expect(reports).toEqual(["frontend.workspace_session publish_before_world_switch"]);
     // Through a portal the player arrives at the entry pose.
     expect(entry.placement()).toEqual({ x: 6, z: 7, yaw: 0.5 });
+  });
+
+  it("switches while the session of the world being left is still being published", async () => {
+    const { store, entry, order, fake } = await setUp();
+    await entry.open("w1");
+    const published = deferred<void>();
+    fake.services.commands.publishPortableWorkspaceSession = (worldId) => (
+      order.push(`publish ${worldId}`),
+      published.promise
+    );
+    order.length = 0;
+    expect(await entry.open("w2")).toBe(true);
+    expect(order).toEqual(["publish w1", "getWorld w2", "cue teleport"]);
+    expect(store.getState().room?.id).toBe("w2");
+    published.resolve();
   });
 
   it("moves the arrival to the nearest walkable spot", async () => {

@@ -33,8 +33,10 @@ export class WorldEntry {
     if (this.recording && room) this.deps.poseSaver.record(room.id, pose);
   }
 
-  // Opens a world as the picker, the selector or a portal asks: the pose and session of the world
-  // being left are saved first, then the core switches worlds.
+  // Opens a world as the picker, the selector or a portal asks: the pose of the world being left is saved
+  // first, then the core switches worlds. The left world's session is published beside the switch: it is
+  // read from the stored session of that world, which the switch does not touch, and waiting for its
+  // durable write held every switch back by it.
   async open(roomId: string, password: string | null = null, viaPortal = false): Promise<boolean> {
     const { store, poseSaver } = this.deps;
     this.recording = false;
@@ -42,7 +44,7 @@ export class WorldEntry {
       await poseSaver.flush();
       const shown = store.getState().room;
       if (shown && shown.id !== roomId) {
-        await this.deps.publishSession(shown.id).catch((failure: unknown) => {
+        void this.deps.publishSession(shown.id).catch((failure: unknown) => {
           this.deps.report("frontend.workspace_session", "publish_before_world_switch", failure);
         });
       }

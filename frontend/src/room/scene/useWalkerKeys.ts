@@ -11,7 +11,7 @@ import { isMovementKey, newItemKey, nextSelection, turnDirection } from "../keys
 import { enterLookMode, exitLookMode, isLookModeActive } from "../lookMode";
 import { defaultPlacement } from "../placement";
 import type { RenderActivityScheduler } from "../renderScheduler";
-import { canMove } from "../walkerInput";
+import { canMove, coverBlocks } from "../walkerInput";
 import type { FieldOfViewZoom } from "../zoom";
 import { pickAt, rayAt } from "./picking";
 import type { WalkerState } from "./useWalkerSetup";
@@ -35,10 +35,14 @@ export function useWalkerKeys(
         walker.held.clear();
         return;
       }
-      scheduler.pulse("input");
       const p = latest.current;
       const look = isLookModeActive(canvas);
       const code = event.code;
+      // Under a cover that keeps the walker still the room takes no key but the zoom a menu leaves to it.
+      // The cover's own keys (a panel's Enter, Tab, letters) change nothing in the room, and each frame
+      // drawn for them held the page back from what the key asks (a switch from the world selector).
+      const zoomKey = code === "Equal" || code === "Minus";
+      if (!coverBlocks(p) || (zoomKey && p.allowFieldOfViewZoomWhenOverlayOpen)) scheduler.pulse("input");
       // With Ctrl, Alt or Meta held a letter is a command's (Ctrl+S saves a document), not a step.
       const commandKey = event.ctrlKey || event.metaKey || event.altKey;
       if ((isMovementKey(code) || turnDirection(code) !== 0) && !commandKey) {
