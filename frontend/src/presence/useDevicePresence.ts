@@ -7,7 +7,12 @@ import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "reac
 import { client, isCommandError, report, translateMessage } from "../client";
 import type { PlayerPose } from "../store/records";
 import type { SoundCue } from "../store/services";
-import { DevicePresenceController, devicesInWorld, type DevicePresencePort } from "./DevicePresenceController";
+import {
+  DevicePresenceController,
+  devicesInWorld,
+  type DevicePresencePort,
+  type PresenceDevice,
+} from "./DevicePresenceController";
 
 export interface DevicePresenceOptions {
   workspaceShortId: string | null;
@@ -18,6 +23,24 @@ export interface DevicePresenceOptions {
 }
 
 const SAVE_FAILED = "Vantarel could not read the folder contents.";
+
+/** What the room shows of another device in this world. */
+function shownDevice(device: PresenceDevice) {
+  return {
+    reference: device.deviceRef,
+    name: device.deviceName,
+    avatarColor: device.avatarColor,
+    status: device.status,
+    x: device.x,
+    z: device.z,
+    yaw: device.yaw,
+  };
+}
+type ShownDevice = ReturnType<typeof shownDevice>;
+
+function sameDevice(a: ShownDevice, b: ShownDevice): boolean {
+  return (Object.keys(a) as (keyof ShownDevice)[]).every((key) => Object.is(a[key], b[key]));
+}
 
 export function useDevicePresence({ workspaceShortId, worldId, latestPose, notify, playCue }: DevicePresenceOptions) {
   const hooks = useRef({ latestPose, notify, playCue });
@@ -48,19 +71,16 @@ export function useDevicePresence({ workspaceShortId, worldId, latestPose, notif
     (listener) => controller.subscribe(listener),
     () => controller.state,
   );
-  const remoteDevices = useMemo(
-    () =>
-      devicesInWorld(state.devices, worldId).map((device) => ({
-        reference: device.deviceRef,
-        name: device.deviceName,
-        avatarColor: device.avatarColor,
-        status: device.status,
-        x: device.x,
-        z: device.z,
-        yaw: device.yaw,
-      })),
-    [state.devices, worldId],
-  );
+  // Each poll answers a new list; the room draws (and shadows) the avatars again only when what it shows
+  // of them changed, so an unchanged answer keeps the list it had.
+  const shownDevices = useRef<readonly ShownDevice[]>([]);
+  const remoteDevices = useMemo(() => {
+    const next = devicesInWorld(state.devices, worldId).map(shownDevice);
+    const before = shownDevices.current;
+    if (next.length === before.length && next.every((device, i) => sameDevice(device, before[i]!))) return before;
+    shownDevices.current = next;
+    return next;
+  }, [state.devices, worldId]);
   return { controller, settings: state.settings, devices: state.devices, remoteDevices };
 }
 

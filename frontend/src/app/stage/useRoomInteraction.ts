@@ -22,6 +22,8 @@ import type { InternetTransition } from "../useInternetTransition";
 import type { useTeleports } from "../useTeleports";
 import type { RoomClickOptions, RoomClicks, roomClicks } from "./roomClicks";
 
+const NO_RELATIONS: NonNullable<RoomInteraction["sourceRelations"]> = [];
+
 const clickCode = codeOnDemand(() => import("./roomClicks"));
 afterFirstRoomFrame(() => void clickCode.load().catch(() => undefined));
 // Named here, so that the room's handlers exist before their code does.
@@ -86,6 +88,36 @@ export function useRoomInteraction(o: RoomInteractionOptions): RoomInteraction {
     return shown;
   }, [portalPreviews, openItemList]);
 
+  // The room redraws its shadow maps and rebuilds its screens when these change, so each keeps its
+  // identity until the items it is made of change.
+  const surfaces = useMemo(
+    () =>
+      surfaceItems.map((item) => ({
+        id: item.id,
+        title: item.title,
+        transform: item.transform,
+        drawn: item.drawn,
+        wheelTargetId: surfaceWheelTarget(item, surfaceContent(item, posters)),
+      })),
+    [surfaceItems, posters],
+  );
+  const videoSurfaces = useMemo(
+    () =>
+      new Map(
+        surfaceItems.filter((item) => item.itemKind === "local_video").map((item) => [item.objectId, item.drawn]),
+      ),
+    [surfaceItems],
+  );
+  const posterSurfaces = useMemo(
+    () =>
+      new Map(
+        surfaceItems
+          .filter((item) => surfaceContent(item, posters) === "poster")
+          .map((item) => [item.objectId, item.drawn]),
+      ),
+    [surfaceItems, posters],
+  );
+
   const clicks = useDeferredCalls(
     clickCode,
     CLICK_NAMES,
@@ -99,21 +131,9 @@ export function useRoomInteraction(o: RoomInteractionOptions): RoomInteraction {
 
   return {
     appPortalPreviews,
-    surfaces: surfaceItems.map((item) => ({
-      id: item.id,
-      title: item.title,
-      transform: item.transform,
-      drawn: item.drawn,
-      wheelTargetId: surfaceWheelTarget(item, surfaceContent(item, posters)),
-    })),
-    videoSurfaces: new Map(
-      surfaceItems.filter((item) => item.itemKind === "local_video").map((item) => [item.objectId, item.drawn]),
-    ),
-    posterSurfaces: new Map(
-      surfaceItems
-        .filter((item) => surfaceContent(item, posters) === "poster")
-        .map((item) => [item.objectId, item.drawn]),
-    ),
+    surfaces,
+    videoSurfaces,
+    posterSurfaces,
     onFocusWorkspaceItem: (itemId) => controller.focusItem(itemId),
     onMoveWorkspaceItem: (itemId, gridX, gridZ, turns) =>
       void controller.updateWorkspaceTransform(itemId, gridX, gridZ, turns),
@@ -145,7 +165,7 @@ export function useRoomInteraction(o: RoomInteractionOptions): RoomInteraction {
       void store.getState().restoreSourceWallPoster(posterId, gridX, gridY, gridZ, revision),
     onCarryComplete: () => dispatch({ type: "carryComplete" }),
     externalDropRequest: o.dropsBlocked ? null : view.dropRequest,
-    sourceRelations: view.relationsShown ? view.relations : [],
+    sourceRelations: view.relationsShown ? view.relations : NO_RELATIONS,
     onExternalDropPlacement: (dropId, placement, boxId) => void o.placeDrop(dropId, placement, boxId),
     unpacked: shownUnpacked,
     onLaunchPoster: (posterId) => o.launchPoster(posterId),

@@ -54,19 +54,17 @@ export function ShadowUpdates({
   useFrame(() => {
     let doors = 0;
     for (const state of doorStates.values()) doors += state.angle;
-    if (
+    const moved =
       pose.x !== last.x ||
       pose.z !== last.z ||
       !(Math.abs(pose.yaw - last.yaw) <= SHADOW_YAW_STEP) ||
-      doors !== last.doors
-    ) {
+      doors !== last.doors;
+    if (moved || invalidation.dirty) {
+      // The maps drawn now show the walker as it stands: the next turn step is counted from here.
       last.x = pose.x;
       last.z = pose.z;
       last.yaw = pose.yaw;
       last.doors = doors;
-      invalidation.dirty = true;
-    }
-    if (invalidation.dirty) {
       invalidation.dirty = false;
       gl.shadowMap.needsUpdate = true;
     }

@@ -24,17 +24,34 @@ export function replaceById<T extends { id: string }>(list: T[], record: T): T[]
   return list.map((element) => (element.id === record.id ? record : element));
 }
 
-// Matches are replaced in place; records without a match are appended in their incoming order.
+// The records come as the core wrote them, so one that reads the same is the same.
+function sameRecord(a: unknown, b: unknown): boolean {
+  return a === b || JSON.stringify(a) === JSON.stringify(b);
+}
+
+// Matches are replaced in place; records without a match are appended in their incoming order. A list
+// nothing changed stays the same list (and each record that reads the same its old record), so what is
+// drawn from it is not rebuilt.
 export function upsertById<T extends { id: string }>(list: T[], incoming: T[]): T[] {
+  if (incoming.length === 0) return list;
   const byId = new Map(incoming.map((record) => [record.id, record]));
-  const merged = list.map((element) => byId.get(element.id) ?? element);
+  let changed = false;
+  const merged = list.map((element) => {
+    const record = byId.get(element.id);
+    if (record === undefined || sameRecord(record, element)) return element;
+    changed = true;
+    return record;
+  });
   const present = new Set(list.map((element) => element.id));
-  return [...merged, ...incoming.filter((record) => !present.has(record.id))];
+  const added = incoming.filter((record) => !present.has(record.id));
+  return changed || added.length > 0 ? [...merged, ...added] : list;
 }
 
 export function withoutIds<T extends { id: string }>(list: T[], ids: Iterable<string>): T[] {
   const drop = new Set(ids);
-  return list.filter((element) => !drop.has(element.id));
+  if (drop.size === 0) return list;
+  const kept = list.filter((element) => !drop.has(element.id));
+  return kept.length === list.length ? list : kept;
 }
 
 // The shown world without the boxes and wall posters a removal took out.
@@ -76,16 +93,21 @@ export function applySourceStatuses(
   statuses: SourceStatusDto[],
 ): { boxes: BoxDto[]; floorPlan: FloorPlanDto | null } {
   const byId = new Map(statuses.map((entry) => [entry.referenceId, entry.status]));
+  let boxesChanged = false;
   const nextBoxes = boxes.map((box) => {
     const status = byId.get(box.id);
-    return status !== undefined && box.status !== status ? { ...box, status } : box;
+    if (status === undefined || box.status === status) return box;
+    boxesChanged = true;
+    return { ...box, status };
   });
-  if (!plan) return { boxes: nextBoxes, floorPlan: plan };
+  const shownBoxes = boxesChanged ? nextBoxes : boxes;
+  if (!plan) return { boxes: shownBoxes, floorPlan: plan };
+  let postersChanged = false;
   const posters = planList<WallPosterDto>(plan, "wallPosters").map((poster) => {
     const status = byId.get(poster.id);
-    return status !== undefined && poster.sourceBox && poster.sourceBox.status !== status
-      ? { ...poster, sourceBox: { ...poster.sourceBox, status } }
-      : poster;
+    if (status === undefined || !poster.sourceBox || poster.sourceBox.status === status) return poster;
+    postersChanged = true;
+    return { ...poster, sourceBox: { ...poster.sourceBox, status } };
   });
-  return { boxes: nextBoxes, floorPlan: withPlanList(plan, "wallPosters", posters) };
+  return { boxes: shownBoxes, floorPlan: postersChanged ? withPlanList(plan, "wallPosters", posters) : plan };
 }

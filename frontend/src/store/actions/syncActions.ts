@@ -63,13 +63,12 @@ export function syncActions(ctx: ActionContext): SyncActions {
         withoutIds(state.boxes, removed),
         (result.boxes ?? []).filter((box) => box.roomId === roomId),
       );
-      const floorPlan = state.floorPlan
-        ? withPlanList(
-            state.floorPlan,
-            "wallPosters",
-            withoutIds(planList<WallPosterDto>(state.floorPlan, "wallPosters"), result.removedWallPosterIds ?? []),
-          )
-        : null;
+      const posters = state.floorPlan ? planList<WallPosterDto>(state.floorPlan, "wallPosters") : [];
+      const keptPosters = withoutIds(posters, result.removedWallPosterIds ?? []);
+      const floorPlan =
+        state.floorPlan && keptPosters !== posters
+          ? withPlanList(state.floorPlan, "wallPosters", keptPosters)
+          : state.floorPlan;
       const selectedId = state.selectedId !== null && removed.includes(state.selectedId) ? null : state.selectedId;
       return { ...base, boxes, floorPlan, selectedId };
     });
