@@ -57,9 +57,15 @@ SqlResult<UndoChangeset> recorded_changes(sqlite3_session* session) {
     return changes;
 }
 
+// The session lives on the connection from the change's first lease to its last: the pool keeps that
+// connection until the session is gone (replacing it would free what the session points into).
 Result<std::unique_ptr<UndoRecording>> UndoRecording::start(DatabasePool& pool) {
+    pool.hold_connection();
     auto session = pool.run([](Connection& c) { return start_undo_session(c); });
-    if (!session) return Unexpected(CoreError::database(std::move(session).error()));
+    if (!session) {
+        pool.let_go_of_connection();
+        return Unexpected(CoreError::database(std::move(session).error()));
+    }
     return std::unique_ptr<UndoRecording>(new UndoRecording(pool, *session));
 }
 
@@ -71,10 +77,16 @@ UndoRecording::~UndoRecording() {
         sqlite3session_delete(session);
         return {};
     });
+    pool_.let_go_of_connection();
 }
 
 SqlResult<std::optional<UndoChangeset>> UndoRecording::finish(std::size_t limit_bytes) {
     sqlite3_session* session = std::exchange(session_, nullptr);
+    if (!session) return std::optional<UndoChangeset>();
+    struct LetGo {
+        DatabasePool& pool;
+        ~LetGo() { pool.let_go_of_connection(); }
+    } let_go{pool_};
     return pool_.run([session, limit_bytes](Connection&) -> SqlResult<std::optional<UndoChangeset>> {
         // The size kept as the session grows is that of the changeset it produces; one past the limit is
         // not produced at all.
