@@ -11,7 +11,21 @@
 // VANTAREL_SOAK_MINUTES (60), VANTAREL_SOAK_CALLERS (8), VANTAREL_SOAK_SAMPLE_SECONDS (60) and
 // VANTAREL_SOAK_IDLE_SECONDS (60) change the run; VANTAREL_SOAK_IDLE_POLL_SECONDS (none) makes the idle time
 // that of an open page, which asks for the device presence list every 5 s.
-import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
+// The program's output goes to a log beside its data folder as it comes (VANTAREL_SOAK_LOG names another),
+// with its exit status at the end. When the program ends before the soak does, the soak says so at once
+// (minute, exit code or signal, its last lines), stops, exits with status 1 and keeps the log and the data
+// folder (the diagnostics log with any failure record is in it); after a full run only the log stays.
+import {
+  appendFileSync,
+  existsSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { startProgram } from "../e2e/support/program.js";
@@ -28,11 +42,16 @@ const BOXES_PER_CALLER = 4;
 const GRID = 48;
 const MiB = 1024 * 1024;
 
+// NaN once the process is gone (or a zombie not yet reaped, which has no resident set).
 function residentMiB(pid) {
-  const line = readFileSync(`/proc/${pid}/status`, "utf8")
-    .split("\n")
-    .find((l) => l.startsWith("VmRSS:"));
-  return Number(line.split(/\s+/)[1]) / 1024;
+  let status;
+  try {
+    status = readFileSync(`/proc/${pid}/status`, "utf8");
+  } catch {
+    return Number.NaN;
+  }
+  const line = status.split("\n").find((l) => l.startsWith("VmRSS:"));
+  return line ? Number(line.split(/\s+/)[1]) / 1024 : Number.NaN;
 }
 
 // Bytes below `path` (files only; entries removed while it walks count as nothing).
@@ -118,8 +137,50 @@ const posterInput = (segmentId) =>
     websiteUrl: "https://example.com/soak",
   });
 
+const stamp = () => new Date().toISOString();
+const lastLines = (text, n) =>
+  text
+    .split("\n")
+    .filter((l) => l.length > 0)
+    .slice(-n)
+    .join("\n");
+
 async function main() {
-  const program = await startProgram({ timeoutMs: 60000, fullGraphics: true });
+  const home = mkdtempSync(join(tmpdir(), "vantarel-soak-"));
+  const log = process.env.VANTAREL_SOAK_LOG ?? `${home}.log`;
+  writeFileSync(log, `${stamp()} soak started: ${process.env.VANTAREL_BINARY ?? "(default binary)"}\n`);
+  const note = (line) => appendFileSync(log, `${stamp()} ${line}\n`);
+  const startedAt = Date.now();
+  let program;
+  try {
+    program = await startProgram({ home, timeoutMs: 60000, fullGraphics: true });
+  } catch (failure) {
+    note(`the program did not start: ${failure.message}`);
+    console.error(`the program did not start; its output: ${log}, its data folder: ${home}`);
+    throw failure;
+  }
+  appendFileSync(log, program.output());
+  program.onOutput((chunk) => appendFileSync(log, chunk));
+  note(`the program started, pid ${program.pid}`);
+  console.log(`program pid ${program.pid}; its output goes to ${log}`);
+  // Set once the program has ended while the soak still needed it; the soak's phase then.
+  let endedEarly = null;
+  let phase = "setting up";
+  let finished = false;
+  const ended = program.exited.then(({ code, signal }) => {
+    const minutes = ((Date.now() - startedAt) / 60000).toFixed(2);
+    note(`the program ended: exit code ${code}, signal ${signal}, ${minutes} min after it started, during ${phase}`);
+    if (!finished) endedEarly = { code, signal, minutes, phase };
+  });
+  const onSignal = (name) => {
+    note(`the soak received ${name} during ${phase}; the program is ${endedEarly ? "gone" : "still running"}`);
+    console.error(`the soak received ${name} during ${phase}; the program's output: ${log}, its data folder: ${home}`);
+    void program.kill();
+    process.exit(1);
+  };
+  for (const name of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(name, () => onSignal(name));
+  // Waits `ms` or until the program has ended, whichever comes first.
+  const pause = (ms) => Promise.race([new Promise((resolve) => setTimeout(resolve, ms)), ended]);
   try {
     const main = await program.ipc("create_world", { name: "Soak", gridWidth: GRID, gridDepth: GRID });
     const other = await program.ipc("create_world", { name: "Soak side", gridWidth: GRID, gridDepth: GRID });
@@ -129,14 +190,25 @@ async function main() {
     const owned = [];
     for (let c = 0; c < CALLERS; c += 1) {
       const boxes = [];
-      for (let b = 0; b < BOXES_PER_CALLER; b += 1) boxes.push(await placeBox(program, roomId, `soak-${c}-${b}.txt`, c));
+      for (let b = 0; b < BOXES_PER_CALLER; b += 1)
+        boxes.push(await placeBox(program, roomId, `soak-${c}-${b}.txt`, c));
       owned.push(boxes);
     }
 
     const counts = { calls: 0, refused: 0, failed: 0 };
     const refusals = new Map();
+    const reportEarlyEnd = () => {
+      const { code, signal, minutes } = endedEarly;
+      console.error(
+        `THE PROGRAM ENDED BEFORE THE SOAK DID, during ${endedEarly.phase}, ${minutes} min after it started: ` +
+          `exit code ${code}, signal ${signal}; calls ${counts.calls}, refused ${counts.refused}, failed ${counts.failed}. ` +
+          `Its last lines:\n${lastLines(program.output(), 40)}`,
+      );
+      process.exitCode = 1;
+    };
     let stopping = false;
     const call = async (command, args) => {
+      if (endedEarly) return null;
       try {
         return await program.ipc(command, args);
       } catch (failure) {
@@ -156,11 +228,11 @@ async function main() {
 
     const caller = async (index) => {
       let seed = 17 + index * 7919;
-      const random = () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+      const random = () => (seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff;
       const boxes = owned[index];
       // Each caller draws in its own band of rows, so callers meet only on the shared reads and worlds.
       const row = () => index * 6 + Math.floor(random() * 6);
-      while (!stopping) {
+      while (!stopping && !endedEarly) {
         const choice = random();
         if (choice < 0.25) await call("get_world", { roomId, password: null });
         else if (choice < 0.45) {
@@ -238,18 +310,24 @@ async function main() {
       };
     };
     console.log(JSON.stringify({ start: sample(0, 0), callers: CALLERS, minutes: MINUTES }));
+    phase = "minute 1";
     const running = Array.from({ length: CALLERS }, (_, i) => caller(i));
     let before = 0;
     const rows = [];
     for (let minute = 1; minute <= MINUTES; minute += 1) {
-      await new Promise((resolve) => setTimeout(resolve, SAMPLE_SECONDS * 1000));
+      phase = `minute ${minute}`;
+      await pause(SAMPLE_SECONDS * 1000);
+      if (endedEarly) break;
       const row = sample(minute, counts.calls - before);
       before = counts.calls;
       rows.push(row);
       console.log(JSON.stringify(row));
+      note(JSON.stringify(row));
     }
     stopping = true;
     await Promise.all(running);
+    if (endedEarly) return reportEarlyEnd();
+    phase = "the re-read burst";
     const burstStart = counts.calls;
     await Promise.all(
       Array.from({ length: CALLERS }, async () => {
@@ -262,15 +340,21 @@ async function main() {
         }
       }),
     );
+    if (endedEarly) return reportEarlyEnd();
     const end = { ...sample(MINUTES, counts.calls - burstStart), phase: "after the re-read burst" };
     console.log(JSON.stringify(end));
+    note(JSON.stringify(end));
+    phase = "the idle time";
     const idleStart = counts.calls;
-    const poll = IDLE_POLL_SECONDS > 0 && setInterval(() => void call("list_device_presence", {}), IDLE_POLL_SECONDS * 1000);
-    await new Promise((resolve) => setTimeout(resolve, IDLE_SECONDS * 1000));
+    const poll =
+      IDLE_POLL_SECONDS > 0 && setInterval(() => void call("list_device_presence", {}), IDLE_POLL_SECONDS * 1000);
+    await pause(IDLE_SECONDS * 1000);
     if (poll) clearInterval(poll);
+    if (endedEarly) return reportEarlyEnd();
     const quiet = IDLE_POLL_SECONDS > 0 ? `, a call every ${IDLE_POLL_SECONDS} s` : "";
     const idle = { ...sample(MINUTES, counts.calls - idleStart), phase: `after ${IDLE_SECONDS} s idle${quiet}` };
     console.log(JSON.stringify(idle));
+    note(JSON.stringify(idle));
     const at = (m) => rows.find((r) => r.minute === m) ?? rows.at(-1);
     const fifth = at(Math.min(5, MINUTES));
     const ratio = (row) => (row.rssMiB / fifth.rssMiB).toFixed(2);
@@ -278,8 +362,19 @@ async function main() {
       `calls ${counts.calls}, refused ${counts.refused}, failed ${counts.failed}; resident memory ${fifth.rssMiB} MiB at minute ${fifth.minute}, ${end.rssMiB} MiB at minute ${MINUTES} after the re-read burst (${ratio(end)}×), ${idle.rssMiB} MiB after ${IDLE_SECONDS} s idle${quiet} (${ratio(idle)}×)`,
     );
     for (const [key, n] of refusals) console.log(`refused ${key}: ${n}`);
+    finished = true;
+    phase = "the close";
   } finally {
-    await program.stop();
+    await program.stop().catch((failure) => {
+      note(failure.message);
+      throw failure;
+    });
+    if (endedEarly || !finished) {
+      console.error(`the program's output and exit status: ${log}; its data folder, kept: ${home}`);
+    } else {
+      rmSync(home, { recursive: true, force: true });
+      console.log(`the program's output and exit status: ${log}`);
+    }
   }
 }
 

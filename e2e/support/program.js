@@ -183,6 +183,13 @@ export async function startProgram({
     kill,
     followRestart,
     output: () => output,
+    // Settles with the program's { code, signal } once its process has ended, however it ended.
+    exited,
+    // Every chunk the program writes to its stdout or stderr from now on, as it comes.
+    onOutput: (listener) => {
+      child.stdout.on("data", listener);
+      child.stderr.on("data", listener);
+    },
   };
   if (!fullGraphics) await ipc("set_graphics_preferences", { graphics: await testGraphics(fullResolution) });
   else if (!unchosenGraphics) await ipc("set_graphics_preferences", { graphics: await defaultGraphics() });

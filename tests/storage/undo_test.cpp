@@ -419,6 +419,23 @@ TEST_F(Undo, SecondChangeWaitsAndRecordsOnlyItsOwnRows) {
     EXPECT_EQ(one(*pool_, "SELECT grid_x FROM boxes WHERE id = 'box-1'"), "9");
 }
 
+// The pool replaces a connection that has lived its time at its next hand-out; one that comes of age
+// between the recording's start and the change it records (the soak met it after an hour of calls) is
+// kept until the recording ends, which otherwise pointed into the closed connection and missed the change.
+TEST_F(Undo, AConnectionComingOfAgeMidChangeIsKeptUntilTheRecordEnds) {
+    ConnectionProfile ageing = ConnectionProfile::local();
+    ageing.max_lifetime = std::chrono::milliseconds(0);  // of age at every hand-out
+    pool_.reset();
+    pool_ = testing::open_pool(dir_ / "vantarel.sqlite3", ageing);
+    const auto before = dump(*pool_);
+    ASSERT_TRUE(change("Move object", "UPDATE boxes SET grid_x = 9, revision = revision + 1 WHERE id = 'box-1'"));
+    ASSERT_TRUE(slot().has_value());
+    EXPECT_EQ(one(*pool_, "SELECT grid_x FROM boxes WHERE id = 'box-1'"), "9");
+    auto undone = undo();
+    ASSERT_TRUE(undone) << undone.error().debug_form();
+    EXPECT_EQ(dump(*pool_), before);
+}
+
 TEST_F(Undo, EachBracketEndingLeavesTheSlotAsItSays) {
     const ManagedDiskChange disk_change{CreatedFolderChange{"/workspace/New"}};
     struct Ending {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
@@ -341,6 +342,7 @@ struct PoolState : std::enable_shared_from_this<PoolState> {
     StatementCache statements;  // of `db`, emptied before it closes
     Clock::time_point opened_at;
     Clock::time_point last_used;
+    std::atomic<std::size_t> holds{0};  // DatabasePool::hold_connection
 
     std::thread worker;
     std::thread timer;
@@ -516,11 +518,16 @@ void PoolState::close_connection() {
 // The connection handed out must be alive and not past its lifetime or idle limit.
 SqlResult<void> PoolState::ready_for_hand_out() {
     const auto now = Clock::now();
-    const bool stale = !db || now - opened_at >= profile.max_lifetime || now - last_used >= profile.idle_limit;
+    const bool aged = now - opened_at >= profile.max_lifetime || now - last_used >= profile.idle_limit;
+    const bool stale = !db || (aged && holds.load(std::memory_order_acquire) == 0);
     // The ping is a kept statement: compiling it anew on every hand-out cost more than most questions.
     if (!stale) {
         auto ping = Connection(db, &statements).prepare("SELECT 1");
-        if (ping && ping->run()) return {};
+        SqlResult<void> alive = ping ? ping->run() : SqlResult<void>(Unexpected(std::move(ping).error()));
+        if (alive) return {};
+        // A held connection carries a recording that points into it: the change fails rather than going
+        // on, unrecorded, on a new connection while the recording would read a closed one.
+        if (holds.load(std::memory_order_acquire) != 0) return alive;
     }
     return open_connection();
 }
@@ -777,6 +784,9 @@ SqlResult<void> DatabasePool::read_in_one_snapshot(FunctionRef<void()> body) {
 }
 
 const std::filesystem::path& DatabasePool::file_path() const { return state_->path; }
+
+void DatabasePool::hold_connection() { state_->holds.fetch_add(1, std::memory_order_acq_rel); }
+void DatabasePool::let_go_of_connection() { state_->holds.fetch_sub(1, std::memory_order_acq_rel); }
 
 SqlResult<void> DatabasePool::run_beside_writer(FunctionRef<void(Connection&)> work) {
     auto reader = state_->take_reader();

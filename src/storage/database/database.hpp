@@ -311,6 +311,12 @@ public:
     // The database file the pool was opened on.
     const std::filesystem::path& file_path() const;
 
+    // While held, the connection is not replaced for its age or idleness: what lives on it from one
+    // lease to the next (an undo recording's session) must not outlive it. The replacement waits for
+    // the first hand-out after the last hold ends.
+    void hold_connection();
+    void let_go_of_connection();
+
 private:
     // `acquire`, answering on the worker thread (or, for a time-out, on the pool's timer thread).
     void acquire_async(std::function<void(SqlResult<Lease>)> done);

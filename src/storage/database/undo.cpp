@@ -389,9 +389,16 @@ SqlResult<std::unique_ptr<RowRecorder>> start_undo_session(Connection& connectio
 
 SqlResult<UndoChangeset> recorded_changes(const RowRecorder& recorder) { return recorder.changes(); }
 
+// The recording lives on the connection from the change's first lease to its last: the pool keeps that
+// connection until the recording is gone (a replacement would leave the change unrecorded and free what
+// the recording points into).
 Result<std::unique_ptr<UndoRecording>> UndoRecording::start(DatabasePool& pool) {
+    pool.hold_connection();
     auto recorder = pool.run([](Connection& c) { return start_undo_session(c); });
-    if (!recorder) return Unexpected(CoreError::database(std::move(recorder).error()));
+    if (!recorder) {
+        pool.let_go_of_connection();
+        return Unexpected(CoreError::database(std::move(recorder).error()));
+    }
     return std::unique_ptr<UndoRecording>(new UndoRecording(pool, std::move(*recorder)));
 }
 
@@ -403,10 +410,16 @@ UndoRecording::~UndoRecording() {
         delete recorder;
         return {};
     });
+    pool_.let_go_of_connection();
 }
 
 SqlResult<std::optional<UndoChangeset>> UndoRecording::finish(std::size_t limit_bytes) {
+    if (!recorder_) return std::optional<UndoChangeset>();
     RowRecorder* recorder = recorder_.release();
+    struct LetGo {
+        DatabasePool& pool;
+        ~LetGo() { pool.let_go_of_connection(); }
+    } let_go{pool_};
     return pool_.run([recorder, limit_bytes](Connection&) -> SqlResult<std::optional<UndoChangeset>> {
         const std::unique_ptr<RowRecorder> ending(recorder);
         auto changes = ending->changes();
