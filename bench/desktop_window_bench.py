@@ -70,6 +70,8 @@ class XImage(ctypes.Structure):
 def grab(display, root):
     """The screen as rows of (r, g, b) bytes: BGRX, 4 bytes a pixel."""
     pointer = x11.XGetImage(display, root, 0, 0, WIDTH, HEIGHT, 0xFFFFFFFF, 2)
+    if not pointer:
+        raise SystemExit("the X server gave no picture of the screen (has it gone?)")
     image = ctypes.cast(pointer, ctypes.POINTER(XImage)).contents
     data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
     stride = image.bytes_per_line
@@ -124,6 +126,8 @@ def frame_signature(display, root):
     rows = []
     for y in FRAME_ROWS:
         pointer = x11.XGetImage(display, root, 0, y, WIDTH, 1, 0xFFFFFFFF, 2)
+        if not pointer:
+            raise SystemExit("the X server gave no picture of the screen (has it gone?)")
         image = ctypes.cast(pointer, ctypes.POINTER(XImage)).contents
         rows.append(ctypes.string_at(image.data, image.bytes_per_line))
         x11.XFree(ctypes.cast(image.data, ctypes.c_void_p))
@@ -142,19 +146,24 @@ class FrameCounter:
         self.changed_at = time.monotonic()
         self.longest_gap = (0.0, self.changed_at)  # seconds without a new frame, and when that began
 
-    def watch(self, seconds):
+    def look(self):
+        now = frame_signature(self.display, self.root)
+        self.looks += 1
+        if now != self.last:
+            self.frames += 1
+            self.last = now
+            self.changed_at = time.monotonic()
+        gap = time.monotonic() - self.changed_at
+        if gap > self.longest_gap[0]:
+            self.longest_gap = (gap, self.changed_at)
+
+    def watch(self, seconds, *others):
+        """Looks for `seconds`, at the other counters' windows too."""
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             time.sleep(0.003)
-            now = frame_signature(self.display, self.root)
-            self.looks += 1
-            if now != self.last:
-                self.frames += 1
-                self.last = now
-                self.changed_at = time.monotonic()
-            gap = time.monotonic() - self.changed_at
-            if gap > self.longest_gap[0]:
-                self.longest_gap = (gap, self.changed_at)
+            for counter in (self, *others):
+                counter.look()
 
 
 def busiest_thread(pids, seconds=1.0):

@@ -34,6 +34,14 @@ export interface CeilingLightsProps {
   shadowInvalidation?: { dirty: boolean };
 }
 
+// A lamp the budget leaves gives its maps back (a point light's are two cube maps, 12 MB at 512 pixels a
+// side): the engine keeps them while the light lives, so a walk past every lamp of a large room would hold
+// one pair each. They are made again when the lamp casts once more, and drawn then anyway.
+function releaseShadowMap(light: THREE.PointLight) {
+  light.shadow.map?.dispose();
+  light.shadow.map = null;
+}
+
 export function CeilingLights({
   lights,
   gridWidth,
@@ -66,6 +74,7 @@ export function CeilingLights({
       const cast = ranking.flags[i] === true;
       if (light && light.castShadow !== cast) {
         light.castShadow = cast;
+        if (!cast) releaseShadowMap(light);
         if (shadowInvalidation) shadowInvalidation.dirty = true;
       }
     }
