@@ -94,7 +94,10 @@ export function trackGlMemory() {
     renderbufferStorage(this, samples, format, width, height);
   });
   const sum = (levels) => [...levels.values()].reduce((total, bytes) => total + bytes, 0);
-  const tally = (entries) => ({ count: entries.length, bytes: entries.reduce((total, levels) => total + sum(levels), 0) });
+  const tally = (entries) => ({
+    count: entries.length,
+    bytes: entries.reduce((total, levels) => total + sum(levels), 0),
+  });
   const textures = (cube) => [...live.textures].filter(([texture]) => cubes.has(texture) === cube).map(([, l]) => l);
   // The cube maps apart from the other textures: a point light's shadows are drawn into them.
   window.__glMemory = () => ({

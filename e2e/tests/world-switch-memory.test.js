@@ -10,16 +10,9 @@ import { join } from "node:path";
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { trackGlMemory } from "../support/glMemory.js";
 import { startProgram } from "../support/program.js";
-import {
-  artifacts,
-  firstRoomFrame,
-  openPanelByKey,
-  openWorld,
-  releaseLook,
-  roomAtRest,
-  waitFor,
-} from "../support/room.js";
+import { artifacts, releaseLook, roomAtRest, waitFor } from "../support/room.js";
 import { STATE_WAIT_MS } from "../support/waits.js";
+import { fillDocuments, openFirstAndBuiltWorlds, switchFromSelector } from "../support/worldSwitch.js";
 
 // Round trips after the two that set each world's level.
 const ROUND_TRIPS = 3;
@@ -37,23 +30,7 @@ let first;
 let built;
 const consoleErrors = [];
 
-const drawnFrames = () => page.evaluate(() => document.getElementById("vantarel-scene")?.drawnFrames ?? 0);
-
-// Enter on the world's button in the selector; then the notice of the switch and the room at rest after it.
-async function switchTo(name) {
-  await releaseLook(page);
-  await openPanelByKey(page, "KeyQ", "worldSelector");
-  const button = page.locator(`li[data-world="${name}"] button.vt-worlds-open`);
-  await button.waitFor({ timeout: STATE_WAIT_MS });
-  await waitFor(() => button.isEnabled(), STATE_WAIT_MS, `the button of ${name} to be ready`);
-  await button.focus();
-  await page.keyboard.press("Enter");
-  await page.locator(".vt-notices").getByText(`You are now in ${name}.`).waitFor({ timeout: STATE_WAIT_MS });
-  const shown = await drawnFrames();
-  await waitFor(async () => (await drawnFrames()) > shown, STATE_WAIT_MS, `a frame of ${name}`);
-  await roomAtRest(page);
-  assert.equal((await program.ipc("get_bootstrap")).bootstrap.room.name, name);
-}
+const switchTo = (name) => switchFromSelector(page, program, name, { atRest: true });
 
 // One of the four corners of `room`, by `round`, two cells in from its walls.
 function corner(room, round) {
@@ -96,36 +73,12 @@ async function held() {
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   program = await startProgram({ fullGraphics: true });
-  for (const folder of ["Letters", "Photos", "Recipes"]) {
-    mkdirSync(join(program.documentsDir, folder), { recursive: true });
-    for (const file of ["one.txt", "two.txt"]) writeFileSync(join(program.documentsDir, folder, file), `${folder}\n`);
-  }
+  fillDocuments(program);
   browser = await openBrowser();
   await browser.context.addInitScript(trackGlMemory);
   page = await firstPageCollectingErrors(browser, consoleErrors);
   await page.goto(program.url);
-  await openWorld(page);
-  await firstRoomFrame(page, STATE_WAIT_MS);
-  first = (await program.ipc("get_bootstrap")).bootstrap.room.name;
-  // "Choose folder and build world" on the Documents folder: the world it makes is shown.
-  await releaseLook(page);
-  await openPanelByKey(page, "KeyQ", "worldSelector");
-  await page.locator("button", { hasText: "Choose folder and build world" }).click();
-  const chooser = page.locator(".vt-page-chooser");
-  await waitFor(
-    async () => (await chooser.locator(".vt-page-chooser-location").innerText()) === program.documentsDir,
-    STATE_WAIT_MS,
-    "the chooser at Documents",
-  );
-  await chooser.locator(".vt-actions button", { hasText: "Choose folder" }).click();
-  built = await waitFor(
-    async () => {
-      const { room } = (await program.ipc("get_bootstrap")).bootstrap;
-      return room.name !== first ? room.name : null;
-    },
-    STATE_WAIT_MS,
-    "the world built from Documents",
-  );
+  ({ first, built } = await openFirstAndBuiltWorlds(page, program));
 });
 
 after(async () => {
@@ -216,7 +169,11 @@ describe("leaving a world", () => {
     await releaseLook(page);
     await roomAtRest(page);
     const walked = await cubeMaps();
-    assert.deepEqual(walked, atRest, `after the walk: cube maps ${JSON.stringify(walked)} against ${JSON.stringify(atRest)}`);
+    assert.deepEqual(
+      walked,
+      atRest,
+      `after the walk: cube maps ${JSON.stringify(walked)} against ${JSON.stringify(atRest)}`,
+    );
     writeFileSync(join(artifacts, "world-switch-memory-walked.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
