@@ -201,9 +201,6 @@ export async function shownNotices(page) {
   };
 }
 
-// Escape releases the mouse look (with a reader open, which Escape closes, the lock is let go instead), so
-// that a right click acts where the pointer is. The lock is taken asynchronously after a click, so an
-// Escape pressed before it took hold is pressed again.
 // Whether the room is in its mouse look: the cursor hidden over the room and its lock asked for, or the
 // pointer locked to it. The browser grants the lock a moment after the room asks, later on a busy machine,
 // and in that moment the look already turns the view with the pointer's moves.
@@ -224,19 +221,28 @@ async function letGoOfLock(page) {
   await waitFor(async () => !(await inLook(page)), STATE_WAIT_MS, "the look to end");
 }
 
+// Escape releases the mouse look (with a reader open, which Escape closes, the lock is let go instead), so
+// that a right click acts where the pointer is. The lock is taken asynchronously after a click, so an
+// Escape pressed before it took hold is pressed again.
+// The room takes the look back by itself a frame after a menu or card closes, and the browser grants the
+// lock it asks for a moment later still; a look let go before the room asked would come back after this
+// returned, and the next pointer move would turn the view. So the look counts as let go only once neither
+// the lock nor the room's ask for it is there, and stays so over a drawn frame.
 export async function releaseLook(page) {
-  const released = () => page.evaluate(() => document.pointerLockElement === null);
+  const released = async () => !(await lookHeld(page));
   const deadline = Date.now() + STATE_WAIT_MS;
+  await drawnFrame(page);
   for (;;) {
     await letGoOfLock(page);
     try {
       await waitFor(released, 1500, "the mouse look to end");
-      break;
+      await drawnFrame(page);
+      if (await released()) return;
     } catch (failure) {
       if (Date.now() > deadline) throw failure; // else pressed too early: once more
     }
+    if (Date.now() > deadline) throw new Error("the mouse look came back after every Escape");
   }
-  await drawnFrame(page);
 }
 
 // Right-clicks the floor at a window point and picks an item of the room menu.
@@ -717,6 +723,8 @@ export async function pressUntilShown(
   const reached = (timeout) =>
     typeof shown === "function" ? waitFor(shown, timeout, `what a ${what} shows`) : shown.waitFor({ timeout });
   for (let tries = 0; ; tries += 1) {
+    // A look the room takes back by itself a frame after a menu closed is asked for before the check.
+    if (letGo && aimed) await drawnFrame(page);
     if (letGo && (aimed || tries > 0) && (await lookHeld(page))) await letGo(page);
     await press();
     try {

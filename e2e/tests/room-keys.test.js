@@ -216,13 +216,16 @@ describe("keys in the room and on its menus", () => {
       const shot = await page.screenshot();
       writeFileSync(join(artifacts, name), shot);
       const { width, channels, pixels } = decodePng(shot);
-      let sum = 0;
+      const sum = [0, 0, 0];
       for (let dy = -3; dy <= 3; dy += 1)
         for (let dx = -3; dx <= 3; dx += 1) {
           const i = (Math.round(at.y + dy) * width + Math.round(at.x + dx)) * channels;
-          sum += pixels[i] + pixels[i + 1] + pixels[i + 2];
+          for (let c = 0; c < 3; c += 1) sum[c] += pixels[i + c];
         }
-      return sum / 49;
+      const [red, green, blue] = sum.map((channel) => channel / 49);
+      // The box's blue front, not whatever else a turned view would put there.
+      assert.ok(blue > red + 20 && blue > green, `the box's own colour at its front (${red}, ${green}, ${blue})`);
+      return red + green + blue;
     };
     const plain = await brightness("box-glow-plain.png");
     // A right click selects the box; Escape closes its menu and the selection stays.
