@@ -17,7 +17,6 @@
 #include "managed_fs/managed_moves.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
-#include "storage/database/sql_result.hpp"
 #include "storage/managed/managed_relocation.hpp"
 
 namespace {

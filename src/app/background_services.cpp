@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "portable/sync/logical_identity_repair.hpp"
-#include "storage/database/cache_memory.hpp"
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"

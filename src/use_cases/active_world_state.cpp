@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"

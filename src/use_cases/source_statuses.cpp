@@ -14,8 +14,6 @@
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::use_cases {

@@ -8,7 +8,7 @@
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
-#include "storage/database/write_gate.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "use_cases/managed_materialisation.hpp"

@@ -19,7 +19,7 @@
 #include "package/package_database_import.hpp"
 #include "package/package_notes.hpp"
 #include "package/package_reader.hpp"
-#include "storage/database/undo.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/package_import/world_package_database.hpp"

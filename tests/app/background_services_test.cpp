@@ -10,7 +10,7 @@
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
 #include "rules/portable_paths.hpp"
-#include "storage/database/write_gate.hpp"
+#include "storage/database/database.hpp"
 #include "storage/startup_test_support.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/world_backup/backup_attachment.hpp"

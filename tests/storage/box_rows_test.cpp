@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "storage/boxes/world_floor.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {

@@ -8,7 +8,7 @@
 
 #include "managed_boxes_test_support.hpp"
 #include "managed_fs/managed_tree_support.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed/managed_boxes.hpp"
 #include "util/sha.hpp"
 

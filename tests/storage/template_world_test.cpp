@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/database/transaction.hpp"
+#include "storage/database/database.hpp"
 #include "storage/state/local_state.hpp"
 #include "storage/storage_test_support.hpp"
 #include "storage/template_world_test_support.hpp"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "storage/database/transaction.hpp"
+#include "storage/database/database.hpp"
 #include "storage/worlds/template_world.hpp"
 #include "templates/default_template.hpp"
 

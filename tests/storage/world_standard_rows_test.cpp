@@ -9,7 +9,7 @@
 #include <cctype>
 #include <functional>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage_test_support.hpp"
 #include "support/image_bytes.hpp"
 #include "support/temp_dir.hpp"

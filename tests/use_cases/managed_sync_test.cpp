@@ -22,7 +22,7 @@
 #include "platform/file_faults.hpp"
 #include "platform/source_locators.hpp"
 #include "rules/portable_paths.hpp"
-#include "storage/database/write_gate.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/startup_test_support.hpp"

@@ -18,8 +18,7 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/world_floor.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

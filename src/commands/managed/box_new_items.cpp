@@ -11,8 +11,7 @@
 #include "records/commands/box_records.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/registration/source_registration.hpp"
 
 namespace vantarel::commands {

@@ -12,8 +12,7 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/world_floor.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed/managed_box_rows.hpp"
 #include "util/uuid.hpp"
 

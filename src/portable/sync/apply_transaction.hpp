@@ -10,8 +10,6 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/foreign_keys.hpp"
-#include "storage/database/sql_result.hpp"
 #include "storage/sync_base/outbox_suppression.hpp"
 
 namespace vantarel::portable::sync {

@@ -25,7 +25,7 @@
 #include "rules/canonical_text.hpp"
 #include "rules/portable_paths.hpp"
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/sync_state/workspace_identity.hpp"

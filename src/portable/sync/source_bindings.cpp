@@ -15,7 +15,7 @@
 #include "records/workspace/document.hpp"
 #include "records/workspace/relative_path.hpp"
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/foreign_keys.hpp"
+#include "storage/database/database.hpp"
 #include "storage/sync_base/alias_rows.hpp"
 #include "storage/sync_base/portable_source_bindings.hpp"
 #include "storage/sync_state/source_repair_rows.hpp"

@@ -7,8 +7,7 @@
 #include "rules/grid_occupancy.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/world_floor.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 namespace {

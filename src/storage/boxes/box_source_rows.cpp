@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "storage/boxes/source_rows.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -8,10 +8,6 @@
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/full_disk_notes.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 
 namespace vantarel::storage {
 

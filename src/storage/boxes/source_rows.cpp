@@ -8,8 +8,8 @@
 
 #include "json/describe.hpp"
 #include "storage/boxes/box_rows.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {

@@ -2,7 +2,7 @@
 
 #include "storage/boxes/box_rows.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/world_rows/world_shell.hpp"
 

@@ -2,9 +2,7 @@
 
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed/world_local_sync.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
 #include "util/path_components.hpp"

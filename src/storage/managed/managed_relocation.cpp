@@ -6,8 +6,7 @@
 
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "util/path_components.hpp"
 

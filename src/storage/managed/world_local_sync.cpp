@@ -1,5 +1,5 @@
 #include "storage/managed/world_local_sync.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -12,8 +12,6 @@
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/transaction.hpp"
-#include "storage/database/value_columns.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/world_rows/world_shell.hpp"
 #include "util/bytes.hpp"

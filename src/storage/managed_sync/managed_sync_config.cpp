@@ -4,10 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 #include "storage/world_rows/world_shell.hpp"
 
 namespace vantarel::storage {

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/file_identity.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {

@@ -5,8 +5,7 @@
 
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/world_rows/world_shell.hpp"
 

@@ -13,7 +13,7 @@
 #include "rules/poster_presentation.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/package_import/imported_world_standard.hpp"
 #include "storage/package_import/world_package_rows.hpp"
 #include "storage/posters/poster_faces.hpp"

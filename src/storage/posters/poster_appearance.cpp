@@ -5,10 +5,9 @@
 #include <string>
 
 #include "json/describe.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 #include "storage/posters/poster_asset_rows.hpp"
 #include "storage/posters/poster_faces.hpp"
 #include "storage/posters/poster_loaders.hpp"

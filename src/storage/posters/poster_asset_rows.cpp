@@ -1,6 +1,6 @@
 #include "storage/posters/poster_asset_rows.hpp"
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/posters/poster_table_rows.hpp"
 #include "util/time.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "records/enums.hpp"
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_media.hpp"
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "storage/boxes/box_sources.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
 

@@ -8,9 +8,8 @@
 #include <string>
 
 #include "platform/readable_files.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 #include "storage/posters/poster_asset_rows.hpp"
 #include "storage/posters/poster_rows.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"

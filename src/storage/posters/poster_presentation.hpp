@@ -13,7 +13,6 @@
 #include "rules/poster_fields.hpp"
 #include "rules/user_text.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/sql_result.hpp"
 
 namespace vantarel::storage {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "storage/boxes/box_sources.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 
 namespace vantarel::storage {
 namespace {

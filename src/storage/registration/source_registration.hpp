@@ -18,7 +18,6 @@
 #include "storage/boxes/source_locator.hpp"
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/sql_result.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {

@@ -5,9 +5,7 @@
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/transaction.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "util/bytes.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/sync_state/entity_rows.hpp"
 
 namespace vantarel::storage {

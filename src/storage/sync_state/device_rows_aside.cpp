@@ -1,6 +1,6 @@
 #include "storage/sync_state/device_rows_aside.hpp"
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
 #include "storage/sync_base/portable_source_bindings.hpp"
 #include "storage/workspace_session/workspace_rows_aside.hpp"

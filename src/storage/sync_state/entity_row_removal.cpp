@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/world_rows/world_standard_rows.hpp"
 
 namespace vantarel::storage {

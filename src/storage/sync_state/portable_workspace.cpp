@@ -1,7 +1,6 @@
 #include "storage/sync_state/portable_workspace.hpp"
 
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/sync_base/outbox_suppression.hpp"
 #include "storage/sync_state/logical_identity_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"

@@ -1,6 +1,6 @@
 #include "storage/sync_state/source_payload_references.hpp"
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/sync_base/alias_rows.hpp"
 #include "storage/sync_state/box_placement_intent_rows.hpp"
 #include "storage/sync_state/entity_version_rows.hpp"

@@ -4,7 +4,7 @@
 
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed/world_local_sync.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
 #include "storage/managed_sync/managed_sync_entries.hpp"

@@ -7,8 +7,7 @@
 
 #include "json/codec.hpp"
 #include "json/describe.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/sync_base/portable_source_bindings.hpp"
 #include "storage/sync_state/publication_rows.hpp"

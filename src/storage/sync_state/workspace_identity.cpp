@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/sync_state/device_clock_rows.hpp"
 #include "storage/sync_state/entity_version_rows.hpp"
 #include "util/time.hpp"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/foreign_keys.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/undo_record.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/undo/undo_restore.hpp"

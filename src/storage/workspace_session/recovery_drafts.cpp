@@ -9,9 +9,7 @@
 #include "diagnostics/service.hpp"
 #include "platform/readable_files.hpp"
 #include "rules/workspace_item_rules.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "util/hex.hpp"
 

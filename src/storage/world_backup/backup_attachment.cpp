@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {

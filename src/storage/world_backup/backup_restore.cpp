@@ -5,10 +5,8 @@
 
 #include "rules/user_text.hpp"
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/full_disk_notes.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/room_copy.hpp"
 #include "storage/world_rows/world_rows.hpp"

@@ -3,8 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {

@@ -5,9 +5,7 @@
 #include <utility>
 
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/worlds/world_contents_removal.hpp"

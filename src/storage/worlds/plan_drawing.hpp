@@ -8,7 +8,6 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/transaction.hpp"
 
 namespace vantarel::storage {
 

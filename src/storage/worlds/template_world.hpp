@@ -16,7 +16,6 @@
 #include "error/result.hpp"
 #include "records/defaults/template_records.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/transaction.hpp"
 #include "storage/state/local_state.hpp"
 #include "templates/default_template.hpp"
 

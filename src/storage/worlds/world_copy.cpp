@@ -5,8 +5,7 @@
 
 #include "storage/boxes/box_rows.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/posters/poster_asset_rows.hpp"
 #include "storage/posters/poster_face_rows.hpp"

@@ -2,7 +2,7 @@
 
 #include "records/defaults/template_arrival.hpp"
 #include "rules/footprint.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/world_rows/world_poses.hpp"
 #include "storage/world_rows/world_rows.hpp"
 #include "storage/worlds/template_world.hpp"

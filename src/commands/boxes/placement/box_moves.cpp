@@ -12,9 +12,7 @@
 #include "rules/user_text.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/world_floor.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/transaction.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

@@ -20,7 +20,7 @@
 #include "planning/folder_world.hpp"
 #include "planning/folder_world_store.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/worlds/new_world_discard.hpp"

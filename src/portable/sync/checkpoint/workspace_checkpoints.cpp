@@ -30,7 +30,7 @@
 #include "portable/sync/sealed_documents.hpp"
 #include "portable/workspace_documents.hpp"
 #include "rules/canonical_text.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/sync_state/checkpoint_rows.hpp"
 #include "storage/sync_state/entity_version_rows.hpp"
 #include "storage/sync_state/publication_rows.hpp"
