@@ -29,7 +29,7 @@
 
 #include "portable/workspace_documents.hpp"
 #include "storage/database/database.hpp"
-#include "storage/workspace_session/workspace_items.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 #include "support/storage_bench_support.hpp"
 #include "use_cases/session_publication.hpp"
 #include "use_cases/storage_startup.hpp"

@@ -9,7 +9,7 @@
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
-#include "storage/world_backup/world_snapshot.hpp"
+#include "storage/world_backup/world_backup.hpp"
 #include "use_cases/managed_sync_calls.hpp"
 #include "use_cases/workspace_sync.hpp"
 

@@ -9,7 +9,7 @@
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/database/database.hpp"
-#include "storage/managed/managed_sources.hpp"
+#include "storage/managed/managed.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
 #include "use_cases/managed_materialisation.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"

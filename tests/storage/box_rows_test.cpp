@@ -1,11 +1,10 @@
-#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "storage/boxes/world_floor.hpp"
 #include "storage/database/database.hpp"
 #include "storage_test_support.hpp"
 

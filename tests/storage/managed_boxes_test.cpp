@@ -9,7 +9,7 @@
 #include "managed_boxes_test_support.hpp"
 #include "managed_fs/managed_tree_support.hpp"
 #include "storage/database/database.hpp"
-#include "storage/managed/managed_boxes.hpp"
+#include "storage/managed/managed.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {

@@ -1,5 +1,5 @@
-#include "storage/worlds/template_world.hpp"
 #include "storage/registration/source_registration.hpp"
+#include "storage/worlds/worlds.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "storage/database/database.hpp"
-#include "storage/worlds/template_world.hpp"
+#include "storage/worlds/worlds.hpp"
 #include "templates/default_template.hpp"
 
 namespace vantarel::storage::testing {

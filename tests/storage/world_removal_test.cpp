@@ -1,4 +1,4 @@
-#include "storage/worlds/world_removal.hpp"
+#include "storage/worlds/worlds.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // What an imported world keeps of its package: identities, links, metadata and poster artwork, each
 // as the rows the import writes inside its transaction.
 
-#include "storage/world_rows/world_standard_rows.hpp"
 #include "storage/package_import/imported_world_standard.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@
 #include "portable/workspace_documents.hpp"
 #include "rules/canonical_text.hpp"
 #include "rules/portable_paths.hpp"
-#include "storage/boxes/source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/database/database.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"

@@ -14,7 +14,7 @@
 #include "storage/database/database.hpp"
 #include "storage/sync_state/entity_extension_rows.hpp"
 #include "storage/sync_state/entity_rows.hpp"
-#include "storage/world_rows/world_standard_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::portable::sync {
 

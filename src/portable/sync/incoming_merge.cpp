@@ -17,7 +17,7 @@
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/poster_assets.hpp"
 #include "portable/sync/source_bindings.hpp"
-#include "storage/boxes/synchronised_box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/sync_base/alias_rows.hpp"
 #include "storage/sync_state/entity_rows.hpp"
 #include "storage/sync_state/entity_version_reads.hpp"

@@ -14,7 +14,7 @@
 #include "portable/sync/source_rebinding.hpp"
 #include "records/workspace/document.hpp"
 #include "records/workspace/relative_path.hpp"
-#include "storage/boxes/source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/database/database.hpp"
 #include "storage/sync_base/alias_rows.hpp"
 #include "storage/sync_base/portable_source_bindings.hpp"

@@ -1,12 +1,10 @@
-#include "storage/boxes/box_placement_repair.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <string>
 #include <vector>
 
 #include "rules/footprint.hpp"
 #include "rules/grid_occupancy.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/world_floor.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::storage {

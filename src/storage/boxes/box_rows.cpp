@@ -1,4 +1,4 @@
-#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <utility>
 

@@ -1,6 +1,5 @@
-#include "storage/boxes/box_source_reads.hpp"
+#include "storage/boxes/boxes.hpp"
 
-#include "storage/boxes/box_source_rows.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::storage {

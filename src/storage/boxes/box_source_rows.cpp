@@ -1,8 +1,7 @@
-#include "storage/boxes/box_source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <utility>
 
-#include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
 

@@ -1,12 +1,10 @@
-#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <map>
 
 #include "json/describe.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/source_probe.hpp"
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::storage {

@@ -1,4 +1,4 @@
-#include "storage/boxes/synchronised_box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <limits>
 

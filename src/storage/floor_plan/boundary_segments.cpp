@@ -8,7 +8,7 @@
 #include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/world_rows/room_row.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,4 +1,4 @@
-#include "storage/managed_sync/managed_global_references.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -7,7 +7,7 @@
 #include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,4 +1,4 @@
-#include "storage/managed_sync/managed_sync_entries.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -10,9 +10,8 @@
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/package_import/imported_world_standard.hpp"
 #include "storage/package_import/world_package_rows.hpp"
-#include "storage/posters/poster_faces.hpp"
+#include "storage/posters/posters.hpp"
 #include "storage/world_rows/world_rows.hpp"
-#include "storage/world_rows/world_standard_rows.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 

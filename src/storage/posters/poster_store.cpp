@@ -1,4 +1,4 @@
-#include "storage/posters/poster_store.hpp"
+#include "storage/posters/posters.hpp"
 
 #include <sys/stat.h>
 
@@ -9,11 +9,6 @@
 #include "platform/file_identity.hpp"
 #include "rules/poster_fields.hpp"
 #include "storage/database/database.hpp"
-#include "storage/posters/poster_asset_rows.hpp"
-#include "storage/posters/poster_faces.hpp"
-#include "storage/posters/poster_loaders.hpp"
-#include "storage/posters/poster_presentation.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

@@ -1,4 +1,4 @@
-#include "storage/posters/poster_table_rows.hpp"
+#include "storage/posters/posters.hpp"
 
 #include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"

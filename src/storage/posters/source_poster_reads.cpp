@@ -1,4 +1,4 @@
-#include "storage/posters/source_poster_reads.hpp"
+#include "storage/posters/posters.hpp"
 
 #include "storage/database/database.hpp"
 

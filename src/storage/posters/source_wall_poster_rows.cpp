@@ -1,4 +1,4 @@
-#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/posters.hpp"
 
 #include <cmath>
 
@@ -8,8 +8,6 @@
 #include "storage/database/row_decoding.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/posters/poster_rows.hpp"
-#include "storage/posters/poster_table_rows.hpp"
-#include "storage/posters/wall_media.hpp"
 
 namespace vantarel::storage {
 namespace {

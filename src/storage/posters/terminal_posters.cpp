@@ -1,4 +1,4 @@
-#include "storage/posters/terminal_posters.hpp"
+#include "storage/posters/posters.hpp"
 
 #include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"

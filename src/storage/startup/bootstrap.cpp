@@ -10,7 +10,7 @@
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/worlds/template_world.hpp"
+#include "storage/worlds/worlds.hpp"
 #include "templates/default_template.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"

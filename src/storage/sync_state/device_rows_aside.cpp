@@ -1,7 +1,7 @@
 #include "storage/sync_state/device_rows_aside.hpp"
 
 #include "storage/database/database.hpp"
-#include "storage/managed_sync/managed_global_references.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "storage/sync_base/portable_source_bindings.hpp"
 #include "storage/workspace_session/workspace_rows_aside.hpp"
 

@@ -13,7 +13,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
-#include "storage/posters/poster_face_rows.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::storage {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "storage/database/database.hpp"
-#include "storage/world_rows/world_standard_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 Result<void> remove_entity_rows(Connection& c, const EntityRowsToRemove& entity) {

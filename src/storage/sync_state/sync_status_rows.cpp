@@ -8,7 +8,7 @@
 #include "json/codec.hpp"
 #include "json/describe.hpp"
 #include "storage/database/database.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "storage/sync_base/portable_source_bindings.hpp"
 #include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/sync_conflict_rows.hpp"

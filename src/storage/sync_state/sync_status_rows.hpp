@@ -11,7 +11,7 @@
 #include "records/commands/box_records.hpp"
 #include "records/commands/presence.hpp"
 #include "storage/database/database.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "storage/state/local_state.hpp"
 
 namespace vantarel::storage {

@@ -1,4 +1,4 @@
-#include "storage/workspace_session/recovery_drafts.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 
 #include <unistd.h>
 
@@ -10,7 +10,6 @@
 #include "platform/readable_files.hpp"
 #include "rules/workspace_item_rules.hpp"
 #include "storage/database/database.hpp"
-#include "storage/workspace_session/workspace_items.hpp"
 #include "util/hex.hpp"
 
 namespace vantarel::storage {

@@ -1,4 +1,4 @@
-#include "storage/world_backup/backup_attachment.hpp"
+#include "storage/world_backup/world_backup.hpp"
 
 #include <cctype>
 #include <mutex>

@@ -1,9 +1,8 @@
-#include "storage/world_rows/world_poses.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 #include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/world_rows/world_shell.hpp"
 
 namespace vantarel::storage {
 

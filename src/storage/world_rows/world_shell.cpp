@@ -1,4 +1,4 @@
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 #include <utility>
 #include <vector>
@@ -7,7 +7,6 @@
 #include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/world_rows/room_row.hpp"
 
 namespace vantarel::storage {
 namespace {

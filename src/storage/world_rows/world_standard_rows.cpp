@@ -1,4 +1,4 @@
-#include "storage/world_rows/world_standard_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "storage/worlds/template_world.hpp"
+#include "storage/worlds/worlds.hpp"
 
 #include <cmath>
 #include <utility>
@@ -9,7 +9,7 @@
 #include "records/defaults/template_acceptance.hpp"
 #include "records/defaults/template_mapping.hpp"
 #include "rules/user_text.hpp"
-#include "storage/boxes/source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"

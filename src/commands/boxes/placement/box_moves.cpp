@@ -10,8 +10,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "json/describe.hpp"
 #include "rules/user_text.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/world_floor.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/database/database.hpp"
 #include "util/uuid.hpp"
 

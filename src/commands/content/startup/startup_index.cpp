@@ -15,7 +15,7 @@
 #include "storage/database/database.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/sync_state/sync_status_rows.hpp"
-#include "storage/world_rows/world_index_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "util/app_version.hpp"
 
 namespace vantarel::commands {

@@ -13,8 +13,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/posters/poster_face_rows.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -19,10 +19,9 @@
 #include "records/commands/selection_inputs.hpp"
 #include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/posters/poster_face_rows.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
-#include "storage/world_rows/world_shell.hpp"
-#include "storage/worlds/plan_drawing.hpp"
+#include "storage/posters/posters.hpp"
+#include "storage/world_rows/world_rows.hpp"
+#include "storage/worlds/worlds.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -12,7 +12,7 @@
 #include "rules/user_text.hpp"
 #include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "url/internet_world_url.hpp"
 
 namespace vantarel::commands {

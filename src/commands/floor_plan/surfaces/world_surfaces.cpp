@@ -12,7 +12,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "rules/user_text.hpp"
 #include "storage/database/database.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::commands {
 namespace {
