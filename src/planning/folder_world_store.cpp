@@ -15,7 +15,7 @@
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/managed/managed.hpp"
 #include "storage/managed_sync/managed_sync.hpp"
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "storage/world_rows/world_rows.hpp"
 #include "util/text_case.hpp"
 #include "util/uuid.hpp"

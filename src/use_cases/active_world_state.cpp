@@ -5,7 +5,7 @@
 #include "storage/database/database.hpp"
 #include "storage/managed_sync/managed_sync.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "storage/world_rows/world_rows.hpp"
 #include "storage/worlds/worlds.hpp"
 

@@ -12,7 +12,7 @@
 #include "portable/sync/sync_state_opening.hpp"
 #include "storage/managed_sync/managed_sync.hpp"
 #include "storage/startup/bootstrap.hpp"
-#include "storage/sync_state/portable_workspace.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "use_cases/default_world_entries.hpp"
 #include "use_cases/import_recovery.hpp"
 

@@ -10,7 +10,7 @@
 #include "portable/workspace_registry.hpp"
 #include "storage/database/database.hpp"
 #include "storage/managed/managed.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "use_cases/managed_materialisation.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"
 #include "util/saturating.hpp"

@@ -12,7 +12,7 @@
 #include "rules/portable_paths.hpp"
 #include "storage/database/database.hpp"
 #include "storage/startup_test_support.hpp"
-#include "storage/sync_state/portable_workspace.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "storage/world_backup/world_backup.hpp"
 #include "use_cases/storage_startup.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"

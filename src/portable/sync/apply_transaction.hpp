@@ -10,7 +10,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
-#include "storage/sync_base/outbox_suppression.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
 namespace vantarel::portable::sync {
 

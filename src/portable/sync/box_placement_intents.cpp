@@ -16,7 +16,7 @@
 #include "portable/sync/payload_members.hpp"
 #include "rules/footprint.hpp"
 #include "storage/boxes/boxes.hpp"
-#include "storage/sync_state/sync_conflict_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::portable::sync {

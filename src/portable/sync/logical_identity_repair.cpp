@@ -12,8 +12,7 @@
 #include "rules/identity_labels.hpp"
 #include "rules/portable_paths.hpp"
 #include "storage/database/database.hpp"
-#include "storage/sync_state/logical_identity_rows.hpp"
-#include "storage/sync_state/portable_workspace.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 

@@ -16,9 +16,8 @@
 #include "records/workspace/relative_path.hpp"
 #include "storage/boxes/boxes.hpp"
 #include "storage/database/database.hpp"
-#include "storage/sync_base/alias_rows.hpp"
-#include "storage/sync_base/portable_source_bindings.hpp"
-#include "storage/sync_state/source_repair_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
 

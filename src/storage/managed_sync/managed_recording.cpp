@@ -8,7 +8,7 @@
 #include "rules/portable_paths.hpp"
 #include "storage/boxes/boxes.hpp"
 #include "storage/database/database.hpp"
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "util/bytes.hpp"
 #include "util/saturating.hpp"
 #include "util/uuid.hpp"

@@ -8,7 +8,7 @@
 #include "storage/boxes/boxes.hpp"
 #include "storage/database/database.hpp"
 #include "storage/managed_sync/landing_cells.hpp"
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
 namespace vantarel::storage {
 

@@ -16,7 +16,7 @@
 #include "storage/package_import/imported_world_standard.hpp"
 #include "storage/package_import/world_package_rows.hpp"
 #include "storage/posters/posters.hpp"
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "storage/world_rows/world_rows.hpp"
 #include "util/bytes.hpp"
 #include "util/sha.hpp"

@@ -19,7 +19,7 @@
 #include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/managed_sync/managed_sync.hpp"
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "storage/world_rows/world_rows.hpp"
 #include "util/bytes.hpp"
 #include "util/uuid.hpp"

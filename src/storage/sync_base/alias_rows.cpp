@@ -1,4 +1,4 @@
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
 #include "storage/database/database.hpp"
 #include "util/time.hpp"

@@ -1,4 +1,4 @@
-#include "storage/sync_base/outbox_suppression.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
 #include "storage/database/database.hpp"
 

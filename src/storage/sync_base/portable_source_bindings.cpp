@@ -1,4 +1,4 @@
-#include "storage/sync_base/portable_source_bindings.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "storage/sync_state/checkpoint_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 #include <string>
 

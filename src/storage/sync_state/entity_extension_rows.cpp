@@ -1,4 +1,4 @@
-#include "storage/sync_state/entity_extension_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 #include "storage/database/database.hpp"
 

@@ -1,4 +1,4 @@
-#include "storage/sync_state/entity_row_removal.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 #include <string>
 

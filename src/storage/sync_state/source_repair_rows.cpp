@@ -1,4 +1,4 @@
-#include "storage/sync_state/source_repair_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 #include <initializer_list>
 
@@ -7,8 +7,7 @@
 #include "storage/managed/managed.hpp"
 #include "storage/managed_sync/managed_sync.hpp"
 #include "storage/posters/posters.hpp"
-#include "storage/sync_base/portable_source_bindings.hpp"
-#include "storage/sync_state/entity_version_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "storage/workspace_session/workspace_session.hpp"
 
 namespace vantarel::storage {

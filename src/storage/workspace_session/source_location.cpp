@@ -6,7 +6,7 @@
 #include "platform/source_locators.hpp"
 #include "storage/boxes/boxes.hpp"
 #include "storage/database/database.hpp"
-#include "storage/sync_base/portable_source_bindings.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "util/bytes.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"

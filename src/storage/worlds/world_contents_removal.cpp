@@ -5,7 +5,7 @@
 #include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/posters/posters.hpp"
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {

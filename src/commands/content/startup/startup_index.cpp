@@ -14,7 +14,7 @@
 #include "records/commands/world_state.hpp"
 #include "storage/database/database.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "storage/world_rows/world_rows.hpp"
 #include "util/app_version.hpp"
 
