@@ -24,7 +24,7 @@
 #include "dispatch/workspace_selections.hpp"
 #include "managed_fs/managed_reverts.hpp"
 #include "managed_fs/managed_trees.hpp"
-#include "storage/database/undo.hpp"
+#include "storage/database/database.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "support/command_program.hpp"
 

@@ -17,8 +17,7 @@
 #include "managed_fs/managed_moves.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/managed/managed_relocation.hpp"
+#include "storage/managed/managed.hpp"
 
 namespace {
 

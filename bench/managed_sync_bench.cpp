@@ -22,8 +22,7 @@
 
 #include "managed_fs/managed_walk.hpp"
 #include "platform/watcher.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "support/storage_bench_support.hpp"
 #include "use_cases/managed_sync_calls.hpp"
 #include "use_cases/storage_startup.hpp"

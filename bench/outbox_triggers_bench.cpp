@@ -16,7 +16,6 @@
 
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
-#include "storage/database/sql_result.hpp"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
-#include "storage/database/sql_result.hpp"
 #include "support/storage_bench_support.hpp"
 #include "support/temp_dir.hpp"
 

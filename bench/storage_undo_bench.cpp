@@ -14,9 +14,6 @@
 
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
-#include "storage/database/transaction.hpp"
-#include "storage/database/undo.hpp"
-#include "storage/database/write_gate.hpp"
 #include "storage/undo/undo_restore.hpp"
 #include "support/storage_bench_support.hpp"
 

@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/database/transaction.hpp"
-#include "storage/database/undo.hpp"
+#include "storage/database/database.hpp"
 #include "support/command_program.hpp"
 #include "support/storage_bench_support.hpp"
 

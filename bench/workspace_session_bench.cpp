@@ -28,9 +28,8 @@
 #include <vector>
 
 #include "portable/workspace_documents.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/workspace_session/workspace_items.hpp"
+#include "storage/database/database.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 #include "support/storage_bench_support.hpp"
 #include "use_cases/session_publication.hpp"
 #include "use_cases/storage_startup.hpp"

@@ -24,9 +24,7 @@
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
 #include "storage/state/local_state.hpp"
-#include "storage/world_backup/backup_attachment.hpp"
-#include "storage/world_backup/backup_restore.hpp"
-#include "storage/world_backup/world_snapshot.hpp"
+#include "storage/world_backup/world_backup.hpp"
 #include "support/storage_bench_support.hpp"
 #include "util/uuid.hpp"
 

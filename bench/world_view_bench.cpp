@@ -13,7 +13,7 @@
 #include "json/codec.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
-#include "storage/worlds/world_view.hpp"
+#include "storage/worlds/worlds.hpp"
 #include "support/storage_bench_support.hpp"
 
 namespace {

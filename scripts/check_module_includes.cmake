@@ -9,9 +9,8 @@
 # include any of that module's headers (include_left_<module>_<other>). A module that orders its
 # sub-folders may give each one front door (front_doors_<module>, one header a folder): other modules
 # then include of that folder only its front door, the front door includes none of the folder's other
-# headers (its row helpers), and no other module includes a header below an internal/ folder of the module. Its
-# folders without a front door yet are named in front_doors_left_<module>; every folder of the order
-# either has a front door or is named there.
+# headers (its row helpers), and no other module includes a header below an internal/ folder of the module.
+# Every folder of the order has a front door.
 cmake_minimum_required(VERSION 3.21)
 get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
 include(${LINKS})
@@ -81,8 +80,8 @@ foreach(module IN LISTS modules)
     continue()
   endif()
   foreach(folder IN LISTS "folder_order_${module}")
-    if(NOT DEFINED "door_${module}_${folder}" AND NOT folder IN_LIST "front_doors_left_${module}")
-      list(APPEND faults "${module}/${folder} has no front door and is not named among the folders left")
+    if(NOT DEFINED "door_${module}_${folder}")
+      list(APPEND faults "${module}/${folder} has no front door")
     endif()
   endforeach()
 endforeach()
@@ -154,9 +153,3 @@ if(faults)
 endif()
 list(LENGTH files count)
 message(STATUS "${count} files include only modules before them that they link, and folders before their own")
-foreach(module IN LISTS modules)
-  if(DEFINED "front_doors_${module}" AND NOT "${front_doors_left_${module}}" STREQUAL "")
-    list(JOIN "front_doors_left_${module}" " " left)
-    message(STATUS "folders of ${module} without a front door yet: ${left}")
-  endif()
-endforeach()

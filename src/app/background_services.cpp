@@ -5,12 +5,9 @@
 #include <utility>
 
 #include "portable/sync/logical_identity_repair.hpp"
-#include "storage/database/cache_memory.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/sync_state/portable_workspace.hpp"
-#include "storage/sync_state/publication_rows.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
-#include "storage/world_backup/world_snapshot.hpp"
+#include "storage/database/database.hpp"
+#include "storage/sync_state/sync_state.hpp"
+#include "storage/world_backup/world_backup.hpp"
 #include "use_cases/managed_sync_calls.hpp"
 #include "use_cases/workspace_sync.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "storage/database/full_disk_notes.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::dispatch {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The page hears, once a run, that the disk holding the program's data is full: a read went ahead
-// without what it would have recorded (storage/database/full_disk_notes.hpp), and changes are refused
+// without what it would have recorded (storage/database/database.hpp), and changes are refused
 // until there is room.
 
 #include <string_view>

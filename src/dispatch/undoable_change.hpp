@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "error/result.hpp"
-#include "storage/database/undo.hpp"
+#include "storage/database/database.hpp"
 #include "storage/state/local_state.hpp"
 
 namespace vantarel::dispatch {

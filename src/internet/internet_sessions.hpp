@@ -30,7 +30,7 @@
 #include "internet/session_files.hpp"
 #include "platform/scheme_messages.hpp"
 #include "records/commands/media_records.hpp"
-#include "storage/database/write_gate.hpp"
+#include "storage/database/database.hpp"
 #include "url/url.hpp"
 #include "util/local_access_gate.hpp"
 #include "util/uuid.hpp"

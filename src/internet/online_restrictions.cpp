@@ -9,7 +9,7 @@
 #include "rules/footprint.hpp"
 #include "rules/generated_records.hpp"
 #include "rules/poster_presentation.hpp"
-#include "storage/posters/wall_media.hpp"
+#include "storage/posters/posters.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::internet {

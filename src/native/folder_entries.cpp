@@ -16,7 +16,7 @@
 #include "native/display_names.hpp"
 #include "planning/folder_scan.hpp"
 #include "records/commands/folder_view.hpp"
-#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "util/base64.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"

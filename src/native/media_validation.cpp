@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "error/safe_text.hpp"
-#include "storage/posters/wall_media.hpp"
+#include "storage/posters/posters.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
 

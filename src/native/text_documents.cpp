@@ -13,7 +13,7 @@
 #include "managed_fs/managed_text_files.hpp"
 #include "native/display_names.hpp"
 #include "platform/readable_files.hpp"
-#include "storage/posters/wall_media.hpp"
+#include "storage/posters/posters.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "storage/database/pool_work.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
-#include "storage/world_rows/room_row.hpp"
-#include "storage/worlds/world_view.hpp"
+#include "storage/sync_state/sync_state.hpp"
+#include "storage/world_rows/world_rows.hpp"
+#include "storage/worlds/worlds.hpp"
 
 namespace vantarel::use_cases {
 namespace {

@@ -10,8 +10,8 @@
 #include "managed_fs/managed_paths.hpp"
 #include "platform/durable_files.hpp"
 #include "platform/file_calls.hpp"
-#include "storage/managed_sync/managed_sync_runtime.hpp"
-#include "storage/worlds/template_world.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
+#include "storage/worlds/worlds.hpp"
 
 namespace vantarel::use_cases {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The default-world template's folders and files created below the managed root, and then placed as boxes
-// of the new world (their rows: storage/worlds/template_world.hpp).
+// of the new world (their rows: storage/worlds/worlds.hpp).
 
 #include <filesystem>
 #include <string_view>

@@ -3,9 +3,8 @@
 #include <utility>
 
 #include "managed_fs/managed_paths.hpp"
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/database/pool_work.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::use_cases {
 

@@ -4,14 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/transaction.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/managed/managed_sources.hpp"
-#include "storage/managed_sync/managed_source_boxes.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed/managed.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "storage/world_rows/world_rows.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "diagnostics/service.hpp"
 #include "portable/session_snapshots.hpp"
-#include "storage/workspace_session/session_snapshot_rows.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 
 namespace vantarel::use_cases {
 

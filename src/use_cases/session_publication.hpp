@@ -1,7 +1,7 @@
 #pragma once
 // A world's open items mirrored into this device's session snapshot in the workspace folder, and
 // another device's snapshot taken up as the world's local session here: the session's rows on one side
-// (storage/workspace_session/session_snapshot_rows.hpp), the snapshot files of the portable workspace on
+// (storage/workspace_session/workspace_session.hpp), the snapshot files of the portable workspace on
 // the other. The session tables stay device-local: neither takes the write gate or leaves an undo step.
 
 #include <string_view>

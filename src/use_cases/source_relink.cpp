@@ -1,7 +1,7 @@
 #include "use_cases/source_relink.hpp"
 
 #include "managed_fs/managed_paths.hpp"
-#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/registration/source_registration.hpp"
 
 namespace vantarel::use_cases {

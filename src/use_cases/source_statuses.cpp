@@ -10,12 +10,8 @@
 #include "json/describe.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "platform/source_probe.hpp"
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::use_cases {

@@ -10,7 +10,7 @@
 #include "error/result.hpp"
 #include "platform/source_relocation.hpp"
 #include "records/commands/box_records.hpp"
-#include "storage/boxes/source_locator.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/state/local_state.hpp"
 
 namespace vantarel::use_cases {

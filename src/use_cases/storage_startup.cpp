@@ -10,10 +10,9 @@
 #include "managed_fs/managed_walk.hpp"
 #include "managed_fs/world_local_scan.hpp"
 #include "portable/sync/sync_state_opening.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/managed_sync/managed_sync_runtime.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "storage/startup/bootstrap.hpp"
-#include "storage/sync_state/portable_workspace.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "use_cases/default_world_entries.hpp"
 #include "use_cases/import_recovery.hpp"
 

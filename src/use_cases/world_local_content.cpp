@@ -1,7 +1,7 @@
 #include "use_cases/world_local_content.hpp"
 
 #include "managed_fs/world_local_scan.hpp"
-#include "storage/managed/world_local_sync.hpp"
+#include "storage/managed/managed.hpp"
 
 namespace vantarel::use_cases {
 

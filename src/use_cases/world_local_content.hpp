@@ -1,7 +1,7 @@
 #pragma once
 // Keeping a world's device-local content folder and the database in step: the folder, made when
 // missing, is scanned (managed_fs/world_local_scan.hpp) and storage records what the scan found
-// (storage/managed/world_local_sync.hpp).
+// (storage/managed/managed.hpp).
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +10,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
-#include "storage/managed_sync/managed_recording.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "storage/state/local_state.hpp"
 
 namespace vantarel::use_cases {

@@ -27,7 +27,7 @@ enum class Arrival { Stored, NewWorld };
 // placement repair, InvalidFolder or PermissionDenied for an unusable managed root folder, Database.
 // On a full data disk the world is read all the same, without the steps that only record (the
 // reconciliation with the disk, the active world), both written again at the next opening or change;
-// storage/database/full_disk_notes.hpp notes it.
+// storage/database/database.hpp notes it.
 Result<ActivatedWorld> activate_world(const storage::LocalState& state, std::string_view world_id,
                                       Arrival arrival = Arrival::Stored);
 

@@ -10,10 +10,10 @@
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
 #include "rules/portable_paths.hpp"
-#include "storage/database/write_gate.hpp"
+#include "storage/database/database.hpp"
 #include "storage/startup_test_support.hpp"
-#include "storage/sync_state/portable_workspace.hpp"
-#include "storage/world_backup/backup_attachment.hpp"
+#include "storage/sync_state/sync_state.hpp"
+#include "storage/world_backup/world_backup.hpp"
 #include "use_cases/storage_startup.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"
 

@@ -23,7 +23,6 @@
 #include "native/terminals/terminal_registry.hpp"
 #include "records/commands/media_records.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/write_gate.hpp"
 #include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
 #include "use_cases/folder_views.hpp"

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "storage/posters/poster_faces.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::storage {
 namespace {

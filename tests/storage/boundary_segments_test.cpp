@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "storage/database/transaction.hpp"
+#include "storage/database/database.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {

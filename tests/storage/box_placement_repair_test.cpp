@@ -1,7 +1,7 @@
 // The placement repair over a started workspace: boxes that no longer fit move outward from the centre,
 // the earlier box keeps its place, and none lands in a storage container.
 
-#include "storage/boxes/box_placement_repair.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,11 @@
-#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "storage/boxes/world_floor.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "startup_test_support.hpp"
-#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "use_cases/storage_startup.hpp"
 
 namespace vantarel::storage {

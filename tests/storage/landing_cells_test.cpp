@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed_sync/landing_cells.hpp"
 #include "storage_test_support.hpp"
 

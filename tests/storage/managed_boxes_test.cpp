@@ -8,8 +8,8 @@
 
 #include "managed_boxes_test_support.hpp"
 #include "managed_fs/managed_tree_support.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/managed/managed_boxes.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed/managed.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {

@@ -6,7 +6,7 @@
 
 #include "managed_fs/managed_tree_support.hpp"
 #include "startup_test_support.hpp"
-#include "storage/managed/managed_relocation.hpp"
+#include "storage/managed/managed.hpp"
 #include "storage/registration/source_registration.hpp"
 
 namespace vantarel::storage {

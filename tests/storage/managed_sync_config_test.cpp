@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {

@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "row_decoding_test_support.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/wall_media.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
+#include "storage/posters/posters.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {

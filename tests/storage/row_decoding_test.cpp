@@ -7,7 +7,7 @@
 #include <string>
 
 #include "row_decoding_test_support.hpp"
-#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage_test_support.hpp"
 

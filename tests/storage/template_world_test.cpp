@@ -1,9 +1,9 @@
-#include "storage/worlds/template_world.hpp"
 #include "storage/registration/source_registration.hpp"
+#include "storage/worlds/worlds.hpp"
 
 #include <gtest/gtest.h>
 
-#include "storage/database/transaction.hpp"
+#include "storage/database/database.hpp"
 #include "storage/state/local_state.hpp"
 #include "storage/storage_test_support.hpp"
 #include "storage/template_world_test_support.hpp"

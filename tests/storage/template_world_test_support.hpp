@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "storage/database/transaction.hpp"
-#include "storage/worlds/template_world.hpp"
+#include "storage/database/database.hpp"
+#include "storage/worlds/worlds.hpp"
 #include "templates/default_template.hpp"
 
 namespace vantarel::storage::testing {

@@ -1,4 +1,4 @@
-#include "storage/database/transaction.hpp"
+#include "storage/database/database.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-#include "storage/database/undo.hpp"
+#include "storage/database/database.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <variant>
 #include <vector>
 
-#include "storage/database/transaction.hpp"
 #include "storage/database/undo_record.hpp"
 #include "storage/undo/undo_restore.hpp"
 #include "storage_test_support.hpp"

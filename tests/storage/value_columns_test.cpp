@@ -1,4 +1,4 @@
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "startup_test_support.hpp"
-#include "storage/world_backup/world_snapshot.hpp"
+#include "storage/world_backup/world_backup.hpp"
 #include "support/world_backup_support.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"

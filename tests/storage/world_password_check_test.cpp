@@ -1,4 +1,4 @@
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "storage/worlds/world_removal.hpp"
+#include "storage/worlds/worlds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "crypto/secrets.hpp"
-#include "storage/database/write_gate.hpp"
+#include "storage/database/database.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "storage_test_support.hpp"

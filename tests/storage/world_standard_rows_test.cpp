@@ -1,15 +1,15 @@
 // What an imported world keeps of its package: identities, links, metadata and poster artwork, each
 // as the rows the import writes inside its transaction.
 
-#include "storage/world_rows/world_standard_rows.hpp"
 #include "storage/package_import/imported_world_standard.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <functional>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage_test_support.hpp"
 #include "support/image_bytes.hpp"
 #include "support/temp_dir.hpp"

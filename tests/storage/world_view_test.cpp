@@ -1,6 +1,6 @@
 // The view of one world: what it lists, in which order, what it leaves out, and what refuses it.
 
-#include "storage/worlds/world_view.hpp"
+#include "storage/worlds/worlds.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,7 +16,6 @@
 
 #include "diagnostics/service.hpp"
 #include "json/codec.hpp"
-#include "storage/worlds/template_world.hpp"
 #include "storage_test_support.hpp"
 #include "support/process_log.hpp"
 #include "support/test_paths.hpp"

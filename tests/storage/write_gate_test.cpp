@@ -1,4 +1,4 @@
-#include "storage/database/write_gate.hpp"
+#include "storage/database/database.hpp"
 
 #include <gtest/gtest.h>
 

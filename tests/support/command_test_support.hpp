@@ -18,7 +18,7 @@
 #include "dispatch/workspace_selections.hpp"
 #include "internet/remote_world.hpp"
 #include "json/parse.hpp"
-#include "storage/database/undo.hpp"
+#include "storage/database/database.hpp"
 #include "storage/startup_test_support.hpp"
 #include "storage/undo/undo_restore.hpp"
 #include "support/fake_host.hpp"

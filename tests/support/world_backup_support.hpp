@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "storage/database/database.hpp"
-#include "storage/world_backup/backup_attachment.hpp"
-#include "storage/world_backup/world_snapshot.hpp"
+#include "storage/world_backup/world_backup.hpp"
 
 namespace vantarel::testing {
 

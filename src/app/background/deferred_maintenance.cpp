@@ -7,7 +7,7 @@
 #include "app/background/task_support.hpp"
 #include "app/background/tasks.hpp"
 #include "diagnostics/service.hpp"
-#include "storage/sync_state/portable_workspace.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 namespace vantarel::app::background {
 

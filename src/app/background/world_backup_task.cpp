@@ -5,7 +5,7 @@
 #include "app/background/task_support.hpp"
 #include "app/background/tasks.hpp"
 #include "diagnostics/service.hpp"
-#include "storage/world_backup/backup_attachment.hpp"
+#include "storage/world_backup/world_backup.hpp"
 
 namespace vantarel::app::background {
 

@@ -11,11 +11,9 @@
 #include "dispatch/undoable_change.hpp"
 #include "rules/footprint.hpp"
 #include "rules/storage_containers.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/world_floor.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -10,11 +10,9 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "rules/footprint.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/world_floor.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

@@ -11,9 +11,9 @@
 #include "managed_fs/managed_entries.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "records/commands/box_records.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/managed/managed_boxes.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed/managed.hpp"
 #include "storage/registration/source_registration.hpp"
 
 namespace vantarel::commands {

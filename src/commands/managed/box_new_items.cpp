@@ -9,10 +9,8 @@
 #include "managed_fs/managed_paths.hpp"
 #include "managed_fs/managed_reverts.hpp"
 #include "records/commands/box_records.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 #include "storage/registration/source_registration.hpp"
 
 namespace vantarel::commands {

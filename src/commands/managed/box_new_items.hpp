@@ -16,7 +16,7 @@
 #include "error/result.hpp"
 #include "managed_fs/managed_trees.hpp"
 #include "records/enums.hpp"
-#include "storage/boxes/box_source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 
 namespace vantarel::commands {
 

@@ -9,12 +9,9 @@
 #include "commands/managed/managed_command.hpp"
 #include "commands/managed/managed_commands.hpp"
 #include "managed_fs/managed_paths.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/world_floor.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/managed/managed_box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed/managed.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

@@ -17,12 +17,9 @@
 #include "managed_fs/managed_paths.hpp"
 #include "records/commands/box_records.hpp"
 #include "records/commands/selection_inputs.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/managed/managed_box_rows.hpp"
-#include "storage/managed/managed_relocation.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed/managed.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::commands {

@@ -12,7 +12,7 @@
 #include "managed_fs/folder_entry_registry.hpp"
 #include "managed_fs/managed_moves.hpp"
 #include "managed_fs/managed_paths.hpp"
-#include "storage/managed/managed_relocation.hpp"
+#include "storage/managed/managed.hpp"
 #include "use_cases/folder_views.hpp"
 #include "use_cases/managed_box_target.hpp"
 #include "util/path_components.hpp"

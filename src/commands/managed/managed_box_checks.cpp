@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "storage/boxes/world_floor.hpp"
+#include "storage/boxes/boxes.hpp"
 
 namespace vantarel::commands {
 

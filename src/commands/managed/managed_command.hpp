@@ -14,9 +14,8 @@
 
 #include "dispatch/command_answers.hpp"
 #include "error/result.hpp"
-#include "storage/database/managed_disk_change.hpp"
-#include "storage/database/undo.hpp"
-#include "storage/managed_sync/managed_sync_runtime.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "storage/state/local_state.hpp"
 
 namespace vantarel::commands {

@@ -7,7 +7,7 @@
 
 #include "error/result.hpp"
 #include "managed_fs/managed_moves.hpp"
-#include "storage/database/managed_disk_change.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::commands {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dispatch/command_answers.hpp"
-#include "storage/managed_sync/managed_sync_settings.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "use_cases/managed_sync_calls.hpp"
 
 namespace vantarel::commands {

@@ -11,7 +11,7 @@
 #include "native/program_portals.hpp"
 #include "platform/opener.hpp"
 #include "records/commands/media_records.hpp"
-#include "storage/posters/program_portal_target.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::commands {
 

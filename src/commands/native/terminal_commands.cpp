@@ -6,7 +6,7 @@
 #include "dispatch/argument_types.hpp"
 #include "dispatch/command_answers.hpp"
 #include "native/terminals/terminal_registry.hpp"
-#include "storage/posters/terminal_posters.hpp"
+#include "storage/posters/posters.hpp"
 #include "storage/preferences/preferences.hpp"
 
 namespace vantarel::commands {

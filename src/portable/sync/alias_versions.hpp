@@ -13,7 +13,7 @@
 #include "portable/sync/merge_rule.hpp"
 #include "records/workspace/change_envelope.hpp"
 #include "storage/database/database.hpp"
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
 namespace vantarel::portable::sync {
 

@@ -10,9 +10,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/foreign_keys.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/sync_base/outbox_suppression.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
 namespace vantarel::portable::sync {
 

@@ -15,9 +15,8 @@
 #include "portable/sync/merge_rule.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "rules/footprint.hpp"
-#include "storage/boxes/synchronised_box_rows.hpp"
-#include "storage/boxes/world_floor.hpp"
-#include "storage/sync_state/sync_conflict_rows.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::portable::sync {

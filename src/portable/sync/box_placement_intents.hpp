@@ -13,7 +13,7 @@
 #include "error/result.hpp"
 #include "records/workspace/change_envelope.hpp"
 #include "storage/database/database.hpp"
-#include "storage/sync_state/box_placement_intent_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 namespace vantarel::portable::sync {
 

@@ -17,8 +17,8 @@
 #include "portable/sync/incoming_merge.hpp"
 #include "portable/sync/source_aliases.hpp"
 #include "portable/workspace_documents.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/sync_state/publication_rows.hpp"
+#include "storage/database/database.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/hex.hpp"
 
 namespace vantarel::portable::sync {

@@ -15,10 +15,8 @@
 #include "portable/sync/incoming_merge.hpp"
 #include "portable/sync/invalid_metadata.hpp"
 #include "portable/sync/merge_rule.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/sync_state/contested_places.hpp"
-#include "storage/sync_state/entity_rows.hpp"
-#include "storage/sync_state/entity_version_reads.hpp"
+#include "storage/database/database.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 namespace vantarel::portable::sync {
 namespace {

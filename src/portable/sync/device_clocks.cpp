@@ -4,8 +4,7 @@
 #include <limits>
 
 #include "portable/sync/largest_signed.hpp"
-#include "storage/sync_state/device_clock_rows.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 namespace vantarel::portable::sync {
 namespace {

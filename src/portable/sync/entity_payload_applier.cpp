@@ -11,10 +11,9 @@
 #include "portable/sync/invalid_metadata.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "rules/canonical_text.hpp"
-#include "storage/sync_state/entity_extension_rows.hpp"
-#include "storage/sync_state/entity_rows.hpp"
-#include "storage/workspace_session/workspace_item_changes.hpp"
-#include "storage/world_rows/world_standard_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::portable::sync {

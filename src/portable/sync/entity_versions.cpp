@@ -8,8 +8,8 @@
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/largest_signed.hpp"
 #include "portable/sync/payload_members.hpp"
-#include "storage/sync_base/portable_source_bindings.hpp"
-#include "storage/sync_state/entity_row_removal.hpp"
+#include "storage/sync_base/sync_base.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::portable::sync {

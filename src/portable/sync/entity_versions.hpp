@@ -10,7 +10,7 @@
 #include "error/result.hpp"
 #include "records/workspace/change_envelope.hpp"
 #include "storage/database/database.hpp"
-#include "storage/sync_state/entity_version_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 namespace vantarel::portable::sync {
 

@@ -16,10 +16,8 @@
 #include "portable/sync/merge_rule.hpp"
 #include "portable/sync/source_aliases.hpp"
 #include "portable/sync/sync_state_opening.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/sync_state/entity_version_reads.hpp"
-#include "storage/sync_state/entity_version_rows.hpp"
-#include "storage/sync_state/outbox_rows.hpp"
+#include "storage/database/database.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 namespace vantarel::portable::sync {
 namespace {

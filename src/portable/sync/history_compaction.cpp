@@ -15,8 +15,8 @@
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/device_clocks.hpp"
 #include "portable/workspace_documents.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/sync_state/history_rows.hpp"
+#include "storage/database/database.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::portable::sync {

@@ -17,11 +17,9 @@
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/poster_assets.hpp"
 #include "portable/sync/source_bindings.hpp"
-#include "storage/boxes/synchronised_box_rows.hpp"
-#include "storage/sync_base/alias_rows.hpp"
-#include "storage/sync_state/entity_rows.hpp"
-#include "storage/sync_state/entity_version_reads.hpp"
-#include "storage/sync_state/sync_conflict_rows.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/sync_base/sync_base.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::portable::sync {

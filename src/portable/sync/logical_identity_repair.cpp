@@ -11,9 +11,8 @@
 #include "portable/sync/source_repair.hpp"
 #include "rules/identity_labels.hpp"
 #include "rules/portable_paths.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/sync_state/logical_identity_rows.hpp"
-#include "storage/sync_state/portable_workspace.hpp"
+#include "storage/database/database.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 

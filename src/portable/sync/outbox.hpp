@@ -11,7 +11,7 @@
 #include "error/result.hpp"
 #include "records/workspace/outbox.hpp"
 #include "storage/database/database.hpp"
-#include "storage/sync_state/outbox_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 namespace vantarel::portable::sync {
 

@@ -17,7 +17,7 @@
 #include "portable/workspace_documents.hpp"
 #include "rules/canonical_text.hpp"
 #include "rules/image_header.hpp"
-#include "storage/posters/poster_asset_rows.hpp"
+#include "storage/posters/posters.hpp"
 #include "util/hex.hpp"
 
 namespace vantarel::portable::sync {

@@ -9,7 +9,7 @@
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/source_bindings.hpp"
 #include "rules/portable_paths.hpp"
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
 namespace vantarel::portable::sync {
 namespace {

@@ -6,8 +6,8 @@
 #include "json/writer.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/payload_members.hpp"
-#include "storage/sync_base/alias_rows.hpp"
-#include "storage/sync_state/source_payload_references.hpp"
+#include "storage/sync_base/sync_base.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::portable::sync {

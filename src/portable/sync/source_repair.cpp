@@ -7,10 +7,9 @@
 #include "portable/sync/outbox.hpp"
 #include "portable/sync/source_rebinding.hpp"
 #include "rules/portable_paths.hpp"
-#include "storage/managed_sync/managed_sync_entries.hpp"
-#include "storage/sync_base/alias_rows.hpp"
-#include "storage/sync_state/source_payload_references.hpp"
-#include "storage/sync_state/source_repair_rows.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
+#include "storage/sync_base/sync_base.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::portable::sync {

@@ -20,8 +20,7 @@
 #include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
-#include "storage/sync_state/device_clock_rows.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::portable::sync {

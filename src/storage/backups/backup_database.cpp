@@ -7,7 +7,7 @@
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
 #include "storage/state/local_state.hpp"
-#include "storage/sync_base/outbox_suppression.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
 namespace vantarel::storage {
 namespace fs = std::filesystem;

@@ -1,14 +1,11 @@
-#include "storage/boxes/box_placement_repair.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <string>
 #include <vector>
 
 #include "rules/footprint.hpp"
 #include "rules/grid_occupancy.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/world_floor.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,12 +1,11 @@
-#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <utility>
 
 #include "json/describe.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 
 namespace vantarel::storage {

@@ -1,7 +1,6 @@
-#include "storage/boxes/box_source_reads.hpp"
+#include "storage/boxes/boxes.hpp"
 
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 namespace {

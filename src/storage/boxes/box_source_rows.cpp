@@ -1,10 +1,9 @@
-#include "storage/boxes/box_source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <utility>
 
-#include "storage/boxes/source_rows.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,17 +1,11 @@
-#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <map>
 
 #include "json/describe.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/source_probe.hpp"
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/full_disk_notes.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 
 namespace vantarel::storage {
 

@@ -1,4 +1,4 @@
-#include "storage/boxes/source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <string>
 #include <type_traits>
@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "json/describe.hpp"
-#include "storage/boxes/box_rows.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {

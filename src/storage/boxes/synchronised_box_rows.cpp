@@ -1,8 +1,8 @@
-#include "storage/boxes/synchronised_box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 
 #include <limits>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 

@@ -1,9 +1,6 @@
-#include "storage/boxes/unpacked_sources.hpp"
+#include "storage/boxes/boxes.hpp"
 
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/bytes.hpp"
 #include "util/uuid.hpp"
 

@@ -1,10 +1,9 @@
-#include "storage/boxes/world_floor.hpp"
+#include "storage/boxes/boxes.hpp"
 
-#include "storage/boxes/box_rows.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

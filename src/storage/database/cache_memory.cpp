@@ -1,4 +1,4 @@
-#include "storage/database/cache_memory.hpp"
+#include "storage/database/database.hpp"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,4 @@
-#include "storage/database/foreign_keys.hpp"
-
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 

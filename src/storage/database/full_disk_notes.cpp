@@ -1,4 +1,4 @@
-#include "storage/database/full_disk_notes.hpp"
+#include "storage/database/database.hpp"
 
 #include <atomic>
 

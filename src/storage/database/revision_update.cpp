@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 

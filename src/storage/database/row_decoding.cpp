@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,4 +1,4 @@
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "storage/database/transaction.hpp"
+#include "storage/database/database.hpp"
 
 #include <thread>
 #include <unordered_map>

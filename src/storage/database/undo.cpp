@@ -1,4 +1,4 @@
-#include "storage/database/undo.hpp"
+#include "storage/database/database.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,6 @@
 
 #include "storage/database/database.hpp"
 #include "storage/database/sqlite_session.hpp"
-#include "storage/database/write_gate.hpp"
 
 namespace vantarel::storage {
 

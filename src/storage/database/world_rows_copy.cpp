@@ -1,6 +1,6 @@
 #include "storage/database/world_rows_copy.hpp"
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -5,11 +5,10 @@
 
 #include "json/describe.hpp"
 #include "rules/grid_occupancy.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/transaction.hpp"
-#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/world_rows/room_row.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,9 +1,8 @@
 #include "storage/floor_plan/floor_plan.hpp"
 
 #include "json/describe.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 
 namespace vantarel::storage {
 namespace {

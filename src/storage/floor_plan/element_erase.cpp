@@ -1,7 +1,7 @@
 #include "storage/floor_plan/element_erase.hpp"
 
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
-#include "storage/database/sql_result.hpp"
 
 namespace vantarel::storage::detail {
 

@@ -1,7 +1,6 @@
 #include "storage/floor_plan/floor_plan.hpp"
 
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/element_erase.hpp"
 
 namespace vantarel::storage {

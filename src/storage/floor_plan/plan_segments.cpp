@@ -3,10 +3,9 @@
 #include <utility>
 
 #include "json/describe.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/element_erase.hpp"
 
 namespace vantarel::storage {

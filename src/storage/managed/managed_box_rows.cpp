@@ -1,19 +1,15 @@
-#include "storage/managed/managed_box_rows.hpp"
+#include "storage/managed/managed.hpp"
 
 #include <string>
 #include <utility>
 
 #include "json/describe.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/managed/managed_boxes.hpp"
-#include "storage/managed_sync/managed_sync_entries.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,12 +1,8 @@
-#include "storage/managed/managed_boxes.hpp"
+#include "storage/managed/managed.hpp"
 
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/managed/world_local_sync.hpp"
-#include "storage/managed_sync/managed_global_references.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "util/path_components.hpp"
 #include "util/sha.hpp"
 

@@ -1,13 +1,11 @@
-#include "storage/managed/managed_relocation.hpp"
+#include "storage/managed/managed.hpp"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "util/path_components.hpp"
 

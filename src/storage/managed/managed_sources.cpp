@@ -1,22 +1,15 @@
-#include "storage/managed/managed_sources.hpp"
+#include "storage/managed/managed.hpp"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "json/describe.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/pool_work.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/transaction.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/managed_sync/managed_source_boxes.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
+#include "storage/posters/posters.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "storage/world_rows/world_rows.hpp"
 #include "util/uuid.hpp"

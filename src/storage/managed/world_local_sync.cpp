@@ -1,5 +1,5 @@
-#include "storage/managed/world_local_sync.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed/managed.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -8,14 +8,8 @@
 
 #include "json/describe.hpp"
 #include "managed_fs/world_local_scan_records.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/transaction.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/managed/managed_sources.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {

@@ -11,7 +11,7 @@
 #include "error/result.hpp"
 #include "records/enums.hpp"
 #include "rules/footprint.hpp"
-#include "storage/boxes/world_floor.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::storage {

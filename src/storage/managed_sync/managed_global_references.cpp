@@ -1,8 +1,8 @@
-#include "storage/managed_sync/managed_global_references.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 
 #include <string>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 namespace {

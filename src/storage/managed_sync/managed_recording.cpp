@@ -1,4 +1,4 @@
-#include "storage/managed_sync/managed_recording.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 
 #include <array>
 #include <limits>
@@ -6,15 +6,9 @@
 
 #include "diagnostics/service.hpp"
 #include "rules/portable_paths.hpp"
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/source_locator.hpp"
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/managed_sync/managed_source_boxes.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/managed_sync/managed_sync_entries.hpp"
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "util/bytes.hpp"
 #include "util/saturating.hpp"
 #include "util/uuid.hpp"

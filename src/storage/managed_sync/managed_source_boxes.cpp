@@ -1,20 +1,14 @@
-#include "storage/managed_sync/managed_source_boxes.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 
 #include <algorithm>
 #include <limits>
 
 #include "managed_fs/managed_entry_keys.hpp"
 #include "rules/portable_paths.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/source_locator.hpp"
-#include "storage/boxes/world_floor.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 #include "storage/managed_sync/landing_cells.hpp"
-#include "storage/managed_sync/managed_global_references.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
 namespace vantarel::storage {
 

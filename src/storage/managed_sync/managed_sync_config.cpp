@@ -1,14 +1,13 @@
-#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

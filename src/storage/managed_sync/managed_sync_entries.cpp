@@ -1,11 +1,11 @@
-#include "storage/managed_sync/managed_sync_entries.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <set>
 
 #include "platform/file_identity.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {

@@ -1,4 +1,4 @@
-#include "storage/managed_sync/managed_sync_runtime.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 
 namespace vantarel::storage {
 

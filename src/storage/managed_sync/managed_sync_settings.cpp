@@ -1,14 +1,11 @@
-#include "storage/managed_sync/managed_sync_settings.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 
 #include <limits>
 #include <string>
 
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 

@@ -1,8 +1,7 @@
 #include "storage/package_export/export_rows.hpp"
 
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 #include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {

@@ -14,7 +14,7 @@
 #include "records/enums.hpp"
 #include "rules/package_keys.hpp"
 #include "storage/database/database.hpp"
-#include "storage/posters/poster_asset_rows.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::storage {
 

@@ -5,9 +5,9 @@
 
 #include "json/codec.hpp"
 #include "rules/image_header.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/posters/poster_asset_rows.hpp"
-#include "storage/world_rows/world_standard_rows.hpp"
+#include "storage/database/database.hpp"
+#include "storage/posters/posters.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "util/hex.hpp"
 #include "util/uuid.hpp"
 

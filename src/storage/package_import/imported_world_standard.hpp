@@ -3,7 +3,7 @@
 // world came from, the logical world target of its portals and internet-world posters, and the poster
 // artwork the package carried. Written by the import inside its one transaction, on its connection;
 // each entity's package key and its world links are written straight into their home
-// (storage/world_rows/world_standard_rows) with ExistingStandardRow::Refuse.
+// (storage/world_rows/world_rows.hpp) with ExistingStandardRow::Refuse.
 
 #include <cstdint>
 #include <map>
@@ -14,7 +14,7 @@
 #include "error/result.hpp"
 #include "records/world/manifest.hpp"
 #include "storage/database/database.hpp"
-#include "storage/posters/poster_faces.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::storage {
 

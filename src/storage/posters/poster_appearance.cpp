@@ -1,21 +1,13 @@
-#include "storage/posters/poster_appearance.hpp"
+#include "storage/posters/posters.hpp"
 
 #include <cmath>
 #include <optional>
 #include <string>
 
 #include "json/describe.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/posters/poster_asset_rows.hpp"
-#include "storage/posters/poster_faces.hpp"
-#include "storage/posters/poster_loaders.hpp"
-#include "storage/posters/poster_presentation.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/wall_media.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

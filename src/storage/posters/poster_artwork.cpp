@@ -1,10 +1,6 @@
-#include "storage/posters/poster_artwork.hpp"
+#include "storage/posters/posters.hpp"
 
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/posters/poster_asset_rows.hpp"
-#include "storage/posters/poster_faces.hpp"
-#include "storage/posters/poster_loaders.hpp"
+#include "storage/database/database.hpp"
 #include "util/base64.hpp"
 
 namespace vantarel::storage {

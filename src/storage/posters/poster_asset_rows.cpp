@@ -1,8 +1,7 @@
-#include "storage/posters/poster_asset_rows.hpp"
+#include "storage/posters/posters.hpp"
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/posters/poster_table_rows.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {

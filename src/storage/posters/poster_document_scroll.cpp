@@ -1,11 +1,9 @@
-#include "storage/posters/poster_document_scroll.hpp"
+#include "storage/posters/posters.hpp"
 
 #include <cmath>
 
 #include "records/enums.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/wall_media.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,9 +1,8 @@
-#include "storage/posters/poster_face_rows.hpp"
+#include "storage/posters/posters.hpp"
 
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/posters/poster_table_rows.hpp"
 #include "storage/posters/segment_id_list.hpp"
 
 namespace vantarel::storage {

@@ -1,18 +1,14 @@
-#include "storage/posters/poster_faces.hpp"
+#include "storage/posters/posters.hpp"
 
 #include <algorithm>
 
 #include "json/describe.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/boundary_segments.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/posters/poster_face_rows.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,11 +1,9 @@
-#include "storage/posters/poster_launch.hpp"
+#include "storage/posters/posters.hpp"
 
 #include <optional>
 
-#include "storage/boxes/box_sources.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 namespace {

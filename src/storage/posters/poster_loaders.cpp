@@ -1,4 +1,4 @@
-#include "storage/posters/poster_loaders.hpp"
+#include "storage/posters/posters.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,13 +8,9 @@
 #include <string>
 
 #include "platform/readable_files.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/posters/poster_asset_rows.hpp"
 #include "storage/posters/poster_rows.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

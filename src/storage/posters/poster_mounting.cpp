@@ -1,22 +1,15 @@
-#include "storage/posters/poster_mounting.hpp"
+#include "storage/posters/posters.hpp"
 
 #include <algorithm>
 #include <string>
 
 #include "json/describe.hpp"
 #include "rules/footprint.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/source_locator.hpp"
-#include "storage/boxes/world_floor.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/posters/poster_faces.hpp"
-#include "storage/posters/poster_loaders.hpp"
 #include "storage/posters/poster_rows.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/wall_media.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

@@ -1,7 +1,6 @@
-#include "storage/posters/poster_removal.hpp"
+#include "storage/posters/posters.hpp"
 
-#include "storage/database/pool_work.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 

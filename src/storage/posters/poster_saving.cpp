@@ -1,9 +1,6 @@
-#include "storage/posters/poster_saving.hpp"
+#include "storage/posters/posters.hpp"
 
-#include "storage/database/sql_result.hpp"
-#include "storage/posters/poster_asset_rows.hpp"
-#include "storage/posters/poster_faces.hpp"
-#include "storage/posters/poster_loaders.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 

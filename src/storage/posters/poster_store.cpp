@@ -1,4 +1,4 @@
-#include "storage/posters/poster_store.hpp"
+#include "storage/posters/posters.hpp"
 
 #include <sys/stat.h>
 
@@ -8,13 +8,7 @@
 #include "json/describe.hpp"
 #include "platform/file_identity.hpp"
 #include "rules/poster_fields.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/posters/poster_asset_rows.hpp"
-#include "storage/posters/poster_faces.hpp"
-#include "storage/posters/poster_loaders.hpp"
-#include "storage/posters/poster_presentation.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
+#include "storage/database/database.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

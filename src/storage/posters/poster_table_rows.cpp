@@ -1,8 +1,8 @@
-#include "storage/posters/poster_table_rows.hpp"
+#include "storage/posters/posters.hpp"
 
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 
 namespace vantarel::storage {

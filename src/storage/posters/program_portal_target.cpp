@@ -1,11 +1,11 @@
-#include "storage/posters/program_portal_target.hpp"
+#include "storage/posters/posters.hpp"
 
 #include <optional>
 #include <vector>
 
-#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 
 namespace vantarel::storage {
 namespace {

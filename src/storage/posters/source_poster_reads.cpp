@@ -1,7 +1,6 @@
-#include "storage/posters/source_poster_reads.hpp"
+#include "storage/posters/posters.hpp"
 
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 

@@ -1,15 +1,13 @@
-#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/posters.hpp"
 
 #include <cmath>
 
 #include "json/describe.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/posters/poster_rows.hpp"
-#include "storage/posters/poster_table_rows.hpp"
-#include "storage/posters/wall_media.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,9 +1,7 @@
-#include "storage/posters/terminal_posters.hpp"
+#include "storage/posters/posters.hpp"
 
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 #include "storage/preferences/preferences.hpp"
 
 namespace vantarel::storage {

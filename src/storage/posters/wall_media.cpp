@@ -1,4 +1,4 @@
-#include "storage/posters/wall_media.hpp"
+#include "storage/posters/posters.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,13 +1,12 @@
-#include "storage/posters/wall_poster_rows.hpp"
+#include "storage/posters/posters.hpp"
 
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/posters/poster_rows.hpp"
-#include "storage/posters/poster_table_rows.hpp"
 #include "storage/posters/segment_id_list.hpp"
-#include "storage/world_rows/world_standard_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

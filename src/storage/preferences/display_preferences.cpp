@@ -4,9 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,7 +1,6 @@
 #include "storage/preferences/preferences.hpp"
 
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 namespace {

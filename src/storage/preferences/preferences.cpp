@@ -5,7 +5,7 @@
 #include <string>
 
 #include "json/describe.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {

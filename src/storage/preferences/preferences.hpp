@@ -20,8 +20,6 @@
 #include "records/defaults/default_settings.hpp"
 #include "records/defaults/preferences.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/undo.hpp"
-#include "storage/database/write_gate.hpp"
 
 namespace vantarel::storage {
 

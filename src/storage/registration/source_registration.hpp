@@ -14,11 +14,8 @@
 #include "records/commands/box_records.hpp"
 #include "records/enums.hpp"
 #include "rules/footprint.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/source_locator.hpp"
-#include "storage/boxes/world_floor.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/sql_result.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {

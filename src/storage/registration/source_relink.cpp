@@ -2,13 +2,9 @@
 
 #include <string>
 
-#include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/transaction.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
+#include "storage/posters/posters.hpp"
 #include "util/bytes.hpp"
 
 namespace vantarel::storage {

@@ -56,7 +56,7 @@ class DatabasePool;
 class WriteGate;
 
 // The managed-root synchronisation's queues and progress, kept in memory between calls
-// (storage/managed_sync/managed_sync_runtime.hpp).
+// (storage/managed_sync/managed_sync.hpp).
 struct ManagedSyncRuntime;
 std::shared_ptr<ManagedSyncRuntime> make_managed_sync_runtime();
 

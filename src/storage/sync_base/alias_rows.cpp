@@ -1,6 +1,6 @@
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {

@@ -1,6 +1,6 @@
-#include "storage/sync_base/outbox_suppression.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 Result<void> seed_outbox_suppression(Connection& connection) {

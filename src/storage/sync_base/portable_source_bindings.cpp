@@ -1,8 +1,8 @@
-#include "storage/sync_base/portable_source_bindings.hpp"
+#include "storage/sync_base/sync_base.hpp"
 
 #include <algorithm>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/bytes.hpp"
 #include "util/time.hpp"
 

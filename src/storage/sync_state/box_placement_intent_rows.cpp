@@ -1,6 +1,6 @@
-#include "storage/sync_state/box_placement_intent_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {

@@ -1,8 +1,8 @@
-#include "storage/sync_state/checkpoint_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 #include <string>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {

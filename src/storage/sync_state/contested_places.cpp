@@ -1,9 +1,8 @@
-#include "storage/sync_state/contested_places.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 #include <algorithm>
 
-#include "storage/database/sql_result.hpp"
-#include "storage/sync_state/entity_rows.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 

@@ -1,7 +1,6 @@
-#include "storage/sync_state/device_clock_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {

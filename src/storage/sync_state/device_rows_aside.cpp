@@ -1,8 +1,8 @@
-#include "storage/sync_state/device_rows_aside.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
-#include "storage/database/sql_result.hpp"
-#include "storage/managed_sync/managed_global_references.hpp"
-#include "storage/sync_base/portable_source_bindings.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "storage/workspace_session/workspace_rows_aside.hpp"
 
 namespace vantarel::storage {

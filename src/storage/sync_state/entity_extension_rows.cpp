@@ -1,6 +1,6 @@
-#include "storage/sync_state/entity_extension_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 

@@ -1,9 +1,9 @@
-#include "storage/sync_state/entity_row_removal.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 #include <string>
 
-#include "storage/database/sql_result.hpp"
-#include "storage/world_rows/world_standard_rows.hpp"
+#include "storage/database/database.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 Result<void> remove_entity_rows(Connection& c, const EntityRowsToRemove& entity) {

@@ -1,8 +1,8 @@
-#include "storage/sync_state/logical_identity_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 #include <algorithm>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {

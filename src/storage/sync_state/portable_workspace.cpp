@@ -1,11 +1,7 @@
-#include "storage/sync_state/portable_workspace.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/sync_base/outbox_suppression.hpp"
-#include "storage/sync_state/logical_identity_rows.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
-#include "storage/sync_state/workspace_identity.hpp"
+#include "storage/database/database.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 

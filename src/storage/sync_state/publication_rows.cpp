@@ -1,8 +1,6 @@
-#include "storage/sync_state/publication_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
-#include "storage/database/sql_result.hpp"
-#include "storage/sync_state/device_clock_rows.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 

@@ -1,9 +1,7 @@
-#include "storage/sync_state/source_payload_references.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
-#include "storage/database/sql_result.hpp"
-#include "storage/sync_base/alias_rows.hpp"
-#include "storage/sync_state/box_placement_intent_rows.hpp"
-#include "storage/sync_state/entity_version_rows.hpp"
+#include "storage/database/database.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {

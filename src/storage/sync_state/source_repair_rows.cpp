@@ -1,17 +1,14 @@
-#include "storage/sync_state/source_repair_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 #include <initializer_list>
 
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/managed/world_local_sync.hpp"
-#include "storage/managed_sync/managed_global_references.hpp"
-#include "storage/managed_sync/managed_sync_entries.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/sync_base/portable_source_bindings.hpp"
-#include "storage/sync_state/entity_version_rows.hpp"
-#include "storage/workspace_session/workspace_items.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed/managed.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
+#include "storage/posters/posters.hpp"
+#include "storage/sync_base/sync_base.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 
 namespace vantarel::storage {
 namespace {

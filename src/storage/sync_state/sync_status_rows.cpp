@@ -1,4 +1,4 @@
-#include "storage/sync_state/sync_status_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,12 +7,9 @@
 
 #include "json/codec.hpp"
 #include "json/describe.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/sync_base/portable_source_bindings.hpp"
-#include "storage/sync_state/publication_rows.hpp"
-#include "storage/sync_state/sync_conflict_rows.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
 

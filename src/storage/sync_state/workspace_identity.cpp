@@ -1,10 +1,8 @@
-#include "storage/sync_state/workspace_identity.hpp"
+#include "storage/sync_state/sync_state.hpp"
 
 #include <string>
 
-#include "storage/database/sql_result.hpp"
-#include "storage/sync_state/device_clock_rows.hpp"
-#include "storage/sync_state/entity_version_rows.hpp"
+#include "storage/database/database.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {

@@ -19,12 +19,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/foreign_keys.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/undo_record.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/undo/undo_restore.hpp"
-#include "storage/world_rows/world_poses.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -5,7 +5,6 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/undo.hpp"
 
 namespace vantarel::storage {
 

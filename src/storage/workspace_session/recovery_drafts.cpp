@@ -1,4 +1,4 @@
-#include "storage/workspace_session/recovery_drafts.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 
 #include <unistd.h>
 
@@ -9,10 +9,7 @@
 #include "diagnostics/service.hpp"
 #include "platform/readable_files.hpp"
 #include "rules/workspace_item_rules.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/workspace_session/workspace_items.hpp"
+#include "storage/database/database.hpp"
 #include "util/hex.hpp"
 
 namespace vantarel::storage {

@@ -1,4 +1,4 @@
-#include "storage/workspace_session/session_snapshot_rows.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -9,11 +9,7 @@
 
 #include "json/describe.hpp"
 #include "rules/workspace_item_rules.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/workspace_session/workspace_item_changes.hpp"
-#include "storage/workspace_session/workspace_items.hpp"
+#include "storage/database/database.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

@@ -1,14 +1,12 @@
-#include "storage/workspace_session/source_location.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 
 #include <optional>
 #include <string>
 
 #include "platform/source_locators.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/sync_base/portable_source_bindings.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "util/bytes.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"

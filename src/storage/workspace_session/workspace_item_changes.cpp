@@ -1,4 +1,4 @@
-#include "storage/workspace_session/workspace_item_changes.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 
 #include <utility>
 #include <vector>
@@ -6,15 +6,12 @@
 #include "json/describe.hpp"
 #include "rules/workspace_item_rules.hpp"
 #include "rules/workspace_transform.hpp"
-#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/workspace_session/workspace_items.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

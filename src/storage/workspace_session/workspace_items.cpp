@@ -1,4 +1,4 @@
-#include "storage/workspace_session/workspace_items.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 
 #include <sys/stat.h>
 
@@ -13,13 +13,11 @@
 #include "diagnostics/service.hpp"
 #include "json/describe.hpp"
 #include "rules/workspace_item_rules.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/database/pool_work.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
 

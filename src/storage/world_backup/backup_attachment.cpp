@@ -1,4 +1,4 @@
-#include "storage/world_backup/backup_attachment.hpp"
+#include "storage/world_backup/world_backup.hpp"
 
 #include <cctype>
 #include <mutex>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {

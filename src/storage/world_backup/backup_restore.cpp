@@ -1,18 +1,14 @@
-#include "storage/world_backup/backup_restore.hpp"
+#include "storage/world_backup/world_backup.hpp"
 
 #include <cstdint>
 #include <utility>
 
 #include "rules/user_text.hpp"
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/full_disk_notes.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/room_copy.hpp"
 #include "storage/world_rows/world_rows.hpp"
-#include "storage/world_rows/world_shell.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

@@ -1,14 +1,11 @@
 #include "storage/world_backup/room_copy.hpp"
 
-#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/world_rows_copy.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/posters/poster_asset_rows.hpp"
-#include "storage/posters/poster_face_rows.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
-#include "storage/world_backup/backup_attachment.hpp"
+#include "storage/posters/posters.hpp"
+#include "storage/world_backup/world_backup.hpp"
 #include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {

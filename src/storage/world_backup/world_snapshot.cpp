@@ -1,4 +1,4 @@
-#include "storage/world_backup/world_snapshot.hpp"
+#include "storage/world_backup/world_backup.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -6,15 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/foreign_keys.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
-#include "storage/world_backup/backup_attachment.hpp"
+#include "storage/database/database.hpp"
+#include "storage/posters/posters.hpp"
 #include "storage/world_backup/room_copy.hpp"
 #include "storage/world_rows/world_rows.hpp"
 #include "util/uuid.hpp"

@@ -1,4 +1,4 @@
-#include "storage/world_rows/room_row.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 #include <string>
 #include <utility>

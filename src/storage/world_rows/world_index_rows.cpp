@@ -1,10 +1,9 @@
-#include "storage/world_rows/world_index_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 #include <string>
 #include <utility>
 
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {

@@ -1,11 +1,8 @@
-#include "storage/world_rows/world_poses.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/world_rows/world_shell.hpp"
 
 namespace vantarel::storage {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 
 namespace vantarel::storage {
 namespace {

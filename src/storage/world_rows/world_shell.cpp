@@ -1,15 +1,12 @@
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 #include <utility>
 #include <vector>
 
 #include "json/describe.hpp"
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/world_rows/room_row.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,10 +1,9 @@
-#include "storage/world_rows/world_standard_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 #include <string>
 
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 
 namespace vantarel::storage {
 namespace {

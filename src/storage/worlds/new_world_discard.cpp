@@ -1,14 +1,12 @@
-#include "storage/worlds/new_world_discard.hpp"
+#include "storage/worlds/worlds.hpp"
 
 #include <iterator>
 #include <string_view>
 #include <utility>
 
-#include "storage/boxes/source_rows.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
 

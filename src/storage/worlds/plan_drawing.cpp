@@ -1,8 +1,8 @@
-#include "storage/worlds/plan_drawing.hpp"
+#include "storage/worlds/worlds.hpp"
 
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::storage {
 

@@ -1,4 +1,4 @@
-#include "storage/worlds/template_world.hpp"
+#include "storage/worlds/worlds.hpp"
 
 #include <cmath>
 #include <utility>
@@ -9,11 +9,9 @@
 #include "records/defaults/template_acceptance.hpp"
 #include "records/defaults/template_mapping.hpp"
 #include "rules/user_text.hpp"
-#include "storage/boxes/source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "storage/world_rows/world_rows.hpp"

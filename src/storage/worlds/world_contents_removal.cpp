@@ -1,13 +1,11 @@
 #include "storage/worlds/world_contents_removal.hpp"
 
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/box_source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
-#include "storage/sync_base/alias_rows.hpp"
+#include "storage/posters/posters.hpp"
+#include "storage/sync_base/sync_base.hpp"
 #include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {

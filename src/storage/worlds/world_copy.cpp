@@ -1,20 +1,14 @@
-#include "storage/worlds/world_copy.hpp"
+#include "storage/worlds/worlds.hpp"
 
 #include <cstdint>
 #include <utility>
 
-#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/posters/poster_asset_rows.hpp"
-#include "storage/posters/poster_face_rows.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
+#include "storage/posters/posters.hpp"
 #include "storage/world_rows/world_rows.hpp"
-#include "storage/world_rows/world_shell.hpp"
-#include "storage/world_rows/world_standard_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

@@ -1,12 +1,9 @@
-#include "storage/worlds/world_creation.hpp"
+#include "storage/worlds/worlds.hpp"
 
 #include "records/defaults/template_arrival.hpp"
 #include "rules/footprint.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/world_rows/world_poses.hpp"
+#include "storage/database/database.hpp"
 #include "storage/world_rows/world_rows.hpp"
-#include "storage/worlds/template_world.hpp"
-#include "storage/worlds/world_view.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

@@ -1,4 +1,4 @@
-#include "storage/worlds/world_removal.hpp"
+#include "storage/worlds/worlds.hpp"
 
 #include <cassert>
 #include <utility>
@@ -6,17 +6,13 @@
 
 #include "json/describe.hpp"
 #include "rules/footprint.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/box_source_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/database/write_gate.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/posters.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/registration/source_registration.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
 
 namespace vantarel::storage {

@@ -1,4 +1,4 @@
-#include "storage/worlds/world_view.hpp"
+#include "storage/worlds/worlds.hpp"
 
 #include <functional>
 #include <iterator>
@@ -9,18 +9,15 @@
 
 #include "diagnostics/service.hpp"
 #include "records/commands/floor_plan.hpp"
-#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/containers/container_rows.hpp"
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
-#include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/posters/poster_rows.hpp"
-#include "storage/posters/source_wall_poster_rows.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
+#include "storage/posters/posters.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/world_rows/room_row.hpp"
-#include "storage/world_rows/world_standard_rows.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {

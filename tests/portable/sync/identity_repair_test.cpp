@@ -17,7 +17,7 @@
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
 #include "rules/portable_paths.hpp"
-#include "storage/sync_state/portable_workspace.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "sync_test_support.hpp"
 
 namespace vantarel::portable::sync {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/sync_state/sync_status_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "sync_test_support.hpp"
 
 namespace vantarel::portable::sync {

@@ -16,7 +16,7 @@
 #include "portable/active_layout.hpp"
 #include "portable/sync/change_application.hpp"
 #include "portable/workspace_documents.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/storage_test_support.hpp"
 #include "support/test_paths.hpp"
 

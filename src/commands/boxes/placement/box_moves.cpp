@@ -10,11 +10,8 @@
 #include "dispatch/undoable_change.hpp"
 #include "json/describe.hpp"
 #include "rules/user_text.hpp"
-#include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/world_floor.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/database/transaction.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/database/database.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

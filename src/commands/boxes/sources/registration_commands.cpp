@@ -15,7 +15,7 @@
 #include "error/io_error.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/known_folders.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/registration/source_registration.hpp"
 
 namespace vantarel::commands {

@@ -9,7 +9,7 @@
 #include "dispatch/drop_broker.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "use_cases/source_relink.hpp"
 
 namespace vantarel::commands {

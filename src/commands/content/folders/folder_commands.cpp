@@ -9,8 +9,7 @@
 #include "managed_fs/managed_paths.hpp"
 #include "native/folder_entries.hpp"
 #include "native/text_documents.hpp"
-#include "storage/boxes/box_source_reads.hpp"
-#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "use_cases/folder_views.hpp"
 
 namespace vantarel::commands {

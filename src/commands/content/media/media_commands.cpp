@@ -6,9 +6,9 @@
 #include "native/media_validation.hpp"
 #include "native/text_documents.hpp"
 #include "records/commands/media_records.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/posters/source_poster_reads.hpp"
-#include "storage/workspace_session/workspace_items.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/posters/posters.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 #include "use_cases/folder_views.hpp"
 #include "util/unicode.hpp"
 

@@ -8,7 +8,7 @@
 #include "platform/dialogs.hpp"
 #include "platform/opener.hpp"
 #include "platform/process_runner.hpp"
-#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "use_cases/folder_views.hpp"
 #include "util/unicode.hpp"
 

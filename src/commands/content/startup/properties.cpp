@@ -12,8 +12,7 @@
 #include "managed_fs/managed_entry_properties.hpp"
 #include "managed_fs/managed_paths.hpp"
 #include "records/enums.hpp"
-#include "storage/boxes/box_source_reads.hpp"
-#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "use_cases/folder_views.hpp"
 #include "use_cases/managed_box_target.hpp"
 

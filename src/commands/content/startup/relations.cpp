@@ -15,7 +15,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/source_probe.hpp"
 #include "records/commands/box_records.hpp"
-#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::commands {

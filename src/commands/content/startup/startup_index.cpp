@@ -12,10 +12,10 @@
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
 #include "records/commands/world_state.hpp"
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
-#include "storage/world_rows/world_index_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "util/app_version.hpp"
 
 namespace vantarel::commands {

@@ -1,6 +1,6 @@
 #include "commands/content/startup/world_reads.hpp"
 
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/preferences/preferences.hpp"
 
 namespace vantarel::commands::startup {

@@ -9,7 +9,7 @@
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
 #include "records/commands/world_state.hpp"
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "use_cases/active_world_state.hpp"
 
 namespace vantarel::commands {

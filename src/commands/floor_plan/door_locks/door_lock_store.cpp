@@ -3,7 +3,7 @@
 #include "commands/floor_plan/door_locks/store_support.hpp"
 #include "crypto/secrets.hpp"
 #include "rules/user_text.hpp"
-#include "storage/database/pool_work.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/preferences/preferences.hpp"
 

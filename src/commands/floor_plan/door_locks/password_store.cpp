@@ -6,8 +6,7 @@
 #include "crypto/secrets.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/world_rows/room_row.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::commands::door_locks {

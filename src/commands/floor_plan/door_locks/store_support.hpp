@@ -4,7 +4,7 @@
 // statements.
 
 #include "crypto/secrets.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::commands::door_locks {
 

@@ -11,11 +11,9 @@
 #include "commands/floor_plan/elements/element_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
-#include "storage/database/pool_work.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/posters/poster_face_rows.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "error/result.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::commands::segments {
 

@@ -12,7 +12,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "records/commands/selection_inputs.hpp"
 #include "rules/plan_geometry.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
 #include "storage/registration/source_registration.hpp"
 #include "util/uuid.hpp"

@@ -17,12 +17,11 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "records/commands/selection_inputs.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/floor_plan/floor_plan.hpp"
-#include "storage/posters/poster_face_rows.hpp"
-#include "storage/posters/wall_poster_rows.hpp"
-#include "storage/world_rows/world_shell.hpp"
-#include "storage/worlds/plan_drawing.hpp"
+#include "storage/posters/posters.hpp"
+#include "storage/world_rows/world_rows.hpp"
+#include "storage/worlds/worlds.hpp"
 
 namespace vantarel::commands {
 namespace {

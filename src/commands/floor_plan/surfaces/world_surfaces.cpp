@@ -11,8 +11,8 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "rules/user_text.hpp"
-#include "storage/database/sql_result.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/database/database.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::commands {
 namespace {

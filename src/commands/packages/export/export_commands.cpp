@@ -18,7 +18,7 @@
 #include "platform/dialogs.hpp"
 #include "records/commands/world_state.hpp"
 #include "storage/package_export/export_rows.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::commands {
 namespace {

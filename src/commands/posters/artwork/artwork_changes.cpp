@@ -7,8 +7,7 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/posters/poster_artwork.hpp"
-#include "storage/posters/poster_loaders.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::commands {
 namespace {

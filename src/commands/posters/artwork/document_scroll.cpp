@@ -3,7 +3,7 @@
 #include "commands/posters/artwork/artwork_commands.hpp"
 
 #include "dispatch/command_answers.hpp"
-#include "storage/posters/poster_document_scroll.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::commands {
 

@@ -1,7 +1,7 @@
 // Removing a poster. Its sessions end only once the removal is committed and the write gate is free
 // again, so a refused removal leaves a running terminal or docked program window alone.
 
-#include "storage/posters/poster_removal.hpp"
+#include "storage/posters/posters.hpp"
 
 #include "commands/posters/removal/removal_commands.hpp"
 #include "dispatch/command_answers.hpp"

@@ -13,8 +13,7 @@
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "records/commands/wall_poster.hpp"
-#include "storage/posters/poster_saving.hpp"
-#include "storage/posters/poster_store.hpp"
+#include "storage/posters/posters.hpp"
 #include "url/video_links.hpp"
 #include "util/unicode.hpp"
 

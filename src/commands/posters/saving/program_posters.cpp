@@ -9,7 +9,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "platform/dialogs.hpp"
 #include "records/commands/wall_poster.hpp"
-#include "storage/posters/poster_store.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::commands {
 namespace {

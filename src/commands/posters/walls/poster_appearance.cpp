@@ -1,6 +1,6 @@
 // Changing how and where a poster hangs, as one undoable change.
 
-#include "storage/posters/poster_appearance.hpp"
+#include "storage/posters/posters.hpp"
 
 #include "commands/posters/walls/poster_commands.hpp"
 #include "dispatch/command_answers.hpp"

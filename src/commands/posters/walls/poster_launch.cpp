@@ -9,7 +9,7 @@
 #include "commands/posters/walls/poster_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "platform/opener.hpp"
-#include "storage/posters/poster_launch.hpp"
+#include "storage/posters/posters.hpp"
 #include "url/web_links.hpp"
 
 namespace vantarel::commands {

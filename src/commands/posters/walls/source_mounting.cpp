@@ -4,7 +4,7 @@
 
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
-#include "storage/posters/poster_mounting.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::commands {
 

@@ -15,8 +15,7 @@
 #include "native/terminals/terminal_registry.hpp"
 #include "portable/device_presence.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/world_backup/backup_attachment.hpp"
-#include "storage/world_backup/world_snapshot.hpp"
+#include "storage/world_backup/world_backup.hpp"
 #include "use_cases/session_publication.hpp"
 #include "use_cases/sync_and_checkpoint.hpp"
 

@@ -15,9 +15,8 @@
 #include "native/text_documents.hpp"
 #include "platform/dialogs.hpp"
 #include "rules/workspace_item_rules.hpp"
-#include "storage/managed_sync/managed_sync_runtime.hpp"
-#include "storage/workspace_session/recovery_drafts.hpp"
-#include "storage/workspace_session/workspace_items.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -13,9 +13,8 @@
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "records/commands/workspace_session.hpp"
-#include "storage/boxes/box_sources.hpp"
-#include "storage/workspace_session/workspace_item_changes.hpp"
-#include "storage/workspace_session/workspace_items.hpp"
+#include "storage/boxes/boxes.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 #include "use_cases/folder_views.hpp"
 #include "use_cases/session_publication.hpp"
 

@@ -10,8 +10,7 @@
 #include "platform/dialogs.hpp"
 #include "platform/opener.hpp"
 #include "records/enums.hpp"
-#include "storage/workspace_session/source_location.hpp"
-#include "storage/workspace_session/workspace_items.hpp"
+#include "storage/workspace_session/workspace_session.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -15,7 +15,7 @@
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "records/commands/world_state.hpp"
-#include "storage/database/undo.hpp"
+#include "storage/database/database.hpp"
 #include "storage/undo/undo_restore.hpp"
 #include "use_cases/active_world_state.hpp"
 

@@ -9,8 +9,7 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "records/defaults/template_acceptance.hpp"
-#include "storage/world_rows/room_row.hpp"
-#include "storage/world_rows/world_poses.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::commands {
 namespace {

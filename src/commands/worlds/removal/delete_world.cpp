@@ -11,7 +11,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "native/program_portals.hpp"
 #include "native/terminals/terminal_registry.hpp"
-#include "storage/worlds/world_removal.hpp"
+#include "storage/worlds/worlds.hpp"
 #include "use_cases/active_world_state.hpp"
 
 namespace vantarel::commands {

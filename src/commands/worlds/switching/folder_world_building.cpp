@@ -20,10 +20,10 @@
 #include "planning/folder_world.hpp"
 #include "planning/folder_world_store.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/database/value_columns.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed_sync/managed_sync.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/worlds/new_world_discard.hpp"
+#include "storage/worlds/worlds.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "storage/preferences/preferences.hpp"
-#include "storage/worlds/new_world_discard.hpp"
+#include "storage/worlds/worlds.hpp"
 
 namespace vantarel::commands::worlds {
 

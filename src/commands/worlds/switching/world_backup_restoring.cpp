@@ -12,7 +12,7 @@
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/data_disk_notice.hpp"
-#include "storage/world_backup/backup_restore.hpp"
+#include "storage/world_backup/world_backup.hpp"
 
 namespace vantarel::commands {
 namespace {

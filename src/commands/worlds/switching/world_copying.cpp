@@ -13,8 +13,7 @@
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
 #include "rules/user_text.hpp"
-#include "storage/worlds/world_copy.hpp"
-#include "storage/worlds/world_view.hpp"
+#include "storage/worlds/worlds.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -14,8 +14,7 @@
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
 #include "rules/user_text.hpp"
-#include "storage/worlds/template_world.hpp"
-#include "storage/worlds/world_creation.hpp"
+#include "storage/worlds/worlds.hpp"
 #include "templates/default_template.hpp"
 #include "use_cases/default_world_entries.hpp"
 

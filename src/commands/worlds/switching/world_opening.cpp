@@ -9,7 +9,7 @@
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/data_disk_notice.hpp"
-#include "storage/world_rows/world_shell.hpp"
+#include "storage/world_rows/world_rows.hpp"
 
 namespace vantarel::commands {
 

@@ -12,7 +12,7 @@
 #include "dispatch/command_call.hpp"
 #include "error/result.hpp"
 #include "records/commands/world_state.hpp"
-#include "storage/database/undo.hpp"
+#include "storage/database/database.hpp"
 #include "storage/state/local_state.hpp"
 #include "use_cases/world_opening.hpp"
 

@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "storage/database/undo.hpp"
-#include "storage/database/write_gate.hpp"
+#include "storage/database/database.hpp"
 #include "support/command_test_support.hpp"
 
 namespace vantarel::testing {

@@ -12,7 +12,7 @@
 
 #include "dispatch/drop_broker.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/database/write_gate.hpp"
+#include "storage/database/database.hpp"
 #include "support/command_test_support.hpp"
 #include "support/fake_host.hpp"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "source_test_support.hpp"
-#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/boxes.hpp"
 #include "use_cases/source_statuses.hpp"
 
 namespace vantarel::testing {

@@ -5,7 +5,7 @@
 #include "json/writer.hpp"
 #include "startup_test_fixture.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
+#include "storage/sync_state/sync_state.hpp"
 #include "util/app_version.hpp"
 
 namespace vantarel::testing {

@@ -11,8 +11,8 @@
 #include "json/writer.hpp"
 #include "startup_test_fixture.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/sync_state/sync_status_rows.hpp"
-#include "storage/worlds/world_view.hpp"
+#include "storage/sync_state/sync_state.hpp"
+#include "storage/worlds/worlds.hpp"
 
 namespace vantarel::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lock_test_support.hpp"
-#include "storage/worlds/world_view.hpp"
+#include "storage/worlds/worlds.hpp"
 #include "util/hex.hpp"
 
 namespace vantarel::testing {

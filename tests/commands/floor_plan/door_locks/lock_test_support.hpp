@@ -13,8 +13,7 @@
 
 #include "diagnostics/service.hpp"
 #include "json/codec.hpp"
-#include "storage/database/undo.hpp"
-#include "storage/database/write_gate.hpp"
+#include "storage/database/database.hpp"
 #include "support/command_test_support.hpp"
 
 namespace vantarel::testing {

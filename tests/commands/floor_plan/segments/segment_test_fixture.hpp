@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "storage/database/undo.hpp"
+#include "storage/database/database.hpp"
 #include "storage/undo/undo_restore.hpp"
 #include "support/command_test_support.hpp"
 

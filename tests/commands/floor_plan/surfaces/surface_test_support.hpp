@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "storage/database/write_gate.hpp"
+#include "storage/database/database.hpp"
 #include "support/command_test_support.hpp"
 
 namespace vantarel::testing {

@@ -11,8 +11,8 @@
 #include "package/export/export_entities.hpp"
 #include "records/world/chunk.hpp"
 #include "records/world/manifest.hpp"
-#include "storage/world_rows/world_standard_rows.hpp"
-#include "storage/worlds/world_view.hpp"
+#include "storage/world_rows/world_rows.hpp"
+#include "storage/worlds/worlds.hpp"
 #include "support/text_patterns.hpp"
 
 namespace vantarel::testing {

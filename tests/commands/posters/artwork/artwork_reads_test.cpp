@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "commands/posters/artwork/poster_test_support.hpp"
-#include "storage/posters/poster_artwork.hpp"
-#include "storage/posters/poster_document_scroll.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::testing {
 namespace {

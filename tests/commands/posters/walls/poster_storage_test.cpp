@@ -6,8 +6,7 @@
 #include <optional>
 
 #include "commands/boxes/placement/box_test_support.hpp"
-#include "storage/posters/poster_loaders.hpp"
-#include "storage/posters/poster_store.hpp"
+#include "storage/posters/posters.hpp"
 
 namespace vantarel::testing {
 namespace {

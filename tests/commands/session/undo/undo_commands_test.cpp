@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/worlds/switching/switch_test_support.hpp"
-#include "storage/database/write_gate.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::commands {
 namespace {

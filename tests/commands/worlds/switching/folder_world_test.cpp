@@ -11,7 +11,7 @@
 #include "planning/folder_scan.hpp"
 #include "planning/folder_world.hpp"
 #include "planning/folder_world_store.hpp"
-#include "storage/database/value_columns.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::commands {
 namespace {

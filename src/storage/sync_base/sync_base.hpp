@@ -1,9 +1,7 @@
 #pragma once
-// The alias tables: every id that changes give a source (`portable_source_aliases`) or a placement
-// (`portable_placement_aliases`), the canonical ids those aliases stand for and the versions recorded
-// with them, as the merge of incoming changes, the registration of portable sources and boxes, the
-// repairs and the removal of a world read and write them. Inside the caller's transaction; Database for a
-// failing statement.
+// What the synchronisation's rows stand on: the portable aliases of local ids, the outbox's suppression
+// while changes from other devices are applied, and this device's bindings of portable sources. Other
+// modules include this header of the folder only.
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +14,12 @@
 #include "util/sha.hpp"
 
 namespace vantarel::storage {
+
+// The alias tables: every id that changes give a source (`portable_source_aliases`) or a placement
+// (`portable_placement_aliases`), the canonical ids those aliases stand for and the versions recorded
+// with them, as the merge of incoming changes, the registration of portable sources and boxes, the
+// repairs and the removal of a world read and write them. Inside the caller's transaction; Database for a
+// failing statement.
 
 // The two alias tables share their version columns.
 enum class AliasTable : std::uint8_t { Sources, Placements };
@@ -138,5 +142,56 @@ Result<std::vector<PlacementAliasPayload>> placement_alias_payloads_of_source(Co
 // The alias names source `new_source_id` and carries `payload` from now on.
 Result<void> replace_placement_alias_payload(Connection& c, std::string_view alias_id, std::string_view new_source_id,
                                              std::string_view payload, std::int64_t now);
+
+// The flag that keeps the outbox triggers from recording rows written on behalf of other devices (or of
+// a repair). Raised and lowered inside one transaction, so that no other connection ever sees it raised.
+
+// The flag's row, lowered, unless the database has it already.
+Result<void> seed_outbox_suppression(Connection& connection);
+
+Result<void> raise_outbox_suppression(Connection& connection);
+Result<void> lower_outbox_suppression(Connection& connection);
+
+// A database whose changes nothing ever publishes (the automatic backups) keeps the flag raised for good:
+// recording into its outbox would only make the file grow.
+Result<void> suppress_outbox_for_good(Connection& connection);
+
+// The `portable_source_bindings` table: where each portable source lies on this device. The rows never
+// leave the device; the synchronisation reads them when it applies another device's change of a source.
+
+struct PortableSourceBinding {
+    std::string platform;
+    std::string locator_native;
+    util::Sha256Digest locator_hash{};
+    std::optional<std::string> identity_kind;
+    std::optional<std::string> identity_value;
+    bool available = true;
+};
+
+// Inserts the source's binding, or replaces every other column of the one it has; stamped now.
+Result<void> insert_portable_source_binding(Connection& c, std::string_view portable_source_id,
+                                            const PortableSourceBinding& binding);
+
+// None when this device has no binding for the source. Database; a locator hash that is not 32 bytes is
+// a broken invariant.
+Result<std::optional<PortableSourceBinding>> find_portable_source_binding(Connection& c,
+                                                                          std::string_view portable_source_id);
+
+Result<void> remove_portable_source_binding(Connection& c, std::string_view portable_source_id);
+
+// The portable sources bound here whose file or folder is not available on this device.
+Result<std::int64_t> count_unavailable_source_bindings(Connection& c);
+
+// The binding of source `from` becomes that of `to`, unless `to` has one, which stays; `from`'s goes.
+Result<void> move_portable_source_binding(Connection& c, std::string_view from, std::string_view to);
+
+// A replacement of the synchronised projection deletes the sources and, by cascade, their bindings. They
+// are kept aside on the connection first and go back before the sources are applied, so that a source
+// outside the workspace folder keeps the place this device knows for it instead of becoming a ghost.
+Result<void> keep_source_bindings_aside(Connection& c);
+Result<void> put_source_bindings_back(Connection& c);
+
+// Once the projection is rebuilt, the bindings whose source did not come back go.
+Result<void> remove_bindings_of_missing_sources(Connection& c);
 
 }  // namespace vantarel::storage

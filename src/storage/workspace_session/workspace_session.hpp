@@ -1,8 +1,7 @@
 #pragma once
-// The `workspace_items`, `workspace_sessions`, `workspace_source_refs` and `workspace_session_settings`
-// tables: the device-local open items of each world. The one place that writes them, reads and decodes an
-// item row, decides whether an item can still be shown, resolves the file it shows and reads a world's
-// whole session.
+// This device's workspace session: its open items and their changes, the rows of a world's session
+// snapshot, recovery drafts and a portable source's location here. Other modules include this header of
+// the folder only; setting the open items aside during a replacement of the world tables is its own.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,11 +11,20 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "records/commands/box_records.hpp"
 #include "records/commands/workspace_session.hpp"
+#include "records/defaults/preferences.hpp"
+#include "records/workspace/session.hpp"
 #include "storage/database/database.hpp"
 #include "storage/state/local_state.hpp"
+#include "util/sha.hpp"
 
 namespace vantarel::storage {
+
+// The `workspace_items`, `workspace_sessions`, `workspace_source_refs` and `workspace_session_settings`
+// tables: the device-local open items of each world. The one place that writes them, reads and decodes an
+// item row, decides whether an item can still be shown, resolves the file it shows and reads a world's
+// whole session.
 
 // The fifteen item columns `decode_workspace_item` reads.
 inline constexpr std::string_view kWorkspaceItemColumns =
@@ -132,5 +140,105 @@ Result<std::optional<std::string>> find_workspace_source_ref(DatabasePool& pool,
 Result<std::string> workspace_source_ref_for_file(DatabasePool& pool, std::string_view box_id,
                                                   const std::filesystem::path& folder,
                                                   const std::filesystem::path& entry_path);
+
+// Opening, changing, placing, focusing and closing workspace items, and the device's cap on open items.
+// Device-local session data: plain transactions outside the write gate, no undo step, nothing queued for
+// portable synchronisation.
+
+// The input's own rules, its world, and a source reference only for a text or PDF document: run before
+// the reference is resolved.
+Result<void> check_new_workspace_item(const LocalState& state, const records::WorkspaceItemCreateInput& input);
+
+// Opens the item, or reopens the one of the same world, kind, object and reference already open (then
+// only its presentation mode is taken, it turns "open" and its revision rises). `source_ref` is the
+// resolved reference, none for the object's own document. The item becomes the world's active one.
+Result<records::WorkspaceItemDto> create_workspace_item(const LocalState& state,
+                                                        const records::WorkspaceItemCreateInput& input,
+                                                        const std::optional<std::string>& source_ref);
+
+// Presentation, lifecycle, pinning and viewer state at the expected revision; the transform must be the
+// stored one.
+Result<records::WorkspaceItemDto> update_workspace_item(const LocalState& state,
+                                                        const records::WorkspaceItemUpdateInput& input);
+
+// Moves the screen of an open spatial item to a free cell of its world's floor grid.
+Result<records::WorkspaceItemDto> update_workspace_transform(const LocalState& state,
+                                                             const records::WorkspaceTransformUpdateInput& input);
+
+// Makes the item the world's active one, or clears the active item.
+Result<void> focus_workspace_item(const LocalState& state, std::string_view world_id,
+                                  const std::optional<std::string>& item_id);
+
+// What a closed item showed, for ending its native sessions after the commit.
+struct ClosedWorkspaceItem {
+    std::string world_id;
+    records::WorkspaceItemKind kind = records::WorkspaceItemKind::Text;
+    std::string object_id;
+};
+// Removes the item at the expected revision, with its recovery draft.
+Result<ClosedWorkspaceItem> close_workspace_item(const LocalState& state, std::string_view item_id,
+                                                 std::int64_t expected_revision);
+
+// 16, 32 or 64 (else InvalidPreferences), kept in the session settings and the preferences alike.
+Result<records::PreferencesDto> set_max_open_workspace_items(const LocalState& state, std::int32_t cap);
+
+// The `workspace_recovery_drafts` table: the unsaved text of open text items on this device, each
+// stamped with the digest of the file version its edit session held. One draft per item, at most 1 MiB
+// each and 16 MiB for all of them together.
+
+inline constexpr std::int64_t kRecoveryDraftCapacityBytes = 16'777'216;
+
+// More than 1 MiB of UTF-8 or a NUL character: WorkspaceRecoveryDraftTooLarge.
+Result<void> check_recovery_draft_content(std::string_view content);
+
+// Stores or replaces the item's draft (its first creation time kept) in one transaction, refused with
+// WorkspaceRecoveryCapacityReached when all drafts together would pass 16 MiB.
+Result<records::RecoveryDraftDto> store_workspace_recovery_draft(DatabasePool& pool, std::string_view item_id,
+                                                                 const util::Sha256Digest& fingerprint,
+                                                                 std::string_view content);
+
+// The world's drafts, most recently saved first, each marked in conflict unless its item's file still
+// has the digest it was edited from. Damaged rows are left out (and in the table) and logged.
+Result<std::vector<records::RecoveryDraftDto>> load_workspace_recovery_drafts(const LocalState& state,
+                                                                              std::string_view world_id);
+
+// The draft's text; NotFound when the item has none.
+Result<std::string> read_workspace_recovery_draft_content(DatabasePool& pool, std::string_view item_id);
+
+// Removes the item's draft, if any.
+Result<void> discard_workspace_recovery_draft(DatabasePool& pool, std::string_view item_id);
+
+// The rows a world's session snapshot is made from, and the rows another device's snapshot becomes when
+// this device takes it up (use_cases/session_publication.hpp reads and writes the snapshot files). The
+// session tables stay device-local: neither takes the write gate or leaves an undo step.
+
+// The world's session as this device publishes it, and the limit of open items it publishes.
+struct PublishableSession {
+    records::WorkspaceSessionDto session;
+    std::int32_t max_open_items = 0;
+};
+
+// The world's session without the items that show device-local content (the active item cleared when it
+// is one of them), read in one read with the device-local ids and the limit.
+Result<PublishableSession> load_publishable_session(const LocalState& state, std::string_view world_id);
+
+// InvalidWorkspaceItem unless the world id is a UUID; NotFound for a world that does not exist.
+Result<void> require_session_world(const LocalState& state, std::string_view world_id);
+
+// Replaces the world's items, except those holding a recovery draft, by the snapshot's items (under new
+// ids, within this device's limits; those whose object, launch target or file reference is missing here
+// come back "unavailable"), in one transaction. Answers the new session.
+Result<records::WorkspaceSessionDto> take_up_session_snapshot(
+    const LocalState& state, std::string_view world_id, const records::workspace::PortableSessionSnapshot& snapshot);
+
+// Giving a portable source its location on this device: the picked folder or file becomes the source's
+// locator, the source is available, and this device's binding of it is recorded. Device-local: not
+// published, not undoable.
+
+// The box with its source after the change. No box, or a source that is not portable: NotFound; an
+// unusable source id: InvalidWorkspaceMetadata; the picked item not of the stored kind: InvalidFolder
+// or InvalidFile.
+Result<records::BoxDto> locate_portable_source(const LocalState& state, std::string_view box_id,
+                                               const std::filesystem::path& picked);
 
 }  // namespace vantarel::storage
