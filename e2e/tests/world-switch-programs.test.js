@@ -13,7 +13,12 @@ import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { artifacts, openPanelByKey, releaseLook, roomAtRest, waitFor } from "../support/room.js";
 import { STATE_WAIT_MS } from "../support/waits.js";
-import { fillDocuments, openFirstAndBuiltWorlds, switchFromSelector } from "../support/worldSwitch.js";
+import {
+  fillDocuments,
+  openFirstAndBuiltWorlds,
+  switchFromSelector,
+  watchSwitchNotice,
+} from "../support/worldSwitch.js";
 
 let program;
 let browser;
@@ -68,7 +73,6 @@ async function recordFrames() {
 }
 
 const linked = () => page.evaluate(() => window.__linkedPrograms);
-const drawnFrames = () => page.evaluate(() => document.getElementById("vantarel-scene")?.drawnFrames ?? 0);
 
 const switchTo = (name) => switchFromSelector(page, program, name);
 
@@ -153,10 +157,9 @@ describe("switching worlds", () => {
     await page.keyboard.press("Tab");
     await page.keyboard.press("Tab");
     await button.focus();
+    const shown = await watchSwitchNotice(page, target);
     await page.keyboard.press("Enter");
-    await page.locator(".vt-notices").getByText(`You are now in ${target}.`).waitFor({ timeout: STATE_WAIT_MS });
-    const shown = await drawnFrames();
-    await waitFor(async () => (await drawnFrames()) > shown, STATE_WAIT_MS, `a frame of ${target}`);
+    await shown();
     writeFileSync(join(artifacts, "world-switch-while-publishing.png"), await page.screenshot());
     assert.equal((await program.ipc("get_bootstrap")).bootstrap.room.name, target);
     assert.equal(held.length, 1, "the left world's session was asked to be published once");
