@@ -95,8 +95,17 @@ async function timedToFrame(page, label, startEvent, notice, act, command = null
   await page.evaluate(
     ({ startEvent, notice }) => {
       const count = () => (document.querySelector(".vt-notices")?.textContent ?? "").split(notice).length - 1;
-      const timing = (window.__switchTiming = { start: null, before: count(), count });
+      const timing = (window.__switchTiming = { start: null, before: count(), atNotice: null });
       addEventListener(startEvent, () => (timing.start = performance.now()), { capture: true, once: true });
+      // The frame count as the notice enters the document: the world comes in the same change, so none of
+      // its frames is drawn yet (the room draws a new world once; an animation frame may draw it before a
+      // look at the notice runs).
+      const observer = new MutationObserver(() => {
+        if (count() <= timing.before) return;
+        timing.atNotice = document.getElementById("vantarel-scene")?.drawnFrames ?? 0;
+        observer.disconnect();
+      });
+      observer.observe(document.body, { childList: true, subtree: true, characterData: true });
     },
     { startEvent, notice },
   );
@@ -121,7 +130,7 @@ async function timedToFrame(page, label, startEvent, notice, act, command = null
           if (timing.start === null) {
             if (performance.now() - given > 10000) return resolve(null);
           } else if (frames === null) {
-            if (timing.count() > timing.before && canvas) frames = canvas.drawnFrames ?? 0;
+            if (timing.atNotice !== null && canvas) frames = timing.atNotice;
             else if (performance.now() - timing.start > 120000) return reject(new Error("no notice within 120 s"));
           } else if (first !== null) {
             // Settled: the room has asked for no frame for two looks running; its last frame drawn is

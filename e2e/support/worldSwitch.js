@@ -8,7 +8,6 @@ import { join } from "node:path";
 import { firstRoomFrame, openPanelByKey, openWorld, releaseLook, roomAtRest, waitFor } from "./room.js";
 import { STATE_WAIT_MS } from "./waits.js";
 
-const drawnFrames = (page) => page.evaluate(() => document.getElementById("vantarel-scene")?.drawnFrames ?? 0);
 
 /** Fills Documents before the page opens; opens the first world, then builds one of Documents. */
 export async function openFirstAndBuiltWorlds(page, program) {
@@ -44,6 +43,38 @@ export function fillDocuments(program) {
   }
 }
 
+/**
+ * Watches, from now, for the notice of a switch to `name`; the returned wait ends once the room has drawn a
+ * frame after that notice. The notice comes in the same change as the world, so the page notes the frame
+ * count as the notice enters the document, before any frame of the world can be drawn: the room draws a
+ * new world once, and a frame count read after the notice was seen (a busy machine may see it late) could
+ * already hold that frame.
+ */
+export async function watchSwitchNotice(page, name) {
+  const text = `You are now in ${name}.`;
+  await page.evaluate((text) => {
+    const notices = () => (document.querySelector(".vt-notices")?.textContent ?? "").split(text).length - 1;
+    const before = notices();
+    const watch = (window.__switchNotice = { frames: null });
+    const observer = new MutationObserver(() => {
+      if (notices() <= before) return;
+      watch.frames = document.getElementById("vantarel-scene")?.drawnFrames ?? 0;
+      observer.disconnect();
+    });
+    observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+  }, text);
+  return () =>
+    waitFor(
+      () =>
+        page.evaluate(() => {
+          const { frames } = window.__switchNotice;
+          return frames !== null && document.getElementById("vantarel-scene")?.drawnFrames > frames;
+        }),
+      STATE_WAIT_MS,
+      `the notice "${text}" and a frame after it`,
+    );
+}
+
 /** Enter on the world's button in the selector; then the notice of the switch and a frame drawn after it
  * (and, with `atRest`, the room at rest). */
 export async function switchFromSelector(page, program, name, { atRest = false } = {}) {
@@ -53,10 +84,9 @@ export async function switchFromSelector(page, program, name, { atRest = false }
   await button.waitFor({ timeout: STATE_WAIT_MS });
   await waitFor(() => button.isEnabled(), STATE_WAIT_MS, `the button of ${name} to be ready`);
   await button.focus();
+  const shown = await watchSwitchNotice(page, name);
   await page.keyboard.press("Enter");
-  await page.locator(".vt-notices").getByText(`You are now in ${name}.`).waitFor({ timeout: STATE_WAIT_MS });
-  const shown = await drawnFrames(page);
-  await waitFor(async () => (await drawnFrames(page)) > shown, STATE_WAIT_MS, `a frame of ${name}`);
+  await shown();
   if (atRest) await roomAtRest(page);
   assert.equal((await program.ipc("get_bootstrap")).bootstrap.room.name, name);
 }

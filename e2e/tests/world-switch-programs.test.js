@@ -1,4 +1,5 @@
 // A world switch as a user makes it from the world selector: the room of the world switched to is drawn,
+// first at the place of arrival with its shadow maps and not again for the pose left or its culling window,
 // and going back to a world already shown links no shader program again (a software driver spends up to
 // about 200 ms on each, which a switch paid for every program the two worlds share). Nothing holds the
 // switch back: the keys of the selector draw no frame of the room under it, and the session of the world
@@ -12,7 +13,12 @@ import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { artifacts, openPanelByKey, releaseLook, roomAtRest, waitFor } from "../support/room.js";
 import { STATE_WAIT_MS } from "../support/waits.js";
-import { fillDocuments, openFirstAndBuiltWorlds, switchFromSelector } from "../support/worldSwitch.js";
+import {
+  fillDocuments,
+  openFirstAndBuiltWorlds,
+  switchFromSelector,
+  watchSwitchNotice,
+} from "../support/worldSwitch.js";
 
 let program;
 let browser;
@@ -21,18 +27,52 @@ let first;
 let built;
 const consoleErrors = [];
 
-// Runs in the page before its own scripts: counts the programs it links.
+// Runs in the page before its own scripts: counts the programs it links, and the draws into a framebuffer
+// of the page's own (the lamps' shadow maps).
 function countLinkedPrograms() {
   window.__linkedPrograms = 0;
-  const { linkProgram } = WebGL2RenderingContext.prototype;
+  window.__framebufferBinds = 0;
+  const { bindFramebuffer, linkProgram } = WebGL2RenderingContext.prototype;
   WebGL2RenderingContext.prototype.linkProgram = function (program) {
     window.__linkedPrograms += 1;
     return linkProgram.call(this, program);
   };
+  WebGL2RenderingContext.prototype.bindFramebuffer = function (target, framebuffer) {
+    if (framebuffer) window.__framebufferBinds += 1;
+    return bindFramebuffer.call(this, target, framebuffer);
+  };
+}
+
+// From now until `stop()`, each frame the room draws: where it was seen from and whether it drew into a
+// framebuffer of its own (the shadow maps).
+async function recordFrames() {
+  await page.evaluate(() => {
+    const canvas = document.getElementById("vantarel-scene");
+    const record = (window.__frameRecord = { frames: [], on: true });
+    let drawn = canvas.drawnFrames;
+    let binds = window.__framebufferBinds;
+    const look = () => {
+      if (!record.on) return;
+      if (canvas.drawnFrames !== drawn) {
+        record.frames.push({
+          pose: canvas.drawnPose,
+          shadows: window.__framebufferBinds > binds,
+        });
+        drawn = canvas.drawnFrames;
+        binds = window.__framebufferBinds;
+      }
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
+  return async () =>
+    page.evaluate(() => {
+      window.__frameRecord.on = false;
+      return window.__frameRecord.frames;
+    });
 }
 
 const linked = () => page.evaluate(() => window.__linkedPrograms);
-const drawnFrames = () => page.evaluate(() => document.getElementById("vantarel-scene")?.drawnFrames ?? 0);
 
 const switchTo = (name) => switchFromSelector(page, program, name);
 
@@ -64,6 +104,30 @@ describe("switching worlds", () => {
     assert.deepEqual(consoleErrors, []);
   });
 
+  it("draws the world switched to once at the place of arrival, its shadow maps with it", async () => {
+    const left = (await program.ipc("get_bootstrap")).bootstrap.room.name;
+    const target = left === first ? built : first;
+    await roomAtRest(page);
+    const leftPose = await page.evaluate(() => document.getElementById("vantarel-scene").drawnPose);
+    const stop = await recordFrames();
+    await switchFromSelector(page, program, target, { atRest: true });
+    const frames = await stop();
+    const arrival = await page.evaluate(() => document.getElementById("vantarel-scene").drawnPose);
+    writeFileSync(join(artifacts, "world-switch-arrival.png"), await page.screenshot());
+    const at = (pose, place) => Math.hypot(pose.x - place.x, pose.z - place.z) < 1e-6;
+    assert.ok(!at(leftPose, arrival), `the two worlds' places tell the frames apart (${JSON.stringify(arrival)})`);
+    // Every frame from the first at the arrival on is drawn there, and the shadow maps only in that first.
+    const from = frames.findIndex((frame) => at(frame.pose, arrival));
+    const there = frames.slice(from);
+    assert.ok(from >= 0 && there.every((frame) => at(frame.pose, arrival)), JSON.stringify(frames));
+    assert.deepEqual(
+      there.map((frame) => frame.shadows),
+      [true, ...there.slice(1).map(() => false)],
+      `frames drawn at the arrival: ${JSON.stringify(frames)}`,
+    );
+    assert.deepEqual(consoleErrors, []);
+  });
+
   it("switches at Enter while the left world's session is still being published, drawing nothing for the selector's keys", async () => {
     const left = (await program.ipc("get_bootstrap")).bootstrap.room.name;
     const target = left === first ? built : first;
@@ -83,7 +147,9 @@ describe("switching worlds", () => {
       window.__drawingAtKey = [];
       const drawing = () => document.getElementById("vantarel-scene").drawingActive;
       let before = false;
-      addEventListener("keydown", () => (before = drawing()), { capture: true });
+      addEventListener("keydown", () => (before = drawing()), {
+        capture: true,
+      });
       addEventListener("keydown", (event) => {
         if (!before) window.__drawingAtKey.push(`${event.code} ${drawing()}`);
       });
@@ -91,10 +157,9 @@ describe("switching worlds", () => {
     await page.keyboard.press("Tab");
     await page.keyboard.press("Tab");
     await button.focus();
+    const shown = await watchSwitchNotice(page, target);
     await page.keyboard.press("Enter");
-    await page.locator(".vt-notices").getByText(`You are now in ${target}.`).waitFor({ timeout: STATE_WAIT_MS });
-    const shown = await drawnFrames();
-    await waitFor(async () => (await drawnFrames()) > shown, STATE_WAIT_MS, `a frame of ${target}`);
+    await shown();
     writeFileSync(join(artifacts, "world-switch-while-publishing.png"), await page.screenshot());
     assert.equal((await program.ipc("get_bootstrap")).bootstrap.room.name, target);
     assert.equal(held.length, 1, "the left world's session was asked to be published once");

@@ -3,7 +3,7 @@
 // What the room soon needs but its first frame does not draw loads once that frame is on the screen.
 
 import { addAfterEffect, addEffect, useFrame, useThree } from "@react-three/fiber";
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import type * as THREE from "three";
 import { loadScreenTexts } from "../../client";
 import { firstRoomFrameShown } from "../../common/afterFirstFrame";
@@ -80,11 +80,11 @@ function loadAfterFirstFrame(): void {
   );
 }
 
-/** Keeps the far plane across the whole room when the grid changes. */
+/** Keeps the far plane across the whole room when the grid changes, from the first frame of the new grid. */
 export function FarPlane({ gridWidth, gridDepth }: { gridWidth: number; gridDepth: number }) {
   const camera = useThree((state) => state.camera) as THREE.PerspectiveCamera;
   const scheduler = useRenderScheduler();
-  useEffect(() => {
+  useLayoutEffect(() => {
     camera.far = farPlane(gridWidth, gridDepth);
     camera.updateProjectionMatrix();
     scheduler.requestRender();

@@ -14,11 +14,26 @@ export interface CullingView {
   cellZ?: number;
 }
 
-export function useCullingView(pose: PlayerPose, gridWidth: number, gridDepth: number) {
-  const [view, setView] = useState<CullingView>(() => ({
-    chunk: chunkOriginKey(pose, gridWidth, gridDepth),
-    point: { x: pose.x, z: pose.z },
-  }));
+const viewFrom = (at: FloorPoint, gridWidth: number, gridDepth: number): CullingView => ({
+  chunk: chunkOriginKey(at, gridWidth, gridDepth),
+  point: { x: at.x, z: at.z },
+});
+
+/** The culling window, from where the walker stands; a new placement (`placed`, a world's arrival or a
+ *  teleport) moves it as it is rendered, so that the first frame drawn there draws what is near it, not the
+ *  window of the pose left (which the tracker would only move after that frame, drawing it all again). */
+export function useCullingView(
+  pose: PlayerPose,
+  gridWidth: number,
+  gridDepth: number,
+  placed: { id: number | string; pose: FloorPoint } | null = null,
+) {
+  const [view, setView] = useState<CullingView>(() => viewFrom(placed?.pose ?? pose, gridWidth, gridDepth));
+  const [placedId, setPlacedId] = useState<number | string | null>(placed?.id ?? null);
+  if (placed && placed.id !== placedId) {
+    setPlacedId(placed.id);
+    setView(viewFrom(placed.pose, gridWidth, gridDepth));
+  }
   return { view, setView };
 }
 

@@ -63,6 +63,8 @@ export function RoomContent(
     posters,
     segmentsById: plan.segmentsById,
     priorityIds: [props.selectedId, props.busyId, props.activeYouTubePosterId],
+    // A placement not yet taken: the walker stands there by the frame this render asks for.
+    placed: props.teleportRequest && props.teleportRequest.id !== memory.lastTeleport ? props.teleportRequest : null,
   });
   const cleanupIds = useMemo(() => new Set(props.cleanupSelectedIds ?? []), [props.cleanupSelectedIds]);
   // The carried or dragged box stays in place as a faint ghost; its preview shows where it would go.

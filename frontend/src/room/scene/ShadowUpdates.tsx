@@ -3,7 +3,7 @@
 // a change of what casts shadows. Looking around alone reuses the maps of the previous frame.
 
 import { useFrame, useThree } from "@react-three/fiber";
-import { useEffect, useMemo, useRef } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import { lightsBeforeShadowMaps } from "../shadowLights";
 import type { DoorState } from "../walker";
 import type { PlayerPose } from "../types";
@@ -43,9 +43,11 @@ export function ShadowUpdates({
       scene.onBeforeRender = () => {};
     };
   }, [scene]);
-  // A change of what casts shadows redraws the maps once; a change of emphasis alone does not.
+  // A change of what casts shadows redraws the maps once; a change of emphasis alone does not. Compared as
+  // the change is committed: the frame it asks for draws the maps for it (a passive effect may run only
+  // after that frame, a new world's first, and have the next draw them all again).
   const drawnFor = useRef<readonly unknown[] | null>(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const before = drawnFor.current;
     if (before && before.length === casters.length && before.every((value, i) => Object.is(value, casters[i]))) return;
     drawnFor.current = casters;

@@ -2,7 +2,7 @@
 // object are one mesh over one shared texture; they show only within 11 m and while in view, and hold
 // their texture only while they show.
 
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import * as THREE from "three";
 import type { SurfaceLabelFace } from "../boxAppearance";
 import { SURFACE_LABEL_DISTANCE, SURFACE_LABEL_MATERIAL, surfaceLabelGeometry } from "./roomMeshes";
@@ -24,7 +24,9 @@ function Plates({
   onOpaqueBody: boolean;
 }) {
   const [texture, setTexture] = useState<THREE.CanvasTexture | null>(null);
-  useEffect(() => {
+  // Taken as the label is committed, so that the frame that first shows its box shows its name too (a
+  // passive effect may run only after that frame, and on a software renderer each frame more is a long one).
+  useLayoutEffect(() => {
     const acquired = acquireSurfaceLabelTexture(text, background);
     setTexture(acquired.texture);
     return () => releaseSurfaceLabelTexture(acquired.key);

@@ -3,7 +3,7 @@
 // texture only while within that distance.
 
 import { useFrame, useThree } from "@react-three/fiber";
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { useLayoutEffect, useRef, useState, type RefObject } from "react";
 import * as THREE from "three";
 import { acquireWorldLabel, releaseWorldLabel, type WorldLabelContent } from "./labelTextures";
 import { usePreparedLabel } from "./usePreparedLabel";
@@ -45,7 +45,8 @@ function LabelSprite({
 }) {
   const [label, setLabel] = useState<ReturnType<typeof acquireWorldLabel> | null>(null);
   const { title, eyebrow, eyebrowColor, emphasised } = content;
-  useEffect(() => {
+  // Taken as the label is committed: the frame that brings it near draws it.
+  useLayoutEffect(() => {
     const acquired = acquireWorldLabel({ title, eyebrow, eyebrowColor, emphasised });
     setLabel(acquired);
     return () => releaseWorldLabel(acquired.key);

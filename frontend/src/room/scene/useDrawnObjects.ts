@@ -6,7 +6,7 @@ import { boxCullCandidate, chunkWindow, containerCullCandidate, cullObjects, pos
 import type { CullCandidate } from "../culling";
 import { posterCellRect } from "../posterLayout";
 import { useGraphics } from "../sceneSettings";
-import type { PlanSegment, PlayerPose, RoomBox, StorageContainer } from "../types";
+import type { FloorPoint, PlanSegment, PlayerPose, RoomBox, StorageContainer } from "../types";
 import { boxPlacement } from "./boxMeshes";
 import { useCullingView } from "./CullingTracker";
 import type { RoomPoster } from "./WallPosters";
@@ -20,6 +20,7 @@ export function useDrawnObjects({
   posters,
   segmentsById,
   priorityIds,
+  placed = null,
 }: {
   pose: PlayerPose;
   gridWidth: number;
@@ -30,9 +31,11 @@ export function useDrawnObjects({
   segmentsById: ReadonlyMap<string, PlanSegment>;
   /** The selected, busy and playing objects' ids, drawn whatever the window and the limit. */
   priorityIds: readonly (string | null | undefined)[];
+  /** A placement asked for and not yet taken (an arrival or a teleport). */
+  placed?: { id: number | string; pose: FloorPoint } | null;
 }) {
   const graphics = useGraphics();
-  const { view, setView } = useCullingView(pose, gridWidth, gridDepth);
+  const { view, setView } = useCullingView(pose, gridWidth, gridDepth, placed);
   const [selectedId, busyId, playingId] = priorityIds;
   const priority = useMemo(
     () => new Set([selectedId, busyId, playingId].filter((id): id is string => Boolean(id))),

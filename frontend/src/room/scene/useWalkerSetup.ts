@@ -1,7 +1,7 @@
 // The walker's state and the camera it steers: the view, the lift and the held keys, the pose reporter and
 // the zoom, the pose and field of view the camera takes, teleports and requests to enter look mode.
 
-import { useEffect, useMemo, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useMemo, type RefObject } from "react";
 import type * as THREE from "three";
 import { playCue } from "../../client";
 import { enterLookMode } from "../lookMode";
@@ -98,7 +98,8 @@ export function useWalkerSetup(
     walker.lastPortalDoor = null;
   }, [props.roomId, walker]);
 
-  useEffect(() => {
+  // Taken as the request is committed, before the frame it asks for is drawn.
+  useLayoutEffect(() => {
     const request = props.teleportRequest;
     if (!request || request.id === props.memory.lastTeleport) return;
     props.memory.lastTeleport = request.id;
@@ -112,7 +113,8 @@ export function useWalkerSetup(
     walker.held.delete("Space");
     camera.position.set(request.pose.x, EYE_HEIGHT, request.pose.z);
     reporter.accept(request.pose.x, request.pose.z, request.pose.yaw);
-    scheduler.pulse("teleport");
+    // One frame at the new place: nothing moves after a jump, and a slow renderer would draw it again.
+    scheduler.requestRender();
   }, [props.teleportRequest, props.pose, props.memory, walker, camera, reporter, scheduler]);
 
   useEffect(() => {
