@@ -159,6 +159,15 @@ describe("the application view", () => {
 
     await page.keyboard.press("KeyH");
     await waitFor(async () => (await page.locator(".vt-help").count()) === 0, STATE_WAIT_MS, "the help to close");
+    // Escape closes the help as well.
+    await page.keyboard.press("F1");
+    await help.waitFor({ timeout: STATE_WAIT_MS });
+    await page.keyboard.press("Escape");
+    await waitFor(
+      async () => (await page.locator(".vt-help").count()) === 0,
+      STATE_WAIT_MS,
+      "Escape to close the help",
+    );
   });
 
   it(`a double-click on "${BOX_NAME}" opens its folder in the room; Enter on the box closes it`, async () => {
