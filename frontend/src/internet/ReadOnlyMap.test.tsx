@@ -5,6 +5,7 @@ import { expect, it, vi } from "vitest";
 import { box } from "../testStore";
 import { ReadOnlyMap } from "./ReadOnlyMap";
 import type { InternetSession } from "./types";
+import { key } from "./keyPressForTests";
 import type { KeyPress } from "./viewerController";
 import { host, root, setUpTestRoot } from "../testRoot";
 
@@ -53,17 +54,7 @@ const keys = {
 };
 const press = (code: string, extra: Partial<KeyPress> = {}) =>
   act(() => {
-    mapKeys?.({
-      code,
-      shift: false,
-      ctrl: false,
-      alt: false,
-      meta: false,
-      repeat: false,
-      inTextField: false,
-      handled: false,
-      ...extra,
-    });
+    mapKeys?.(key(code, extra));
   });
 
 it("zooms from 75% in quarter steps between 25% and 250%, by keys and buttons", () => {
