@@ -236,6 +236,51 @@ describe("the application view", () => {
     writeFileSync(join(artifacts, "box-moved.png"), await page.screenshot());
   });
 
+  // The carry's keys: R turns the box a quarter on the way, Escape puts it down where it stood (the click
+  // after it, which would have put the turned box down, finds nothing carried).
+  it(`R turns "${BOX_NAME}" as it is carried, and Escape puts it down where it stood`, async () => {
+    const carryAndPress = async (keys) => {
+      const b = await bootstrap();
+      const box = boxNamed(b, BOX_NAME);
+      const { room } = b;
+      const pose = { x: room.playerX, z: room.playerZ, yaw: room.playerYaw };
+      const centre = {
+        x: box.gridX + 0.5 - room.gridWidth / 2,
+        y: (box.gridY + 0.5) * LEVEL,
+        z: box.gridZ + 0.5 - room.gridDepth / 2,
+      };
+      const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
+      await releaseLook();
+      const menu = page.locator(`.vt-card[aria-label="Actions for ${BOX_NAME}"]`);
+      await rightClickUntilShown(page, at, menu);
+      await menu.locator("button", { hasText: /^Move$/ }).focus();
+      await page.keyboard.press("Enter");
+      await menu.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
+      await drawnFrame(page);
+      for (const key of keys) await page.keyboard.press(key);
+      await drawnFrame(page);
+      writeFileSync(join(artifacts, `box-carried-${keys.join("-")}.png`), await page.screenshot());
+      await page.mouse.click(at.x, at.y);
+      return box;
+    };
+    const stood = await carryAndPress(["KeyR"]);
+    const turned = await waitFor(
+      async () => {
+        const now = boxNamed(await bootstrap(), BOX_NAME);
+        return now.rotationQuarterTurns === (stood.rotationQuarterTurns + 1) % 4 ? now : null;
+      },
+      STATE_WAIT_MS,
+      "the box to stand turned a quarter",
+    );
+    await carryAndPress(["KeyR", "Escape"]);
+    await calls.answered();
+    const after = boxNamed(await bootstrap(), BOX_NAME);
+    assert.deepEqual(
+      [after.gridX, after.gridZ, after.rotationQuarterTurns, after.revision],
+      [turned.gridX, turned.gridZ, turned.rotationQuarterTurns, turned.revision],
+    );
+  });
+
   it('right-click on the floor → "Add open 4 × 4 cabinet" puts a cabinet there, and Ctrl+Z takes it back', async () => {
     await releaseLook();
     const before = cabinetsOf(await bootstrap()).length;
