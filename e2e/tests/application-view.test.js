@@ -200,28 +200,37 @@ describe("the application view", () => {
     );
   });
 
-  it(`carries "${BOX_NAME}" to another cell`, async () => {
-    const before = await bootstrap();
-    const box = boxNamed(before, BOX_NAME);
-    const { room } = before;
+  // The box's menu, opened with a right-click on the box: the box as it stands, its point on the screen and
+  // the menu.
+  const boxMenu = async () => {
+    const b = await bootstrap();
+    const box = boxNamed(b, BOX_NAME);
+    const { room } = b;
     const pose = { x: room.playerX, z: room.playerZ, yaw: room.playerYaw };
     const centre = {
       x: box.gridX + 0.5 - room.gridWidth / 2,
       y: (box.gridY + 0.5) * LEVEL,
       z: box.gridZ + 0.5 - room.gridDepth / 2,
     };
-    const at = screenPoint(centre, pose, before.preferences?.fieldOfView ?? 72);
+    const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
     await releaseLook();
     const menu = page.locator(`.vt-card[aria-label="Actions for ${BOX_NAME}"]`);
     await rightClickUntilShown(page, at, menu);
-    writeFileSync(join(artifacts, "box-menu.png"), await page.screenshot());
-    // Chosen with the keyboard, so that the mouse stays where the box is and the view does not turn.
+    return { box, at, menu };
+  };
+  // "Move" chosen with the keyboard, so that the mouse stays where the box is and the view does not turn.
+  const carryFrom = async (menu) => {
     await menu.locator("button", { hasText: /^Move$/ }).focus();
     await page.keyboard.press("Enter");
-
-    // The preview follows the crosshair; a click (without moving the view) puts the box down there.
     await menu.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     await drawnFrame(page);
+  };
+
+  it(`carries "${BOX_NAME}" to another cell`, async () => {
+    const { box, at, menu } = await boxMenu();
+    writeFileSync(join(artifacts, "box-menu.png"), await page.screenshot());
+    // The preview follows the crosshair; a click (without moving the view) puts the box down there.
+    await carryFrom(menu);
     writeFileSync(join(artifacts, "box-carried.png"), await page.screenshot());
     await page.mouse.click(at.x, at.y);
     const moved = await waitFor(
@@ -240,23 +249,8 @@ describe("the application view", () => {
   // after it, which would have put the turned box down, finds nothing carried).
   it(`R turns "${BOX_NAME}" as it is carried, and Escape puts it down where it stood`, async () => {
     const carryAndPress = async (keys) => {
-      const b = await bootstrap();
-      const box = boxNamed(b, BOX_NAME);
-      const { room } = b;
-      const pose = { x: room.playerX, z: room.playerZ, yaw: room.playerYaw };
-      const centre = {
-        x: box.gridX + 0.5 - room.gridWidth / 2,
-        y: (box.gridY + 0.5) * LEVEL,
-        z: box.gridZ + 0.5 - room.gridDepth / 2,
-      };
-      const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
-      await releaseLook();
-      const menu = page.locator(`.vt-card[aria-label="Actions for ${BOX_NAME}"]`);
-      await rightClickUntilShown(page, at, menu);
-      await menu.locator("button", { hasText: /^Move$/ }).focus();
-      await page.keyboard.press("Enter");
-      await menu.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
-      await drawnFrame(page);
+      const { box, at, menu } = await boxMenu();
+      await carryFrom(menu);
       for (const key of keys) await page.keyboard.press(key);
       await drawnFrame(page);
       writeFileSync(join(artifacts, `box-carried-${keys.join("-")}.png`), await page.screenshot());
