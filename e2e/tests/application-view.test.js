@@ -159,6 +159,15 @@ describe("the application view", () => {
 
     await page.keyboard.press("KeyH");
     await waitFor(async () => (await page.locator(".vt-help").count()) === 0, STATE_WAIT_MS, "the help to close");
+    // Escape closes the help as well.
+    await page.keyboard.press("F1");
+    await help.waitFor({ timeout: STATE_WAIT_MS });
+    await page.keyboard.press("Escape");
+    await waitFor(
+      async () => (await page.locator(".vt-help").count()) === 0,
+      STATE_WAIT_MS,
+      "Escape to close the help",
+    );
   });
 
   it(`a double-click on "${BOX_NAME}" opens its folder in the room; Enter on the box closes it`, async () => {
@@ -191,28 +200,37 @@ describe("the application view", () => {
     );
   });
 
-  it(`carries "${BOX_NAME}" to another cell`, async () => {
-    const before = await bootstrap();
-    const box = boxNamed(before, BOX_NAME);
-    const { room } = before;
+  // The box's menu, opened with a right-click on the box: the box as it stands, its point on the screen and
+  // the menu.
+  const boxMenu = async () => {
+    const b = await bootstrap();
+    const box = boxNamed(b, BOX_NAME);
+    const { room } = b;
     const pose = { x: room.playerX, z: room.playerZ, yaw: room.playerYaw };
     const centre = {
       x: box.gridX + 0.5 - room.gridWidth / 2,
       y: (box.gridY + 0.5) * LEVEL,
       z: box.gridZ + 0.5 - room.gridDepth / 2,
     };
-    const at = screenPoint(centre, pose, before.preferences?.fieldOfView ?? 72);
+    const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
     await releaseLook();
     const menu = page.locator(`.vt-card[aria-label="Actions for ${BOX_NAME}"]`);
     await rightClickUntilShown(page, at, menu);
-    writeFileSync(join(artifacts, "box-menu.png"), await page.screenshot());
-    // Chosen with the keyboard, so that the mouse stays where the box is and the view does not turn.
+    return { box, at, menu };
+  };
+  // "Move" chosen with the keyboard, so that the mouse stays where the box is and the view does not turn.
+  const carryFrom = async (menu) => {
     await menu.locator("button", { hasText: /^Move$/ }).focus();
     await page.keyboard.press("Enter");
-
-    // The preview follows the crosshair; a click (without moving the view) puts the box down there.
     await menu.waitFor({ state: "detached", timeout: STATE_WAIT_MS });
     await drawnFrame(page);
+  };
+
+  it(`carries "${BOX_NAME}" to another cell`, async () => {
+    const { box, at, menu } = await boxMenu();
+    writeFileSync(join(artifacts, "box-menu.png"), await page.screenshot());
+    // The preview follows the crosshair; a click (without moving the view) puts the box down there.
+    await carryFrom(menu);
     writeFileSync(join(artifacts, "box-carried.png"), await page.screenshot());
     await page.mouse.click(at.x, at.y);
     const moved = await waitFor(
@@ -225,6 +243,36 @@ describe("the application view", () => {
     );
     assert.equal(moved.gridY, 0);
     writeFileSync(join(artifacts, "box-moved.png"), await page.screenshot());
+  });
+
+  // The carry's keys: R turns the box a quarter on the way, Escape puts it down where it stood (the click
+  // after it, which would have put the turned box down, finds nothing carried).
+  it(`R turns "${BOX_NAME}" as it is carried, and Escape puts it down where it stood`, async () => {
+    const carryAndPress = async (keys) => {
+      const { box, at, menu } = await boxMenu();
+      await carryFrom(menu);
+      for (const key of keys) await page.keyboard.press(key);
+      await drawnFrame(page);
+      writeFileSync(join(artifacts, `box-carried-${keys.join("-")}.png`), await page.screenshot());
+      await page.mouse.click(at.x, at.y);
+      return box;
+    };
+    const stood = await carryAndPress(["KeyR"]);
+    const turned = await waitFor(
+      async () => {
+        const now = boxNamed(await bootstrap(), BOX_NAME);
+        return now.rotationQuarterTurns === (stood.rotationQuarterTurns + 1) % 4 ? now : null;
+      },
+      STATE_WAIT_MS,
+      "the box to stand turned a quarter",
+    );
+    await carryAndPress(["KeyR", "Escape"]);
+    await calls.answered();
+    const after = boxNamed(await bootstrap(), BOX_NAME);
+    assert.deepEqual(
+      [after.gridX, after.gridZ, after.rotationQuarterTurns, after.revision],
+      [turned.gridX, turned.gridZ, turned.rotationQuarterTurns, turned.revision],
+    );
   });
 
   it('right-click on the floor → "Add open 4 × 4 cabinet" puts a cabinet there, and Ctrl+Z takes it back', async () => {

@@ -4,6 +4,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { useReducer } from "react";
+import { cardKeyTaken } from "./cardKeySlot";
 import { managedEntryReducer } from "./managedEntryState";
 import { ManagedEntryOverlay, type ManagedEntryActions, type ManagedFolderRef } from "./ManagedEntryOverlay";
 import type { ManagedEntry, ManagedEntryTarget } from "./managedEntryState";
@@ -81,9 +82,10 @@ function show(
 
 const buttons = () => [...container.querySelectorAll("button")].map((b) => b.textContent ?? "");
 const button = (text: string) => [...container.querySelectorAll("button")].find((b) => b.textContent?.includes(text))!;
+// The view's one key listener asks the open card about a key that nothing of the view took.
 const press = (code: string) =>
   act(() => {
-    window.dispatchEvent(new KeyboardEvent("keydown", { code, bubbles: true, cancelable: true }));
+    cardKeyTaken(new KeyboardEvent("keydown", { code, bubbles: true, cancelable: true }));
   });
 const flush = () => act(() => Promise.resolve());
 

@@ -10,6 +10,7 @@ import { shownName } from "../client/shownNames";
 import { isKeyOf } from "../common/keyTable";
 import { isEditableTarget } from "../room/geometry";
 import { Card, Item, RealPropertyLists, type RealProperties } from "./InteractionOverlay";
+import { takeCardKeys } from "./cardKeySlot";
 import { actedOn, type ManagedEntry, type ManagedEntryTarget, type ManagedEntryView } from "./managedEntryState";
 import { say } from "../common/say";
 import "./cards.css";
@@ -90,24 +91,23 @@ export function ManagedEntryOverlay({
   // Delete in the menu deletes at once; Escape is the view's key (back to the menu, then closed).
   const viewRef = useRef(view);
   viewRef.current = view;
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.repeat || event.defaultPrevented) return;
-      if (
-        isKeyOf("view", "delete", event.code) &&
-        viewRef.current === "menu" &&
-        !isEditableTarget(event.target) &&
-        !busy
-      ) {
-        event.preventDefault();
-        event.stopImmediatePropagation();
+  useEffect(
+    () =>
+      takeCardKeys((event) => {
+        if (event.repeat || event.defaultPrevented) return false;
+        if (
+          !isKeyOf("view", "delete", event.code) ||
+          viewRef.current !== "menu" ||
+          isEditableTarget(event.target) ||
+          busy
+        )
+          return false;
         after(actions.remove(actedOn(selection, entry)));
-      }
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
+        return true;
+      }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [actions, busy, selection, entry]);
+    [actions, busy, selection, entry],
+  );
 
   const submitRename = (event: FormEvent) => {
     event.preventDefault();

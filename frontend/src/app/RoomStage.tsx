@@ -3,7 +3,9 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { translate } from "../client";
-import { fitNotice, GraphicsFitter } from "../room/graphicsFit";
+import { afterFirstRoomFrame } from "../common/afterFirstFrame";
+import { codeOnDemand } from "../common/deferredCalls";
+import type { GraphicsFitter } from "../room/graphicsFit";
 import { DEFAULT_GRAPHICS } from "../room/graphicsPresets";
 import type { RoomPreferences, RoomSceneProps, RoomWorldView } from "../room";
 import { RoomScene } from "../room/RoomScene";
@@ -124,25 +126,47 @@ function CrosshairStatus({ source }: { source: ReturnType<typeof crosshairNameSo
   );
 }
 
+// The fitter's code comes once the room's first frame is on the screen: the frames drawn before it are not
+// timed (a level's first frames only settle anyway), and the room keeps drawing meanwhile.
+const graphicsFit = codeOnDemand(() => import("../room/graphicsFit"));
+
 /** Times the room's frames while the graphics are not the user's choice, and lowers them while the room
  *  does not keep FIT_FRAME_MS a frame. */
 function useGraphicsFit(preferences: PreferencesDto | null, fit: RoomStageProps["onFitGraphics"]) {
-  const fitter = useMemo(() => new GraphicsFitter(), []);
-  const [measuring, setMeasuring] = useState(false);
+  const [fitter, setFitter] = useState<GraphicsFitter | null>(() =>
+    graphicsFit.loaded ? new graphicsFit.loaded.GraphicsFitter() : null,
+  );
+  useEffect(() => {
+    if (fitter) return;
+    let live = true;
+    afterFirstRoomFrame(() => {
+      graphicsFit.load().then(
+        (code) => live && setFitter(new code.GraphicsFitter()),
+        () => undefined,
+      );
+    });
+    return () => {
+      live = false;
+    };
+  }, [fitter]);
   const fitRef = useRef(fit);
   fitRef.current = fit;
   const graphics = preferences?.graphics ?? null;
   const mine = !preferences || preferences.graphicsChosen || !fit;
+  const [measuring, setMeasuring] = useState(false);
   useEffect(() => {
     if (!graphics) return;
+    if (!fitter) return setMeasuring(!mine);
     fitter.reset(graphics, mine);
     setMeasuring(fitter.measuring);
   }, [fitter, graphics, mine]);
   const onFrameCost = useCallback(
     (cost: number) => {
+      const code = graphicsFit.loaded;
+      if (!fitter || !code) return;
       const step = fitter.frame(cost);
       setMeasuring(fitter.measuring);
-      if (step.kind === "lower") fitRef.current?.(step.graphics, fitNotice(step.graphics, translate));
+      if (step.kind === "lower") fitRef.current?.(step.graphics, code.fitNotice(step.graphics, translate));
     },
     [fitter],
   );

@@ -144,7 +144,33 @@ describe("the key map", () => {
     ["Escape with a box open closes it", room({ openedBox: true }), key("Escape"), { type: "closeOpenedBox" }],
     ["Escape with a box open while looking", room({ openedBox: true, looking: true }), key("Escape"), null],
     ["Escape with a box open while carrying", room({ openedBox: true, carrying: true }), key("Escape"), null],
-    ["Escape with a box open under the help", room({ openedBox: true, openPanel: "help" }), key("Escape"), null],
+    // The help and settings pages stand in place of the room: Escape closes them, never the box under them.
+    [
+      "Escape with a box open under the help closes the help",
+      room({ openedBox: true, openPanel: "help" }),
+      key("Escape"),
+      { type: "closePage" },
+    ],
+    ["Escape closes the brief help", room({ openPanel: "helpCompact" }), key("Escape"), { type: "closePage" }],
+    ["a repeated Escape leaves the help open", room({ openPanel: "help" }), key("Escape", { repeat: true }), null],
+    [
+      "Escape in a settings field closes the settings, repeated too",
+      room({ openPanel: "settings" }),
+      key("Escape", { repeat: true, inTextField: true }),
+      { type: "closePage" },
+    ],
+    [
+      "an Escape another handler took leaves the settings",
+      room({ openPanel: "settings" }),
+      key("Escape", { handled: true }),
+      null,
+    ],
+    [
+      "Escape over the help minimises the poster first",
+      room({ openPanel: "help", posterOverlay: true }),
+      key("Escape"),
+      { type: "minimisePoster" },
+    ],
     [
       "Escape with a box open under a poster",
       room({ openedBox: true, posterOverlay: true }),

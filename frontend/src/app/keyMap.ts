@@ -30,6 +30,8 @@ export type KeyAction =
   | { type: "minimisePoster" }
   | { type: "minimiseVideo" }
   | { type: "closeWorldSelector" }
+  /** The help page or the settings page, which stand in place of the room. */
+  | { type: "closePage" }
   | { type: "undo" }
   | { type: "selectAllLoose" }
   | { type: "toggleRelations" }
@@ -191,6 +193,13 @@ const KEY_ROWS: readonly KeyRow[] = [
     when: (f, k) =>
       f.openedBox && !f.documentReader && !f.videoPlayer && !f.carrying && !f.pendingDrop && nothingAbove(f, k),
     action: () => ({ type: "closeOpenedBox" }),
+  },
+  // The help page closes with Escape unless it repeats; the settings page with any Escape.
+  {
+    codes: codesOf("view", "close"),
+    when: (f, k) =>
+      ((f.openPanel === "help" || f.openPanel === "helpCompact") && !k.repeat) || f.openPanel === "settings",
+    action: () => ({ type: "closePage" }),
   },
   {
     codes: codesOf("view", "undo"),

@@ -6,6 +6,8 @@ import { openMenuItems, type MenuItem, type MenuWorld } from "./menuItems";
 import { say } from "../common/say";
 import type { ContextOverlay } from "../store/viewState";
 
+export { cardKeyTaken } from "./cardKeySlot";
+
 /** The item a key presses on the open card, or null when the key is not the card's. Escape is handled
  *  apart. */
 export function overlayKeyItem(

@@ -74,7 +74,7 @@ export const KEY_TABLE = {
     properties: gesture("Properties"),
     videoMenu: gesture("Video · right-click"),
   },
-  /** Carrying an object (room/scene/useCarryInput.ts). */
+  /** Carrying an object or moving a screen (room/scene/carryKeys.ts hears their keys). */
   carry: {
     carry: gesture("Left drag"),
     turn: keys("R / wheel", "KeyR"),

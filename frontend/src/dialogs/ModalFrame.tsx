@@ -1,8 +1,7 @@
 // The frame every room dialog but the poster studio shares: a layer that dims the room, a card at most
 // the window's height, Escape and a press on the layer close it, a header with eyebrow, title and "×".
 
-import { useEffect, type ReactNode } from "react";
-import { isPressOf } from "../common/keyTable";
+import type { ReactNode } from "react";
 
 import { useTexts } from "../common/texts";
 import { useDialogFocus } from "./useDialogFocus";
@@ -21,17 +20,7 @@ export interface ModalFrameProps {
 
 export function ModalFrame({ label, eyebrow, title, onClose, children, className }: ModalFrameProps) {
   const { t } = useTexts();
-  const card = useDialogFocus<HTMLElement>();
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (!isPressOf("dialog", "cancel", event)) return;
-      event.preventDefault();
-      event.stopPropagation();
-      onClose();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [onClose]);
+  const card = useDialogFocus<HTMLElement>({ keys: { cancel: onClose } });
   return (
     <div
       className="vt-dialog-backdrop vt-modal-layer"

@@ -1,8 +1,9 @@
 // The page's folder, file or save-as chooser over the core's folder listing: places to jump to, the
 // folder's entries, the name to save under, the file type, and the question before replacing a file.
 
+import { useRef } from "react";
+
 import { useTexts } from "../common/texts";
-import { isPressOf } from "../common/keyTable";
 import type { PageDialogRequest } from "../client/records";
 import { DialogLayer } from "./DialogLayer";
 import type { PageDialogServices } from "./pageDialogState";
@@ -21,6 +22,13 @@ export function PageChooser({
   const { t, message } = useTexts();
   const chooser = usePageChooser(request, listFolder, onAnswer);
   const { listing, saving, picksFolder } = chooser;
+  // Enter in the name to save under saves.
+  const nameField = useRef<HTMLInputElement>(null);
+  const submitName = (event: { target: EventTarget | null }) => {
+    if (!saving || event.target !== nameField.current) return false;
+    chooser.confirmSave(false);
+    return true;
+  };
 
   const defaultTitle = picksFolder
     ? t("pageDialog.chooseAFolder")
@@ -31,7 +39,7 @@ export function PageChooser({
   const chooseLabel = saving ? t("pageDialog.save") : picksFolder ? t("pageDialog.chooseFolder") : t("pageDialog.open");
 
   return (
-    <DialogLayer label={title} onCancel={() => onAnswer(null)} className="vt-page-chooser">
+    <DialogLayer label={title} onCancel={() => onAnswer(null)} onSubmit={submitName} className="vt-page-chooser">
       <h2>{title}</h2>
       <nav className="vt-page-chooser-places" aria-label={t("pageDialog.places")}>
         <button type="button" disabled={!listing} onClick={() => listing && chooser.go(listing.documents)}>
@@ -69,15 +77,10 @@ export function PageChooser({
         <label className="vt-page-chooser-field">
           {t("pageDialog.fileName")}
           <input
+            ref={nameField}
             type="text"
             value={chooser.fileName}
             onChange={(event) => chooser.typeName(event.target.value)}
-            onKeyDown={(event) => {
-              if (isPressOf("dialog", "submit", event)) {
-                event.preventDefault();
-                chooser.confirmSave(false);
-              }
-            }}
           />
         </label>
       )}

@@ -1,6 +1,8 @@
 // The poster studio: a full page in place of the room that edits one poster (or a new one) on a wall
 // face, with the wall's two colours and a live preview painted by the wall's own poster painter.
 
+import { useRef } from "react";
+
 import { useTexts } from "../common/texts";
 import { useDialogFocus } from "./useDialogFocus";
 import type { PlanSegmentDto } from "../store/records";
@@ -43,7 +45,15 @@ export default function PosterStudio({
   const { poster, values, problem, source, direct, change } = flow;
   const artwork = usePosterArtwork(poster, actions.loadArtwork);
   const boundary = Boolean(segment.boundarySide);
-  const studio = useDialogFocus<HTMLDivElement>();
+  // The studio's keys: Escape closes it, Enter in the form saves.
+  const form = useRef<HTMLFormElement>(null);
+  const studio = useDialogFocus<HTMLDivElement>({
+    keys: {
+      cancel: onClose,
+      submit: (event) =>
+        event.target instanceof Node && form.current?.contains(event.target) === true && flow.enterSaves(event),
+    },
+  });
 
   return (
     <div
@@ -66,7 +76,7 @@ export default function PosterStudio({
         </p>
       </div>
       <div className="vt-studio-layout">
-        <form className="vt-studio-form" onSubmit={flow.submit} onKeyDown={flow.onFormKey} noValidate>
+        <form ref={form} className="vt-studio-form" onSubmit={flow.submit} noValidate>
           {!boundary && (
             <WallSurfaceSection
               segment={segment}

@@ -3,6 +3,10 @@
 // disabled or not drawn yet takes the focus as soon as it can. While the dialog is modal, Tab and
 // Shift+Tab go round inside it. On closing, the focus returns to what had it before, or to the page
 // (the room's keys listen there) when that is gone.
+//
+// A dialog's keys (Tab, Escape, Enter) go through one listener: the window's, before the room's keys, for
+// a dialog with keys of its own; the dialog's own element for a card that only keeps Tab inside; or the
+// caller's, which hands each key to `dialogKey`.
 
 import { useEffect, useRef, type RefObject } from "react";
 import { isPressOf } from "../common/keyTable";
@@ -29,6 +33,53 @@ function focusables(container: HTMLElement): HTMLElement[] {
   );
 }
 
+/** What a dialog does with its keys beyond keeping Tab inside. */
+export interface DialogKeys {
+  /** Escape, wherever the focus is: the key goes no further. */
+  cancel?(): void;
+  /** Enter: true when the dialog submitted with it (the key's default is then prevented). */
+  submit?(event: DialogKeyEvent): boolean;
+}
+
+/** The fields of a DOM or React key event a dialog reads. */
+export interface DialogKeyEvent {
+  code: string;
+  key: string;
+  shiftKey: boolean;
+  target: EventTarget | null;
+  defaultPrevented: boolean;
+  preventDefault(): void;
+  stopPropagation(): void;
+}
+
+/** One pressed key in a dialog: Tab and Shift+Tab go round inside a modal one, Escape cancels, Enter submits. */
+export function dialogKey(container: HTMLElement | null, event: DialogKeyEvent, keys: DialogKeys, modal = true): void {
+  if (keys.cancel && isPressOf("dialog", "cancel", event)) {
+    event.preventDefault();
+    event.stopPropagation();
+    keys.cancel();
+  } else if (isPressOf("dialog", "nextField", event)) {
+    if (modal && container && event.target instanceof Node && container.contains(event.target))
+      keepTabInside(container, event);
+  } else if (isPressOf("dialog", "submit", event) && keys.submit?.(event)) event.preventDefault();
+}
+
+function keepTabInside(container: HTMLElement, event: DialogKeyEvent): void {
+  if (event.defaultPrevented) return;
+  const list = focusables(container);
+  const first = list[0];
+  const last = list[list.length - 1];
+  const focus = document.activeElement;
+  if (!first || !last) event.preventDefault();
+  else if (event.shiftKey && (focus === first || focus === container)) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && focus === last) {
+    event.preventDefault();
+    first.focus();
+  }
+}
+
 export interface DialogFocusOptions {
   /** False while the dialog is not shown (the hook then does nothing). Default true. */
   active?: boolean;
@@ -38,11 +89,18 @@ export interface DialogFocusOptions {
   target?: RefObject<HTMLElement | null>;
   /** Where the focus goes on closing when what had it before is gone. Default: the page. */
   returnTo?: RefObject<HTMLElement | null>;
+  /** The dialog's own keys, heard on the window before the room's (the latest given are used). */
+  keys?: DialogKeys;
+  /** The caller hears the dialog's keys and hands them to `dialogKey`: the hook adds no listener. */
+  keysHeardByCaller?: boolean;
 }
 
 export function useDialogFocus<T extends HTMLElement>(options: DialogFocusOptions = {}): RefObject<T | null> {
-  const { active = true, modal = true, target, returnTo } = options;
+  const { active = true, modal = true, target, returnTo, keys, keysHeardByCaller = false } = options;
   const ref = useRef<T>(null);
+  const latestKeys = useRef(keys);
+  latestKeys.current = keys;
+  const ownKeys = keys !== undefined;
 
   useEffect(() => {
     const container = target?.current ?? ref.current;
@@ -67,25 +125,16 @@ export function useDialogFocus<T extends HTMLElement>(options: DialogFocusOption
       if (adrift() && firstTextField(container)) moveIn();
     });
     watcher.observe(container, { subtree: true, childList: true, attributes: true, attributeFilter: ["disabled"] });
-    const onKey = (event: KeyboardEvent) => {
-      if (!modal || !isPressOf("dialog", "nextField", event) || event.defaultPrevented) return;
-      const list = focusables(container);
-      const first = list[0];
-      const last = list[list.length - 1];
-      const focus = document.activeElement;
-      if (!first || !last) event.preventDefault();
-      else if (event.shiftKey && (focus === first || focus === container)) {
-        event.preventDefault();
-        last.focus();
-      } else if (!event.shiftKey && focus === last) {
-        event.preventDefault();
-        first.focus();
-      }
-    };
-    container.addEventListener("keydown", onKey);
+    const onKey = (event: KeyboardEvent) => dialogKey(container, event, latestKeys.current ?? {}, modal);
+    // A dialog with keys of its own hears them on the window, wherever the focus is; a modal card keeps
+    // Tab inside on its own element; a dialog whose caller hears its keys, or a form that is not modal,
+    // needs no listener here.
+    const heardOn = keysHeardByCaller ? null : ownKeys ? window : modal ? container : null;
+    const capture = heardOn === window;
+    heardOn?.addEventListener("keydown", onKey as EventListener, capture);
     return () => {
       watcher.disconnect();
-      container.removeEventListener("keydown", onKey);
+      heardOn?.removeEventListener("keydown", onKey as EventListener, capture);
       // Only a focus left inside the closing dialog (or lost with it) is handed back.
       const focus = document.activeElement;
       if (!(adrift() || (focus !== null && (container.contains(focus) || !focus.isConnected)))) return;
@@ -94,7 +143,7 @@ export function useDialogFocus<T extends HTMLElement>(options: DialogFocusOption
       else if (fallback?.isConnected) fallback.focus({ preventScroll: true });
       else if (focus instanceof HTMLElement && focus !== document.body) focus.blur();
     };
-  }, [active, modal, target, returnTo]);
+  }, [active, modal, target, returnTo, ownKeys, keysHeardByCaller]);
 
   return ref;
 }

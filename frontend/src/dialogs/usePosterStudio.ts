@@ -1,8 +1,7 @@
 // The poster studio's editing and submit flow: the values being edited, the poster as last stored, the
-// refusal shown, and the actions that save, remove or change artwork. Escape closes the studio.
+// refusal shown, and the actions that save, remove or change artwork (Enter in the form saves).
 
-import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
-import { isPressOf } from "../common/keyTable";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 
 import { useTexts } from "../common/texts";
 import type { PlanSegmentDto, WallPosterDto } from "../store/records";
@@ -63,17 +62,6 @@ export function usePosterStudio({ segment, side, initial, freeFaces, busy, actio
     if (values.faces > limit) setValues((current) => ({ ...current, faces: limit }));
   }, [limit, values.faces]);
 
-  useEffect(() => {
-    const onKey = (event: globalThis.KeyboardEvent) => {
-      if (!isPressOf("dialog", "cancel", event)) return;
-      event.preventDefault();
-      event.stopPropagation();
-      onClose();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [onClose]);
-
   const change = (patch: Partial<PosterValues>) => {
     setValues((current) => ({ ...current, ...patch }));
     setProblem(null);
@@ -104,12 +92,11 @@ export function usePosterStudio({ segment, side, initial, freeFaces, busy, actio
     void save();
   };
   // Enter saves unless a button has the focus; Shift+Enter is a new line in the body.
-  const onFormKey = (event: KeyboardEvent<HTMLFormElement>) => {
-    if (!isPressOf("dialog", "submit", event) || event.shiftKey) return;
-    const target = event.target as HTMLElement;
-    if (target.tagName === "BUTTON") return;
-    event.preventDefault();
+  // Answers whether it saved.
+  const enterSaves = (event: { shiftKey: boolean; target: EventTarget | null }) => {
+    if (event.shiftKey || (event.target as HTMLElement).tagName === "BUTTON") return false;
     void save();
+    return true;
   };
 
   const chooseArtwork = async () => {
@@ -137,7 +124,7 @@ export function usePosterStudio({ segment, side, initial, freeFaces, busy, actio
     change,
     changeHeight,
     submit,
-    onFormKey,
+    enterSaves,
     chooseArtwork,
     removeArtwork,
     remove,

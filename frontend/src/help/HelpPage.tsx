@@ -4,7 +4,6 @@ import "../client/screenTexts";
 import { useEffect, useRef } from "react";
 
 import { translate } from "../client";
-import { isKeyOf } from "../common/keyTable";
 import { BRIEF_SECTION_COUNT, HELP_SECTIONS } from "./helpSections";
 import { useTexts } from "../common/texts";
 import "./keycaps.css";
@@ -18,17 +17,6 @@ export default function HelpPage({ compact, onClose }: HelpPageProps) {
   const { message } = useTexts();
   const back = useRef<HTMLButtonElement>(null);
   useEffect(() => back.current?.focus(), []);
-
-  // Escape closes the page unless another handler already took it.
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (!isKeyOf("view", "close", event.code) || event.defaultPrevented || event.repeat) return;
-      event.preventDefault();
-      onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
 
   const sections = compact ? HELP_SECTIONS.slice(0, BRIEF_SECTION_COUNT) : HELP_SECTIONS;
   return (

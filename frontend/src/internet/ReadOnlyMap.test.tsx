@@ -5,6 +5,8 @@ import { expect, it, vi } from "vitest";
 import { box } from "../testStore";
 import { ReadOnlyMap } from "./ReadOnlyMap";
 import type { InternetSession } from "./types";
+import { key } from "./keyPressForTests";
+import type { KeyPress } from "./viewerController";
 import { host, root, setUpTestRoot } from "../testRoot";
 
 setUpTestRoot();
@@ -42,19 +44,25 @@ const session = {
 } as unknown as InternetSession;
 
 const zoomShown = () => host.querySelector(".vt-internet-map-zoom")!.textContent;
-const press = (code: string, extra: KeyboardEventInit = {}) =>
-  act(() =>
-    host
-      .querySelector(".vt-internet-map-view")!
-      .dispatchEvent(new KeyboardEvent("keydown", { code, bubbles: true, ...extra })),
-  );
+// The viewer's one key listener hands the open map the keys typed on it, as `press` does here.
+let mapKeys: ((key: KeyPress) => boolean) | null = null;
+const keys = {
+  takeMapKeys(handler: (key: KeyPress) => boolean) {
+    mapKeys = handler;
+    return () => (mapKeys = null);
+  },
+};
+const press = (code: string, extra: Partial<KeyPress> = {}) =>
+  act(() => {
+    mapKeys?.(key(code, extra));
+  });
 
 it("zooms from 75% in quarter steps between 25% and 250%, by keys and buttons", () => {
-  act(() => root.render(<ReadOnlyMap session={session} pose={null} labelsEnabled onClose={() => {}} />));
+  act(() => root.render(<ReadOnlyMap session={session} pose={null} labelsEnabled onClose={() => {}} keys={keys} />));
   expect(zoomShown()).toBe("75%");
   for (let i = 0; i < 12; i += 1) press("Equal");
   expect(zoomShown()).toBe("250%");
-  press("Minus", { shiftKey: true });
+  press("Minus", { shift: true });
   expect(zoomShown()).toBe("250%");
   const out = host.querySelector<HTMLButtonElement>('button[aria-label="onlineFloorPlan.zoomFloorPlanOut"]')!;
   for (let i = 0; i < 12; i += 1) act(() => out.click());
@@ -64,12 +72,18 @@ it("zooms from 75% in quarter steps between 25% and 250%, by keys and buttons", 
 
 it("marks the internet door as a portal with its label, and nothing answers a press", () => {
   const close = vi.fn();
-  act(() => root.render(<ReadOnlyMap session={session} pose={{ x: 1, z: 1, yaw: 0 }} labelsEnabled onClose={close} />));
+  act(() =>
+    root.render(
+      <ReadOnlyMap session={session} pose={{ x: 1, z: 1, yaw: 0 }} labelsEnabled onClose={close} keys={keys} />,
+    ),
+  );
   expect(host.querySelector('[data-segment="door"]')!.classList.contains("vt-plan-portal")).toBe(true);
   expect(host.querySelector('[data-door-label="door"]')!.getAttribute("aria-label")).toBe("Next world");
   expect(host.querySelector("svg")!.getAttribute("data-editable")).toBe("false");
   act(() => host.querySelector('[data-segment="door"]')!.dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
   expect(close).not.toHaveBeenCalled();
-  act(() => root.render(<ReadOnlyMap session={session} pose={null} labelsEnabled={false} onClose={close} />));
+  act(() =>
+    root.render(<ReadOnlyMap session={session} pose={null} labelsEnabled={false} onClose={close} keys={keys} />),
+  );
   expect(host.querySelector('[data-door-label="door"]')).toBeNull();
 });

@@ -10,6 +10,7 @@ import { CELL_UNITS } from "../plan/planShapes";
 import "../plan/plan.css";
 import type { PlayerPose } from "../room/types";
 import type { InternetSession } from "./types";
+import type { InternetViewerController, KeyPress } from "./viewerController";
 import { MAP_ZOOM, stepMapZoom } from "./viewerRules";
 
 const SCROLL_STEP_PX = 64;
@@ -19,9 +20,18 @@ export interface ReadOnlyMapProps {
   pose: PlayerPose | null;
   labelsEnabled: boolean;
   onClose(): void;
+  /** The viewer's one key listener, which hands the map its keys while it is open. */
+  keys: Pick<InternetViewerController, "takeMapKeys">;
 }
 
-export function ReadOnlyMap({ session, pose, labelsEnabled, onClose }: ReadOnlyMapProps) {
+const SCROLL: Readonly<Record<string, [number, number]>> = {
+  ArrowLeft: [-SCROLL_STEP_PX, 0],
+  ArrowRight: [SCROLL_STEP_PX, 0],
+  ArrowUp: [0, -SCROLL_STEP_PX],
+  ArrowDown: [0, SCROLL_STEP_PX],
+};
+
+export function ReadOnlyMap({ session, pose, labelsEnabled, onClose, keys }: ReadOnlyMapProps) {
   const { t } = useTexts();
   const [zoom, setZoom] = useState<number>(MAP_ZOOM.initial);
   const scroller = useRef<HTMLDivElement>(null);
@@ -43,26 +53,23 @@ export function ReadOnlyMap({ session, pose, labelsEnabled, onClose }: ReadOnlyM
     view.scrollTop = Math.max(0, player.z * scale - view.clientHeight / 2);
   }, [zoom, player?.x, player?.z]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  const onKeyDown = (event: React.KeyboardEvent) => {
-    const view = scroller.current;
-    if (event.ctrlKey || event.metaKey) return;
-    const scroll: Record<string, [number, number]> = {
-      ArrowLeft: [-SCROLL_STEP_PX, 0],
-      ArrowRight: [SCROLL_STEP_PX, 0],
-      ArrowUp: [0, -SCROLL_STEP_PX],
-      ArrowDown: [0, SCROLL_STEP_PX],
-    };
-    if (!event.shiftKey && isKeyOf("viewer", "mapZoomOut", event.code)) {
-      setZoom((z) => stepMapZoom(z, -1));
-    } else if (!event.shiftKey && isKeyOf("viewer", "mapZoomIn", event.code)) {
-      setZoom((z) => stepMapZoom(z, 1));
-    } else if (isKeyOf("viewer", "mapScroll", event.code) && scroll[event.code] && view) {
-      view.scrollLeft += scroll[event.code]![0];
-      view.scrollTop += scroll[event.code]![1];
-    } else return;
-    event.preventDefault();
-    event.stopPropagation();
-  };
+  // The zoom and scroll keys, typed on the map (the focus inside it).
+  const map = useRef<HTMLElement>(null);
+  useEffect(
+    () =>
+      keys.takeMapKeys((key: KeyPress) => {
+        const view = scroller.current;
+        if (key.ctrl || key.meta || !map.current?.contains(document.activeElement)) return false;
+        if (!key.shift && isKeyOf("viewer", "mapZoomOut", key.code)) setZoom((z) => stepMapZoom(z, -1));
+        else if (!key.shift && isKeyOf("viewer", "mapZoomIn", key.code)) setZoom((z) => stepMapZoom(z, 1));
+        else if (isKeyOf("viewer", "mapScroll", key.code) && SCROLL[key.code] && view) {
+          view.scrollLeft += SCROLL[key.code]![0];
+          view.scrollTop += SCROLL[key.code]![1];
+        } else return false;
+        return true;
+      }),
+    [keys],
+  );
 
   return (
     <div className="vt-dialog-backdrop vt-internet-map-backdrop">
@@ -71,7 +78,7 @@ export function ReadOnlyMap({ session, pose, labelsEnabled, onClose }: ReadOnlyM
         role="dialog"
         aria-modal="true"
         aria-label={t("onlineFloorPlan.readOnlyFloorPlan")}
-        onKeyDown={onKeyDown}
+        ref={map}
       >
         <header className="vt-help-head">
           <div>

@@ -61,6 +61,7 @@ export function ViewerOverlays({
           pose={state.mapPose}
           labelsEnabled={preferences.graphics?.labelsEnabled ?? true}
           onClose={closePanel}
+          keys={controller}
         />
       )}
       {state.panel === "settings" && (

@@ -7,8 +7,8 @@ import {
   INACTIVE_POSTER,
   InternetViewerController,
   NO_PUBLIC_CONTENT,
-  type KeyPress,
 } from "./viewerController";
+import { key } from "./keyPressForTests";
 
 interface Pending {
   args: Record<string, unknown>;
@@ -111,18 +111,6 @@ async function showing(first: InternetSession) {
   await flush();
   return setup;
 }
-
-const key = (code: string, extra: Partial<KeyPress> = {}): KeyPress => ({
-  code,
-  shift: false,
-  ctrl: false,
-  alt: false,
-  meta: false,
-  repeat: false,
-  inTextField: false,
-  handled: false,
-  ...extra,
-});
 
 describe("loading and cancelling", () => {
   it("shows its load under way from the start, not a blocked world it has not tried", () => {

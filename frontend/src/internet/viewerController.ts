@@ -657,10 +657,24 @@ export class InternetViewerController {
     this.streamChunks(pose);
   }
 
-  /** The folder keyboard, panel keys, Escape, T and Enter on a selected box; true when the key was taken. */
+  /** The folder keyboard, panel keys, Escape, the map's keys, T and Enter on a selected box; true when the
+   *  key was taken. */
   handleKey(key: KeyPress): boolean {
     if (key.handled) return false;
-    return this.folderKey(key) || this.panelKey(key) || this.escapeKey(key) || this.roomKey(key);
+    return this.folderKey(key) || this.panelKey(key) || this.escapeKey(key) || this.mapKey(key) || this.roomKey(key);
+  }
+
+  private mapKeys: ((key: KeyPress) => boolean) | null = null;
+  /** The open read-only map's zoom and scroll keys come to `handler`; answers the way to stop. */
+  takeMapKeys(handler: (key: KeyPress) => boolean): () => void {
+    this.mapKeys = handler;
+    return () => {
+      if (this.mapKeys === handler) this.mapKeys = null;
+    };
+  }
+
+  private mapKey(key: KeyPress): boolean {
+    return this.state.panel === "map" && this.mapKeys !== null && this.mapKeys(key);
   }
 
   private folderKey(key: KeyPress): boolean {

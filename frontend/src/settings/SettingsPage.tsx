@@ -6,7 +6,6 @@ import "../client/screenTexts";
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 
-import { isKeyOf } from "../common/keyTable";
 import { useTexts } from "../common/texts";
 import type { InterfaceStore } from "../store/interfaceState";
 import { AboutCard } from "./AboutCard";
@@ -40,17 +39,6 @@ export default function SettingsPage({ store, onClose, presence }: SettingsPageP
   const busy = state.busyId !== null;
   const back = useRef<HTMLButtonElement>(null);
   useEffect(() => back.current?.focus(), []);
-
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (isKeyOf("view", "close", event.code) && !event.defaultPrevented) {
-        event.preventDefault();
-        onClose();
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
 
   return (
     <div

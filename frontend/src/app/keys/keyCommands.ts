@@ -130,6 +130,7 @@ export function keyCommands(
         exitLookMode();
         return dispatch({ type: "togglePanel", panel: action.panel });
       case "closeWorldSelector":
+      case "closePage":
         return dispatch({ type: "closePanel" });
       case "undo":
         if (!s.undoStatus.canUndo) return notify("app.nothingToUndo");

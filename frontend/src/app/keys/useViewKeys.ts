@@ -210,6 +210,8 @@ export function useViewKeys({
           void organize(intoBox ? "box" : "cabinet");
         } else if (isKeyOf("view", "close", event.code)) dispatch({ type: "clearCleanup" });
       }
+      // A card's own keys, once nothing above took the key.
+      if (!event.defaultPrevented && cardKeys.loaded?.cardKeyTaken(event)) take(event);
     };
     const stopKeys = listenToKeys(window, onKey, { capture: true });
     return () => {

@@ -10,6 +10,7 @@ import { isLookModeActive } from "../lookMode";
 import { useRenderScheduler } from "../sceneSettings";
 import { normaliseTurns, surfaceCellOf } from "../spatialSurfaces";
 import { surfaceMoveTarget, type SurfaceMoveTarget } from "../surfaceMove";
+import { takeCarryKeys } from "./carryKeys";
 import { dropBlockerDistance, pickAt, pointerNdc, rayAt } from "./picking";
 import { SurfacePreview } from "./SurfacePreview";
 import type { SurfacesProps } from "./surfaceTypes";
@@ -178,17 +179,18 @@ export function SurfaceMoves({ surfaces, world, busy, callbacks }: SurfacesProps
         latest.current.callbacks.onFocusWorkspaceItem?.(id);
       }
     };
+    // R turns, Escape ends the move; they and T (the entry teleport waits until the screen is placed)
+    // go no further.
     const onKeyDown = (event: KeyboardEvent) => {
       const s = session.current;
-      if (!s?.active) return;
+      if (!s?.active) return false;
       if (isKeyOf("carry", "turn", event.code)) {
         s.turns = normaliseTurns(s.turns - 1);
         refresh();
       } else if (isKeyOf("carry", "cancel", event.code)) end();
-      // The entry teleport waits until the surface is placed.
-      else if (!isKeyOf("view", "teleportToEntry", event.code)) return;
+      else if (!isKeyOf("view", "teleportToEntry", event.code)) return false;
       event.preventDefault();
-      event.stopImmediatePropagation();
+      return true;
     };
     const onWheel = (event: WheelEvent) => {
       const s = session.current;
@@ -205,7 +207,7 @@ export function SurfaceMoves({ surfaces, world, busy, callbacks }: SurfacesProps
     window.addEventListener("pointerdown", onPointerDown, true);
     window.addEventListener("pointermove", onPointerMove, true);
     window.addEventListener("pointerup", onPointerUp, true);
-    window.addEventListener("keydown", onKeyDown, true);
+    const stopKeys = takeCarryKeys(onKeyDown);
     window.addEventListener("wheel", onWheel, { capture: true, passive: false });
     return () => {
       window.removeEventListener(INTERFACE_EVENTS.spatialSurfaceMoveRequest, onMoveRequest);
@@ -213,7 +215,7 @@ export function SurfaceMoves({ surfaces, world, busy, callbacks }: SurfacesProps
       window.removeEventListener("pointerdown", onPointerDown, true);
       window.removeEventListener("pointermove", onPointerMove, true);
       window.removeEventListener("pointerup", onPointerUp, true);
-      window.removeEventListener("keydown", onKeyDown, true);
+      stopKeys();
       window.removeEventListener("wheel", onWheel, true);
       end();
     };

@@ -13,6 +13,7 @@ import { supportsOthers } from "../placement";
 import type { RenderActivityScheduler } from "../renderScheduler";
 import type { CarryingProps } from "./carryProps";
 import type { CarrySession, CarryShown } from "./carrySession";
+import { takeCarryKeys } from "./carryKeys";
 import { pickAt, pointerNdc } from "./picking";
 
 /** Less movement than this between press and release is a click, not a drag. */
@@ -155,8 +156,9 @@ export function useCarryInput(
       session.turns = normaliseQuarterTurns(session.turns + delta);
       scheduler.requestRender();
     };
+    // R turns, Escape puts down; the key goes on to the room.
     const onKeyDown = (event: KeyboardEvent) => {
-      if (!carrying() || event.repeat) return;
+      if (!carrying() || event.repeat) return false;
       // A poster's box comes back as it stood; there is nothing to turn.
       if (
         isKeyOf("carry", "turn", event.code) &&
@@ -170,6 +172,7 @@ export function useCarryInput(
       } else if (isKeyOf("carry", "cancel", event.code)) {
         finish();
       }
+      return false;
     };
     const onWheel = (event: WheelEvent) => {
       if (!carrying() || event.deltaY === 0 || session.dragPosterId) return;
@@ -181,13 +184,13 @@ export function useCarryInput(
     canvas.addEventListener("pointermove", onPointerMove);
     canvas.addEventListener("pointerup", onPointerUp);
     canvas.addEventListener("wheel", onWheel, { capture: true, passive: false });
-    window.addEventListener("keydown", onKeyDown);
+    const stopKeys = takeCarryKeys(onKeyDown);
     return () => {
       canvas.removeEventListener("pointerdown", onPointerDown);
       canvas.removeEventListener("pointermove", onPointerMove);
       canvas.removeEventListener("pointerup", onPointerUp);
       canvas.removeEventListener("wheel", onWheel, { capture: true });
-      window.removeEventListener("keydown", onKeyDown);
+      stopKeys();
     };
   }, [canvas, scheduler, scene, camera, latest, session, shown]);
 }
