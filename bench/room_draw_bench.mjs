@@ -4,9 +4,11 @@
 // the default world "My room", then the same world with a folder box of 500 files unpacked one layer (the
 // player 3 m before their nearest row). Per page and round:
 // - the browser's CPU time per drawn frame over the turn (SwiftShader draws on the CPU: the work of a frame);
+//   beside it the renderer process's share (the page's own script and its WebGL calls; the rest is the GPU process);
 // - the WebGL draw calls of the turn's first 5 drawn frames, per frame, in all (shadow maps included) and
 //   into the view alone. Both pages turn by the look speed × the frame time held to at most 0.05 s, so
 //   below 20 frames a second those frames look through the same angles (about 26° from the stored pose).
+//   Over the whole turn: how many frames drew the shadow maps, and the maps' calls a frame.
 // REFERENCES="name=binary,…" measures other builds of the program (an older commit's) in the same rounds,
 // each on its own data. Rounds rotate which page goes first.
 // Goals: CPU per drawn frame ≤ 1.1× the anchor's; draw calls ≤ 1.1× the anchor's in the 500-box world.
@@ -77,18 +79,29 @@ async function open(which) {
 }
 
 async function measureWorld(name) {
-  const figures = Object.fromEntries(pages.map((which) => [which, { fps: [], cpu: [], calls: [], view: [] }]));
+  const figures = Object.fromEntries(
+    pages.map((which) => [which, { fps: [], cpu: [], page: [], calls: [], view: [] }]),
+  );
   for (let round = 0; round < ROUNDS; round += 1) {
     const order = pages.map((_, i) => pages[(i + round) % pages.length]);
     const line = [];
     for (const which of order) {
       const page = await open(which);
-      const processes = [...browser.processes("--type=gpu-process"), ...browser.processes("--type=renderer")];
+      const renderers = browser.processes("--type=renderer");
+      const processes = [...browser.processes("--type=gpu-process"), ...renderers];
       const drawn = () => page.evaluate(() => document.getElementById("vantarel-scene").drawnFrames);
       const counted = () => page.evaluate(() => window.__drawnFrameCalls.length);
-      const before = { cpu: cpuMilliseconds(processes), frames: await drawn(), counted: await counted() };
+      const before = {
+        cpu: cpuMilliseconds(processes),
+        page: cpuMilliseconds(renderers),
+        frames: await drawn(),
+        counted: await counted(),
+      };
       const fps = await turningFrames(page, SECONDS, { look: false });
-      const cpu = (cpuMilliseconds(processes) - before.cpu) / Math.max(1, (await drawn()) - before.frames);
+      const frames = Math.max(1, (await drawn()) - before.frames);
+      const cpu = (cpuMilliseconds(processes) - before.cpu) / frames;
+      // The page's own share: its script, the three.js calls and their encoding, in the renderer process.
+      const pageCpu = (cpuMilliseconds(renderers) - before.page) / frames;
       const calls = await page.evaluate(
         ({ from, count }) => {
           const frames = window.__drawnFrameCalls.slice(from, from + count);
@@ -97,6 +110,12 @@ async function measureWorld(name) {
             all: sum((frame) => frame.view + frame.maps),
             view: sum((frame) => frame.view),
             frames: frames.length,
+            // Over the whole turn: the frames that drew shadow maps, and the maps' calls a frame.
+            turnFrames: window.__drawnFrameCalls.length - from,
+            withMaps: window.__drawnFrameCalls.slice(from).filter((frame) => frame.maps > 0).length,
+            turnMaps:
+              window.__drawnFrameCalls.slice(from).reduce((total, frame) => total + frame.maps, 0) /
+              Math.max(1, window.__drawnFrameCalls.length - from),
           };
         },
         { from: before.counted, count: COUNTED_FRAMES },
@@ -104,11 +123,13 @@ async function measureWorld(name) {
       if (which !== "anchor") await page.keyboard.press("Escape");
       figures[which].fps.push(fps);
       figures[which].cpu.push(cpu);
+      figures[which].page.push(pageCpu);
       figures[which].calls.push(calls.all);
       figures[which].view.push(calls.view);
       line.push(
-        `${which} ${fps.toFixed(1)} fps ${cpu.toFixed(0)} ms ${calls.all.toFixed(1)} calls ` +
-          `(${calls.view.toFixed(1)} view, ${calls.frames} frames)`,
+        `${which} ${fps.toFixed(1)} fps ${cpu.toFixed(0)} ms (renderer ${pageCpu.toFixed(1)}) ${calls.all.toFixed(1)} calls ` +
+          `(${calls.view.toFixed(1)} view, ${calls.frames} frames; turn: maps in ${calls.withMaps}/${calls.turnFrames} frames, ` +
+          `${calls.turnMaps.toFixed(1)} map calls a frame)`,
       );
       await page.close();
     }
@@ -116,15 +137,17 @@ async function measureWorld(name) {
   }
   const anchor = figures.anchor;
   for (const which of pages) {
-    const { fps, cpu, calls, view } = figures[which];
+    const { fps, cpu, page, calls, view } = figures[which];
     const ratios =
       which === "anchor"
         ? ""
-        : `; ÷ anchor: CPU ${(median(cpu) / median(anchor.cpu)).toFixed(2)}, ` +
+        : `; ÷ anchor: CPU ${(median(cpu) / median(anchor.cpu)).toFixed(2)} ` +
+          `(renderer ${(median(page) / median(anchor.page)).toFixed(2)}), ` +
           `draw calls ${(median(calls) / median(anchor.calls)).toFixed(2)} (view ${(median(view) / median(anchor.view)).toFixed(2)})`;
     console.log(
       `${name} ${which}: ${median(fps).toFixed(1)} fps, browser CPU ${median(cpu).toFixed(0)} ms per drawn frame ` +
-        `[${cpu.map((v) => v.toFixed(0)).join(", ")}], ${median(calls).toFixed(1)} draw calls per frame, ` +
+        `[${cpu.map((v) => v.toFixed(0)).join(", ")}] (renderer ${median(page).toFixed(1)} ms ` +
+        `[${page.map((v) => v.toFixed(1)).join(", ")}]), ${median(calls).toFixed(1)} draw calls per frame, ` +
         `${median(view).toFixed(1)} into the view${ratios}`,
     );
   }

@@ -1,10 +1,11 @@
 // The room full-window with the crosshair and the name of what it rests on over it; loaded on demand, with
 // the 3D engine.
 
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { translate } from "../client";
 import { afterFirstRoomFrame } from "../common/afterFirstFrame";
 import { codeOnDemand } from "../common/deferredCalls";
+import { useSourceValue, valueSource, type ValueSource } from "../common/valueSource";
 import type { GraphicsFitter } from "../room/graphicsFit";
 import { DEFAULT_GRAPHICS } from "../room/graphicsPresets";
 import type { RoomPreferences, RoomSceneProps, RoomWorldView } from "../room";
@@ -100,25 +101,8 @@ const DEFAULT_PREFERENCES: Omit<RoomPreferences, "graphics"> = {
 
 /** The name under the crosshair, kept apart from the view's state: it changes several times a second while
  *  the player looks across boxes, and only the status line should draw again then, not the room. */
-function crosshairNameSource() {
-  let name: string | null = null;
-  const listeners = new Set<() => void>();
-  return {
-    get: () => name,
-    set: (next: string | null) => {
-      if (next === name) return;
-      name = next;
-      for (const listener of listeners) listener();
-    },
-    subscribe: (listener: () => void) => {
-      listeners.add(listener);
-      return () => void listeners.delete(listener);
-    },
-  };
-}
-
-function CrosshairStatus({ source }: { source: ReturnType<typeof crosshairNameSource> }) {
-  const name = useSyncExternalStore(source.subscribe, source.get);
+function CrosshairStatus({ source }: { source: ValueSource<string | null> }) {
+  const name = useSourceValue(source);
   return (
     <div className="vt-status" aria-live="polite" title={name ?? undefined}>
       {name ?? ""}
@@ -174,7 +158,7 @@ function useGraphicsFit(preferences: PreferencesDto | null, fit: RoomStageProps[
 }
 
 export default function RoomStage(props: RoomStageProps) {
-  const crosshair = useMemo(crosshairNameSource, []);
+  const crosshair = useMemo(() => valueSource<string | null>(null), []);
   const timing = useGraphicsFit(props.preferences, props.onFitGraphics);
   const world: RoomWorldView = { room: props.room, boxes: props.boxes, floorPlan: props.floorPlan };
   const preferences: RoomPreferences = { ...DEFAULT_PREFERENCES, graphics: DEFAULT_GRAPHICS, ...props.preferences };

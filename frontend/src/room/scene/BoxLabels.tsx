@@ -2,6 +2,7 @@
 // kind above it; a moving box and the return portal carry none.
 
 import { translate } from "../../client";
+import { useTexts } from "../../common/texts";
 import { boxLook, fileKindLabelKey, fileKindOf, folderBoxTitle } from "../boxAppearance";
 import { boxExtent } from "../geometry";
 import type { RoomBox } from "../types";
@@ -31,6 +32,8 @@ export function BoxLabels({
   gridWidth: number;
   gridDepth: number;
 }) {
+  // The room draws the names again only when their inputs change; the language is one of them.
+  useTexts();
   return boxes.map((box) => {
     const look = boxLook({
       moving: movingIds.has(box.id),

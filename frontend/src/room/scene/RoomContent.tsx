@@ -3,6 +3,7 @@
 // the walker with its shadow; the room's own state (what is dragged, hovered and aimed at) lives here.
 
 import { memo, useMemo, useState } from "react";
+import { useSourceValue, valueSource, type ValueSource } from "../../common/valueSource";
 import type { DraggablePoster, EntryDrag } from "../carrying";
 import type { RoomSceneProps } from "../roomSceneProps";
 import { useGraphics } from "../sceneSettings";
@@ -36,6 +37,17 @@ import { WallPosters } from "./WallPosters";
 // The boxes and containers redraw only when their own inputs change.
 const MemoBoxInstances = memo(BoxInstances);
 const MemoContainerInstances = memo(ContainerInstances);
+// The names, hundreds of components in a full room, likewise.
+const MemoBoxLabels = memo(BoxLabels);
+
+/** The boxes with the one under the crosshair emphasised. That box changes several times a second while the
+ *  walker turns across boxes; only the boxes draw again then, not the whole room with its names. */
+const AimedBoxInstances = memo(function AimedBoxInstances({
+  aimed,
+  ...props
+}: Omit<Parameters<typeof BoxInstances>[0], "hoveredId"> & { aimed: ValueSource<string | null> }) {
+  return <MemoBoxInstances {...props} hoveredId={useSourceValue(aimed)} />;
+});
 
 const NO_SURFACES: readonly RoomSurface[] = [];
 
@@ -71,7 +83,7 @@ export function RoomContent(
   const [dragBoxId, setDragBoxId] = useState<string | null>(null);
   const [dragCabinetId, setDragCabinetId] = useState<string | null>(null);
   const [entryDrag, setEntryDrag] = useState<EntryDrag | null>(null);
-  const [hoveredBoxId, setHoveredBoxId] = useState<string | null>(null);
+  const aimedBox = useMemo(() => valueSource<string | null>(null), []);
   const [moveTargetId, setMoveTargetId] = useState<string | null>(null);
   const returnPortalId = props.returnPortalId ?? null;
   const { movingIds, standingBoxes, returnPortalBox, movingBoxes, drawnContainers } = useMovingObjects({
@@ -133,12 +145,12 @@ export function RoomContent(
         levels={light.levels}
         shadowInvalidation={shadowInvalidation}
       />
-      <MemoBoxInstances
+      <AimedBoxInstances
         boxes={standingBoxes}
         gridWidth={gridWidth}
         gridDepth={gridDepth}
         selectedId={props.selectedId ?? null}
-        hoveredId={hoveredBoxId}
+        aimed={aimedBox}
         moveTargetId={moveTargetId}
         busyId={props.busyId ?? null}
         cleanupIds={cleanupIds}
@@ -240,7 +252,7 @@ export function RoomContent(
         onCarryComplete={props.onCarryComplete}
       />
       {graphics.labelsEnabled && (
-        <BoxLabels
+        <MemoBoxLabels
           boxes={drawnBoxes}
           movingIds={movingIds}
           busyId={props.busyId}
@@ -291,7 +303,7 @@ export function RoomContent(
         selectedId={props.selectedId ?? null}
         returnPortalId={returnPortalId}
         boxSpheres={boxSpheres}
-        onCrosshairBoxChange={setHoveredBoxId}
+        onCrosshairBoxChange={aimedBox.set}
         carrying={Boolean(props.carryBoxId || props.carryCabinetId)}
         placementWorld={placementWorld}
         cleanupSelection={(props.cleanupSelectedIds?.length ?? 0) > 0}
