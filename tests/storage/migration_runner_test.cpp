@@ -43,7 +43,7 @@ TEST(VersionCheck, NewEmptyAndCurrentDatabasesPass) {
     EXPECT_TRUE(check_schema_version(*pool));
     EXPECT_TRUE(run_migrations(*pool));
     EXPECT_EQ(one(*pool, "SELECT count(*), min(version), max(version), min(success) FROM schema_migrations"),
-              "55|1|55|1");
+              "54|1|54|1");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM schema_migrations WHERE execution_time < 0 OR length(checksum) <> 48"),
               "0");
     // Nothing left to run: a second pass changes nothing.
@@ -59,7 +59,7 @@ TEST(VersionCheck, NewerDatabaseIsRefusedAndLeftAsItWas) {
         auto pool = fresh_database(dir);
         exec_ok(*pool,
                 "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
-                "VALUES (56, 'from the future', 1, zeroblob(48), 1); PRAGMA wal_checkpoint(TRUNCATE);");
+                "VALUES (55, 'from the future', 1, zeroblob(48), 1); PRAGMA wal_checkpoint(TRUNCATE);");
     }
     const std::string before = file_bytes(dir / "vantarel.sqlite3");
     auto pool = open_pool(dir / "vantarel.sqlite3");
@@ -80,7 +80,7 @@ TEST(MigrationRunner, RefusesModifiedMissingAndPartialMigrations) {
         {"modified", "UPDATE schema_migrations SET checksum = zeroblob(48) WHERE version = 17",
          "migration 17 was previously applied but has been modified"},
         {"missing",
-         "DELETE FROM schema_migrations WHERE version = 55; "
+         "DELETE FROM schema_migrations WHERE version = 54; "
          "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
          "VALUES (0, 'unknown', 1, zeroblob(48), 1)",
          "migration 0 was previously applied but is missing in the resolved migrations"},
@@ -117,7 +117,7 @@ TEST(MigrationRunner, FailingMigrationRollsBackAndIsRetried) {
     EXPECT_EQ(failed.error().kind(), ErrorKind::Migration);
     EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "2");
     EXPECT_TRUE(run_migrations(*pool));
-    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "55");
+    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "54");
 }
 
 // A process that dies in the middle of a migration leaves a hot write-ahead log with an uncommitted
@@ -151,7 +151,7 @@ TEST(MigrationRunner, CrashDuringAMigrationIsFinishedAtTheNextStart) {
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM sqlite_master WHERE name = 'portable_workspace_identity'"), "0");
     ASSERT_TRUE(check_schema_version(*pool));
     ASSERT_TRUE(run_migrations(*pool));
-    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "55");
+    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "54");
     EXPECT_EQ(rows(*pool, "SELECT entity_kind, entity_id FROM portable_workspace_outbox ORDER BY id"),
               (std::vector<std::string>{"preferences|1", "room|r"}));
 }

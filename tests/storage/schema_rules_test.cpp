@@ -298,14 +298,9 @@ TEST_F(SchemaRules, ConstraintsRefuseOutOfRangeRows) {
          false},
         {"live alias without payload",
          "INSERT INTO portable_source_aliases (alias_source_id, updated_at) VALUES ('x', 1)", true},
-        {"two pending publications under one sequence",
-         "INSERT INTO portable_pending_publication VALUES (1, 1, printf('%.36c', 'o'), '{}', zeroblob(32), '{}', 1), "
-         "(2, 1, printf('%.36c', 'p'), '{}', zeroblob(32), '{}', 1)",
+        {"second pending publication",
+         "INSERT INTO portable_pending_publication VALUES (2, 1, printf('%.36c', 'o'), '{}', zeroblob(32), '{}', 1)",
          false},
-        {"pending publications of a batch",
-         "INSERT INTO portable_pending_publication VALUES (1, 1, printf('%.36c', 'o'), '{}', zeroblob(32), '{}', 1), "
-         "(2, 2, printf('%.36c', 'p'), '{}', zeroblob(32), '{}', 1)",
-         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,5 @@
 #include "portable/sync/change_publication.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <memory>
@@ -98,32 +97,25 @@ Result<std::optional<json::Document>> payload_of(Connection& connection, EntityP
     return reader.read(entry.entity_kind, entry.entity_id);
 }
 
-// Every stored pending envelope, lowest sequence first, each checked as it was when it was stored.
-Result<std::vector<PendingPublication>> stored_pending(storage::DatabasePool& pool,
-                                                       const ActiveWorkspaceLayout& workspace) {
+Result<std::optional<PendingPublication>> stored_pending(storage::DatabasePool& pool,
+                                                         const ActiveWorkspaceLayout& workspace) {
     return storage::run_in_deferred_transaction(
-        pool, [&](Connection& connection) -> Result<std::vector<PendingPublication>> {
-            std::vector<PendingPublication> stored;
-            for (const auto& row : VANTAREL_TRY(storage::read_pending_publications(connection))) {
-                auto envelope = ws::read_strict_text<ws::ChangeEnvelope>(row.envelope_json);
-                if (!envelope) return fail(ErrorKind::InvalidWorkspaceMetadata);
-                auto generations = ws::parse_outbox_generations_json(row.outbox_generations_json);
-                if (!generations) return fail(ErrorKind::InvalidWorkspaceMetadata);
-                RecordSeal seal = VANTAREL_TRY(seal_of(*envelope));
-                VANTAREL_TRY(validate_change_envelope(*envelope, workspace.workspace_id, seal.digest));
-                stored.push_back(PendingPublication{std::move(*envelope), std::move(*generations), std::move(seal),
-                                                    std::nullopt, {}, {}});
-            }
-            return stored;
+        pool, [&](Connection& connection) -> Result<std::optional<PendingPublication>> {
+            const auto row = VANTAREL_TRY(storage::read_pending_publication(connection));
+            if (!row) return std::optional<PendingPublication>();
+            auto envelope = ws::read_strict_text<ws::ChangeEnvelope>(row->envelope_json);
+            if (!envelope) return fail(ErrorKind::InvalidWorkspaceMetadata);
+            auto generations = ws::parse_outbox_generations_json(row->outbox_generations_json);
+            if (!generations) return fail(ErrorKind::InvalidWorkspaceMetadata);
+            RecordSeal seal = VANTAREL_TRY(seal_of(*envelope));
+            VANTAREL_TRY(validate_change_envelope(*envelope, workspace.workspace_id, seal.digest));
+            return std::optional<PendingPublication>(PendingPublication{
+                std::move(*envelope), std::move(*generations), std::move(seal), std::nullopt, {}, {}});
         });
 }
 
-// The next envelope of the outbox rows after `after_position` (those before it are packed already),
-// stored as pending with the sequence and Lamport clock it takes.
-Result<std::optional<PendingPublication>> build_new(Connection& connection, const ActiveWorkspaceLayout& workspace,
-                                                    std::int64_t after_position = 0) {
-    std::vector<OutboxEntry> entries =
-        VANTAREL_TRY(read_outbox_entries(connection, kMaxMutationsPerEnvelope, after_position));
+Result<std::optional<PendingPublication>> build_new(Connection& connection, const ActiveWorkspaceLayout& workspace) {
+    std::vector<OutboxEntry> entries = VANTAREL_TRY(read_outbox_entries(connection, kMaxMutationsPerEnvelope));
     if (entries.empty()) return std::optional<PendingPublication>();
 
     PendingPublication pending;
@@ -338,56 +330,8 @@ Result<void> retire_published(Connection& connection, const PendingPublication& 
         VANTAREL_TRY(record_own_box_intent(intents, envelope, *clock_json, mutation, payload_json));
     }
     VANTAREL_TRY(retire_outbox_entries(connection, pending.generations, pending.last_queue_position));
-    VANTAREL_TRY(storage::drop_pending_publication(connection, static_cast<std::int64_t>(envelope.sequence)));
+    VANTAREL_TRY(storage::drop_pending_publication(connection));
     VANTAREL_TRY(advance_device_clock(connection, envelope));
-    return {};
-}
-
-// Builds up to `count` envelopes one after the other, each from the outbox rows after the one before it,
-// each stored as pending under the next sequence. An envelope that cannot be built is left out with its
-// reservation, the ones before it stay, and its failure is handed back in `unbuilt`: the transaction
-// around it (which may retire the batch before) commits all the same.
-Result<std::vector<PendingPublication>> build_batch(Connection& connection, const ActiveWorkspaceLayout& workspace,
-                                                    int count, std::optional<CoreError>& unbuilt) {
-    std::vector<PendingPublication> batch;
-    std::int64_t after_position = 0;
-    while (static_cast<int>(batch.size()) < count) {
-        VANTAREL_TRY(storage::sql(connection.execute_kept("SAVEPOINT next_envelope")));
-        auto built = build_new(connection, workspace, after_position);
-        if (!built) VANTAREL_TRY(storage::sql(connection.execute_kept("ROLLBACK TO next_envelope")));
-        VANTAREL_TRY(storage::sql(connection.execute_kept("RELEASE next_envelope")));
-        if (!built) {
-            unbuilt = std::move(built).error();
-            break;
-        }
-        if (!*built) break;
-        // A fresh envelope knows the last row it packed; the next one starts after it.
-        after_position = *(*built)->last_queue_position;
-        batch.push_back(std::move(**built));
-    }
-    return batch;
-}
-
-// Writes or confirms the batch's files in sequence order, stopping at the first that fails.
-struct BatchFiles {
-    std::size_t in_place = 0;
-    std::optional<CoreError> failure;
-};
-BatchFiles write_batch_files(const ActiveWorkspaceLayout& workspace, const std::vector<PendingPublication>& batch) {
-    BatchFiles files;
-    for (const PendingPublication& pending : batch) {
-        if (auto written = confirm_or_write_file(workspace, pending); !written) {
-            files.failure = std::move(written).error();
-            return files;
-        }
-        ++files.in_place;
-        reached(PublicationStep::FileConfirmed);
-    }
-    return files;
-}
-
-Result<void> retire_all(Connection& connection, const std::vector<PendingPublication>& batch, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) VANTAREL_TRY(retire_published(connection, batch[i]));
     return {};
 }
 
@@ -395,8 +339,7 @@ Result<void> retire_all(Connection& connection, const std::vector<PendingPublica
 
 Result<std::optional<PendingPublication>> build_change_publication(storage::DatabasePool& pool,
                                                                    const ActiveWorkspaceLayout& workspace) {
-    std::vector<PendingPublication> stored = VANTAREL_TRY(stored_pending(pool, workspace));
-    if (!stored.empty()) return std::optional<PendingPublication>(std::move(stored.front()));
+    if (auto resumed = VANTAREL_TRY(stored_pending(pool, workspace))) return resumed;
     auto built = storage::run_in_immediate_transaction(
         pool, [&](Connection& connection) { return build_new(connection, workspace); });
     if (built && *built) reached(PublicationStep::PendingStored);
@@ -415,77 +358,53 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
 }
 
 Result<bool> complete_stored_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
-    const std::vector<PendingPublication> stored = VANTAREL_TRY(stored_pending(pool, workspace));
-    if (stored.empty()) return false;
-    BatchFiles files = write_batch_files(workspace, stored);
-    if (files.in_place > 0)
-        VANTAREL_TRY(storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
-            VANTAREL_TRY(retire_all(connection, stored, files.in_place));
-            reached(PublicationStep::BeforeCommit);
-            return {};
-        }));
-    if (files.failure) return Unexpected(std::move(*files.failure));
+    const std::optional<PendingPublication> pending = VANTAREL_TRY(stored_pending(pool, workspace));
+    if (!pending) return false;
+    VANTAREL_TRY(publish_pending_publication(pool, workspace, *pending));
     return true;
 }
 
 Result<PublicationOutcome> publish_local_changes(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
     PublicationOutcome out;
-    // A batch of envelopes is stored as pending in one transaction (each under its own sequence, before
-    // any of their files appears), their files are written, and one transaction retires them all and
-    // stores the next batch: two commits for a batch rather than one an envelope. A restart resumes
-    // every stored envelope of the batch with the file it would have written.
-    std::optional<CoreError> unbuilt;
-    std::vector<PendingPublication> batch = VANTAREL_TRY(stored_pending(pool, workspace));
-    if (batch.empty()) {
-        batch = VANTAREL_TRY(storage::run_in_immediate_transaction(
-            pool, [&](Connection& connection) { return build_batch(connection, workspace, kEnvelopesPerBatch, unbuilt); }));
-        if (batch.empty()) {
-            if (unbuilt) return Unexpected(std::move(*unbuilt));
-            out.drained = true;
-            return out;
-        }
-        reached(PublicationStep::PendingStored);
-    }
-    while (!batch.empty()) {
-        BatchFiles files = write_batch_files(workspace, batch);
-        if (files.failure) {
-            // The files already in place are retired; the rest of the batch stays pending.
-            if (files.in_place > 0) {
-                VANTAREL_TRY(storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
-                    VANTAREL_TRY(retire_all(connection, batch, files.in_place));
-                    reached(PublicationStep::BeforeCommit);
-                    return {};
-                }));
-                out.published += static_cast<std::uint32_t>(files.in_place);
-            }
-            if (files.failure->kind() != ErrorKind::PortableWorkspaceSequenceConflict)
-                return Unexpected(std::move(*files.failure));
+    std::optional<PendingPublication> pending = VANTAREL_TRY(build_change_publication(pool, workspace));
+    while (pending) {
+        if (auto written = confirm_or_write_file(workspace, *pending); !written) {
+            if (written.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict)
+                return Unexpected(std::move(written).error());
             out.sequence_conflict = true;
             return out;
         }
-        // The transaction that retires a batch also stores the next one as pending: the state it commits
-        // is the one the two transactions would leave one after the other, with the rows that both write
-        // (the pending rows' pages, the counters, the outbox's) logged once. A next batch that cannot be
-        // built leaves the retirement to commit alone, and its failure is reported after.
-        const auto published = out.published + static_cast<std::uint32_t>(batch.size());
-        const int room = kMaxEnvelopesPerCycle - static_cast<int>(published);
-        const bool more = room > 0;
+        reached(PublicationStep::FileConfirmed);
+        // The transaction that retires an envelope also stores the next one as pending: the state it
+        // commits is the one the two transactions would leave one after the other, with the rows that
+        // both write (the pending row's pages, the counters, the outbox's) logged once. A next envelope
+        // that cannot be built leaves the retirement to commit alone, and its failure is reported after.
+        const bool more = out.published + 1 < static_cast<std::uint32_t>(kMaxEnvelopesPerCycle);
+        std::optional<CoreError> unbuilt;
         auto next = storage::run_in_immediate_transaction(
-            pool, [&](Connection& connection) -> Result<std::vector<PendingPublication>> {
-                VANTAREL_TRY(retire_all(connection, batch, batch.size()));
+            pool, [&](Connection& connection) -> Result<std::optional<PendingPublication>> {
+                VANTAREL_TRY(retire_published(connection, *pending));
                 reached(PublicationStep::BeforeCommit);
-                if (!more || unbuilt) return std::vector<PendingPublication>();
-                return build_batch(connection, workspace, std::min(room, kEnvelopesPerBatch), unbuilt);
+                if (!more) return std::optional<PendingPublication>();
+                VANTAREL_TRY(storage::sql(connection.execute_kept("SAVEPOINT next_envelope")));
+                auto built = build_new(connection, workspace);
+                if (!built) {
+                    unbuilt = std::move(built).error();
+                    VANTAREL_TRY(storage::sql(connection.execute_kept("ROLLBACK TO next_envelope")));
+                }
+                VANTAREL_TRY(storage::sql(connection.execute_kept("RELEASE next_envelope")));
+                if (unbuilt) return std::optional<PendingPublication>();
+                return built;
             });
         if (!next) return Unexpected(std::move(next).error());
-        out.published = published;
+        ++out.published;
         if (unbuilt) return Unexpected(std::move(*unbuilt));
-        if (next->empty()) {
+        if (!*next) {
             out.drained = more;
             return out;
         }
         reached(PublicationStep::PendingStored);
-        batch = std::move(*next);
+        pending = std::move(*next);
     }
     out.drained = true;
     return out;

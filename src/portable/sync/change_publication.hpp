@@ -1,9 +1,9 @@
 #pragma once
 // Publishing this device's outbox as numbered change envelopes. An envelope is first made durable in the
-// database as a pending publication (its sequence, operation id and the outbox generations it covers),
-// then written as a change file, and only once the file is confirmed by name and digest are the outbox
-// rows retired. A batch of envelopes goes through these steps together. A restart between any two steps
-// publishes the same envelopes again, never another one under their numbers.
+// database as the one pending publication (its sequence, operation id and the outbox generations it
+// covers), then written as a change file, and only once the file is confirmed by name and digest are the
+// outbox rows retired. A restart between any two steps publishes the same envelope again, never another
+// one under its number.
 
 #include <cstdint>
 #include <functional>
@@ -22,8 +22,6 @@ namespace vantarel::portable::sync {
 
 inline constexpr std::int64_t kMaxMutationsPerEnvelope = 512;
 inline constexpr int kMaxEnvelopesPerCycle = 256;
-// Envelopes stored as pending, written and retired together.
-inline constexpr int kEnvelopesPerBatch = 32;
 
 struct PendingPublication {
     records::workspace::ChangeEnvelope envelope;
@@ -38,8 +36,8 @@ struct PendingPublication {
     std::string file_text;
 };
 
-// The stored pending publication of the lowest sequence, else a new one built from at most 512 outbox
-// rows and stored (with the sequence and Lamport clock it takes); none when there is nothing to publish.
+// The stored pending publication, else a new one built from at most 512 outbox rows and stored (with
+// the sequence and Lamport clock it takes); none when there is nothing to publish.
 Result<std::optional<PendingPublication>> build_change_publication(storage::DatabasePool& pool,
                                                                    const ActiveWorkspaceLayout& workspace);
 
@@ -48,8 +46,8 @@ Result<std::optional<PendingPublication>> build_change_publication(storage::Data
 Result<void> publish_pending_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                          const PendingPublication& pending);
 
-// Every stored pending publication written or confirmed and retired (those before a file that fails in
-// one transaction); false when none was pending. Its failures are publish_pending_publication's.
+// The stored pending publication, when there is one, written or confirmed and retired; false when none
+// was pending. Its failures are publish_pending_publication's.
 Result<bool> complete_stored_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace);
 
 // What one publication did.
@@ -59,7 +57,7 @@ struct PublicationOutcome {
     bool sequence_conflict = false;  // a different envelope holds the pending one's name
 };
 
-// Builds and publishes until the outbox is empty, at most 256 envelopes, in batches of 32. A different envelope under the
+// Builds and publishes until the outbox is empty, at most 256 envelopes. A different envelope under the
 // pending one's name stops the publication there and is reported in the outcome, not as a failure: the
 // synchronisation goes on applying other devices' changes and asks for attention.
 Result<PublicationOutcome> publish_local_changes(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace);
@@ -67,8 +65,8 @@ Result<PublicationOutcome> publish_local_changes(storage::DatabasePool& pool, co
 // ---- for tests; defined only in builds with VANTAREL_TEST_HOOKS ----------------------------------------
 
 enum class PublicationStep : std::uint8_t {
-    PendingStored,  // the pending rows of a batch are committed, no file yet
-    FileConfirmed,  // one change file is in place, before the finalising transaction
+    PendingStored,  // the pending row is committed, no file yet
+    FileConfirmed,  // the change file is in place, before the finalising transaction
     BeforeCommit,   // the finalising transaction has done its writes, before its commit
 };
 

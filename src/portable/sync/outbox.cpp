@@ -7,9 +7,8 @@ Result<void> enqueue_outbox_entry(storage::Connection& connection, std::string_v
     return storage::enqueue_outbox_row(connection, entity_kind, entity_id, tombstone, now_millis);
 }
 
-Result<std::vector<OutboxEntry>> read_outbox_entries(storage::Connection& connection, std::int64_t limit,
-                                                     std::int64_t after_position) {
-    return storage::read_outbox_rows(connection, limit, after_position);
+Result<std::vector<OutboxEntry>> read_outbox_entries(storage::Connection& connection, std::int64_t limit) {
+    return storage::read_outbox_rows(connection, limit);
 }
 
 Result<void> retire_outbox_entries(storage::Connection& connection,

@@ -22,9 +22,8 @@ Result<void> enqueue_outbox_entry(storage::Connection& connection, std::string_v
 
 using OutboxEntry = storage::OutboxRow;
 
-// At most `limit` rows after a queue position, oldest first.
-Result<std::vector<OutboxEntry>> read_outbox_entries(storage::Connection& connection, std::int64_t limit,
-                                                     std::int64_t after_position = 0);
+// At most `limit` rows, oldest queue position first.
+Result<std::vector<OutboxEntry>> read_outbox_entries(storage::Connection& connection, std::int64_t limit);
 
 // Retires the published rows, each unless it was recorded again after it was packed. `last_position`
 // is the highest queue position packed, when the caller knows it (storage::retire_outbox_rows).

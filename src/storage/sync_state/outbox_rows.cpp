@@ -22,11 +22,11 @@ Result<void> enqueue_outbox_row(Connection& c, std::string_view entity_kind, std
     return run(statement);
 }
 
-Result<std::vector<OutboxRow>> read_outbox_rows(Connection& c, std::int64_t limit, std::int64_t after_position) {
+Result<std::vector<OutboxRow>> read_outbox_rows(Connection& c, std::int64_t limit) {
     Statement statement = VANTAREL_TRY(prepare(c,
                                                "SELECT entity_kind, entity_id, tombstone, generation, id FROM "
-                                               "portable_workspace_outbox WHERE id > ? ORDER BY id ASC LIMIT ?"));
-    statement.bind(1, after_position).bind(2, limit);
+                                               "portable_workspace_outbox ORDER BY id ASC LIMIT ?"));
+    statement.bind(1, limit);
     std::vector<OutboxRow> rows;
     while (VANTAREL_TRY(step(statement)))
         rows.push_back({statement.column_text(0), statement.column_text(1), statement.column_int64(2) != 0,

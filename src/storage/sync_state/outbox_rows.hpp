@@ -35,7 +35,7 @@ Result<std::int64_t> count_outbox_entries(Connection& c);
 Result<void> clear_outbox(Connection& c);
 
 // At most `limit` rows, oldest queue position first.
-Result<std::vector<OutboxRow>> read_outbox_rows(Connection& c, std::int64_t limit, std::int64_t after_position = 0);
+Result<std::vector<OutboxRow>> read_outbox_rows(Connection& c, std::int64_t limit);
 
 // Deletes each named row whose generation is still the one given; a row recorded again meanwhile stays.
 // `last_position`, when known, is the highest queue position among the packed rows, which were then the

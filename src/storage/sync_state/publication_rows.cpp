@@ -6,25 +6,18 @@
 
 namespace vantarel::storage {
 
-Result<std::vector<StoredPendingPublication>> read_pending_publications(Connection& c) {
-    Statement row = VANTAREL_TRY(prepare(
-        c, "SELECT envelope_json, outbox_generations_json FROM portable_pending_publication ORDER BY sequence"));
-    std::vector<StoredPendingPublication> rows;
-    while (VANTAREL_TRY(step(row))) rows.push_back({row.column_text(0), row.column_text(1)});
-    return rows;
-}
-
-Result<bool> has_pending_publication(Connection& c) {
-    const auto found =
-        VANTAREL_TRY(sql(c.query_int64("SELECT EXISTS (SELECT 1 FROM portable_pending_publication)")));
-    return found.value_or(0) != 0;
+Result<std::optional<StoredPendingPublication>> read_pending_publication(Connection& c) {
+    Statement row = VANTAREL_TRY(
+        prepare(c, "SELECT envelope_json, outbox_generations_json FROM portable_pending_publication WHERE id = 1"));
+    if (!VANTAREL_TRY(step(row))) return std::optional<StoredPendingPublication>();
+    return std::optional<StoredPendingPublication>(StoredPendingPublication{row.column_text(0), row.column_text(1)});
 }
 
 Result<void> insert_pending_publication(Connection& c, const NewPendingPublication& pending) {
     Statement insert = VANTAREL_TRY(
         prepare(c,
-                "INSERT INTO portable_pending_publication (sequence, operation_id, envelope_json, envelope_hash, "
-                "outbox_generations_json, created_at) VALUES (?, ?, ?, ?, ?, ?)"));
+                "INSERT INTO portable_pending_publication (id, sequence, operation_id, envelope_json, envelope_hash, "
+                "outbox_generations_json, created_at) VALUES (1, ?, ?, ?, ?, ?, ?)"));
     // The envelope's text (a few hundred kilobytes) and its generations stay the caller's until the
     // statement is reset: bound without copies.
     insert.bind(1, pending.sequence)
@@ -40,18 +33,11 @@ Result<void> insert_pending_publication(Connection& c, const NewPendingPublicati
 // frees need not be overwritten with zeros (SQLite builds may clear every freed page by default, which
 // writes each page of the envelope once more): only what costs no extra write is cleared. The
 // connection's own setting comes back whatever the removal gives.
-Result<void> drop_pending_publication(Connection& c, std::optional<std::int64_t> through_sequence) {
-    const auto drop = [&]() -> Result<void> {
-        if (!through_sequence) return sql(c.execute_kept("DELETE FROM portable_pending_publication"));
-        Statement statement =
-            VANTAREL_TRY(prepare(c, "DELETE FROM portable_pending_publication WHERE sequence <= ?"));
-        statement.bind(1, *through_sequence);
-        return run_and_release(statement);
-    };
+Result<void> drop_pending_publication(Connection& c) {
     const std::optional<std::int64_t> clearing = VANTAREL_TRY(sql(c.query_int64("PRAGMA secure_delete")));
-    if (!clearing || *clearing != 1) return drop();
+    if (!clearing || *clearing != 1) return sql(c.execute_kept("DELETE FROM portable_pending_publication"));
     VANTAREL_TRY(sql(c.query_int64("PRAGMA secure_delete = FAST")));
-    Result<void> dropped = drop();
+    Result<void> dropped = sql(c.execute_kept("DELETE FROM portable_pending_publication"));
     auto restored = sql(c.query_int64("PRAGMA secure_delete = 1"));
     if (!dropped) return dropped;
     if (!restored) return Unexpected(std::move(restored).error());

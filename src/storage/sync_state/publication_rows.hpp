@@ -1,7 +1,6 @@
 #pragma once
-// `portable_pending_publication`: the envelopes of this device's changes built but not yet confirmed as
-// change files (one row each, a batch of them stored and retired together), with the outbox generations
-// they cover; and the counters a new envelope takes its
+// `portable_pending_publication`: the one envelope of this device's changes built but not yet confirmed
+// as a change file, with the outbox generations it covers; and the counters a new envelope takes its
 // sequence and Lamport clock from, as the status and device clock rows hold them. Inside the caller's
 // transaction; Database for a failing statement.
 
@@ -9,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
@@ -22,9 +20,7 @@ struct StoredPendingPublication {
     std::string outbox_generations_json;
 };
 
-// Every pending envelope, lowest sequence first.
-Result<std::vector<StoredPendingPublication>> read_pending_publications(Connection& c);
-Result<bool> has_pending_publication(Connection& c);
+Result<std::optional<StoredPendingPublication>> read_pending_publication(Connection& c);
 
 struct NewPendingPublication {
     std::int64_t sequence = 0;
@@ -37,8 +33,8 @@ struct NewPendingPublication {
 
 Result<void> insert_pending_publication(Connection& c, const NewPendingPublication& pending);
 
-// The envelopes this device had built but not yet finalised: all of them, or those up to a sequence.
-Result<void> drop_pending_publication(Connection& c, std::optional<std::int64_t> through_sequence = std::nullopt);
+// The envelope this device had built but not yet finalised.
+Result<void> drop_pending_publication(Connection& c);
 
 // Whether this device has changes it has not published yet: outbox rows, or a built envelope.
 Result<bool> has_unpublished_changes(Connection& c);

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -638,74 +637,6 @@ TEST_P(PublicationCrash, ARestartPublishesTheSameEnvelopeOnce) {
 INSTANTIATE_TEST_SUITE_P(EveryStep, PublicationCrash,
                          ::testing::Values(Crash::PendingStored, Crash::TemporaryWritten, Crash::BeforeRename,
                                            Crash::FileInPlace, Crash::BeforeFinalCommit));
-
-// A publication of two envelopes reserves both and stores them as pending in one transaction, writes their
-// files, and retires both in one. Killed anywhere in between, the restart publishes the two stored
-// envelopes under their own names, each light once, and nothing else.
-enum class BatchCrash { Reserved, OneFileOfTwo, BeforeRetirement };
-
-class PublicationBatchCrash : public Publication, public ::testing::WithParamInterface<BatchCrash> {};
-
-TEST_P(PublicationBatchCrash, ARestartPublishesTheStoredBatchWithoutLossOrDuplicate) {
-    queue_a_thousand_lights();
-    const fs::path database = dir / "local.sqlite3";
-    pool.reset();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
-        if (!own) ::_exit(5);
-        ScopedPublicationHook hook([](PublicationStep step) {
-            if ((step == PublicationStep::PendingStored && GetParam() == BatchCrash::Reserved) ||
-                (step == PublicationStep::FileConfirmed && GetParam() == BatchCrash::OneFileOfTwo) ||
-                (step == PublicationStep::BeforeCommit && GetParam() == BatchCrash::BeforeRetirement))
-                ::_exit(0);
-        });
-        (void)publish_local_changes(**own, workspace);
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
-
-    pool = storage::testing::open_pool(database);
-    // Both sequences were reserved with their envelopes before any file appeared.
-    EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "2");
-    const std::vector<std::string> stored =
-        rows(*pool, "SELECT envelope_json FROM portable_pending_publication ORDER BY sequence");
-    ASSERT_EQ(stored.size(), 2u);
-    const std::size_t files_before = own_files().size();
-    EXPECT_EQ(files_before, GetParam() == BatchCrash::Reserved ? 0u : GetParam() == BatchCrash::OneFileOfTwo ? 1u : 2u);
-
-    ASSERT_EQ(publish(), 2u);
-    const auto files = own_files();
-    ASSERT_EQ(files.size(), 2u);
-    std::vector<std::string> published;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const ws::ChangeEnvelope original = ws::read_strict_text<ws::ChangeEnvelope>(stored[i]).value();
-        EXPECT_EQ(original.sequence, i + 1);
-        EXPECT_EQ(files[i], change_file_name(i + 1, original.operation_id));
-        const ws::ChangeEnvelope file = file_envelope(files[i]);
-        EXPECT_EQ(ws::canonical_bytes(file).value(), ws::canonical_bytes(original).value());
-        for (const ws::EntityMutation& mutation : file.mutations) published.push_back(mutation.entity_id);
-    }
-    std::sort(published.begin(), published.end());
-    ASSERT_EQ(published.size(), 1000u);
-    EXPECT_EQ(std::adjacent_find(published.begin(), published.end()), published.end()) << "a light twice";
-    EXPECT_EQ(published.front(), "light-0000");
-    EXPECT_EQ(published.back(), "light-0999");
-    EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "2");
-    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_applied_operations"), "2");
-    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_entity_versions WHERE entity_kind = 'light'"), "1000");
-    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
-    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
-    EXPECT_EQ(publish(), 0u);
-    EXPECT_EQ(own_files().size(), 2u);
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryStep, PublicationBatchCrash,
-                         ::testing::Values(BatchCrash::Reserved, BatchCrash::OneFileOfTwo,
-                                           BatchCrash::BeforeRetirement));
 
 }  // namespace
 }  // namespace vantarel::portable::sync

@@ -178,7 +178,7 @@ Result<Snapshot> read_snapshot(Connection& connection, const ActiveWorkspaceLayo
               (since.envelopes * 10 >= kCheckpointInterval &&
                VANTAREL_TRY(due_by_weight(connection, workspace, snapshot.last_checkpoint, since, snapshot.clock)));
     }
-    if (due && !force && VANTAREL_TRY(storage::has_pending_publication(connection))) due = false;
+    if (due && !force && VANTAREL_TRY(storage::read_pending_publication(connection))) due = false;
     if (!due) return snapshot;
 
     VANTAREL_TRY(storage::read_live_entity_versions(connection, [&](storage::LiveEntityVersion&& row) -> Result<void> {
