@@ -7,6 +7,9 @@
 //
 //   vantarel_bench_portable_publication_bench [google benchmark flags]
 //
+// The rounds' databases run at synchronous NORMAL, as the goals were measured; with
+// VANTAREL_BENCH_LOCAL_PROFILE=1 at the program's own local profile (FULL: every commit syncs the log).
+//
 // After the table it prints each pair's wall, CPU, user and system times with their ratio publication /
 // anchor, and the median ratios (goal: at most 1.5x wall and CPU); then the same against two floors run
 // in turn with them: the publication's plain reads and writes in one transaction, and the design's floor
@@ -149,7 +152,10 @@ struct Round {
 
     Round() {
         fs::copy_file(migrated_template(), dir / "local.sqlite3");
-        pool = *storage::open_database_pool(dir / "local.sqlite3", bench::normal_sync_profile());
+        const char* local = std::getenv("VANTAREL_BENCH_LOCAL_PROFILE");
+        const bool full = local != nullptr && std::string_view(local) == "1";
+        pool = *storage::open_database_pool(dir / "local.sqlite3", full ? storage::ConnectionProfile::local()
+                                                                        : bench::normal_sync_profile());
         workspace.managed_root = root.path();
         workspace.metadata_root = root.path() / ".vantarel";
         workspace.workspace_id = kWorkspace;
