@@ -154,8 +154,8 @@ struct Round {
         fs::copy_file(migrated_template(), dir / "local.sqlite3");
         const char* local = std::getenv("VANTAREL_BENCH_LOCAL_PROFILE");
         const bool full = local != nullptr && std::string_view(local) == "1";
-        pool = *storage::open_database_pool(dir / "local.sqlite3", full ? storage::ConnectionProfile::local()
-                                                                        : bench::normal_sync_profile());
+        pool = *storage::open_database_pool(dir / "local.sqlite3",
+                                            full ? storage::ConnectionProfile::local() : bench::normal_sync_profile());
         workspace.managed_root = root.path();
         workspace.metadata_root = root.path() / ".vantarel";
         workspace.workspace_id = kWorkspace;

@@ -8,7 +8,6 @@ import { join } from "node:path";
 import { firstRoomFrame, openPanelByKey, openWorld, releaseLook, roomAtRest, waitFor } from "./room.js";
 import { STATE_WAIT_MS } from "./waits.js";
 
-
 /** Fills Documents before the page opens; opens the first world, then builds one of Documents. */
 export async function openFirstAndBuiltWorlds(page, program) {
   await openWorld(page);
