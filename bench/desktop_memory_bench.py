@@ -5,10 +5,12 @@ Two Xvfbs of 1280×800, started together: on one the program (any build; fresh d
 its window, the bench clicks "Open world" and walks the default world as desktop_window_bench.py does (W and S
 held in turn, PageUp to turn); on the other the anchor, bench/anchor/webgl_window.c (compiled here with the C
 compiler and pkg-config), a WebKitGTK window of the same size and compositing holding one WebGL2 canvas that
-draws every frame. Every sample (a minute by default) prints the proportional set size (PSS, from
-/proc/<pid>/smaps_rollup: shared pages divided among the processes that map them) of each side's WebKit web
-process, its anonymous part, the ratio of the program's to the anchor's and the frames each window showed;
-the end prints the ratio after the walk against the goal (≤ 1.3).
+draws every frame. Before the click it prints both sides' web process with the picker shown, taken once the
+program's shader warm-up view (a web process of its own for its first seconds) has gone. Every sample (a
+minute by default) prints the proportional set size (PSS, from /proc/<pid>/smaps_rollup: shared pages divided
+among the processes that map them) of each side's WebKit web process, its anonymous part, the ratio of the
+program's to the anchor's and the frames each window showed; the end prints the ratio after the walk against
+the goal (≤ 1.3).
 
     python3 bench/desktop_memory_bench.py <program> [minutes, default 10] [sample seconds, default 60]
 
@@ -18,7 +20,9 @@ VANTAREL_BENCH_PROGRAM_ENV="NAME=value …" starts the program alone with those 
 setting tried on the program's side, the anchor left as the engine makes it).
 """
 
+import ctypes
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -31,6 +35,7 @@ from desktop_window_bench import (HEIGHT, WIDTH, FrameCounter, button_centre, cl
                                   web_processes, web_setting, x11, xtst)
 
 GOAL = 1.3
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
 
 def cpu_list(text):
@@ -77,14 +82,24 @@ def compile_anchor(folder):
     return program
 
 
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = os.read(read_end, 16).decode().strip()
-    os.close(read_end)
-    return xvfb, f":{number}"
+def start_xvfb(taken=None, tries=10):
+    """An Xvfb and its display name. `-displayfd` hands servers starting at the same moment (another bench's,
+    the other side's) the same number where the machine keeps no lock files, so a number is drawn from a
+    wide range instead, and a server that does not come up on it is replaced by one on another."""
+    for _ in range(tries):
+        number = random.randrange(100, 1000)
+        name = f":{number}"
+        if name == taken or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", name, "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp"],
+                                stderr=subprocess.DEVNULL)
+        probe = open_display(name, 10)
+        if probe and xvfb.poll() is None:
+            x11.XCloseDisplay(probe)
+            return xvfb, name
+        xvfb.terminate()
+        xvfb.wait()
+    raise SystemExit("no X server could be started")
 
 
 def open_display(name, seconds=10):
@@ -126,7 +141,7 @@ def main():
     home = tempfile.mkdtemp(prefix="vantarel-desktop-memory-")
     anchor = compile_anchor(home)
     program_x, program_display = start_xvfb()
-    anchor_x, anchor_display = start_xvfb()
+    anchor_x, anchor_display = start_xvfb(taken=program_display)
     program_env = window_env(home, "program", program_display)
     program_env.update(VANTAREL_DATA_DIR=os.path.join(home, "data"),
                        VANTAREL_DOCUMENTS_DIR=os.path.join(home, "documents"))
@@ -148,18 +163,26 @@ def main():
                 raise SystemExit("no picker within 120 s")
             time.sleep(0.3)
             previous, centre = centre, button_centre(*grab(display, root))
+        # The shader warm-up's hidden view has a web process of its own for its first seconds; the picker's
+        # figure is the window's page alone, so it is taken once that process has gone (a minute at most).
+        while len(web_processes(child.pid)) > 1 and time.monotonic() - started < 180:
+            time.sleep(0.3)
         time.sleep(1.0)
+        wait_for_web_process(floor.pid)
+        picker, picker_anon = web_pss(child.pid)
+        floor_picker, floor_picker_anon = web_pss(floor.pid)
         click(display, *centre)
         clicked = time.monotonic()
         while not room_drawn(*grab(display, root)):
             if time.monotonic() - clicked > 60:
                 raise SystemExit("no room drawn within 60 s")
             time.sleep(0.05)
-        wait_for_web_process(floor.pid)
         print(f"program: {program}, CPUs {sorted(program_cpus) if program_cpus else 'shared'}; anchor: "
               f"one WebGL2 canvas, CPUs {sorted(anchor_cpus) if anchor_cpus else 'shared'}; walk {minutes:g} minutes"
               + (f"; the program with {os.environ['VANTAREL_BENCH_PROGRAM_ENV']}"
                  if os.environ.get("VANTAREL_BENCH_PROGRAM_ENV") else ""))
+        print(f"the picker alone: web process PSS {picker:.0f} MB (anonymous {picker_anon:.0f}), the anchor's "
+              f"{floor_picker:.0f} MB (anonymous {floor_picker_anon:.0f}), {picker / floor_picker:.2f}×")
         print(f"JSC_forceRAMSize in the web processes: program {web_setting(web_processes(child.pid))}, "
               f"anchor {web_setting(web_processes(floor.pid))}")
         sys.stdout.flush()

@@ -38,9 +38,10 @@ extern "C" {
 using DesktopModuleEntry = const DesktopModule*();
 }
 
-// Gives the web process the heap sizing it starts with (a figure the user set stays). The web process
-// inherits this process's environment, and changing the environment is safe only while no other thread
-// may read it: call it first thing in `main`, before any thread starts.
+// Gives the web process the heap sizing and, on a machine that draws in software, the painting threads
+// it starts with (a figure the user set stays). The web process inherits this process's environment, and
+// changing the environment is safe only while no other thread may read it: call it first thing in `main`,
+// before any thread starts.
 void prepare_desktop_environment();
 
 // Loads the module beside the running program, once, and keeps it loaded for the life of the process.

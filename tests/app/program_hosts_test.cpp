@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -189,6 +190,36 @@ protected:
         return {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", runtime.string()}};
     }
 
+    // The variable `name` in the environment the window's web process started with, the program started
+    // on a display of its own with `given` for it (nullopt: unset); the outer nullopt is no web process
+    // within 60 s, and `missing` then says what the program printed.
+    std::optional<std::optional<std::string>> web_process_setting(const std::string& name,
+                                                                  const std::optional<std::string>& given,
+                                                                  std::string& missing) const {
+        vantarel::testing::VirtualDisplay display;
+        if (!display.start(*vantarel::testing::VirtualDisplay::xvfb_binary())) {
+            missing = "no virtual display";
+            return std::nullopt;
+        }
+        const vantarel::testing::TempDir home;
+        const fs::path runtime = home.path() / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        ProgramRun run(program_, home.path(), {},
+                       {{"DISPLAY", display.display()},
+                        {"WAYLAND_DISPLAY", std::nullopt},
+                        {"XDG_RUNTIME_DIR", runtime.string()},
+                        {name, given}});
+        const auto environment = web_process_environment(run.pid(), std::chrono::seconds(60));
+        if (!environment) {
+            missing = run.error_output();
+            return std::nullopt;
+        }
+        const auto setting = environment->find(name);
+        if (setting == environment->end()) return std::optional<std::string>();
+        return std::optional<std::string>(setting->second);
+    }
+
     fs::path program_ = vantarel::testing::built_program();
     vantarel::testing::TempDir home_;
 };
@@ -229,8 +260,7 @@ TEST_F(ProgramHosts, WithADisplayTheWindowOpensFromTheDesktopModule) {
 // room's per-frame garbage pile up to several times the live objects; the desktop host tells it of a
 // smaller machine, unless the user already chose a figure, which the web process then keeps.
 TEST_F(ProgramHosts, TheWindowsWebProcessSizesItsJavaScriptHeapUnlessTheUserChoseASize) {
-    const auto xvfb = vantarel::testing::VirtualDisplay::xvfb_binary();
-    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+    if (!vantarel::testing::VirtualDisplay::xvfb_binary()) GTEST_SKIP() << "Xvfb is not installed";
     struct Case {
         const char* name;
         std::optional<std::string> given;
@@ -240,22 +270,36 @@ TEST_F(ProgramHosts, TheWindowsWebProcessSizesItsJavaScriptHeapUnlessTheUserChos
          {Case{"none given", std::nullopt, "1073741824"}, Case{"the user's own", std::string("536870912"), "536870912"},
           Case{"the user's empty value", std::string(""), ""}}) {
         SCOPED_TRACE(c.name);
-        vantarel::testing::VirtualDisplay display;
-        ASSERT_TRUE(display.start(*xvfb));
-        const vantarel::testing::TempDir home;
-        const fs::path runtime = home.path() / "runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        ProgramRun run(program_, home.path(), {},
-                       {{"DISPLAY", display.display()},
-                        {"WAYLAND_DISPLAY", std::nullopt},
-                        {"XDG_RUNTIME_DIR", runtime.string()},
-                        {"JSC_forceRAMSize", c.given}});
-        const auto environment = web_process_environment(run.pid(), std::chrono::seconds(60));
-        ASSERT_TRUE(environment) << "no web process within 60 s: " << run.error_output();
-        const auto setting = environment->find("JSC_forceRAMSize");
-        ASSERT_TRUE(setting != environment->end()) << "the web process started without JSC_forceRAMSize";
-        EXPECT_EQ(setting->second, c.expected);
+        std::string missing;
+        const auto setting = web_process_setting("JSC_forceRAMSize", c.given, missing);
+        ASSERT_TRUE(setting) << "no web process within 60 s: " << missing;
+        ASSERT_TRUE(*setting) << "the web process started without JSC_forceRAMSize";
+        EXPECT_EQ(**setting, c.expected);
+    }
+}
+
+// Every GL context of a machine without a GPU render node is Mesa's software renderer, which keeps its
+// shaders and working memory per context: there the desktop host gives WebKit's painting one worker thread,
+// unless the user chose a count; a machine with a render node keeps WebKit's default.
+TEST_F(ProgramHosts, TheWindowsWebProcessPaintsOnOneWorkerWhereTheMachineDrawsInSoftware) {
+    if (!vantarel::testing::VirtualDisplay::xvfb_binary()) GTEST_SKIP() << "Xvfb is not installed";
+    bool render_node = false;
+    std::error_code error;
+    for (fs::directory_iterator entry("/dev/dri", error), end; !error && entry != end; entry.increment(error))
+        render_node = render_node || entry->path().filename().string().rfind("renderD", 0) == 0;
+    struct Case {
+        const char* name;
+        std::optional<std::string> given;
+        std::optional<std::string> expected;
+    };
+    for (const Case& c :
+         {Case{"none given", std::nullopt, render_node ? std::nullopt : std::optional<std::string>("1")},
+          Case{"the user's own", std::string("0"), std::string("0")}}) {
+        SCOPED_TRACE(c.name);
+        std::string missing;
+        const auto setting = web_process_setting("WEBKIT_SKIA_GPU_PAINTING_THREADS", c.given, missing);
+        ASSERT_TRUE(setting) << "no web process within 60 s: " << missing;
+        EXPECT_EQ(*setting, c.expected);
     }
 }
 
