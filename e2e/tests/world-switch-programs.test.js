@@ -139,7 +139,6 @@ describe("switching worlds", () => {
     await openPanelByKey(page, "KeyQ", "worldSelector");
     const button = page.locator(`li[data-world="${target}"] button.vt-worlds-open`);
     await waitFor(() => button.isEnabled(), STATE_WAIT_MS, `the button of ${target} to be ready`);
-    await roomAtRest(page);
     // Whether each key set the room drawing: read before the room's own listener (capture) and after it
     // (a listener added later). A frame something else asked for may already be on its way; such a key
     // tells nothing, and the room at rest makes it rare.
@@ -154,9 +153,14 @@ describe("switching worlds", () => {
         if (!before) window.__drawingAtKey.push(`${event.code} ${drawing()}`);
       });
     });
-    await page.keyboard.press("Tab");
-    await page.keyboard.press("Tab");
+    // Each key with the room at rest: on a loaded machine the frame one key's focus change asks for can
+    // still be drawing when the next comes.
+    for (const key of ["Tab", "Tab"]) {
+      await roomAtRest(page);
+      await page.keyboard.press(key);
+    }
     await button.focus();
+    await roomAtRest(page);
     const shown = await watchSwitchNotice(page, target);
     await page.keyboard.press("Enter");
     await shown();
