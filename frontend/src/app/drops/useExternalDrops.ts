@@ -12,7 +12,7 @@ import type { CommandError } from "../../store/records";
 import type { SoundCue } from "../../store/services";
 import type { Placement } from "../../store/viewState";
 import { asCommandError } from "../commands/commandError";
-import type { ViewStore } from "../shell/viewStore";
+import { useView, type ViewStore } from "../shell/viewStore";
 
 const UNREADABLE = "Vantarel could not read the folder contents.";
 
@@ -27,7 +27,7 @@ export interface ExternalDropOptions {
 
 export function useExternalDrops({ store, views, viewBlocks, playCue }: ExternalDropOptions) {
   const { dispatch } = views.getState();
-  const dropRequest = useStore(views, (s) => s.view.dropRequest);
+  const dropRequest = useView(views, (s) => s.view.dropRequest);
   // The drop channel lives as long as the view (a plain page without a host has none).
   useEffect(() => {
     if (!bridge()) return;

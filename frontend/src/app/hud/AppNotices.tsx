@@ -4,7 +4,7 @@ import { client, isCommandError } from "../../client";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { SoundCue } from "../../store/services";
 import { NoticeArea } from "../NoticeArea";
-import type { ViewStore } from "../shell/viewStore";
+import { useView, type ViewStore } from "../shell/viewStore";
 
 export interface AppNoticesProps {
   store: InterfaceStore;
@@ -17,7 +17,7 @@ const FOLDER_NOT_OPENED = "The file manager could not open the folder.";
 /** The notice area while a world is shown: the view's own errors (a drop, the relations) come before the
  *  store's, and Close clears the one shown. */
 export function AppNotices({ store, views, playCue }: AppNoticesProps) {
-  const view = useStore(views, (s) => s.view);
+  const view = useView(views, (s) => s.view);
   const { dispatch } = views.getState();
   const roomShown = useStore(store, (s) => s.room !== null);
   const backupWarning = useStore(store, (s) => s.backupWarning);

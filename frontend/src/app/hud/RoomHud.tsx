@@ -18,7 +18,7 @@ import type { ManagedEntryActions } from "../ManagedEntryOverlay";
 import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
 import type { OverlayActions } from "../menuItems";
 import { interactionOverlayShown } from "../roomCover";
-import type { ViewStore } from "../shell/viewStore";
+import { useView, type ViewStore } from "../shell/viewStore";
 import type { useProgramPortal } from "../useProgramPortal";
 import type { useTeleports } from "../useTeleports";
 import { FirstStepsHint } from "./FirstStepsHint";
@@ -69,8 +69,8 @@ export function RoomHud({
   programPortal,
   teleports,
 }: RoomHudProps) {
-  const view = useStore(views, (s) => s.view);
-  const managed = useStore(views, (s) => s.managed);
+  const view = useView(views, (s) => s.view);
+  const managed = useView(views, (s) => s.managed);
   const { dispatch, managedDispatch } = views.getState();
   const boxes = useStore(store, (s) => s.boxes);
   const cabinets = useStore(store, (s) => s.floorPlan?.cabinets);

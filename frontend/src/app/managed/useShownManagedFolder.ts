@@ -3,7 +3,6 @@
 // the look back.
 
 import { useEffect, useMemo, useRef } from "react";
-import { useStore } from "zustand";
 
 import { client } from "../../client";
 import type { InterfaceStore } from "../../store/interfaceState";
@@ -11,7 +10,7 @@ import type { useOpenItems } from "../../workspace/useOpenItems";
 import type { ManagedEntryActions, ManagedFolderRef } from "../ManagedEntryOverlay";
 import type { ManagedEntry } from "../managedEntryState";
 import type { RealProperties } from "../menuItems";
-import { publishPart, type ViewStore } from "../shell/viewStore";
+import { publishPart, useView, type ViewStore } from "../shell/viewStore";
 
 /** What the folder view of an opened managed box shows now, and what it does for the card. */
 export interface ShownManagedFolder {
@@ -61,7 +60,7 @@ export function useShownManagedFolder({ store, opened, views }: ShownManagedFold
   publishPart(views, "shownFolder", shownFolder);
 
   // Closing the managed-entry card gives the look back, as closing any card does.
-  const managedOpen = useStore(views, (s) => s.managed.target !== null);
+  const managedOpen = useView(views, (s) => s.managed.target !== null);
   const wasManagedOpen = useRef(false);
   useEffect(() => {
     if (wasManagedOpen.current && !managedOpen) dispatch({ type: "resumeLook" });

@@ -9,6 +9,7 @@ import type { InterfaceStore } from "../../store/interfaceState";
 import type { SoundCue } from "../../store/services";
 import type { KeyAction } from "../keyMap";
 import { LoadingScreen } from "../LoadingScreen";
+import { useView } from "../shell/viewStore";
 import type { useTeleports } from "../useTeleports";
 import type { QuickSearchPanelProps } from "./QuickSearchPanel";
 import type { WorldSelectorPanelProps } from "./WorldSelectorPanel";
@@ -46,8 +47,8 @@ export default function RoomPanels({
   ...panels
 }: RoomPanelsProps) {
   const { store, views, playCue, openWorld } = panels;
-  const panel = useStore(views, (s) => s.view.panel);
-  const dialog = useStore(views, (s) => s.view.dialog);
+  const panel = useView(views, (s) => s.view.panel);
+  const dialog = useView(views, (s) => s.view.dialog);
   const { dispatch } = views.getState();
   const preferencesLoaded = useStore(store, (s) => s.preferences !== null);
   const worldId = useStore(store, (s) => s.room?.id ?? "");

@@ -3,15 +3,14 @@
 // part uses.
 
 import { useCallback, useRef, useState } from "react";
-import { useStore } from "zustand";
 
 import { say } from "../../common/say";
-import { createViewStore } from "./viewStore";
+import { createViewStore, useView } from "./viewStore";
 
 export function useViewState() {
   const [views] = useState(createViewStore);
-  const view = useStore(views, (s) => s.view);
-  const managed = useStore(views, (s) => s.managed);
+  const view = useView(views, (s) => s.view);
+  const managed = useView(views, (s) => s.managed);
   const { dispatch, managedDispatch } = views.getState();
   // The floor plan's zoom of each world lives as long as the view (the program's run), not only while the
   // editor is open; a world without one yet opens fitted.

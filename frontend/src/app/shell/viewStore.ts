@@ -8,6 +8,7 @@
 // one: a render that changed the store would have React render the view again. Nothing subscribes to
 // them; what a component shows of a part comes from the hook's own result.
 
+import { useEffect, useRef, useState } from "react";
 import { createStore, type StoreApi } from "zustand/vanilla";
 
 import { initialViewState, viewReducer, type ViewAction, type ViewState } from "../../store/viewState";
@@ -86,6 +87,22 @@ export function createViewStore(parts: Partial<ViewParts> = {}) {
         return managed === s.managed ? s : { managed };
       }),
   }));
+}
+
+/** What a component shows of the view's store. A change renders it as a state update of its own would (a
+ *  key's at once, a timer's or an answer's with the rest of that task's updates), as the view's reducer
+ *  always did; `useStore` would render at once each time, out of step with the interface store's updates. */
+export function useView<T>(store: ViewStore, select: (s: ViewStoreState) => T): T {
+  const [value, setValue] = useState(() => select(store.getState()));
+  const selector = useRef(select);
+  selector.current = select;
+  useEffect(() => {
+    const update = () => setValue(selector.current(store.getState()));
+    // A change between the render and this subscription counts too.
+    update();
+    return store.subscribe(update);
+  }, [store]);
+  return value;
 }
 
 /** Puts a part's latest render in the store, from the render that made it; no listener hears of it. */

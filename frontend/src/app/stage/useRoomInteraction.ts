@@ -17,7 +17,7 @@ import type { useOpenItems } from "../../workspace/useOpenItems";
 import type { ManagedEntryActions } from "../ManagedEntryOverlay";
 import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
 import type { RoomInteraction } from "../RoomStage";
-import type { ViewStore } from "../shell/viewStore";
+import { useView, type ViewStore } from "../shell/viewStore";
 import type { InternetTransition } from "../useInternetTransition";
 import type { useTeleports } from "../useTeleports";
 import type { RoomClickOptions, RoomClicks, roomClicks } from "./roomClicks";
@@ -62,11 +62,11 @@ export function useRoomInteraction(o: RoomInteractionOptions): RoomInteraction {
   const { store, views, shownFolder, openItems, surfaceItems, posters } = o;
   const { dispatch, managedDispatch } = views.getState();
   const selectedId = useStore(store, (s) => s.selectedId);
-  const view = useStore(views, (s) => s.view);
+  const view = useView(views, (s) => s.view);
 
   // The folder view as the room draws it, with the entries chosen for the managed-entry card.
   const unpacked = openItems.opened.unpacked;
-  const selection = useStore(views, (s) => s.managed.selection);
+  const selection = useView(views, (s) => s.managed.selection);
   const shownUnpacked = useMemo(() => {
     if (!unpacked || selection.length === 0) return unpacked;
     return { ...unpacked, selectedEntryIds: selection.map((entry) => entry.id) };
