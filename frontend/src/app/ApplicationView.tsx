@@ -1,6 +1,6 @@
 // The root of the interface: decides which screen shows (loading, the world picker, the room, an internet
 // world) and lays the screens' pages, the heads-up layer, the panels, the notices and the language switch
-// over it. The parts live in their own modules; this shell holds the view's state and wires them.
+// over it. The parts live in their own modules; this shell makes the view's store and wires them.
 
 import { lazy, Suspense, useCallback, useEffect, useMemo } from "react";
 import { useStore } from "zustand";
@@ -34,6 +34,7 @@ import { usePageGuards } from "./shell/usePageGuards";
 import { useRoomSession } from "./shell/useRoomSession";
 import { useSavedOnClose } from "./shell/useSavedOnClose";
 import { useViewState } from "./shell/useViewState";
+import { publishPart } from "./shell/viewStore";
 import { readerInputs } from "./stage/readerInputs";
 import { ScreenPages } from "./stage/ScreenPages";
 import { useArrival } from "./stage/useArrival";
@@ -89,8 +90,7 @@ export function ApplicationView({
   usePreloadRoomWhilePicking(!loading && !worldShown);
   const pageDialogShown = usePageDialogShown();
   const boundTexts = useMemo(() => texts(language), [texts, language]);
-  const { view, dispatch, viewRef, managed, managedDispatch, managedRef, notify, failureHeard, ...viewState } =
-    useViewState();
+  const { views, view, dispatch, managed, notify, failureHeard, ...viewState } = useViewState();
   // The error cue marks the notice shown with it as a failure's.
   const playCue = useCallback(
     (cue: SoundCue) => {
@@ -100,6 +100,7 @@ export function ApplicationView({
     [playSound, failureHeard],
   );
   const opening = useWorldOpening(store, entry, playCue);
+  publishPart(views, "passwordWorldId", opening.passwordWorldId);
   const placement = usePlayerPlacement(store);
   const resumeLook = () => dispatch({ type: "resumeLook" });
   useDocumentTheme(store);
@@ -113,52 +114,24 @@ export function ApplicationView({
     entry,
     shown,
     placement,
-    view: viewRef,
-    dispatch,
-    managed,
-    managedRef,
-    managedDispatch,
+    views,
     cancelPendingDrop: () => drops.cancelPending(),
     notify,
     playCue,
   });
-  const { presence, teleports, teleportsRef, openItems, workspaceRef, programPortal, internet } = session;
+  const { presence, teleports, openItems, programPortal, internet } = session;
   const presenceController = presence.controller;
 
   usePageGuards(playCue);
-  useSavedOnClose(entry, workspaceRef, closeWindow);
-  useCoreSync(store, coreEvents, shown.worldId, session.internetShownRef);
+  useSavedOnClose(entry, views, closeWindow);
+  useCoreSync(store, coreEvents, shown.worldId, views);
   useStoreNoticeTimers(store, playCue);
   useArrival({ store, entry, ...placement, presence: presenceController });
   useSelectionsFollowWorld(store, dispatch, shown.worldId);
   useLocalNoticeTimer(view.localNotice, view.localNoticeFailure, dispatch);
 
-  const { commands, overlayActions, runKey } = useRoomCommands({
-    store,
-    dispatch,
-    managedDispatch,
-    view: viewRef,
-    workspace: workspaceRef,
-    teleports: teleportsRef,
-    notify,
-    playCue,
-  });
-  useViewKeys({
-    store,
-    dispatch,
-    runKey,
-    organize: commands.organize,
-    overlayActions,
-    notify,
-    view: viewRef,
-    managed: managedRef,
-    workspace: workspaceRef,
-    internetShown: session.internetShownRef,
-    shownFolder: session.shownFolderRef,
-    passwordWorldId: opening.passwordRef,
-    itemKeyFlags: session.itemKeyFlagsRef,
-    programPortal: session.programPortalRef,
-  });
+  const { commands, overlayActions, runKey } = useRoomCommands({ store, views, notify, playCue });
+  useViewKeys({ store, views, runKey, organize: commands.organize, overlayActions, notify });
 
   const layers = roomLayers({
     card: view.overlay !== null,
@@ -177,9 +150,7 @@ export function ApplicationView({
   // Anything open over the room (a reader, terminal or player counts) holds drops off.
   const drops = useExternalDrops({
     store,
-    dispatch,
-    view: viewRef,
-    dropRequest: view.dropRequest,
+    views,
     viewBlocks: session.internetShown || layers.holdsDrops,
     playCue,
   });
@@ -189,24 +160,14 @@ export function ApplicationView({
     if (layers.takesOver) exitLookMode();
   }, [layers.takesOver]);
 
-  const openers = useRoomOpeners({
-    store,
-    workspace: workspaceRef,
-    programPortal: session.programPortalRef,
-    internet: session.internetRef,
-  });
+  const openers = useRoomOpeners({ store, views });
   const posters = shown.wallPosters as unknown as ViewedPoster[];
   const readers = readerInputs({ store, openItems, posters, notify, playCue });
   const interaction = useRoomInteraction({
     ...session,
     ...openers,
     store,
-    view,
-    viewRef,
-    dispatch,
-    managed,
-    managedDispatch,
-    workspace: workspaceRef,
+    views,
     posters,
     portalPreviews: programPortal.previews,
     remoteDevices: presence.remoteDevices,
@@ -253,10 +214,7 @@ export function ApplicationView({
             <RoomHud
               {...session}
               store={store}
-              view={view}
-              dispatch={dispatch}
-              managed={managed}
-              managedDispatch={managedDispatch}
+              views={views}
               overlayActions={overlayActions}
               posterOverlay={session.itemKeyFlags.posterOverlay}
               readers={readers}
@@ -268,15 +226,12 @@ export function ApplicationView({
                   {...openers}
                   store={store}
                   entry={entry}
-                  view={view}
-                  dispatch={dispatch}
+                  views={views}
                   playCue={playCue}
                   notify={notify}
                   openWorld={opening.openWorld}
                   shownWorldId={shown.worldId}
-                  workspace={workspaceRef}
                   teleports={teleports}
-                  teleportsRef={teleportsRef}
                   runKey={runKey}
                   presence={{
                     settings: presence.settings,
@@ -289,7 +244,7 @@ export function ApplicationView({
             )}
           </>
         )}
-        <AppNotices store={store} view={view} dispatch={dispatch} playCue={playCue} />
+        <AppNotices store={store} views={views} playCue={playCue} />
         {opening.passwordWorldId ? (
           <WorldPasswordPrompt
             store={store}

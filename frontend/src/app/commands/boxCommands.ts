@@ -1,31 +1,28 @@
 // What the context card and the object keys both do to a box or a storage container, each asking or
 // refusing the way the user sees it.
 
-import type { Dispatch, RefObject } from "react";
-
 import { client, confirmAction } from "../../client";
 import { say } from "../../common/say";
 import { supportsOthers } from "../../room/placement";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { BoxDto, StorageContainerDto } from "../../store/records";
 import type { SoundCue } from "../../store/services";
-import { organizeAllowed, type ViewAction, type ViewState } from "../../store/viewState";
-import type { useOpenItems } from "../../workspace/useOpenItems";
+import { organizeAllowed } from "../../store/viewState";
+import type { ViewStore } from "../shell/viewStore";
 import { containersOf } from "../stage/planContainers";
 import { asCommandError } from "./commandError";
 
 export interface BoxCommandOptions {
   store: InterfaceStore;
-  dispatch: Dispatch<ViewAction>;
-  view: RefObject<ViewState>;
-  workspace: RefObject<ReturnType<typeof useOpenItems>>;
+  views: ViewStore;
   notify(text: string, values?: Record<string, string | number>): void;
   playCue(cue: SoundCue): void;
 }
 
 export type BoxCommands = ReturnType<typeof boxCommands>;
 
-export function boxCommands({ store, dispatch, view, workspace, notify, playCue }: BoxCommandOptions) {
+export function boxCommands({ store, views, notify, playCue }: BoxCommandOptions) {
+  const { dispatch } = views.getState();
   const saveAppearance = (box: BoxDto, name: string, color: string, size: string) => {
     const s = store.getState();
     return box.managed
@@ -64,8 +61,9 @@ export function boxCommands({ store, dispatch, view, workspace, notify, playCue 
 
   const organize = async (kind: "box" | "cabinet") => {
     const s = store.getState();
-    const selected = view.current.cleanupIds
-      .map((id) => s.boxes.find((box) => box.id === id))
+    const selected = views
+      .getState()
+      .view.cleanupIds.map((id) => s.boxes.find((box) => box.id === id))
       .filter((box): box is BoxDto => box !== undefined);
     if (s.busyId !== null || !organizeAllowed(kind, selected)) return;
     if (
@@ -85,16 +83,17 @@ export function boxCommands({ store, dispatch, view, workspace, notify, playCue 
     const moving = s.boxes.find((box) => box.id === movingId);
     if (!moving || !destination || !destination.managed || destination.sourceKind === "file") return;
     if (movingId === destinationId) return;
-    const cleanup = view.current.cleanupIds;
+    const cleanup = views.getState().view.cleanupIds;
     const ids = cleanup.includes(movingId) ? cleanup.filter((id) => id !== destinationId) : [movingId];
     const selections = ids
       .map((id) => s.boxes.find((box) => box.id === id))
       .filter((box): box is BoxDto => box !== undefined)
       .map(({ id, revision }) => ({ id, revision }));
-    if (workspace.current.opened.item?.objectId !== destinationId) await workspace.current.openBox(destination, true);
+    const workspace = views.getState().parts.workspace;
+    if (workspace && workspace.opened.item?.objectId !== destinationId) await workspace.openBox(destination, true);
     if (await store.getState().moveManagedBoxesIntoBox(selections, destinationId)) {
       dispatch({ type: "clearCleanup" });
-      workspace.current.opened.showFirstPage(destinationId);
+      views.getState().parts.workspace?.opened.showFirstPage(destinationId);
     }
   };
 

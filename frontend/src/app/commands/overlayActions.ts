@@ -1,30 +1,27 @@
 // What the context card's menu items and property forms do; most close the card first.
 
-import type { Dispatch, RefObject } from "react";
-
 import { client } from "../../client";
 import { say } from "../../common/say";
 import { isLooseBox } from "../../room/placement";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { SoundCue } from "../../store/services";
-import type { ViewAction } from "../../store/viewState";
-import type { useOpenItems } from "../../workspace/useOpenItems";
 import type { OverlayActions, RealProperties } from "../menuItems";
+import type { ViewStore } from "../shell/viewStore";
 import { containersOf } from "../stage/planContainers";
 import type { BoxCommands } from "./boxCommands";
 
 export interface OverlayActionOptions {
   store: InterfaceStore;
-  dispatch: Dispatch<ViewAction>;
-  workspace: RefObject<ReturnType<typeof useOpenItems>>;
+  views: ViewStore;
   notify(text: string): void;
   playCue(cue: SoundCue): void;
 }
 
 export function overlayActions(
-  { store, dispatch, workspace, notify, playCue }: OverlayActionOptions,
+  { store, views, notify, playCue }: OverlayActionOptions,
   commands: BoxCommands,
 ): OverlayActions {
+  const { dispatch } = views.getState();
   const { removeContainer, openInExplorer, unpack, saveAppearance, organize, moveIntoManagedBox } = commands;
   const closeThen = (run: () => unknown) => () => {
     dispatch({ type: "closeOverlay" });
@@ -62,14 +59,14 @@ export function overlayActions(
     inspect: (box) => dispatch({ type: "openOverlay", overlay: { kind: "inspector", boxId: box.id } }),
     openBox: (box) => {
       dispatch({ type: "closeOverlay" });
-      void workspace.current.openBox(box);
+      void views.getState().parts.workspace?.openBox(box);
     },
     explorer: (box) => void openInExplorer(box),
     unpack: (box) => closeThen(() => unpack(box))(),
     remove: (box) => closeThen(() => s().removeBox(box.id, box.revision))(),
     putIntoOpenedBox: (box) =>
       closeThen(() => {
-        const opened = workspace.current.opened.unpacked?.boxId;
+        const opened = views.getState().parts.workspace?.opened.unpacked?.boxId;
         if (opened) return moveIntoManagedBox(box.id, opened);
       })(),
     saveProperties: saveAppearance,

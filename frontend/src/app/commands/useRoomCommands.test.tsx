@@ -5,9 +5,10 @@ import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 
 import { createInterfaceStore } from "../../store/interfaceStore";
-import type { ViewAction, ViewState } from "../../store/viewState";
+import type { ViewAction } from "../../store/viewState";
 import { fakeServices } from "../../testStore";
 import { root, setUpTestRoot } from "../../testRoot";
+import { createViewStore } from "../shell/viewStore";
 import type { RoomCommands } from "./roomCommands";
 import { useRoomCommands } from "./useRoomCommands";
 
@@ -26,15 +27,12 @@ describe("the view's commands before their code has loaded", () => {
     const store = createInterfaceStore(fakeServices().services);
     const actions: ViewAction[] = [];
     const view = { current: null as RoomCommands | null };
-    const never = { current: null } as never;
+    const views = createViewStore();
+    views.setState({ dispatch: (action) => void actions.push(action), managedDispatch: () => undefined });
     function Probe() {
       view.current = useRoomCommands({
         store,
-        dispatch: (action) => actions.push(action),
-        managedDispatch: () => undefined,
-        view: { current: {} as ViewState },
-        workspace: never,
-        teleports: never,
+        views,
         notify: () => undefined,
         playCue: () => undefined,
       });

@@ -2,7 +2,7 @@
 // where it lands, and the core places (or relinks) it. A drop the core keeps is always cancelled when it
 // cannot be placed; anything open over the room holds drops off.
 
-import { useCallback, useEffect, type Dispatch, type RefObject } from "react";
+import { useCallback, useEffect } from "react";
 import { useStore } from "zustand";
 
 import { bridge, client } from "../../client";
@@ -10,23 +10,24 @@ import { say } from "../../common/say";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { CommandError } from "../../store/records";
 import type { SoundCue } from "../../store/services";
-import type { Placement, ViewAction, ViewState } from "../../store/viewState";
+import type { Placement } from "../../store/viewState";
 import { asCommandError } from "../commands/commandError";
+import { useView, type ViewStore } from "../shell/viewStore";
 
 const UNREADABLE = "Vantarel could not read the folder contents.";
 
 export interface ExternalDropOptions {
   store: InterfaceStore;
-  dispatch: Dispatch<ViewAction>;
-  view: RefObject<ViewState>;
-  dropRequest: ViewState["dropRequest"];
+  views: ViewStore;
   /** Something of the view is open over the room (a card, dialog, panel, reader, portal or an internet
    *  world); the store's own reasons (loading, no world shown, busy) are added here. */
   viewBlocks: boolean;
   playCue(cue: SoundCue): void;
 }
 
-export function useExternalDrops({ store, dispatch, view, dropRequest, viewBlocks, playCue }: ExternalDropOptions) {
+export function useExternalDrops({ store, views, viewBlocks, playCue }: ExternalDropOptions) {
+  const { dispatch } = views.getState();
+  const dropRequest = useView(views, (s) => s.view.dropRequest);
   // The drop channel lives as long as the view (a plain page without a host has none).
   useEffect(() => {
     if (!bridge()) return;
@@ -83,7 +84,7 @@ export function useExternalDrops({ store, dispatch, view, dropRequest, viewBlock
 
   const placeDrop = useCallback(
     async (dropId: string, placement: Placement | null, boxId: string | null) => {
-      if (view.current.dropRequest?.dropId !== dropId) return;
+      if (views.getState().view.dropRequest?.dropId !== dropId) return;
       if (!placement && !boxId) return cancelDrop(dropId, "Drag the folder or file inside the visible 3D world.");
       dispatch({ type: "dropSettled" });
       const s = store.getState();
@@ -92,13 +93,14 @@ export function useExternalDrops({ store, dispatch, view, dropRequest, viewBlock
         : await s.addExternalDrop(dropId, placement!.gridX, placement!.gridY, placement!.gridZ);
       if (!done) void client.cancelExternalDrop({ dropId }).catch(() => undefined);
     },
-    [store, view, dispatch, cancelDrop],
+    [store, views, dispatch, cancelDrop],
   );
 
   /** The pending drop (if any) goes without a word, as when the local room is left. */
   const cancelPending = useCallback(() => {
-    if (view.current.dropRequest) cancelDrop(view.current.dropRequest.dropId, null);
-  }, [view, cancelDrop]);
+    const pending = views.getState().view.dropRequest;
+    if (pending) cancelDrop(pending.dropId, null);
+  }, [views, cancelDrop]);
 
   return { blocked, placeDrop, cancelPending };
 }

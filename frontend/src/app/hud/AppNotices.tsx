@@ -1,16 +1,14 @@
-import type { Dispatch } from "react";
 import { useStore } from "zustand";
 
 import { client, isCommandError } from "../../client";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { SoundCue } from "../../store/services";
-import type { ViewAction, ViewState } from "../../store/viewState";
 import { NoticeArea } from "../NoticeArea";
+import { useView, type ViewStore } from "../shell/viewStore";
 
 export interface AppNoticesProps {
   store: InterfaceStore;
-  view: Pick<ViewState, "dropError" | "relationsError" | "localNotice" | "localNoticeFailure" | "openRefusal">;
-  dispatch: Dispatch<ViewAction>;
+  views: ViewStore;
   playCue(cue: SoundCue): void;
 }
 
@@ -18,7 +16,9 @@ const FOLDER_NOT_OPENED = "The file manager could not open the folder.";
 
 /** The notice area while a world is shown: the view's own errors (a drop, the relations) come before the
  *  store's, and Close clears the one shown. */
-export function AppNotices({ store, view, dispatch, playCue }: AppNoticesProps) {
+export function AppNotices({ store, views, playCue }: AppNoticesProps) {
+  const view = useView(views, (s) => s.view);
+  const { dispatch } = views.getState();
   const roomShown = useStore(store, (s) => s.room !== null);
   const backupWarning = useStore(store, (s) => s.backupWarning);
   const publicationFailure = useStore(store, (s) => s.publicationFailure);

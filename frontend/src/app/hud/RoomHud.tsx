@@ -2,7 +2,7 @@
 // focus, the first steps' hint, the Open items button and readers, the program portal's bar, the room dialogs and the open-items
 // list.
 
-import { lazy, Suspense, useMemo, type Dispatch } from "react";
+import { lazy, Suspense, useMemo } from "react";
 import { useStore } from "zustand";
 
 import { shownName } from "../../client/shownNames";
@@ -10,16 +10,15 @@ import { afterFirstRoomFrame } from "../../common/afterFirstFrame";
 import { onDemand } from "../../common/onDemand";
 import type { RoomDialog } from "../../dialogs/RoomDialogSlot";
 import type { InterfaceStore } from "../../store/interfaceState";
-import type { ViewAction, ViewState } from "../../store/viewState";
 import { OpenItemsButton } from "../../workspace/OpenItemsButton";
 import type { useOpenItems } from "../../workspace/useOpenItems";
 import { overlayReaderItem } from "../../workspace/readerItems";
 import type { WorkspaceReadersProps } from "../../workspace/WorkspaceReaders";
 import type { ManagedEntryActions } from "../ManagedEntryOverlay";
-import type { ManagedEntryAction, ManagedEntryState } from "../managedEntryState";
 import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
 import type { OverlayActions } from "../menuItems";
 import { interactionOverlayShown } from "../roomCover";
+import { useView, type ViewStore } from "../shell/viewStore";
 import type { useProgramPortal } from "../useProgramPortal";
 import type { useTeleports } from "../useTeleports";
 import { FirstStepsHint } from "./FirstStepsHint";
@@ -46,10 +45,7 @@ const isRoomDialog = (dialog: { kind: string }): dialog is RoomDialog => ROOM_DI
 
 export interface RoomHudProps {
   store: InterfaceStore;
-  view: ViewState;
-  dispatch: Dispatch<ViewAction>;
-  managed: ManagedEntryState;
-  managedDispatch: Dispatch<ManagedEntryAction>;
+  views: ViewStore;
   shownFolder: ShownManagedFolder | null;
   managedActions: ManagedEntryActions;
   overlayActions: OverlayActions;
@@ -63,10 +59,7 @@ export interface RoomHudProps {
 
 export function RoomHud({
   store,
-  view,
-  dispatch,
-  managed,
-  managedDispatch,
+  views,
   shownFolder,
   managedActions,
   overlayActions,
@@ -76,6 +69,9 @@ export function RoomHud({
   programPortal,
   teleports,
 }: RoomHudProps) {
+  const view = useView(views, (s) => s.view);
+  const managed = useView(views, (s) => s.managed);
+  const { dispatch, managedDispatch } = views.getState();
   const boxes = useStore(store, (s) => s.boxes);
   const cabinets = useStore(store, (s) => s.floorPlan?.cabinets);
   const containers = useMemo(() => cabinets ?? [], [cabinets]);

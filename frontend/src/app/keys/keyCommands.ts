@@ -2,41 +2,35 @@
 // folder relations, storage containers, the entry teleport, the selected box's keys and the readers'
 // close and minimise keys.
 
-import type { Dispatch, RefObject } from "react";
-
 import { client } from "../../client";
 import { arrivalPose } from "../../room/arrival";
 import { exitLookMode } from "../../room/lookMode";
 import { isLooseBox } from "../../room/placement";
 import type { InterfaceStore } from "../../store/interfaceState";
 import { walkableIn } from "../../store/roomBinding";
-import { cleanupSelectionNotice, type ViewAction, type ViewState } from "../../store/viewState";
-import type { useOpenItems } from "../../workspace/useOpenItems";
+import { cleanupSelectionNotice } from "../../store/viewState";
 import { shownReaderItem } from "../../workspace/readerItems";
 import { nextBoxSize, turnHue } from "../boxKeys";
 import { asCommandError } from "../commands/commandError";
 import type { BoxCommands } from "../commands/boxCommands";
 import type { BoxKeyAction, KeyAction } from "../keyMap";
-import type { ManagedEntryAction } from "../managedEntryState";
 import { activeVideoItem } from "../roomCover";
+import type { ViewStore } from "../shell/viewStore";
 import { containersOf } from "../stage/planContainers";
-import type { useTeleports } from "../useTeleports";
 
 export interface KeyCommandOptions {
   store: InterfaceStore;
-  dispatch: Dispatch<ViewAction>;
-  managedDispatch: Dispatch<ManagedEntryAction>;
-  view: RefObject<ViewState>;
-  workspace: RefObject<ReturnType<typeof useOpenItems>>;
-  teleports: RefObject<ReturnType<typeof useTeleports>>;
+  views: ViewStore;
   notify(text: string, values?: Record<string, string | number>): void;
 }
 
 /** Runs a key action of the view's key table. */
 export function keyCommands(
-  { store, dispatch, managedDispatch, view, workspace, teleports, notify }: KeyCommandOptions,
+  { store, views, notify }: KeyCommandOptions,
   commands: BoxCommands,
 ): (action: KeyAction) => void {
+  const { dispatch, managedDispatch } = views.getState();
+  const view = () => views.getState().view;
   const { openInExplorer, unpack, saveAppearance, removeContainer } = commands;
 
   const boxKey = (action: BoxKeyAction) => {
@@ -47,7 +41,7 @@ export function keyCommands(
       case "delete":
         return void s.removeBox(box.id, box.revision);
       case "open":
-        return void workspace.current.openBox(box);
+        return void views.getState().parts.workspace?.openBox(box);
       case "rename":
         return dispatch({
           type: "openOverlay",
@@ -84,17 +78,17 @@ export function keyCommands(
   };
 
   const toggleRelations = async () => {
-    if (view.current.relationsShown) {
+    if (view().relationsShown) {
       dispatch({ type: "hideRelations" });
       notify("Folder relations hidden.");
       return;
     }
     dispatch({ type: "relationsRequested" });
-    const request = view.current.relationsRequest + 1;
+    const request = view().relationsRequest;
     const worldId = store.getState().room?.id;
     try {
       const found = await client.getSourceRelations({ referenceIds: store.getState().boxes.map((box) => box.id) });
-      if (view.current.relationsRequest !== request || store.getState().room?.id !== worldId) return;
+      if (view().relationsRequest !== request || store.getState().room?.id !== worldId) return;
       const relations = found.map((r) => ({ parentBoxId: r.parentId, childBoxId: r.childId }));
       dispatch({ type: "relationsArrived", request, relations });
       if (relations.length === 0) notify("No current folder relationships were found between visible objects.");
@@ -140,8 +134,8 @@ export function keyCommands(
           managedDispatch({ type: "clearSelection" });
           managedDispatch({ type: "close" });
           // What the undo put back or took away shows in the opened box at once.
-          const opened = workspace.current.opened;
-          if (opened.item && store.getState().boxes.some((box) => box.id === opened.item?.objectId))
+          const opened = views.getState().parts.workspace?.opened;
+          if (opened?.item && store.getState().boxes.some((box) => box.id === opened.item?.objectId))
             opened.reloadPage(true);
         });
       case "selectAllLoose":
@@ -149,11 +143,11 @@ export function keyCommands(
       case "toggleRelations":
         return void toggleRelations();
       case "removeCabinet": {
-        const container = containersOf(s.floorPlan).find((c) => c.id === view.current.selectedCabinetId);
+        const container = containersOf(s.floorPlan).find((c) => c.id === view().selectedCabinetId);
         return container ? void removeContainer(container) : undefined;
       }
       case "turnCabinet": {
-        const c = containersOf(s.floorPlan).find((item) => item.id === view.current.selectedCabinetId);
+        const c = containersOf(s.floorPlan).find((item) => item.id === view().selectedCabinetId);
         return c ? void s.moveCabinet(c.id, c.gridX, c.gridZ, (c.rotationQuarterTurns + 1) % 4, c.revision) : undefined;
       }
       case "closeInspector":
@@ -162,7 +156,7 @@ export function keyCommands(
         if (!s.room || !s.floorPlan) return;
         const wished = { x: s.room.entryX, z: s.room.entryZ, yaw: s.room.entryYaw };
         const pose = arrivalPose(wished, s.room.gridWidth, s.room.gridDepth, walkableIn(s.room, s.floorPlan, s.boxes));
-        return teleports.current.teleport(pose);
+        return views.getState().parts.teleports?.teleport(pose);
       }
       case "box":
         return boxKey(action.action);
@@ -170,24 +164,25 @@ export function keyCommands(
         return managedDispatch({ type: "back" });
       case "minimisePoster": {
         // Minimised, the poster stays in Open items and comes back from there.
-        const controller = workspace.current.controller;
-        const focused = controller.focusedItem;
-        if (focused) controller.minimizeItem(focused.id);
+        const controller = views.getState().parts.workspace?.controller;
+        const focused = controller?.focusedItem;
+        if (controller && focused) controller.minimizeItem(focused.id);
         return dispatch({ type: "resumeLook" });
       }
       case "closeReader": {
-        const reader = shownReaderItem(workspace.current.controller.state);
+        const workspace = views.getState().parts.workspace;
+        const reader = workspace ? shownReaderItem(workspace.controller.state) : null;
         // Escape gives the mouse back as it closes the reader (the browser lets its lock go on Escape).
         if (action.letLookGo) exitLookMode();
-        if (reader) void workspace.current.closeItem(reader, { resumeLook: !action.letLookGo });
+        if (workspace && reader) void workspace.closeItem(reader, { resumeLook: !action.letLookGo });
         return;
       }
       case "closeOpenedBox":
-        return void workspace.current.opened.closeOpenedBox();
+        return void views.getState().parts.workspace?.opened.closeOpenedBox();
       case "minimiseVideo": {
-        const controller = workspace.current.controller;
-        const video = activeVideoItem(controller.getState());
-        if (video) controller.minimizeItem(video.id);
+        const controller = views.getState().parts.workspace?.controller;
+        const video = controller ? activeVideoItem(controller.getState()) : null;
+        if (controller && video) controller.minimizeItem(video.id);
         return dispatch({ type: "resumeLook" });
       }
       default:

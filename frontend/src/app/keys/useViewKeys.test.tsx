@@ -1,13 +1,13 @@
 // @vitest-environment jsdom
-import { act, useRef } from "react";
+import { act, useState } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { createInterfaceStore } from "../../store/interfaceStore";
 import type { InterfaceStore } from "../../store/interfaceState";
-import { initialViewState } from "../../store/viewState";
 import { fakeServices, world } from "../../testStore";
 import { host, root, setUpTestRoot } from "../../testRoot";
 import type { KeyAction } from "../keyMap";
+import { createViewStore, type ViewParts } from "../shell/viewStore";
 import { useViewKeys, type ViewKeyOptions } from "./useViewKeys";
 
 // The key table cannot be fetched the first time it is asked for, as after a lost connection.
@@ -40,25 +40,22 @@ beforeEach(() => {
 });
 
 function View() {
+  const [views] = useState(() =>
+    createViewStore({
+      workspace: {
+        controller: { handleKey: () => false, state: { switcherOpen: false } },
+        opened: { handleKey: () => false, unpacked: null, focus: { kind: "none" } },
+        readerShown: false,
+      } as unknown as ViewParts["workspace"],
+    }),
+  );
   const options = {
     store,
-    dispatch: () => undefined,
-    internetShown: useRef(false),
-    shownFolder: useRef(null),
+    views,
     runKey: (action: KeyAction) => void ran.push(action),
     organize: async () => undefined,
     overlayActions: {} as ViewKeyOptions["overlayActions"],
     notify: () => undefined,
-    view: useRef(initialViewState),
-    managed: useRef({ target: null }),
-    workspace: useRef({
-      controller: { handleKey: () => false, state: { switcherOpen: false } },
-      opened: { handleKey: () => false, unpacked: null, focus: { kind: "none" } },
-      readerShown: false,
-    }),
-    passwordWorldId: useRef(null),
-    itemKeyFlags: useRef({}),
-    programPortal: useRef(null),
   } as unknown as ViewKeyOptions;
   useViewKeys(options);
   return <input aria-label="field" />;

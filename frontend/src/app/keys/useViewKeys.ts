@@ -9,7 +9,7 @@
 // rest of the view and to the room. A key in a field or on a button goes on at once (the page's own
 // handling of it cannot be sent again), but for F3 and Escape, which act there too.
 
-import { useEffect, type Dispatch, type RefObject } from "react";
+import { useEffect } from "react";
 
 import { afterFirstRoomFrame } from "../../common/afterFirstFrame";
 import { listenToKeys } from "../../common/keyListener";
@@ -19,14 +19,13 @@ import { isEditableTarget } from "../../room/geometry";
 import { isPageDialogShown } from "../../dialogs/pageDialogState";
 import { normaliseStoreError } from "../../store/errors";
 import type { InterfaceStore } from "../../store/interfaceState";
-import type { ViewAction } from "../../store/viewState";
 import { containersOf } from "../stage/planContainers";
 import type { KeyAction } from "../keyMap";
-import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
 import type { OverlayActions } from "../menuItems";
 import { interactionOverlayShown } from "../roomCover";
 import { keyInputOf, VIEW_KEY_CODES, type KeyInput, type ViewFlags } from "./keyInput";
-import { roomOnly, viewKeyFlags, type KeySources } from "./viewKeyFlags";
+import type { ViewStore } from "../shell/viewStore";
+import { roomOnly, viewKeyFlags } from "./viewKeyFlags";
 
 const keyTable = codeOnDemand(() => import("../keyMap"));
 type KeyTable = NonNullable<typeof keyTable.loaded>;
@@ -65,36 +64,19 @@ const cardKeys = codeOnDemand(() => import("../overlayKeys"));
 afterFirstRoomFrame(() => void cardKeys.load().catch(() => undefined));
 const CARD_KEY_CODES = /^(Key[A-Z]|Delete|F2|Enter|NumpadEnter)$/;
 
-export interface ViewKeyOptions extends KeySources {
+export interface ViewKeyOptions {
   store: InterfaceStore;
-  dispatch: Dispatch<ViewAction>;
-  /** While an internet world is shown its viewer has the keys. */
-  internetShown: RefObject<boolean>;
-  shownFolder: RefObject<ShownManagedFolder | null>;
+  /** The view's state and parts; while an internet world is shown its viewer has the keys. */
+  views: ViewStore;
   runKey(action: KeyAction): void;
   organize(kind: "box" | "cabinet"): Promise<void>;
   overlayActions: OverlayActions;
   notify(text: string, values?: Record<string, string | number>): void;
 }
 
-export function useViewKeys({
-  store,
-  dispatch,
-  internetShown,
-  shownFolder,
-  runKey,
-  organize,
-  overlayActions,
-  notify,
-  view,
-  managed,
-  workspace,
-  passwordWorldId,
-  itemKeyFlags,
-  programPortal,
-}: ViewKeyOptions): void {
+export function useViewKeys({ store, views, runKey, organize, overlayActions, notify }: ViewKeyOptions): void {
   useEffect(() => {
-    const sources: KeySources = { view, managed, workspace, passwordWorldId, itemKeyFlags, programPortal };
+    const { dispatch } = views.getState();
     const waiting: WaitingKey[] = [];
     const sentKeys = new WeakSet<Event>();
     let live = true;
@@ -130,15 +112,17 @@ export function useViewKeys({
       // A key sent again after the table left it: the rest of the view has it.
       if (sentKeys.has(event)) return afterTable(event, keyInputOf(event));
       // A dialog drawn by the page has all the keys.
-      if (event.defaultPrevented || internetShown.current || isPageDialogShown()) return;
+      const state = views.getState();
+      const { parts } = state;
+      if (event.defaultPrevented || parts.internetShown || isPageDialogShown()) return;
       // The open-items list and F6 act before the room's keys.
-      if (workspace.current.controller.handleKey(event)) return take(event);
+      if (parts.workspace?.controller.handleKey(event)) return take(event);
       // The opened box's keys, while nothing else is open over the room.
-      if (roomOnly(sources) && !isEditableTarget(event.target) && workspace.current.opened.handleKey(event))
+      if (roomOnly(state) && !isEditableTarget(event.target) && parts.workspace?.opened.handleKey(event))
         return take(event);
       const s = store.getState();
-      const v = view.current;
-      const flags = viewKeyFlags(s, sources);
+      const v = state.view;
+      const flags = viewKeyFlags(s, state);
       const key = keyInputOf(event);
       const refusalAsked = v.overlay === null && v.cleanupIds.length === 0;
       const table = keyTable.loaded;
@@ -167,8 +151,9 @@ export function useViewKeys({
     // overlay shows.
     const afterTable = (event: KeyboardEvent, key: KeyInput) => {
       const s = store.getState();
-      const v = view.current;
-      const flags = viewKeyFlags(s, sources);
+      const state = views.getState();
+      const v = state.view;
+      const flags = viewKeyFlags(s, state);
       const overlayShown = interactionOverlayShown({
         quickSearch: flags.openPanel === "quickSearch",
         floorPlanEditor: flags.openPanel === "floorPlan",
@@ -185,7 +170,7 @@ export function useViewKeys({
           boxes: s.boxes,
           containers: containersOf(s.floorPlan),
           cleanupIds: v.cleanupIds,
-          openedBoxId: shownFolder.current?.boxId ?? null,
+          openedBoxId: state.parts.shownFolder?.boxId ?? null,
         };
         const busy = s.busyId !== null;
         const cards = cardKeys.loaded;
@@ -221,20 +206,5 @@ export function useViewKeys({
       if (left.length > 0) queueMicrotask(() => left.forEach((item) => sendAgain(item.event)));
       stopKeys();
     };
-  }, [
-    store,
-    dispatch,
-    internetShown,
-    shownFolder,
-    runKey,
-    organize,
-    overlayActions,
-    notify,
-    view,
-    managed,
-    workspace,
-    passwordWorldId,
-    itemKeyFlags,
-    programPortal,
-  ]);
+  }, [store, views, runKey, organize, overlayActions, notify]);
 }

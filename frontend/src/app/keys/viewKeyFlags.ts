@@ -1,47 +1,35 @@
 // What the view knows when a key arrives, gathered from the store, the view's state and the latest of
 // its open parts, for the key table to decide on.
 
-import type { RefObject } from "react";
-
 import { isLookModeActive } from "../../room/lookMode";
 import type { InterfaceState } from "../../store/interfaceState";
-import { openPanelKey, type ViewState } from "../../store/viewState";
-import type { useOpenItems } from "../../workspace/useOpenItems";
+import { openPanelKey } from "../../store/viewState";
 import { IDLE_ROOM, type ViewFlags } from "./keyInput";
-import type { ManagedEntryState } from "../managedEntryState";
 import type { openItemKeyFlags } from "../roomCover";
-import type { ProgramPortal } from "../useProgramPortal";
+import type { ViewStoreState } from "../shell/viewStore";
 
 export type ItemKeyFlags = ReturnType<typeof openItemKeyFlags>;
 
-/** The view's parts as of the last render, read when a key arrives. */
-export interface KeySources {
-  view: RefObject<ViewState>;
-  managed: RefObject<ManagedEntryState>;
-  workspace: RefObject<ReturnType<typeof useOpenItems>>;
-  passwordWorldId: RefObject<string | null>;
-  itemKeyFlags: RefObject<ItemKeyFlags>;
-  programPortal: RefObject<{ portal: ProgramPortal | null } | null>;
-}
+/** The view's state and parts as of the last render, read when a key arrives. */
+export type KeySources = Pick<ViewStoreState, "view" | "managed" | "parts">;
 
 /** Whether only the room is open: the opened box's keys then act. */
-export function roomOnly({ view, passwordWorldId, workspace, itemKeyFlags }: KeySources): boolean {
-  const v = view.current;
+export function roomOnly({ view: v, parts }: KeySources): boolean {
+  const { passwordWorldId, workspace, itemKeyFlags } = parts;
   return (
     v.overlay === null &&
     v.dialog === null &&
     v.panel === null &&
-    passwordWorldId.current === null &&
-    !workspace.current.readerShown &&
-    !itemKeyFlags.current.videoPlayer
+    passwordWorldId === null &&
+    !workspace?.readerShown &&
+    !itemKeyFlags.videoPlayer
   );
 }
 
 export function viewKeyFlags(s: InterfaceState, sources: KeySources): ViewFlags {
-  const v = sources.view.current;
-  const managed = sources.managed.current;
-  const workspace = sources.workspace.current;
-  const passwordShown = sources.passwordWorldId.current !== null;
+  const { view: v, managed, parts } = sources;
+  const { workspace } = parts;
+  const passwordShown = parts.passwordWorldId !== null;
   const otherDialog = (v.dialog !== null && v.dialog.kind !== "help" && v.dialog.kind !== "settings") || passwordShown;
   return {
     ...IDLE_ROOM,
@@ -56,13 +44,13 @@ export function viewKeyFlags(s: InterfaceState, sources: KeySources): ViewFlags 
     // A managed-entry card is a context card too: the object keys wait while it is open.
     contextOverlay: v.overlay !== null || managed.target !== null,
     managedEntryTarget: managed.target !== null,
-    programPortal: (sources.programPortal.current?.portal ?? null) !== null,
-    otherDialog: otherDialog || workspace.controller.state.switcherOpen,
-    documentReader: workspace.readerShown,
-    ...sources.itemKeyFlags.current,
-    openedBox: workspace.opened.unpacked !== null,
-    openedBoxLoaded: workspace.opened.unpacked?.loading === false,
-    folderFocusOnBox: workspace.opened.focus.kind === "box",
+    programPortal: (parts.programPortal?.portal ?? null) !== null,
+    otherDialog: otherDialog || workspace?.controller.state.switcherOpen === true,
+    documentReader: workspace?.readerShown === true,
+    ...parts.itemKeyFlags,
+    openedBox: (workspace?.opened.unpacked ?? null) !== null,
+    openedBoxLoaded: workspace?.opened.unpacked?.loading === false,
+    folderFocusOnBox: workspace?.opened.focus.kind === "box",
     workspaceActionRunning: s.workspaceBusy,
     carrying: v.carryBoxId !== null || v.carryCabinetId !== null,
     pendingDrop: v.dropRequest !== null,

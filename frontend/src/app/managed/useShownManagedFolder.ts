@@ -2,15 +2,15 @@
 // follows the folder focus, another folder drops the old card and selection, and closing the card gives
 // the look back.
 
-import { useEffect, useMemo, useRef, type Dispatch } from "react";
+import { useEffect, useMemo, useRef } from "react";
 
 import { client } from "../../client";
 import type { InterfaceStore } from "../../store/interfaceState";
-import type { ViewAction } from "../../store/viewState";
 import type { useOpenItems } from "../../workspace/useOpenItems";
 import type { ManagedEntryActions, ManagedFolderRef } from "../ManagedEntryOverlay";
-import type { ManagedEntry, ManagedEntryAction, ManagedEntryState } from "../managedEntryState";
+import type { ManagedEntry } from "../managedEntryState";
 import type { RealProperties } from "../menuItems";
+import { publishPart, useView, type ViewStore } from "../shell/viewStore";
 
 /** What the folder view of an opened managed box shows now, and what it does for the card. */
 export interface ShownManagedFolder {
@@ -28,18 +28,11 @@ export interface ShownManagedFolder {
 export interface ShownManagedFolderOptions {
   store: InterfaceStore;
   opened: ReturnType<typeof useOpenItems>["opened"];
-  managed: ManagedEntryState;
-  managedDispatch: Dispatch<ManagedEntryAction>;
-  dispatch: Dispatch<ViewAction>;
+  views: ViewStore;
 }
 
-export function useShownManagedFolder({
-  store,
-  opened,
-  managed,
-  managedDispatch,
-  dispatch,
-}: ShownManagedFolderOptions) {
+export function useShownManagedFolder({ store, opened, views }: ShownManagedFolderOptions) {
+  const { dispatch, managedDispatch } = views.getState();
   // In a managed box the selection follows the folder focus: an entry alone, or nothing on the box.
   const folderFocus = opened.focus;
   const focusManaged = opened.unpacked?.managed === true;
@@ -64,11 +57,10 @@ export function useShownManagedFolder({
       open: (entry) => openEntry(entry),
     };
   }, [unpacked, folderView, reloadPage, closeOpenedBox, openEntry]);
-  const shownFolderRef = useRef(shownFolder);
-  shownFolderRef.current = shownFolder;
+  publishPart(views, "shownFolder", shownFolder);
 
   // Closing the managed-entry card gives the look back, as closing any card does.
-  const managedOpen = managed.target !== null;
+  const managedOpen = useView(views, (s) => s.managed.target !== null);
   const wasManagedOpen = useRef(false);
   useEffect(() => {
     if (wasManagedOpen.current && !managedOpen) dispatch({ type: "resumeLook" });
@@ -119,5 +111,5 @@ export function useShownManagedFolder({
     };
   }, [store, shownFolder, managedDispatch]);
 
-  return { shownFolder, shownFolderRef, managedActions };
+  return { shownFolder, managedActions };
 }

@@ -2,26 +2,18 @@
 // open (and ends its terminal sessions); coming back puts the player where they stood and takes the look
 // back.
 
-import { useRef, type Dispatch, type RefObject } from "react";
-
 import type { useDevicePresence } from "../../presence/useDevicePresence";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { PlayerPose } from "../../store/records";
-import type { ViewAction } from "../../store/viewState";
 import { TERMINAL_SESSIONS_ENDED_EVENT } from "../../terminal/terminalEvents";
-import type { useOpenItems } from "../../workspace/useOpenItems";
-import type { ManagedEntryAction } from "../managedEntryState";
+import { publishPart, type ViewStore } from "../shell/viewStore";
 import { useInternetTransition } from "../useInternetTransition";
-import type { useTeleports } from "../useTeleports";
 import type { WorldEntry } from "../worldEntry";
 
 export interface InternetEntryOptions {
   store: InterfaceStore;
   entry: WorldEntry;
-  dispatch: Dispatch<ViewAction>;
-  managedDispatch: Dispatch<ManagedEntryAction>;
-  workspace: RefObject<ReturnType<typeof useOpenItems>>;
-  teleports: RefObject<ReturnType<typeof useTeleports>>;
+  views: ViewStore;
   presence: ReturnType<typeof useDevicePresence>["controller"];
   requestTeleport(pose: PlayerPose): void;
   notePose(pose: PlayerPose): void;
@@ -29,7 +21,8 @@ export interface InternetEntryOptions {
 }
 
 export function useInternetEntry(o: InternetEntryOptions) {
-  const { store, entry, dispatch, managedDispatch, workspace, teleports, presence } = o;
+  const { store, entry, views, presence } = o;
+  const { dispatch, managedDispatch } = views.getState();
   const internet = useInternetTransition({
     pauseRecording: () => entry.pauseForInternet(),
     resumeRecording: () => entry.resumeAfterInternet(),
@@ -39,17 +32,19 @@ export function useInternetEntry(o: InternetEntryOptions) {
       dispatch({ type: "closePanel" });
       o.cancelPendingDrop();
       managedDispatch({ type: "close" });
-      teleports.current.closeUnlock();
+      const { teleports, workspace } = views.getState().parts;
+      teleports?.closeUnlock();
       store.getState().selectBox(null);
       // Terminal sessions end with the local room; their items ask for a restart when it comes back.
-      const controller = workspace.current.controller;
-      for (const item of controller.state.items.values())
-        if (item.viewerState.kind === "terminal")
-          controller.updateViewerState(item.id, { kind: "terminal", needsRestart: true }, true);
+      const controller = workspace?.controller;
+      if (controller)
+        for (const item of controller.state.items.values())
+          if (item.viewerState.kind === "terminal")
+            controller.updateViewerState(item.id, { kind: "terminal", needsRestart: true }, true);
       window.dispatchEvent(new Event(TERMINAL_SESSIONS_ENDED_EVENT));
     },
     returnToRoom: (target) => {
-      const pose = teleports.current.pose.current;
+      const pose = views.getState().parts.teleports?.pose.current;
       if (pose) {
         o.requestTeleport(pose);
         o.notePose(pose);
@@ -61,7 +56,7 @@ export function useInternetEntry(o: InternetEntryOptions) {
     },
   });
   const shown = internet.transitioning || internet.address !== null;
-  const shownRef = useRef(shown);
-  shownRef.current = shown;
-  return { internet, shown, shownRef };
+  publishPart(views, "internet", internet);
+  publishPart(views, "internetShown", shown);
+  return { internet, shown };
 }

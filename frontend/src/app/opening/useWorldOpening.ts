@@ -10,8 +10,6 @@ import type { WorldEntry } from "../worldEntry";
 
 export function useWorldOpening(store: InterfaceStore, entry: WorldEntry, playCue: (cue: SoundCue) => void) {
   const [passwordWorldId, setPasswordWorldId] = useState<string | null>(null);
-  const passwordRef = useRef<string | null>(null);
-  passwordRef.current = passwordWorldId;
 
   const lockedRoomId = useStore(store, (s) => s.lockedRoomId);
   const lockedAsked = useRef<string | null>(null);
@@ -49,5 +47,5 @@ export function useWorldOpening(store: InterfaceStore, entry: WorldEntry, playCu
 
   const closePassword = useCallback(() => setPasswordWorldId(null), []);
 
-  return { passwordWorldId, passwordRef, openWorld, unlockWorld, closePassword };
+  return { passwordWorldId, openWorld, unlockWorld, closePassword };
 }

@@ -1,7 +1,7 @@
 // Quick search over what the shown world holds: a world opens, an entry of the opened box opens, a box or
 // poster is walked to (through the lock check) and then opened or launched, a public address is entered.
 
-import { useCallback, useEffect, useMemo, type RefObject } from "react";
+import { useCallback, useEffect, useMemo } from "react";
 import { useStore } from "zustand";
 
 import { say } from "../../common/say";
@@ -13,12 +13,11 @@ import { posterPlace } from "../../search/searchTargets";
 import type { InterfaceStore } from "../../store/interfaceState";
 import { shownRoomSegments, walkableIn } from "../../store/roomBinding";
 import type { useOpenItems } from "../../workspace/useOpenItems";
-import type { useTeleports } from "../useTeleports";
+import type { ViewStore } from "../shell/viewStore";
 
 export interface QuickSearchPanelProps {
   store: InterfaceStore;
-  workspace: RefObject<ReturnType<typeof useOpenItems>>;
-  teleportsRef: RefObject<ReturnType<typeof useTeleports>>;
+  views: ViewStore;
   openedBox: ReturnType<typeof useOpenItems>["opened"]["unpacked"];
   onClose(): void;
   /** Everything over the room closes before quick search moves the player or leaves the world. */
@@ -32,8 +31,7 @@ export interface QuickSearchPanelProps {
 /** Loaded with quick search itself, the first time it opens. */
 export default function QuickSearchPanel({
   store,
-  workspace,
-  teleportsRef: teleports,
+  views,
   openedBox,
   onClose,
   closeEverything,
@@ -80,7 +78,8 @@ export default function QuickSearchPanel({
       const id = result.id.slice(split + 1);
       if (!s.room || !s.floorPlan) return;
       const { gridWidth, gridDepth } = s.room;
-      const player = teleports.current.pose.current ?? {
+      const { teleports, workspace } = views.getState().parts;
+      const player = teleports?.pose.current ?? {
         x: s.room.playerX,
         z: s.room.playerZ,
         yaw: s.room.playerYaw,
@@ -100,7 +99,7 @@ export default function QuickSearchPanel({
           if (!box) return;
           const pose = boxApproachSpot(box, player, fits, gridWidth, gridDepth);
           closeEverything();
-          return teleports.current.teleport(pose, () => void workspace.current.openBox(box, true));
+          return teleports?.teleport(pose, () => void workspace?.openBox(box, true));
         }
         case "poster": {
           const poster = (s.floorPlan.wallPosters ?? []).find((candidate) => candidate.id === id);
@@ -117,11 +116,11 @@ export default function QuickSearchPanel({
             return launchPoster(id);
           }
           closeEverything();
-          return teleports.current.teleport(pose, () => launchPoster(id));
+          return teleports?.teleport(pose, () => launchPoster(id));
         }
       }
     },
-    [store, teleports, workspace, onClose, closeEverything, openWorld, launchPoster, openShownEntry],
+    [store, views, onClose, closeEverything, openWorld, launchPoster, openShownEntry],
   );
 
   return (

@@ -1,15 +1,15 @@
 // The full-page views over a shown room, one at a time: help, the floor-plan editor, the world selector,
 // the settings and quick search.
 
-import { lazy, Suspense, type Dispatch } from "react";
+import { lazy, Suspense } from "react";
 import { useStore } from "zustand";
 
 import type { PresenceSettingsPort } from "../../settings/PresenceCard";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { SoundCue } from "../../store/services";
-import type { ViewAction, ViewState } from "../../store/viewState";
 import type { KeyAction } from "../keyMap";
 import { LoadingScreen } from "../LoadingScreen";
+import { useView } from "../shell/viewStore";
 import type { useTeleports } from "../useTeleports";
 import type { QuickSearchPanelProps } from "./QuickSearchPanel";
 import type { WorldSelectorPanelProps } from "./WorldSelectorPanel";
@@ -26,8 +26,6 @@ export interface RoomPanelsProps
   store: InterfaceStore;
   /** Closes the open panel; kept stable, for the panels that hold on to it. */
   closePanel(): void;
-  view: Pick<ViewState, "panel" | "dialog">;
-  dispatch: Dispatch<ViewAction>;
   playCue(cue: SoundCue): void;
   /** The floor plan's zoom lives as long as the view, not only while the editor is open. */
   planZooms: Readonly<Record<string, number>>;
@@ -40,8 +38,6 @@ export interface RoomPanelsProps
 
 /** Loaded with the room, apart from the start-up code: every panel in it loads on demand anyway. */
 export default function RoomPanels({
-  view,
-  dispatch,
   planZooms,
   setPlanZoomOf,
   teleports,
@@ -50,7 +46,10 @@ export default function RoomPanels({
   closePanel,
   ...panels
 }: RoomPanelsProps) {
-  const { store, playCue, openWorld } = panels;
+  const { store, views, playCue, openWorld } = panels;
+  const panel = useView(views, (s) => s.view.panel);
+  const dialog = useView(views, (s) => s.view.dialog);
+  const { dispatch } = views.getState();
   const preferencesLoaded = useStore(store, (s) => s.preferences !== null);
   const worldId = useStore(store, (s) => s.room?.id ?? "");
   const keptZoom = planZooms[worldId];
@@ -59,12 +58,12 @@ export default function RoomPanels({
   const closeThisPanel = () => dispatch({ type: "closePanel" });
   return (
     <>
-      {view.dialog?.kind === "help" && (
+      {dialog?.kind === "help" && (
         <Suspense fallback={<LoadingScreen />}>
-          <HelpPage compact={view.dialog.compact} onClose={() => dispatch({ type: "closeDialog" })} />
+          <HelpPage compact={dialog.compact} onClose={() => dispatch({ type: "closeDialog" })} />
         </Suspense>
       )}
-      {view.panel === "floorPlan" && (
+      {panel === "floorPlan" && (
         <Suspense fallback={<LoadingScreen />}>
           <FloorPlanEditor
             store={store}
@@ -91,17 +90,17 @@ export default function RoomPanels({
           />
         </Suspense>
       )}
-      {view.panel === "worldSelector" && (
+      {panel === "worldSelector" && (
         <Suspense fallback={<LoadingScreen />}>
           <WorldSelectorPanel {...panels} onClose={closePanel} />
         </Suspense>
       )}
-      {view.panel === null && view.dialog?.kind === "settings" && preferencesLoaded && (
+      {panel === null && dialog?.kind === "settings" && preferencesLoaded && (
         <Suspense fallback={<LoadingScreen />}>
           <SettingsPage store={store} onClose={closeThisPanel} presence={presence} />
         </Suspense>
       )}
-      {view.panel === "quickSearch" && (
+      {panel === "quickSearch" && (
         <Suspense fallback={null}>
           <QuickSearchPanel {...panels} onClose={closePanel} />
         </Suspense>

@@ -2,20 +2,20 @@
 // opens and closes the selector, and another device's saved session of this world can be taken over.
 
 import "../../client/screenTexts";
-import { useCallback, type RefObject } from "react";
+import { useCallback } from "react";
 
 import { usePortableSessions } from "../../presence/useDevicePresence";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { SoundCue } from "../../store/services";
-import type { useOpenItems } from "../../workspace/useOpenItems";
 import WorldSelector from "../../worlds/WorldSelector";
+import type { ViewStore } from "../shell/viewStore";
 import type { WorldEntry } from "../worldEntry";
 
 export interface WorldSelectorPanelProps {
   store: InterfaceStore;
   entry: WorldEntry;
   shownWorldId: string | null;
-  workspace: RefObject<ReturnType<typeof useOpenItems>>;
+  views: ViewStore;
   openWorld(worldId: string): void;
   onClose(): void;
   notify(text: string): void;
@@ -27,7 +27,7 @@ export default function WorldSelectorPanel({
   store,
   entry,
   shownWorldId,
-  workspace,
+  views,
   openWorld,
   onClose,
   notify,
@@ -36,7 +36,7 @@ export default function WorldSelectorPanel({
   const sessions = usePortableSessions(true, shownWorldId);
   const resumeSession = useCallback(
     async (sessionRef: string, worldId: string) => {
-      if (!(await workspace.current.controller.resumePortableSession(sessionRef, worldId))) {
+      if (!(await views.getState().parts.workspace?.controller.resumePortableSession(sessionRef, worldId))) {
         playCue("error");
         return false;
       }
@@ -44,7 +44,7 @@ export default function WorldSelectorPanel({
       onClose();
       return true;
     },
-    [workspace, notify, playCue, onClose],
+    [views, notify, playCue, onClose],
   );
   return (
     <WorldSelector

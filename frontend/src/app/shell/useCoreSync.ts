@@ -2,12 +2,13 @@
 // statuses for each newly shown world, the statuses again when the window comes back, and the undo
 // control after every change that may be undone.
 
-import { useEffect, useRef, type RefObject } from "react";
+import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 
 import { client, report, translateMessage, UNDO_STATE_CHANGED_EVENT } from "../../client";
 import { connectCoreEvents, type CoreEventSource, type WorkspaceSyncEvent } from "../../store/coreEvents";
 import type { InterfaceStore } from "../../store/interfaceState";
+import type { ViewStore } from "./viewStore";
 
 /** The command client's subscriptions, the core events a view listens to unless a test gives others. */
 export const clientCoreEvents: CoreEventSource = {
@@ -21,7 +22,7 @@ export function useCoreSync(
   store: InterfaceStore,
   coreEvents: CoreEventSource,
   shownWorldId: string | null,
-  internetShown: RefObject<boolean>,
+  views: ViewStore,
 ): void {
   const busyId = useStore(store, (s) => s.busyId);
 
@@ -51,11 +52,11 @@ export function useCoreSync(
   useEffect(() => {
     const onFocus = () => {
       const s = store.getState();
-      if (s.room && !internetShown.current) void s.refreshSourceStatuses();
+      if (s.room && !views.getState().parts.internetShown) void s.refreshSourceStatuses();
     };
     window.addEventListener("focus", onFocus);
     return () => window.removeEventListener("focus", onFocus);
-  }, [store, internetShown]);
+  }, [store, views]);
 
   // A change that may be undone refreshes what the undo control offers.
   useEffect(() => {

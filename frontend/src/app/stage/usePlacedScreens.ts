@@ -2,7 +2,7 @@
 // where a wall stands too near for its reading distance), and once it stands the player turns square onto
 // it.
 
-import { useCallback, useEffect, useMemo, useRef, type RefObject } from "react";
+import { useCallback, useEffect, useMemo, useRef } from "react";
 
 import { DEFAULT_FIELD_OF_VIEW } from "../../room/walker";
 import type { InterfaceStore } from "../../store/interfaceState";
@@ -10,6 +10,7 @@ import type { PlayerPose } from "../../store/records";
 import { roomSurfaceItems, type NearerDrawing } from "../../workspace/surfaceItems";
 import type { useOpenItems } from "../../workspace/useOpenItems";
 import { screenPlacementCode, useScreenPlacement } from "../../workspace/useScreenPlacement";
+import type { ViewStore } from "../shell/viewStore";
 import type { WorldEntry } from "../worldEntry";
 import { containersOf } from "./planContainers";
 
@@ -17,8 +18,8 @@ export interface PlacedScreenOptions {
   store: InterfaceStore;
   entry: WorldEntry;
   openItems: ReturnType<typeof useOpenItems>;
-  /** The pose the room last reported, if any. */
-  reportedPose: RefObject<PlayerPose | null>;
+  /** The view's store: the teleports hold the pose the room last reported, if any. */
+  views: ViewStore;
   /** The shown world is ready for screens (a room, its plan, not loading). */
   ready: boolean;
   notify(text: string): void;
@@ -30,7 +31,7 @@ export function usePlacedScreens({
   store,
   entry,
   openItems,
-  reportedPose,
+  views,
   ready,
   notify,
   requestTeleport,
@@ -38,9 +39,9 @@ export function usePlacedScreens({
 }: PlacedScreenOptions) {
   const playerPose = useCallback(() => {
     const room = store.getState().room;
-    const known = reportedPose.current;
+    const known = views.getState().parts.teleports?.pose.current ?? null;
     return known ?? (room ? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw } : null);
-  }, [store, reportedPose]);
+  }, [store, views]);
   // The items whose screen was just placed before the player, until the player has turned onto it.
   const placedScreens = useRef(new Set<string>());
   // Where the screens opened before a wall too near are drawn, for as long as they stand where they were

@@ -2,14 +2,11 @@
 // noted for presence and published at once. Teleports (T, a ground double click, a door) go through the
 // lock check, which may hold one back behind a door's unlock question.
 
-import { useRef, type Dispatch, type RefObject } from "react";
-
 import { useDevicePresence } from "../../presence/useDevicePresence";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { PlayerPose } from "../../store/records";
 import type { SoundCue } from "../../store/services";
-import type { ViewAction, ViewState } from "../../store/viewState";
-import type { InternetTransition } from "../useInternetTransition";
+import { publishPart, type ViewStore } from "../shell/viewStore";
 import { useTeleports } from "../useTeleports";
 import type { WorldEntry } from "../worldEntry";
 import type { usePlayerPlacement } from "./usePlayerPlacement";
@@ -20,9 +17,7 @@ export interface PlayerMoveOptions {
   placement: ReturnType<typeof usePlayerPlacement>;
   workspaceShortId: string | null;
   worldId: string | null;
-  view: RefObject<ViewState>;
-  dispatch: Dispatch<ViewAction>;
-  internet: RefObject<InternetTransition | null>;
+  views: ViewStore;
   notify(text: string): void;
   playCue(cue: SoundCue): void;
 }
@@ -33,9 +28,7 @@ export function usePlayerMoves({
   placement,
   workspaceShortId,
   worldId,
-  view,
-  dispatch,
-  internet,
+  views,
   notify,
   playCue,
 }: PlayerMoveOptions) {
@@ -59,14 +52,14 @@ export function usePlayerMoves({
     notify,
     move,
     openWorld: (target) => void entry.open(target),
-    enterInternet: (address) => void internet.current?.enterInternetWorld(address, "door"),
+    enterInternet: (address) => void views.getState().parts.internet?.enterInternetWorld(address, "door"),
     closeFloorPlan: () => {
       // The look stays released: an unlock question may be next, and a completed teleport resumes it.
-      if (view.current.panel === "floorPlan") dispatch({ type: "closePanel", keepLook: true });
+      const { view, dispatch } = views.getState();
+      if (view.panel === "floorPlan") dispatch({ type: "closePanel", keepLook: true });
     },
-    resumeLook: () => dispatch({ type: "resumeLook" }),
+    resumeLook: () => views.getState().dispatch({ type: "resumeLook" }),
   });
-  const teleportsRef = useRef(teleports);
-  teleportsRef.current = teleports;
-  return { presence, move, teleports, teleportsRef };
+  publishPart(views, "teleports", teleports);
+  return { presence, move, teleports };
 }

@@ -2,7 +2,7 @@
 // the opened box, the screens and their previews, the external drop, and every click, double click,
 // drag and context request routed to the store, the cards, the dialogs, the teleports and the portals.
 
-import { useMemo, type Dispatch, type RefObject } from "react";
+import { useMemo } from "react";
 import { useStore } from "zustand";
 
 import type { ViewedPoster } from "../../readers/PosterViewer";
@@ -11,13 +11,13 @@ import { codeOnDemand, useDeferredCalls } from "../../common/deferredCalls";
 import type { useDevicePresence } from "../../presence/useDevicePresence";
 import type { InterfaceStore } from "../../store/interfaceState";
 import { normaliseStoreError } from "../../store/errors";
-import type { Placement, ViewAction, ViewState } from "../../store/viewState";
+import type { Placement } from "../../store/viewState";
 import { surfaceContent, surfaceWheelTarget, type roomSurfaceItems } from "../../workspace/surfaceItems";
 import type { useOpenItems } from "../../workspace/useOpenItems";
 import type { ManagedEntryActions } from "../ManagedEntryOverlay";
-import type { ManagedEntryAction, ManagedEntryState } from "../managedEntryState";
 import type { ShownManagedFolder } from "../managed/useShownManagedFolder";
 import type { RoomInteraction } from "../RoomStage";
+import { useView, type ViewStore } from "../shell/viewStore";
 import type { InternetTransition } from "../useInternetTransition";
 import type { useTeleports } from "../useTeleports";
 import type { RoomClickOptions, RoomClicks, roomClicks } from "./roomClicks";
@@ -41,15 +41,10 @@ const buildClicks = (code: { roomClicks: typeof roomClicks }, options: RoomClick
 
 export interface RoomInteractionOptions {
   store: InterfaceStore;
-  view: ViewState;
-  viewRef: RefObject<ViewState>;
-  dispatch: Dispatch<ViewAction>;
-  managed: ManagedEntryState;
-  managedDispatch: Dispatch<ManagedEntryAction>;
+  views: ViewStore;
   shownFolder: ShownManagedFolder | null;
   managedActions: ManagedEntryActions;
   openItems: ReturnType<typeof useOpenItems>;
-  workspace: RefObject<ReturnType<typeof useOpenItems>>;
   surfaceItems: ReturnType<typeof roomSurfaceItems>;
   posters: readonly ViewedPoster[];
   portalPreviews: ReadonlyMap<string, string>;
@@ -64,12 +59,14 @@ export interface RoomInteractionOptions {
 }
 
 export function useRoomInteraction(o: RoomInteractionOptions): RoomInteraction {
-  const { store, view, dispatch, managedDispatch, shownFolder, openItems, workspace, surfaceItems, posters } = o;
+  const { store, views, shownFolder, openItems, surfaceItems, posters } = o;
+  const { dispatch, managedDispatch } = views.getState();
   const selectedId = useStore(store, (s) => s.selectedId);
+  const view = useView(views, (s) => s.view);
 
   // The folder view as the room draws it, with the entries chosen for the managed-entry card.
   const unpacked = openItems.opened.unpacked;
-  const selection = o.managed.selection;
+  const selection = useView(views, (s) => s.managed.selection);
   const shownUnpacked = useMemo(() => {
     if (!unpacked || selection.length === 0) return unpacked;
     return { ...unpacked, selectedEntryIds: selection.map((entry) => entry.id) };
@@ -171,17 +168,19 @@ export function useRoomInteraction(o: RoomInteractionOptions): RoomInteraction {
     onLaunchPoster: (posterId) => o.launchPoster(posterId),
     onOpen: (boxId) => {
       const box = boxOf(boxId);
-      if (box) void workspace.current.openBox(box);
+      if (box) void views.getState().parts.workspace?.openBox(box);
     },
     onOpenFolderEntry: (entryId) => o.openShownEntry(entryId, "directory"),
     onOpenFileEntry: (entryId) => o.openShownEntry(entryId, "file"),
     onDoorDoubleClick: (segmentId) => teleports.walkThroughDoor(segmentId),
     unlockedDoorIds: teleports.unlockedDoorIds,
     onDoorBlocked: (segmentId) => {
-      const v = o.viewRef.current;
-      const opened = workspace.current.opened.unpacked !== null;
-      if (v.dialog === null && v.panel === null && !opened && !workspace.current.readerShown)
-        teleports.doorBlocked(segmentId);
+      const {
+        view: v,
+        parts: { workspace },
+      } = views.getState();
+      const opened = (workspace?.opened.unpacked ?? null) !== null;
+      if (v.dialog === null && v.panel === null && !opened && !workspace?.readerShown) teleports.doorBlocked(segmentId);
     },
     onSegmentClick: clicks.onSegmentClick,
     onPosterContext: clicks.onPosterContext,

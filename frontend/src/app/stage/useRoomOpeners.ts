@@ -2,39 +2,37 @@
 // shown page, and a poster (a program docks, an internet world with an address is entered, everything
 // else opens as an item or through the core).
 
-import { useCallback, type RefObject } from "react";
+import { useCallback } from "react";
 
 import type { InterfaceStore } from "../../store/interfaceState";
-import type { useOpenItems } from "../../workspace/useOpenItems";
-import type { InternetTransition } from "../useInternetTransition";
+import type { ViewStore } from "../shell/viewStore";
 
 export interface RoomOpenerOptions {
   store: InterfaceStore;
-  workspace: RefObject<ReturnType<typeof useOpenItems>>;
-  programPortal: RefObject<{ launch(posterId: string): Promise<void> } | null>;
-  internet: RefObject<InternetTransition | null>;
+  views: ViewStore;
 }
 
-export function useRoomOpeners({ store, workspace, programPortal, internet }: RoomOpenerOptions) {
+export function useRoomOpeners({ store, views }: RoomOpenerOptions) {
   const openShownEntry = useCallback(
     (entryId: string, kind: "directory" | "file") => {
-      const opened = workspace.current.opened;
-      const found = opened.unpacked?.entries.find((e) => e.id === entryId && e.kind === kind);
-      if (found) opened.openEntry(found);
+      const opened = views.getState().parts.workspace?.opened;
+      const found = opened?.unpacked?.entries.find((e) => e.id === entryId && e.kind === kind);
+      if (opened && found) opened.openEntry(found);
     },
-    [workspace],
+    [views],
   );
 
   const launchPoster = useCallback(
     (posterId: string) => {
       const poster = store.getState().floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
       const internetAddress = (poster as { internetTargetUrl?: string | null } | undefined)?.internetTargetUrl;
-      if (poster?.kind === "program") void programPortal.current?.launch(posterId);
+      const { programPortal, internet, workspace } = views.getState().parts;
+      if (poster?.kind === "program") void programPortal?.launch(posterId);
       else if (poster?.kind === "internet_world" && internetAddress)
-        void internet.current?.enterInternetWorld(internetAddress, "poster");
-      else void workspace.current.launchPoster(posterId);
+        void internet?.enterInternetWorld(internetAddress, "poster");
+      else void workspace?.launchPoster(posterId);
     },
-    [store, workspace, programPortal, internet],
+    [store, views],
   );
 
   return { openShownEntry, launchPoster };

@@ -2,40 +2,25 @@
 // poster again, the managed-entry card follows the opened box's keys, and a box opening clears what is
 // carried and the card.
 
-import { useRef, type Dispatch, type RefObject } from "react";
-
 import { exitLookMode } from "../../room/lookMode";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { PlayerPose } from "../../store/records";
 import type { SoundCue } from "../../store/services";
-import type { ViewAction } from "../../store/viewState";
 import { useOpenItems } from "../../workspace/useOpenItems";
-import type { ManagedEntryAction, ManagedEntryState } from "../managedEntryState";
+import { publishPart, type ViewStore } from "../shell/viewStore";
 
 export interface ViewOpenItemOptions {
   store: InterfaceStore;
   worldId: string | null;
-  dispatch: Dispatch<ViewAction>;
-  managed: RefObject<ManagedEntryState>;
-  managedDispatch: Dispatch<ManagedEntryAction>;
-  programPortal: RefObject<{ launch(posterId: string): Promise<void> } | null>;
+  views: ViewStore;
   /** The pose the room last reported, if any. */
   reportedPose(): PlayerPose | null;
   notify(text: string): void;
   playCue(cue: SoundCue): void;
 }
 
-export function useViewOpenItems({
-  store,
-  worldId,
-  dispatch,
-  managed,
-  managedDispatch,
-  programPortal,
-  reportedPose,
-  notify,
-  playCue,
-}: ViewOpenItemOptions) {
+export function useViewOpenItems({ store, worldId, views, reportedPose, notify, playCue }: ViewOpenItemOptions) {
+  const { dispatch, managedDispatch } = views.getState();
   const openItems = useOpenItems({
     store,
     worldId,
@@ -44,10 +29,10 @@ export function useViewOpenItems({
     // A program waiting to be resumed launches its poster again, which resumes its parked session.
     onActivated: (item) => {
       if (item.viewerState.kind === "native_app" && item.viewerState.needsResume)
-        void programPortal.current?.launch(item.objectId);
+        void views.getState().parts.programPortal?.launch(item.objectId);
     },
     // F2 and P on a managed entry open its card; C, Delete and U act on the selection holding it.
-    managedSelection: () => managed.current.selection,
+    managedSelection: () => views.getState().managed.selection,
     onManagedEntryView: (boxId, entry, view) => {
       exitLookMode();
       managedDispatch({ type: "open", boxId, entry, initialView: view === "properties" ? "properties" : "menu" });
@@ -62,7 +47,6 @@ export function useViewOpenItems({
     player: reportedPose,
     resumeLook: () => dispatch({ type: "resumeLook" }),
   });
-  const workspaceRef = useRef(openItems);
-  workspaceRef.current = openItems;
-  return { openItems, workspaceRef };
+  publishPart(views, "workspace", openItems);
+  return openItems;
 }
