@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/cannot_run.hpp"
 #include "support/desktop_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text_patterns.hpp"
@@ -180,7 +181,7 @@ constexpr const char* kDesktopLibraries[] = {"libgtk-3.so", "libwebkit2gtk-4.1.s
 class ProgramHosts : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(program_)) GTEST_SKIP() << "the program is not built: " << program_;
+        if (!fs::exists(program_)) CANNOT_RUN("the program is not built: " + program_.string());
     }
     // No display of any kind: no X server named, and no Wayland socket where GTK looks by default.
     std::map<std::string, std::optional<std::string>> without_display() const {
@@ -212,7 +213,7 @@ TEST_F(ProgramHosts, WithoutADisplayTheProgramServesOnTheLoopbackHost) {
 
 TEST_F(ProgramHosts, WithADisplayTheWindowOpensFromTheDesktopModule) {
     const auto xvfb = vantarel::testing::VirtualDisplay::xvfb_binary();
-    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+    if (!xvfb) CANNOT_RUN("Xvfb is not installed");
     vantarel::testing::VirtualDisplay display;
     ASSERT_TRUE(display.start(*xvfb));
     ProgramRun run(program_, home_.path(), {}, {{"DISPLAY", display.display()}, {"WAYLAND_DISPLAY", std::nullopt}});
@@ -230,7 +231,7 @@ TEST_F(ProgramHosts, WithADisplayTheWindowOpensFromTheDesktopModule) {
 // smaller machine, unless the user already chose a figure, which the web process then keeps.
 TEST_F(ProgramHosts, TheWindowsWebProcessSizesItsJavaScriptHeapUnlessTheUserChoseASize) {
     const auto xvfb = vantarel::testing::VirtualDisplay::xvfb_binary();
-    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+    if (!xvfb) CANNOT_RUN("Xvfb is not installed");
     struct Case {
         const char* name;
         std::optional<std::string> given;
