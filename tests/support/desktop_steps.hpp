@@ -254,10 +254,22 @@ inline void turn_view(DesktopProgram& program, double dx, double dy) {
 }
 
 // The hand lowers the view in the look until the crosshair names `name` (the status line shows it), and
-// a little further, onto it; false when the crosshair never reaches it.
+// a little further, onto it; false when the crosshair does not reach it within the state budget. After
+// each small movement the page's drawing of it is waited for before the status line is read: on a busy
+// machine a status read at once still names what the crosshair was on before, and the hand went on past
+// the box.
 inline bool aim_down_at(DesktopProgram& program, const std::string& name) {
-    for (int step = 0; step < 60; ++step) {
+    using namespace std::chrono_literals;
+    const std::string frames = "return document.querySelector('canvas')?.drawnFrames ?? 0";
+    for (const auto deadline = std::chrono::steady_clock::now() + kStateWait;
+         std::chrono::steady_clock::now() < deadline;) {
+        const std::string before = program.run(frames);
         turn_view(program, 0, 8);
+        // A movement the page lets pass (while it brings the cursor back to the middle) draws nothing.
+        program.wait_for("return (document.querySelector('canvas')?.drawnFrames ?? 0) > (Number(" +
+                             DesktopProgram::quoted(before) + ") || 0)",
+                         2s);
+        room_at_rest(program, 10s);
         if (program.run("return document.querySelector('.vt-status')?.textContent") == DesktopProgram::quoted(name)) {
             turn_view(program, 0, 20);
             return true;
