@@ -215,7 +215,7 @@ if (part !== "rest") {
   console.log(`unit suites: ${passed + failures.length} GoogleTest tests in ${processes} processes`);
   besideFailures = failures.splice(0);
   if (part === "shared") {
-    for (const failure of besideFailures) show(failure, "failed beside the others (it runs again alone)");
+    for (const failure of besideFailures) show(failure, failure.test ? "failed beside the others (it runs again alone)" : "FAILED");
     writeFileSync(resultsFile, JSON.stringify({ passed, failures: besideFailures }));
     process.exit(0);
   }
