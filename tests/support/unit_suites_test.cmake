@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 set(build_dir ${WORK}/build)
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/fixtures/unit_suites -B ${build_dir} -G Ninja
-                        -DCMAKE_CXX_COMPILER=${CXX} -DSANITIZE=${SANITIZE}
+                        -DCMAKE_CXX_COMPILER=${CXX} -DSANITIZE=${SANITIZE} -DTESTS_DIR=${SOURCE_DIR}/tests
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(result EQUAL 0)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${build_dir} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -44,8 +44,9 @@ endif()
 if(rest_result EQUAL 0)
   string(APPEND faults "the run passed with failing tests\n")
 endif()
-# Nine GoogleTest tests and two script tests: five pass, six fail (both skips among them).
-expect("unit suites: 5 passed, 6 failed" "the count")
+# Ten GoogleTest tests and two script tests: five pass, seven fail (both skips and the test that cannot run
+# among them).
+expect("unit suites: 5 passed, 7 failed" "the count")
 expect("FAILED: Cases.FailsAnExpectation (cases)" "a failed expectation")
 expect("FAILED: Cases.Crashes (the program ended: SIGABRT)" "a crash")
 expect("FAILED: Cases.Hangs (over its 5 s)" "a hang")
@@ -53,6 +54,8 @@ expect("FAILED: Cases.LeaksAnArray (the program failed at its exit: " "a leak fo
 expect("failed beside the others and passed in a process of its own: Cases.FailsBesideOthers" "a test failing only beside others")
 expect("FAILED: Cases.Skips (skipped in CI)" "a GoogleTest skip in CI")
 expect("FAILED: Script.Skips (skipped in CI)" "a skip ctest reports in CI")
+expect("no display here (under CI a test that cannot run fails)" "a test that cannot run, failing in CI")
+expect("FAILED: Cases.CannotRun (cases)" "a test that cannot run, counted failed in CI")
 refuse("skipped (counted" "a skip counted passed in CI")
 refuse("FAILED (beside the others): Cases.Skips" "a skip run again alone")
 foreach(test IN ITEMS Passes FailsBesideOthers PassesAfterTheCrash PassesAfterTheHang)
