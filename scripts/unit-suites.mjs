@@ -9,7 +9,8 @@
 // A test that failed beside the others runs again in a process of its own, as ctest would have run it, and
 // fails only if it fails there too (each such test is listed). What must run alone or is not a GoogleTest
 // test of a program (the desktop flows, the script tests, a program that did not build) goes to ctest itself
-// afterwards.
+// afterwards. Under CI (the CI variable set, as CI services set it and .ci/run does) a skipped test fails,
+// by its name: a test that cannot run there is a fault to mend, not a pass.
 //
 // node scripts/unit-suites.mjs [--shared RESULTS | --rest RESULTS] <jobs> <log folder> [ctest arguments...]
 // runs them all; the last line reads "unit suites: N passed, N failed". The test command runs the shared
@@ -20,6 +21,7 @@ import { closeSync, createWriteStream, existsSync, mkdirSync, openSync, readFile
 import { basename, join } from "node:path";
 
 const SHARD_TESTS = 40;
+const IN_CI = !["", "0", "false"].includes((process.env.CI ?? "").toLowerCase());
 const DEFAULT_TIMEOUT_S = 1500;
 const argv = process.argv.slice(2);
 const part = argv[0] === "--shared" || argv[0] === "--rest" ? argv.shift().slice(2) : "all";
@@ -181,7 +183,11 @@ function runShard(shard) {
         outcomes.splice(0, outcomes.length, ...outcomes.filter((o) => !o.result));
       }
       for (const outcome of outcomes) {
-        if (outcome.result === "SKIPPED") skipped.push(outcome.test.label);
+        // Under CI a skip fails where it stands (it would only skip again alone).
+        if (outcome.result === "SKIPPED" && IN_CI)
+          fail(outcome.test.label, "skipped in CI", ended.get(outcome.test.name).output);
+        else if (outcome.result === "SKIPPED") skipped.push(outcome.test.label);
+        if (outcome.result === "SKIPPED" && IN_CI) continue;
         if (outcome.result) passed += 1;
         else fail(outcome.test.label, outcome.why, outcome.output, outcome.test);
       }
@@ -209,7 +215,7 @@ if (part !== "rest") {
   console.log(`unit suites: ${passed + failures.length} GoogleTest tests in ${processes} processes`);
   besideFailures = failures.splice(0);
   if (part === "shared") {
-    for (const failure of besideFailures) show(failure, "failed beside the others (it runs again alone)");
+    for (const failure of besideFailures) show(failure, failure.test ? "failed beside the others (it runs again alone)" : "FAILED");
     writeFileSync(resultsFile, JSON.stringify({ passed, failures: besideFailures }));
     process.exit(0);
   }
@@ -247,11 +253,18 @@ if (alone.length > 0) {
   closeSync(out);
   const text = readFileSync(ctestLog, "utf8");
   for (const line of text.split("\n"))
-    if (/tests passed|\*\*\*|FAILED:|\((Failed|Subprocess aborted|Timeout|Not Run)\)$/.test(line)) console.log(line);
+    if (/tests passed|\*\*\*|FAILED:|\((Failed|Subprocess aborted|Timeout|Not Run|Skipped)\)$/.test(line)) console.log(line);
   const summary = /(\d+)% tests passed, (\d+) tests failed out of (\d+)/.exec(text);
+  // ctest counts a skipped test neither passed nor failed, and lists it among those that did not run.
+  const skippedHere = [...text.matchAll(/^\s*\d+ - (\S+) \(Skipped\)$/gm)].map((m) => m[1]);
   if (summary) {
     aloneFailed = Number(summary[2]);
     alonePassed = Number(summary[3]) - aloneFailed;
+    if (IN_CI) {
+      for (const name of skippedHere) console.log(`FAILED: ${name} (skipped in CI)`);
+      alonePassed -= skippedHere.length;
+      aloneFailed += skippedHere.length;
+    }
   } else {
     console.log(text.split("\n").slice(-30).join("\n"));
     aloneFailed = 1;

@@ -113,8 +113,17 @@ export async function startProgram({
   }
 
   const running = () => child.exitCode === null && child.signalCode === null;
-  const exitWithin = (ms) =>
-    Promise.race([exited.then(() => true), new Promise((resolveWait) => setTimeout(() => resolveWait(false), ms))]);
+  // The timer is cleared once the race is decided: a pending 30-second timer kept every test file's
+  // process alive that long after its last program had exited.
+  const exitWithin = (ms) => {
+    let timer;
+    return Promise.race([
+      exited.then(() => true),
+      new Promise((resolveWait) => {
+        timer = setTimeout(() => resolveWait(false), ms);
+      }),
+    ]).finally(() => clearTimeout(timer));
+  };
 
   // Ends the run as the user's close of the window does, so that the sanitized program's exit checks
   // (LeakSanitizer's among them) run; a run that will not close that way is ended by signal. Throws

@@ -473,7 +473,7 @@ TEST(DesktopWindow, WalkingInLineWithANamePlateKeepsDrawingWithTheLabelsFiltered
 }
 
 TEST(DesktopWindow, AnXtermProgramPosterDocksBelowTheBarWReturnsItAndLaunchingAgainResumesIt) {
-    if (!std::filesystem::exists("/usr/bin/xterm")) GTEST_SKIP() << "xterm is not installed (Debian package xterm)";
+    if (!std::filesystem::exists("/usr/bin/xterm")) CANNOT_RUN("xterm is not installed (Debian package xterm)");
     DesktopProgram program;
     START_DESKTOP(program, "program-portal");
     open_world(program);

@@ -167,7 +167,8 @@ TEST(DesktopRoom, GettingStartedIsCarriedToAnotherCellWithThePointer) {
     const std::string turned = room_view("return Math.atan2(Math.sin(" + std::to_string(from[2]) +
                                          " - yaw), Math.cos(" + std::to_string(from[2]) + " - yaw)) > 0.6;");
     bool right = false;
-    for (int round = 0; round < 12 && !right; ++round) {
+    for (const auto deadline = std::chrono::steady_clock::now() + kStateWait;
+         !right && std::chrono::steady_clock::now() < deadline;) {
         for (int step = 0; step < 8; ++step) turn_view(program, 14, 0);
         right = program.wait_for(turned, 1500ms).has_value();
     }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/cannot_run.hpp"
 #include "support/desktop_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text_patterns.hpp"
@@ -181,7 +182,7 @@ constexpr const char* kDesktopLibraries[] = {"libgtk-3.so", "libwebkit2gtk-4.1.s
 class ProgramHosts : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(program_)) GTEST_SKIP() << "the program is not built: " << program_;
+        if (!fs::exists(program_)) CANNOT_RUN("the program is not built: " + program_.string());
     }
     // No display of any kind: no X server named, and no Wayland socket where GTK looks by default.
     std::map<std::string, std::optional<std::string>> without_display() const {
@@ -243,7 +244,7 @@ TEST_F(ProgramHosts, WithoutADisplayTheProgramServesOnTheLoopbackHost) {
 
 TEST_F(ProgramHosts, WithADisplayTheWindowOpensFromTheDesktopModule) {
     const auto xvfb = vantarel::testing::VirtualDisplay::xvfb_binary();
-    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+    if (!xvfb) CANNOT_RUN("Xvfb is not installed");
     vantarel::testing::VirtualDisplay display;
     ASSERT_TRUE(display.start(*xvfb));
     ProgramRun run(program_, home_.path(), {}, {{"DISPLAY", display.display()}, {"WAYLAND_DISPLAY", std::nullopt}});
@@ -260,7 +261,7 @@ TEST_F(ProgramHosts, WithADisplayTheWindowOpensFromTheDesktopModule) {
 // room's per-frame garbage pile up to several times the live objects; the desktop host tells it of a
 // smaller machine, unless the user already chose a figure, which the web process then keeps.
 TEST_F(ProgramHosts, TheWindowsWebProcessSizesItsJavaScriptHeapUnlessTheUserChoseASize) {
-    if (!vantarel::testing::VirtualDisplay::xvfb_binary()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!vantarel::testing::VirtualDisplay::xvfb_binary()) CANNOT_RUN("Xvfb is not installed");
     struct Case {
         const char* name;
         std::optional<std::string> given;
@@ -282,7 +283,7 @@ TEST_F(ProgramHosts, TheWindowsWebProcessSizesItsJavaScriptHeapUnlessTheUserChos
 // shaders and working memory per context: there the desktop host gives WebKit's painting one worker thread,
 // unless the user chose a count; a machine with a render node keeps WebKit's default.
 TEST_F(ProgramHosts, TheWindowsWebProcessPaintsOnOneWorkerWhereTheMachineDrawsInSoftware) {
-    if (!vantarel::testing::VirtualDisplay::xvfb_binary()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!vantarel::testing::VirtualDisplay::xvfb_binary()) CANNOT_RUN("Xvfb is not installed");
     bool render_node = false;
     std::error_code error;
     for (fs::directory_iterator entry("/dev/dri", error), end; !error && entry != end; entry.increment(error))

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/cannot_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text_patterns.hpp"
 
@@ -47,7 +48,7 @@ std::string http_exchange(int port, const std::string& request) {
 
 TEST(ServeEndToEnd, AnswersACallOverHttpAndLogsIt) {
     const fs::path program = program_path();
-    if (!fs::exists(program)) GTEST_SKIP() << "the program is not built: " << program;
+    if (!fs::exists(program)) CANNOT_RUN("the program is not built: " + program.string());
     vantarel::testing::TempDir dir;
     const fs::path data = dir.path() / "data";
     const fs::path docs = dir.path() / "docs";

@@ -1,7 +1,7 @@
 #pragma once
-// Steps the desktop flows take: the program started (or the test skipped where it cannot run), the default
-// world opened from the picker, a step back in the room, a reader seen drawn on its screen, the room as the
-// page's camera shows it, a menu's item, the look, and a box found with quick search.
+// Steps the desktop flows take: the program started (or the test skipped where it cannot run, failed under
+// CI), the default world opened from the picker, a step back in the room, a reader seen drawn on its screen,
+// the room as the page's camera shows it, a menu's item, the look, and a box found with quick search.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/cannot_run.hpp"
 #include "support/desktop_program.hpp"
 
 namespace vantarel::testing {
@@ -48,8 +49,8 @@ inline bool room_drew_twice(const DesktopProgram& program, std::chrono::millisec
     return desktop_detail::room_frames(program, "return c.drawnFrames >= start + 2 || null;", limit);
 }
 
-#define START_DESKTOP(program, name, ...)                                                    \
-    if (auto why = ::vantarel::testing::DesktopProgram::unavailable()) GTEST_SKIP() << *why; \
+#define START_DESKTOP(program, name, ...)                                                \
+    if (auto why = ::vantarel::testing::DesktopProgram::unavailable()) CANNOT_RUN(*why); \
     if (auto failed = (program).start(name __VA_OPT__(, ) __VA_ARGS__)) FAIL() << *failed
 
 // The graphics the flows draw with: the default record (medium) without shadows and anti-aliasing. Mesa
@@ -88,25 +89,32 @@ inline std::optional<PagePoint> bare_floor_point(const DesktopProgram& program) 
     return PagePoint{point[0], point[1]};
 }
 
+// The look is on: the page hides the cursor and the program holds the pointer grab.
+inline bool wait_for_look(const DesktopProgram& program) {
+    using namespace std::chrono_literals;
+    if (!program.wait_for("return document.querySelector('canvas').style.cursor === 'none'", kStateWait)) return false;
+    return DesktopProgram::until([&] { return program.pointer_grabbed(); });
+}
+
 // A step back, as a user takes one to see the whole of a screen that stands close: walking needs the
 // look, which a click on the bare floor takes where it is off; S held walks back, Escape gives the look
-// up again.
+// up again. Escape is pressed once and its release waited for (the page shows the cursor again, the
+// program lets the pointer go): a busy page takes its time with the key, and a second Escape, heard once
+// the look is off, would close what stands open; a look left on turns the view at the pointer's next move.
 inline void step_back(DesktopProgram& program, std::chrono::milliseconds walk = std::chrono::milliseconds(320)) {
-    using namespace std::chrono_literals;
     const std::string looking = "return document.querySelector('canvas').style.cursor === 'none'";
     if (program.run(looking) != "true") {
         const auto floor = bare_floor_point(program);
         ASSERT_TRUE(floor) << "no bare floor to click on";
         program.click(*floor);
-        ASSERT_TRUE(program.wait_for(looking, kStateWait)) << "the click on the floor did not take the look";
+        ASSERT_TRUE(wait_for_look(program)) << "the click on the floor did not take the look";
     }
     program.hold(XK_s, walk);
-    DesktopProgram::pause(300ms);
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        if (program.run("return document.querySelector('canvas').style.cursor === ''") == "true") break;
-        program.key(XK_Escape);
-        DesktopProgram::pause(300ms);
-    }
+    program.key(XK_Escape);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('canvas').style.cursor === ''", kStateWait))
+        << "Escape did not give the look up";
+    ASSERT_TRUE(DesktopProgram::until([&] { return !program.pointer_grabbed(); }))
+        << "the program still holds the pointer after Escape";
     ASSERT_TRUE(room_at_rest(program)) << "the room did not draw the step";
 }
 
@@ -118,9 +126,10 @@ inline std::vector<double> visible_box(const DesktopProgram& program, const std:
                                                "  Math.min(innerWidth, r.right), Math.min(innerHeight, r.bottom)];"));
 }
 
-// Steps back until `selector` lies wholly inside the window (a dozen steps at the most: the walker moves
-// at most 50 ms a frame, so on a loaded machine, drawing fewer frames, a step carries the player less far).
-inline void step_back_until_shown(DesktopProgram& program, const std::string& selector, int steps = 12) {
+// Steps back until `selector` lies wholly inside the window, within the state budget: the walker moves at
+// most 50 ms a frame, so on a loaded machine, drawing fewer frames, a step carries the player less far.
+inline void step_back_until_shown(DesktopProgram& program, const std::string& selector) {
+    const auto deadline = std::chrono::steady_clock::now() + kStateWait;
     for (int step = 0;; ++step) {
         const auto whole = DesktopProgram::numbers(
             program.run("const e = document.querySelector(" + DesktopProgram::quoted(selector) +
@@ -128,13 +137,15 @@ inline void step_back_until_shown(DesktopProgram& program, const std::string& se
                         "const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];"));
         const PagePoint window = program.size();
         if (whole.size() == 4 && whole[0] >= 0 && whole[1] >= 0 && whole[2] <= window.x && whole[3] <= window.y) return;
-        if (step == steps) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << selector << " does not fit in the window after " << step << " steps back: "
+                          << program.run("return document.querySelector(" + DesktopProgram::quoted(selector) +
+                                         ")?.getBoundingClientRect().toJSON() ?? null");
+            return;
+        }
         step_back(program, std::chrono::milliseconds(step == 0 ? 320 : 200));
         if (::testing::Test::HasFatalFailure()) return;
     }
-    ADD_FAILURE() << selector << " does not fit in the window after " << steps << " steps back: "
-                  << program.run("return document.querySelector(" + DesktopProgram::quoted(selector) +
-                                 ")?.getBoundingClientRect().toJSON() ?? null");
 }
 
 // The reader `selector` stands on its screen in the room and is drawn there, as the screenshot `file`
@@ -234,13 +245,6 @@ inline std::optional<PagePoint> menu_item(const DesktopProgram& program, const s
     return PagePoint{point[0], point[1]};
 }
 
-// The look is on: the page hides the cursor and the program holds the pointer grab.
-inline bool wait_for_look(const DesktopProgram& program) {
-    using namespace std::chrono_literals;
-    if (!program.wait_for("return document.querySelector('canvas').style.cursor === 'none'", kStateWait)) return false;
-    return DesktopProgram::until([&] { return program.pointer_grabbed(); });
-}
-
 // One small movement of the hand in the look, from wherever the program left the cursor: the view turns
 // right for positive `dx` and down for positive `dy`.
 inline void turn_view(DesktopProgram& program, double dx, double dy) {
@@ -250,10 +254,22 @@ inline void turn_view(DesktopProgram& program, double dx, double dy) {
 }
 
 // The hand lowers the view in the look until the crosshair names `name` (the status line shows it), and
-// a little further, onto it; false when the crosshair never reaches it.
+// a little further, onto it; false when the crosshair does not reach it within the state budget. After
+// each small movement the page's drawing of it is waited for before the status line is read: on a busy
+// machine a status read at once still names what the crosshair was on before, and the hand went on past
+// the box.
 inline bool aim_down_at(DesktopProgram& program, const std::string& name) {
-    for (int step = 0; step < 60; ++step) {
+    using namespace std::chrono_literals;
+    const std::string frames = "return document.querySelector('canvas')?.drawnFrames ?? 0";
+    for (const auto deadline = std::chrono::steady_clock::now() + kStateWait;
+         std::chrono::steady_clock::now() < deadline;) {
+        const std::string before = program.run(frames);
         turn_view(program, 0, 8);
+        // A movement the page lets pass (while it brings the cursor back to the middle) draws nothing.
+        program.wait_for("return (document.querySelector('canvas')?.drawnFrames ?? 0) > (Number(" +
+                             DesktopProgram::quoted(before) + ") || 0)",
+                         2s);
+        room_at_rest(program, 10s);
         if (program.run("return document.querySelector('.vt-status')?.textContent") == DesktopProgram::quoted(name)) {
             turn_view(program, 0, 20);
             return true;

@@ -1,5 +1,5 @@
 # scripts/unit-suites.mjs on a small test program (tests/fixtures/unit_suites) whose tests pass, fail, crash,
-# hang past their time limit, skip, leak (found at the process's exit, after every test passed) and fail
+# hang past their time limit, skip (failing, as CI runs them), leak (found at the process's exit, after every test passed) and fail
 # only beside another: run as the test command runs it (the shared part, then the rest), each test counts
 # once, by its own name, and only the faulty ones fail.
 #   cmake -DSOURCE_DIR=<checkout> -DWORK=<folder> -DCXX=<compiler> -DSANITIZE=ON|OFF -P unit_suites_test.cmake
@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 set(build_dir ${WORK}/build)
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/fixtures/unit_suites -B ${build_dir} -G Ninja
-                        -DCMAKE_CXX_COMPILER=${CXX} -DSANITIZE=${SANITIZE}
+                        -DCMAKE_CXX_COMPILER=${CXX} -DSANITIZE=${SANITIZE} -DTESTS_DIR=${SOURCE_DIR}/tests
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(result EQUAL 0)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${build_dir} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -16,8 +16,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "the fixture did not build:\n${output}")
 endif()
 
-# The sanitizers' options the test command gives the suites.
-set(runner ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 node ${SOURCE_DIR}/scripts/unit-suites.mjs)
+# The sanitizers' options the test command gives the suites, and CI set, as CI runs them.
+set(runner ${CMAKE_COMMAND} -E env CI=true ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 node ${SOURCE_DIR}/scripts/unit-suites.mjs)
 execute_process(COMMAND ${runner} --shared ${WORK}/shared.json 2 ${WORK}/logs --test-dir ${build_dir}
                 RESULT_VARIABLE shared_result OUTPUT_VARIABLE shared ERROR_VARIABLE shared)
 execute_process(COMMAND ${runner} --rest ${WORK}/shared.json 2 ${WORK}/logs --test-dir ${build_dir}
@@ -44,15 +44,21 @@ endif()
 if(rest_result EQUAL 0)
   string(APPEND faults "the run passed with failing tests\n")
 endif()
-# Nine GoogleTest tests and one script test: six pass (the skip counted as ctest counts it), four fail.
-expect("unit suites: 6 passed, 4 failed" "the count")
+# Ten GoogleTest tests and two script tests: five pass, seven fail (both skips and the test that cannot run
+# among them).
+expect("unit suites: 5 passed, 7 failed" "the count")
 expect("FAILED: Cases.FailsAnExpectation (cases)" "a failed expectation")
 expect("FAILED: Cases.Crashes (the program ended: SIGABRT)" "a crash")
 expect("FAILED: Cases.Hangs (over its 5 s)" "a hang")
 expect("FAILED: Cases.LeaksAnArray (the program failed at its exit: " "a leak found at exit")
 expect("failed beside the others and passed in a process of its own: Cases.FailsBesideOthers" "a test failing only beside others")
-expect("skipped (counted as ctest counts them, passed): Cases.Skips" "a skip")
-foreach(test IN ITEMS Passes FailsBesideOthers Skips PassesAfterTheCrash PassesAfterTheHang)
+expect("FAILED: Cases.Skips (skipped in CI)" "a GoogleTest skip in CI")
+expect("FAILED: Script.Skips (skipped in CI)" "a skip ctest reports in CI")
+expect("no display here (under CI a test that cannot run fails)" "a test that cannot run, failing in CI")
+expect("FAILED: Cases.CannotRun (cases)" "a test that cannot run, counted failed in CI")
+refuse("skipped (counted" "a skip counted passed in CI")
+refuse("FAILED (beside the others): Cases.Skips" "a skip run again alone")
+foreach(test IN ITEMS Passes FailsBesideOthers PassesAfterTheCrash PassesAfterTheHang)
   refuse("FAILED: Cases.${test} " "a test that passes counted failed")
 endforeach()
 refuse("never ran" "a test left out")

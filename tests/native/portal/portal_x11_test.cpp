@@ -11,6 +11,7 @@
 
 #include "native/portal/portal_registry.hpp"
 #include "native/portal/x11_observer.hpp"
+#include "support/cannot_run.hpp"
 #include "support/state_wait.hpp"
 #include "support/virtual_display.hpp"
 
@@ -39,7 +40,7 @@ protected:
     // A server of its own for every test, so that no window of an earlier test is left to be found.
     void SetUp() override {
         auto binary = VirtualDisplay::xvfb_binary();
-        if (!binary) GTEST_SKIP() << "Xvfb is not installed";
+        if (!binary) CANNOT_RUN("Xvfb is not installed");
         ASSERT_TRUE(display_.start(*binary));
         if (GetParam()) {
             auto openbox = testing::find_program("openbox");

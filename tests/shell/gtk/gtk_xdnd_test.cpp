@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "shell/gtk/gtk_drops.hpp"
+#include "support/state_wait.hpp"
 #include "support/virtual_display.hpp"
 
 // Xlib last: its macros (None, Bool, Status) would otherwise clash with the test framework.
@@ -41,7 +42,7 @@ void spin_for(std::chrono::milliseconds span) {
     }
 }
 
-bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(15)) {
+bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds limit = testing::kStateWait) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -108,7 +109,7 @@ protected:
     }
 
     // The source program's window at (1000, 100), then press, travel and release at (tx, ty) on the view.
-    // Answers whether the source program saw its drag end.
+    // Answers whether the view was told the pointer's rest and the source program saw its drag end.
     bool drag_to(const std::vector<std::string>& uris, int tx, int ty) {
         const fs::path ready = folder_ / ("ready-" + std::to_string(++drags_));
         std::vector<std::string> args{VANTAREL_DRAG_SOURCE_FIXTURE, "1000", "100", ready.string()};
@@ -130,8 +131,8 @@ protected:
         }
         // The source answers each position only after the view's status for the one before; on a busy
         // machine it trails the pointer, and the drop lands where it last told the view. The button is
-        // let go once the view has been told the pointer's rest.
-        spin_until([&] { return last_motion_ == std::pair{tx, ty}; }, std::chrono::seconds(10));
+        // let go once the view has been told the pointer's rest, within the state budget.
+        if (!spin_until([&] { return last_motion_ == std::pair{tx, ty}; })) return false;
         spin_for(std::chrono::milliseconds(100));
         XTestFakeButtonEvent(pointer_, 1, False, CurrentTime);
         XFlush(pointer_);
@@ -180,7 +181,7 @@ TEST_F(GtkDropsUnderX, LocalFilesArriveInOrderAtTheirCssPointAndAWebLinkDelivers
     for (const Case& c : cases) {
         drops_.clear();
         webkit_web_view_set_zoom_level(view_, c.zoom);
-        ASSERT_TRUE(drag_to(c.uris, c.x, c.y)) << c.name << ": the drag did not end";
+        ASSERT_TRUE(drag_to(c.uris, c.x, c.y)) << c.name << ": the drag did not reach its point or did not end";
         if (!c.delivered) {
             EXPECT_TRUE(drops_.empty()) << c.name;
             continue;
