@@ -28,6 +28,9 @@ import type { WalkerControllerProps } from "./walkerProps";
 
 const GAZE_INTERVAL = 0.15;
 
+/** The walker's place in each frame's work: before every other part of the room. */
+const WALKER_FIRST = -1;
+
 export function useWalkerFrame(
   latest: RefObject<WalkerControllerProps>,
   walker: WalkerState,
@@ -35,6 +38,10 @@ export function useWalkerFrame(
   three: { canvas: HTMLCanvasElement; camera: THREE.Camera; scene: THREE.Scene; scheduler: RenderActivityScheduler },
 ) {
   const { canvas, camera, scene, scheduler } = three;
+  // Ahead of the room's other frame work (a negative order still leaves the drawing to the canvas): what
+  // reads the camera in a frame (the screens' pages, culling, labels, lamps) then reads the pose that frame
+  // is drawn with. Behind it, the screens' pages lagged a frame, and a frame that ended a large turn left a
+  // page where the turn began until something drew again.
   useFrame((_state, delta) => {
     const p = latest.current;
     const { held, keys, view, lift, direction, lockedDoors, walkResult } = walker;
@@ -129,5 +136,5 @@ export function useWalkerFrame(
 
     // 7. Pose reports.
     reporter.tick(delta, pose.x, pose.z, view.yaw);
-  });
+  }, WALKER_FIRST);
 }
