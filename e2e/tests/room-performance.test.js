@@ -17,6 +17,7 @@ import {
   drawnFramesPerSecond,
   firstRoomFrame,
   roomAtRest,
+  STATE_WAIT_MS,
 } from "../support/room.js";
 
 const FILES = 500;
@@ -75,13 +76,14 @@ async function emptyCanvasFrames(seconds) {
   }
 }
 
-// "Open world" on the picker, then the milliseconds until the room's canvas has drawn its first frame.
+// "Open world" on the picker, then the milliseconds until the room's canvas has drawn its first frame
+// (within the one budget: on a loaded machine a world of 500 boxes can take a good part of it).
 async function openWorldTimed() {
   const open = page.locator(".vt-picker button.vt-primary");
-  await open.waitFor({ timeout: 30000 });
+  await open.waitFor({ timeout: STATE_WAIT_MS });
   const clicked = Date.now();
   await open.click();
-  await firstRoomFrame(page, 60000);
+  await firstRoomFrame(page, STATE_WAIT_MS);
   return Date.now() - clicked;
 }
 
