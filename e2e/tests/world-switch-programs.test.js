@@ -153,11 +153,15 @@ describe("switching worlds", () => {
         if (!before) window.__drawingAtKey.push(`${event.code} ${drawing()}`);
       });
     });
-    // Each key with the room at rest: on a loaded machine the frame one key's focus change asks for can
-    // still be drawing when the next comes.
-    for (const key of ["Tab", "Tab"]) {
+    // Keys with the room at rest, until two came while nothing else drew, within the one budget: after an
+    // arrival the room still draws now and then for a while (a label's texture, a lamp's shadow map), longer
+    // on a loaded machine, and a key that comes in such a frame tells nothing.
+    const deadline = Date.now() + STATE_WAIT_MS;
+    for (let press = 0; ; press += 1) {
       await roomAtRest(page);
-      await page.keyboard.press(key);
+      await page.keyboard.press(press % 2 === 0 ? "Tab" : "Shift+Tab");
+      const taken = await page.evaluate(() => window.__drawingAtKey.length);
+      if (taken >= 2 || Date.now() > deadline) break;
     }
     await button.focus();
     await roomAtRest(page);
