@@ -45,17 +45,33 @@ LaunchResult ProgramWindows::launch_program_and_find_window(const std::filesyste
     const std::uint32_t process_id = *started;
     const std::string executable = canonical_or_given(program).string();
     const auto deadline = std::chrono::steady_clock::now() + timing_.search;
-    while (std::chrono::steady_clock::now() < deadline) {
+    // The started process's candidates as last seen, and since when they have been so.
+    std::vector<WindowId> seen;
+    auto seen_since = std::chrono::steady_clock::now();
+    while (true) {
+        const auto now = std::chrono::steady_clock::now();
         std::vector<platform::TopLevelWindow> candidates;
         for (auto& window : windows_->top_level_windows()) {
             if (window.id != main_window && is_candidate(window)) candidates.push_back(window);
         }
         const platform::TopLevelWindow* largest = nullptr;
+        std::vector<WindowId> own;
         for (const auto& window : candidates) {
-            if (window.process_id == process_id && (largest == nullptr || area_of(window) >= area_of(*largest)))
-                largest = &window;
+            if (window.process_id != process_id) continue;
+            own.push_back(window.id);
+            if (largest == nullptr || area_of(window) >= area_of(*largest)) largest = &window;
         }
-        if (largest != nullptr) return LaunchResult{LaunchResult::Kind::Found, largest->id, process_id};
+        if (own != seen) {
+            seen = std::move(own);
+            seen_since = now;
+        }
+        if (largest != nullptr) {
+            if (now - seen_since >= timing_.window_settle || now >= deadline)
+                return LaunchResult{LaunchResult::Kind::Found, largest->id, process_id};
+            std::this_thread::sleep_for(timing_.search_interval);
+            continue;
+        }
+        if (now >= deadline) break;
         // A launcher that hands its work to another process of the same program and exits.
         const platform::TopLevelWindow* match = nullptr;
         int matches = 0;

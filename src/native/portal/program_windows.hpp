@@ -23,6 +23,9 @@ struct ProgramWindowTiming {
     std::chrono::milliseconds search{8000};
     std::chrono::milliseconds search_interval{100};
     std::chrono::milliseconds capture_settle{80};
+    // A program's windows are taken once its candidates held still this long: a window manager maps a
+    // program's windows one at a time, and the first seen is not always the one to dock.
+    std::chrono::milliseconds window_settle{300};
 };
 
 // Windows narrower or lower than this are never docked (splash screens and the like).
@@ -53,8 +56,8 @@ public:
         : windows_(std::move(windows)), starter_(std::move(starter)), timing_(timing) {}
 
     // Starts the program and searches its window until the search time is up: the largest candidate
-    // of the started process (the last listed among equals), else the only candidate of another
-    // process running the same executable that appeared after the start.
+    // of the started process (the last listed among equals) once its candidates held still, else the only candidate of
+    // another process running the same executable that appeared after the start.
     LaunchResult launch_program_and_find_window(const std::filesystem::path& program, WindowId main_window);
     // The window's placement before it moved; none when it does not answer or could not be moved.
     std::optional<WindowPlacement> dock_program_window(WindowId window, const PortalScreenRect& rect);

@@ -81,7 +81,8 @@ protected:
         std::make_shared<native::portal::ProgramWindowPortals>(std::make_shared<native::portal::ProgramWindows>(
             windows, starter,
             native::portal::ProgramWindowTiming{std::chrono::milliseconds(1), std::chrono::milliseconds(200),
-                                                std::chrono::milliseconds(5), std::chrono::milliseconds(0)}));
+                                                std::chrono::milliseconds(5), std::chrono::milliseconds(0),
+                                                std::chrono::milliseconds(20)}));
     std::shared_ptr<platform::RecordingOpener> opener = std::make_shared<platform::RecordingOpener>();
     fs::path root;
     fs::path program;

@@ -45,7 +45,7 @@ protected:
     ProgramWindowPortals portals{std::make_shared<ProgramWindows>(
         windows, starter,
         ProgramWindowTiming{std::chrono::milliseconds(1), std::chrono::milliseconds(300), std::chrono::milliseconds(5),
-                            std::chrono::milliseconds(0)})};
+                            std::chrono::milliseconds(0), std::chrono::milliseconds(20)})};
 };
 
 TEST_F(PortalRegistryTest, DocksTheLargestPlainWindowOfTheStartedProcessTheLastAmongEquals) {
@@ -69,6 +69,23 @@ TEST_F(PortalRegistryTest, DocksTheLargestPlainWindowOfTheStartedProcessTheLastA
     EXPECT_EQ(windows->window(16)->rect, (platform::ScreenRect{100, 80, 960, 540}));
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(id[14], '4');  // a version-4 UUID
+}
+
+// A window manager maps a program's windows one at a time: the larger one, listed a search round after
+// the first (the first listing is the one taken before the start), is docked.
+TEST_F(PortalRegistryTest, AWindowMappedARoundAfterTheFirstIsWeighedBeforeDocking) {
+    int listings = 0;
+    std::uint32_t started = 0;
+    starter->on_start = [&](std::uint32_t pid) {
+        started = pid;
+        windows->add(window_of(pid, 31, {0, 0, 400, 300}));
+    };
+    windows->on_list = [&](FakeWindowSystem& w) {
+        if (++listings == 3) w.add(window_of(started, 32, {0, 0, 800, 600}));
+    };
+    open();
+    EXPECT_TRUE(logged("show_at 100,80 960x540 32"));
+    EXPECT_FALSE(logged("show_at 100,80 960x540 31"));
 }
 
 TEST_F(PortalRegistryTest, AMainWindowOpenedAfterItsSplashIsStillFound) {
