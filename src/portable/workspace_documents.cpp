@@ -171,6 +171,44 @@ Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_
     return {};
 }
 
+Result<void> LayoutChecks::before_write_into(const fs::path& target_folder) {
+    if (!layout_checked_) {
+        VANTAREL_TRY(ensure_workspace_metadata_layout(root_, device_id_));
+        layout_checked_ = true;
+        return {};
+    }
+    // As the whole check does it, each folder after its parent: a real folder on its parent's file system.
+    const fs::path metadata = metadata_root_of(root_);
+    struct stat root_info {};
+    if (::stat(root_.c_str(), &root_info) != 0) return io_failure(errno);
+    const auto folder_on = [](const fs::path& folder, dev_t parent_device) -> Result<dev_t> {
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) != 0) return io_failure(errno);
+        auto placeholder = check_attributes(folder.native(), info, parent_device);
+        if (!placeholder) {
+            if (placeholder.error().kind() == ErrorKind::UnsafeWorldPackage)
+                return fail(ErrorKind::WorkspaceUnavailable);
+            return Unexpected(std::move(placeholder).error());
+        }
+        if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::WorkspaceUnavailable);
+        return info.st_dev;
+    };
+    const dev_t metadata_device = VANTAREL_TRY(folder_on(metadata, root_info.st_dev));
+    // The folders below the metadata folder on the way to each of the two, outermost first.
+    for (const fs::path& folder : {device_temporary_dir(root_, device_id_), target_folder}) {
+        const fs::path inside = folder.lexically_relative(metadata);
+        if (inside.empty() || *inside.begin() == "..") return fail(ErrorKind::WorkspaceUnavailable);
+        fs::path walked = metadata;
+        dev_t device = metadata_device;
+        for (const fs::path& name : inside) {
+            if (name == ".") continue;
+            walked /= name;
+            device = VANTAREL_TRY(folder_on(walked, device));
+        }
+    }
+    return {};
+}
+
 Result<bool> check_placeholder_or_link(const fs::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return io_failure(errno);

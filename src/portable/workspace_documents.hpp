@@ -64,6 +64,26 @@ Result<void> prepare_workspace_metadata_layout(const std::filesystem::path& root
 // folder, or leads out of the metadata folder is WorkspaceUnavailable.
 Result<void> ensure_workspace_metadata_layout(const std::filesystem::path& root, std::string_view device_id);
 
+// The layout checks of a run of document writes (one publication's files): the whole layout before the
+// first write, then before each later one only the folders that write passes through (the device's
+// temporary folder, the target folder and those between them and the metadata folder), which is where a
+// change by another program meanwhile would lead a file elsewhere. The folders the run does not write
+// into are left as the first check found them. Failures as ensure_workspace_metadata_layout's.
+class LayoutChecks {
+public:
+    LayoutChecks(std::filesystem::path root, std::string_view device_id)
+        : root_(std::move(root)), device_id_(device_id) {}
+    // `target_folder` lies inside the metadata folder.
+    Result<void> before_write_into(const std::filesystem::path& target_folder);
+    const std::filesystem::path& root() const { return root_; }
+    std::string_view device_id() const { return device_id_; }
+
+private:
+    std::filesystem::path root_;
+    std::string device_id_;
+    bool layout_checked_ = false;
+};
+
 // ---- links, placeholders, providers ------------------------------------------------------------------
 
 // False for an entry that is neither a link nor a placeholder; true for a cloud placeholder whose

@@ -112,7 +112,8 @@ Result<std::optional<PendingPublication>> stored_pending(storage::DatabasePool& 
         });
 }
 
-Result<std::optional<PendingPublication>> build_new(Connection& connection, const ActiveWorkspaceLayout& workspace) {
+Result<std::optional<PendingPublication>> build_new(Connection& connection, const ActiveWorkspaceLayout& workspace,
+                                                    LayoutChecks& checks) {
     std::vector<OutboxEntry> entries = VANTAREL_TRY(read_outbox_entries(connection, kMaxMutationsPerEnvelope));
     if (entries.empty()) return std::optional<PendingPublication>();
 
@@ -124,7 +125,7 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     std::vector<bool> compact_alike;
     compact_alike.reserve(entries.size());
     EntityPayloadReader reader(connection);
-    PosterAssetPublisher assets(connection, workspace);
+    PosterAssetPublisher assets(connection, workspace, checks);
     for (OutboxEntry& entry : entries) {
         ws::EntityMutation mutation{ws::MutationKind::Tombstone, entry.entity_kind, entry.entity_id, std::nullopt};
         if (!entry.tombstone) {
@@ -264,7 +265,8 @@ Result<void> record_own_box_intent(BoxPlacementIntentWriter& intents, const ws::
                           payload_json, true);
 }
 
-Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, const PendingPublication& pending) {
+Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, LayoutChecks& checks,
+                                   const PendingPublication& pending) {
     const ws::ChangeEnvelope& envelope = pending.envelope;
     const fs::path file =
         change_file_path(workspace.managed_root, workspace.device_id, envelope.sequence, envelope.operation_id);
@@ -272,10 +274,8 @@ Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, const
     const auto status = fs::symlink_status(file, error);
     if (error || status.type() == fs::file_type::not_found) {
         if (!pending.file_text.empty())
-            return write_sealed_document_text(workspace.managed_root, workspace.device_id, file, pending.file_text,
-                                              kChangeFileCap);
-        return write_sealed_workspace_document(workspace.managed_root, workspace.device_id, file, envelope,
-                                               kChangeFileCap);
+            return write_sealed_document_text(checks, file, pending.file_text, kChangeFileCap);
+        return write_sealed_workspace_document(checks, file, envelope, kChangeFileCap);
     }
     const ws::ChangeEnvelope found = VANTAREL_TRY(read_envelope_file_bounded(file, kChangeFileCap));
     const RecordSeal found_seal = VANTAREL_TRY(seal_of(found));
@@ -333,20 +333,29 @@ Result<void> retire_published(Connection& connection, const PendingPublication& 
     return {};
 }
 
-}  // namespace
-
-Result<std::optional<PendingPublication>> build_change_publication(storage::DatabasePool& pool,
-                                                                   const ActiveWorkspaceLayout& workspace) {
+// build_change_publication within a run of writes.
+Result<std::optional<PendingPublication>> build_publication(storage::DatabasePool& pool,
+                                                            const ActiveWorkspaceLayout& workspace,
+                                                            LayoutChecks& checks) {
     if (auto resumed = VANTAREL_TRY(stored_pending(pool, workspace))) return resumed;
     auto built = storage::run_in_immediate_transaction(
-        pool, [&](Connection& connection) { return build_new(connection, workspace); });
+        pool, [&](Connection& connection) { return build_new(connection, workspace, checks); });
     if (built && *built) reached(PublicationStep::PendingStored);
     return built;
 }
 
+}  // namespace
+
+Result<std::optional<PendingPublication>> build_change_publication(storage::DatabasePool& pool,
+                                                                   const ActiveWorkspaceLayout& workspace) {
+    LayoutChecks checks(workspace.managed_root, workspace.device_id);
+    return build_publication(pool, workspace, checks);
+}
+
 Result<void> publish_pending_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                          const PendingPublication& pending) {
-    VANTAREL_TRY(confirm_or_write_file(workspace, pending));
+    LayoutChecks checks(workspace.managed_root, workspace.device_id);
+    VANTAREL_TRY(confirm_or_write_file(workspace, checks, pending));
     reached(PublicationStep::FileConfirmed);
     return storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
         VANTAREL_TRY(retire_published(connection, pending));
@@ -364,9 +373,12 @@ Result<bool> complete_stored_publication(storage::DatabasePool& pool, const Acti
 
 Result<PublicationOutcome> publish_local_changes(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
     PublicationOutcome out;
-    std::optional<PendingPublication> pending = VANTAREL_TRY(build_change_publication(pool, workspace));
+    // One run of writes: the layout is checked whole before its first file, and before each later one
+    // where that file goes.
+    LayoutChecks checks(workspace.managed_root, workspace.device_id);
+    std::optional<PendingPublication> pending = VANTAREL_TRY(build_publication(pool, workspace, checks));
     while (pending) {
-        if (auto written = confirm_or_write_file(workspace, *pending); !written) {
+        if (auto written = confirm_or_write_file(workspace, checks, *pending); !written) {
             if (written.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict)
                 return Unexpected(std::move(written).error());
             out.sequence_conflict = true;
@@ -385,7 +397,7 @@ Result<PublicationOutcome> publish_local_changes(storage::DatabasePool& pool, co
                 reached(PublicationStep::BeforeCommit);
                 if (!more) return std::optional<PendingPublication>();
                 VANTAREL_TRY(storage::sql(connection.execute_kept("SAVEPOINT next_envelope")));
-                auto built = build_new(connection, workspace);
+                auto built = build_new(connection, workspace, checks);
                 if (!built) {
                     unbuilt = std::move(built).error();
                     VANTAREL_TRY(storage::sql(connection.execute_kept("ROLLBACK TO next_envelope")));

@@ -203,7 +203,7 @@ Result<std::optional<json::Document>> PosterAssetPublisher::publish(std::string_
     if (row->bytes.size() > rules::kMaxImageBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     // The layout is checked once for the envelope, before its first asset is written.
     if (!layout_checked_) {
-        VANTAREL_TRY(ensure_workspace_metadata_layout(workspace_.managed_root, workspace_.device_id));
+        VANTAREL_TRY(checks_.before_write_into(portable_asset_store_dir(workspace_.managed_root)));
         layout_checked_ = true;
     }
     // The payload names the row's own digest; the envelope is stored only once the bytes were found to

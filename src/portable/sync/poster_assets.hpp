@@ -49,8 +49,9 @@ Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, con
 // flushed before its move, and make_durable finishes them all before it flushes the folder.
 class PosterAssetPublisher {
 public:
-    PosterAssetPublisher(storage::Connection& connection, const ActiveWorkspaceLayout& workspace)
-        : connection_(connection), workspace_(workspace) {}
+    // `checks` are the publication's, made once for its envelope's assets before the first is written.
+    PosterAssetPublisher(storage::Connection& connection, const ActiveWorkspaceLayout& workspace, LayoutChecks& checks)
+        : connection_(connection), workspace_(workspace), checks_(checks) {}
     PosterAssetPublisher(const PosterAssetPublisher&) = delete;
     PosterAssetPublisher& operator=(const PosterAssetPublisher&) = delete;
     ~PosterAssetPublisher();
@@ -100,6 +101,7 @@ private:
 
     storage::Connection& connection_;
     const ActiveWorkspaceLayout& workspace_;
+    LayoutChecks& checks_;
     bool stored_ = false;
     bool layout_checked_ = false;
     std::unordered_set<std::string> digests_;  // the digests whose files this envelope stores

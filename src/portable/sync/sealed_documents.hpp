@@ -82,25 +82,41 @@ inline Result<records::workspace::CompactAndIndented> checked_envelope_forms(
 }
 
 // The published write of a sealed record's file text, as checked_document_text or checked_envelope_forms
-// gave it (within `cap`). The file read back must hold the very bytes written; it is not decoded again.
+// gave it (within `cap`), after the run's layout checks. The file read back must hold the very bytes
+// written; it is not decoded again.
+inline Result<void> write_sealed_document_text(LayoutChecks& checks, const std::filesystem::path& target,
+                                               std::string_view text, std::size_t cap) {
+    if (text.size() > cap) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    VANTAREL_TRY(checks.before_write_into(target.parent_path()));
+    return detail::publish_document_text_in_checked_layout(
+        checks.root(), checks.device_id(), target, text, [&](const std::filesystem::path& written) -> Result<void> {
+            if (!VANTAREL_TRY(document_bytes_equal(written, text, cap)))
+                return fail(ErrorKind::InvalidWorkspaceMetadata);
+            return {};
+        });
+}
+
+// The same as the one write of its run: the whole layout checked first.
 inline Result<void> write_sealed_document_text(const std::filesystem::path& root, std::string_view device_id,
                                                const std::filesystem::path& target, std::string_view text,
                                                std::size_t cap) {
-    if (text.size() > cap) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-    return detail::publish_document_text(root, device_id, target, text,
-                                         [&](const std::filesystem::path& written) -> Result<void> {
-                                             if (!VANTAREL_TRY(document_bytes_equal(written, text, cap)))
-                                                 return fail(ErrorKind::InvalidWorkspaceMetadata);
-                                             return {};
-                                         });
+    LayoutChecks checks(root, device_id);
+    return write_sealed_document_text(checks, target, text, cap);
 }
 
 // `write_workspace_document` for a sealed record: write_sealed_document_text of its own checked text.
 template <records::workspace::SealedRecord R>
+Result<void> write_sealed_workspace_document(LayoutChecks& checks, const std::filesystem::path& target, const R& record,
+                                             std::size_t cap) {
+    const std::string text = VANTAREL_TRY(checked_document_text(record));
+    return write_sealed_document_text(checks, target, text, cap);
+}
+
+template <records::workspace::SealedRecord R>
 Result<void> write_sealed_workspace_document(const std::filesystem::path& root, std::string_view device_id,
                                              const std::filesystem::path& target, const R& record, std::size_t cap) {
-    const std::string text = VANTAREL_TRY(checked_document_text(record));
-    return write_sealed_document_text(root, device_id, target, text, cap);
+    LayoutChecks checks(root, device_id);
+    return write_sealed_workspace_document(checks, target, record, cap);
 }
 
 }  // namespace vantarel::portable::sync

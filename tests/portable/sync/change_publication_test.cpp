@@ -457,6 +457,42 @@ TEST_F(Publication, LinkedFoldersAreNotWrittenThrough) {
     }
 }
 
+// The layout is checked whole before a publication's first file; a folder that a later file passes
+// through and that another program replaced by a link meanwhile is still found before that file is
+// written: the publication stops there, nothing reaches the link's target and the envelope stays pending.
+TEST_F(Publication, AFolderLinkedBetweenTwoFilesOfOnePublicationIsNotWrittenThrough) {
+    for (const fs::path& linked :
+         {own_folder(), device_temporary_dir(workspace.managed_root, kDevice), workspace.metadata_root / "changes"}) {
+        SCOPED_TRACE(linked.string());
+        TempDir data;
+        TempDir again;
+        TempDir outside;
+        const ActiveWorkspaceLayout fresh = workspace_at(again.path());
+        const fs::path target = fresh.metadata_root / linked.lexically_relative(workspace.metadata_root);
+        pool = fresh_pool(data, "local.sqlite3", true);
+        queue_a_thousand_lights();
+        std::error_code moved;
+        int stored = 0;
+        ScopedPublicationHook hook([&](PublicationStep step) {
+            // The second envelope stored: the first file is in place, the second not yet written.
+            if (step != PublicationStep::PendingStored || ++stored != 2) return;
+            fs::rename(target, outside / "moved", moved);
+            if (!moved) fs::create_directory_symlink(outside / "moved", target, moved);
+        });
+        auto published = publish_local_changes(*pool, fresh);
+        ASSERT_FALSE(moved) << moved.message();
+        ASSERT_FALSE(published);
+        EXPECT_EQ(published.error().kind(), ErrorKind::WorkspaceUnavailable);
+        std::size_t beyond = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(outside / "moved"))
+            beyond += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(beyond, linked == device_temporary_dir(workspace.managed_root, kDevice) ? 0u : 1u);
+        EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "2");
+        EXPECT_EQ(one(*pool, "SELECT sequence FROM portable_pending_publication"), "2");
+        EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "488");
+    }
+}
+
 // The digest of a fixed envelope, against canonical JSON written independently (golden/envelope_digest.py).
 TEST(EnvelopeDigest, GoldenEnvelopeAndDigest) {
     const std::string text =
