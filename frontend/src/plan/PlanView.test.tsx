@@ -10,7 +10,7 @@ import type { WalkerState } from "../room/scene/useWalkerSetup";
 import type { WalkerControllerProps } from "../room/scene/walkerProps";
 import type { FieldOfViewZoom } from "../room/zoom";
 import type { FloorPlanDto, PlanSegmentDto } from "../store/records";
-import { box, world } from "../testStore";
+import { box, NOTHING_OVER_ROOM, world } from "../testStore";
 import { miniaturePercent } from "./OtherWorlds";
 import { PlanView } from "./PlanView";
 import { usePlanViewport } from "./usePlanViewport";
@@ -177,20 +177,7 @@ describe("boxes on the editor's plan", () => {
   // too. The plan covers the room, so the walker lifts nothing and draws no frame for a key, even while
   // the pointer is still locked; and it takes the look, without which the walker's Enter does nothing.
   it.each([false, true])("leaves the walker nothing to do with them (look held: %s)", (lookHeld) => {
-    const layers = roomLayers({
-      card: false,
-      dialog: false,
-      panel: true,
-      password: false,
-      unlock: false,
-      switcher: false,
-      pageDialog: false,
-      managedEntry: false,
-      openedBox: false,
-      readerShown: false,
-      readerOverRoom: false,
-      programPortal: null,
-    });
+    const layers = roomLayers({ ...NOTHING_OVER_ROOM, panel: true });
     expect(layers.takesOver).toBe(true);
     const canvas = document.createElement("canvas");
     const walker = { held: new Set<string>() } as WalkerState;
