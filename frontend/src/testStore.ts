@@ -11,10 +11,27 @@ import type {
 } from "./store/records";
 import { vi } from "vitest";
 
+import type { OverRoom } from "./app/roomCover";
 import { clientOver } from "./client/commands";
 import { firstRoomFrameShown } from "./common/afterFirstFrame";
 import type { StoreCommands, StoreServices } from "./store/services";
 import { DEFAULT_GRAPHICS } from "./room/graphicsPresets";
+
+/** Nothing open over the room, as the view tells the room's layers. */
+export const NOTHING_OVER_ROOM: OverRoom = {
+  card: false,
+  dialog: false,
+  panel: false,
+  password: false,
+  unlock: false,
+  switcher: false,
+  pageDialog: false,
+  managedEntry: false,
+  openedBox: false,
+  readerShown: false,
+  readerOverRoom: false,
+  programPortal: null,
+};
 
 export function preferences(overrides: Partial<PreferencesDto> = {}): PreferencesDto {
   return {

@@ -34,7 +34,7 @@ import { usePageGuards } from "./shell/usePageGuards";
 import { useRoomSession } from "./shell/useRoomSession";
 import { useSavedOnClose } from "./shell/useSavedOnClose";
 import { useViewState } from "./shell/useViewState";
-import { publishPart } from "./shell/viewStore";
+import { notePlayerPose, publishPart } from "./shell/viewStore";
 import { readerInputs } from "./stage/readerInputs";
 import { ScreenPages } from "./stage/ScreenPages";
 import { useArrival } from "./stage/useArrival";
@@ -198,7 +198,7 @@ export function ApplicationView({
           cover={roomCover(layers.covers)}
           interaction={interaction}
           onPlayerPoseChange={(pose) => {
-            teleports.pose.current = pose;
+            notePlayerPose(views, pose);
             entry.recordPose(pose);
             placement.notePose(pose);
             presenceController.recordMovement(pose);

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import type { WorkspaceItemDto } from "../client/workspaceRecords";
+import { NOTHING_OVER_ROOM } from "../testStore";
 import { isPosterOverlay, roomCover, roomLayers, type OverRoom, type RoomCover, type RoomCovers } from "./roomCover";
 
 const nothing: RoomCovers = {
@@ -72,20 +73,7 @@ describe("the poster overlay", () => {
 });
 
 describe("what the layers over the room hold back", () => {
-  const none: OverRoom = {
-    card: false,
-    dialog: false,
-    panel: false,
-    password: false,
-    unlock: false,
-    switcher: false,
-    pageDialog: false,
-    managedEntry: false,
-    openedBox: false,
-    readerShown: false,
-    readerOverRoom: false,
-    programPortal: null,
-  };
+  const none = NOTHING_OVER_ROOM;
   it.each<[string, Partial<OverRoom>, { covered: boolean; takesOver: boolean; holdsDrops: boolean }]>([
     ["nothing open", {}, { covered: false, takesOver: false, holdsDrops: false }],
     ["a menu card", { card: true }, { covered: true, takesOver: true, holdsDrops: true }],

@@ -2,20 +2,18 @@
 // door walked through, and what a teleport and a walk through a door do with them. Loaded apart
 // (useTeleports.ts): the room's first frame teleports nobody.
 
-import type { RefObject } from "react";
-
 import { blockingLockedDoor } from "../room/lockedDoorSearch";
 import { doorWalkTarget, playerSideOfDoor } from "../room/doorWalk";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import { shownRoomSegments, walkableIn } from "../store/roomBinding";
+import { notePlayerPose, playerPoseOf } from "./shell/viewStore";
 import type { PendingUnlock, TeleportOptions } from "./useTeleports";
 
 export { blockingLockedDoor, doorWalkTarget, playerSideOfDoor };
 
 /** The teleports' parts as of the view's latest render. */
 export interface TeleportMoves extends TeleportOptions {
-  pose: RefObject<PlayerPose | null>;
   /** The doors unlocked now. */
   unlocked: ReadonlySet<string>;
   setPendingUnlock(pending: PendingUnlock | null): void;
@@ -30,11 +28,11 @@ function segmentsOf(store: InterfaceStore) {
 /** Moves the player to `target` unless a locked door stands between, which holds the move back as the
  *  pending unlock; then the follow-up runs. */
 export function teleport(moves: TeleportMoves, target: PlayerPose, followUp: (() => void) | null = null): void {
-  const { store, pose } = moves;
+  const { store, views } = moves;
   const { room, floorPlan } = store.getState();
   const segments = segmentsOf(store);
   if (!room || !floorPlan || !segments) return;
-  const from = pose.current ?? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw };
+  const from = playerPoseOf(views) ?? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw };
   const door = blockingLockedDoor(from, target, {
     gridWidth: room.gridWidth,
     gridDepth: room.gridDepth,
@@ -50,19 +48,19 @@ export function teleport(moves: TeleportMoves, target: PlayerPose, followUp: (()
   moves.setPendingUnlock(null);
   moves.playCue("teleport");
   moves.move(target);
-  pose.current = target;
+  notePlayerPose(views, target);
   moves.resumeLook?.();
   followUp?.();
 }
 
 /** A double click on a door: the first free place beyond it, then its portal target. */
 export function walkThroughDoor(moves: TeleportMoves, segmentId: string): void {
-  const { store, pose, playCue, notify, openWorld, enterInternet } = moves;
+  const { store, views, playCue, notify, openWorld, enterInternet } = moves;
   const s = store.getState();
   const segments = segmentsOf(store);
   const door = segments?.find((segment) => segment.id === segmentId);
   if (!s.room || !s.floorPlan || !door) return;
-  const from = pose.current ?? { x: s.room.playerX, z: s.room.playerZ, yaw: s.room.playerYaw };
+  const from = playerPoseOf(views) ?? { x: s.room.playerX, z: s.room.playerZ, yaw: s.room.playerYaw };
   const place = doorWalkTarget(
     door,
     from,

@@ -6,6 +6,7 @@ import { createInterfaceStore } from "../store/interfaceStore";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import { box, fakeServices, world } from "../testStore";
+import { createViewStore, notePlayerPose } from "./shell/viewStore";
 import { teleportRules, useTeleports } from "./useTeleports";
 import { root, setUpTestRoot } from "../testRoot";
 
@@ -58,12 +59,14 @@ function setup() {
       wallPosters: [],
     },
   });
+  const views = createViewStore();
   const moves: PlayerPose[] = [];
   const log = { cues: [] as string[], notices: [] as string[], editorClosed: 0, looks: 0 };
   const view = { current: null as ReturnType<typeof useTeleports> | null };
   function Probe() {
     view.current = useTeleports({
       store,
+      views,
       playCue: (cue) => log.cues.push(cue),
       notify: (text) => log.notices.push(text),
       move: (pose) => moves.push(pose),
@@ -74,7 +77,7 @@ function setup() {
     return null;
   }
   act(() => root.render(<Probe />));
-  return { moves, log, store, view: () => view.current! };
+  return { moves, log, store, views, view: () => view.current! };
 }
 
 describe("a teleport before the door rules have loaded", () => {
@@ -105,7 +108,7 @@ describe("teleports past a locked door", () => {
   beforeEach(async () => void (await teleportRules.load()));
 
   it("hold the walk back until the right answer, keep the door open for its duration, then lock it again", () => {
-    const { moves, view } = setup();
+    const { moves, views, view } = setup();
     act(() => view().walkThroughDoor("d1"));
     expect(view().pendingUnlock?.doorId).toBe("d1");
     expect(moves).toEqual([]);
@@ -117,14 +120,14 @@ describe("teleports past a locked door", () => {
     expect([...view().unlockedDoorIds]).toEqual(["d1"]);
 
     // Back on the locked side, the door still stands open within its minute.
-    view().pose.current = { x: 1, z: 4, yaw: 0 };
+    notePlayerPose(views, { x: 1, z: 4, yaw: 0 });
     act(() => view().walkThroughDoor("d1"));
     expect(view().pendingUnlock).toBeNull();
     expect(moves).toHaveLength(2);
 
     act(() => vi.advanceTimersByTime(60_000));
     expect([...view().unlockedDoorIds]).toEqual([]);
-    view().pose.current = { x: 1, z: 4, yaw: 0 };
+    notePlayerPose(views, { x: 1, z: 4, yaw: 0 });
     act(() => view().walkThroughDoor("d1"));
     expect(view().pendingUnlock?.doorId).toBe("d1");
   });
@@ -170,14 +173,14 @@ describe("teleports past a locked door", () => {
   });
 
   it("a door with no free place beyond it gives the collision cue and moves nobody", () => {
-    const { moves, log, store, view } = setup();
+    const { moves, log, store, views, view } = setup();
     // Boxes fill every place the walk would try beyond the door.
     const boxes = [];
     for (let x = 6; x < 16; x += 1)
       for (let z = 6; z < 10; z += 1)
         boxes.push({ ...box({ id: `b${x}-${z}`, gridX: x, gridY: 0, gridZ: z }), roomId: "w1" });
     store.setState({ boxes });
-    view().pose.current = { x: 1, z: 4, yaw: 0 };
+    notePlayerPose(views, { x: 1, z: 4, yaw: 0 });
     act(() => view().unlockDoor("d1", 60));
     act(() => view().walkThroughDoor("d1"));
     expect(moves).toEqual([]);

@@ -10,6 +10,7 @@ import { STORE_FALLBACK_MESSAGE } from "../store/errors";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import type { SoundCue } from "../store/services";
+import type { ViewStore } from "./shell/viewStore";
 import type { TeleportMoves } from "./teleportRules";
 
 // The door rules (with what a teleport and a walk through a door do) load with the first teleport, or once
@@ -26,6 +27,8 @@ export interface PendingUnlock {
 
 export interface TeleportOptions {
   store: InterfaceStore;
+  /** The view's store: where the player stands now, and where a teleport leaves the player. */
+  views: ViewStore;
   playCue(cue: SoundCue): void;
   notify(text: string): void;
   /** Moves the player (a new teleport request). */
@@ -43,7 +46,6 @@ export interface TeleportOptions {
 
 export function useTeleports(options: TeleportOptions) {
   const { playCue, notify } = options;
-  const pose = useRef<PlayerPose | null>(null);
   const [pendingUnlock, setPendingUnlock] = useState<PendingUnlock | null>(null);
   // Doors unlocked in this run of the interface, each for its lock's duration (a new unlock restarts it).
   const unlockedRef = useRef<ReadonlySet<string>>(new Set());
@@ -72,7 +74,7 @@ export function useTeleports(options: TeleportOptions) {
   );
 
   // What a teleport and a walk through a door do live with the door rules; these are this render's parts.
-  const moves = (): TeleportMoves => ({ ...options, pose, unlocked: unlockedRef.current, setPendingUnlock });
+  const moves = (): TeleportMoves => ({ ...options, unlocked: unlockedRef.current, setPendingUnlock });
   const movesRef = useRef(moves);
   movesRef.current = moves;
 
@@ -120,7 +122,6 @@ export function useTeleports(options: TeleportOptions) {
   }, []);
 
   return {
-    pose,
     teleport,
     walkThroughDoor,
     pendingUnlock,

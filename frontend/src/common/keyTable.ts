@@ -93,6 +93,9 @@ export const KEY_TABLE = {
     cancel: keys("Esc", "Escape"),
     /** In the plan's grid, Enter opens the selected box. */
     openSelected: keys("Enter", "Enter"),
+    /** On a box of the plan with the focus: Space selects it, Enter takes it into the room. */
+    selectBox: keys("Space", "Space"),
+    openBox: keys("Enter", "Enter", "NumpadEnter"),
   },
   /** A text or PDF document's reader (readers/readerKeys.ts). */
   reader: {

@@ -77,6 +77,8 @@ const NOT_LISTED: readonly (readonly [scope: keyof typeof KEY_TABLE, action: str
   ["carry", "cancel"],
   ["plan", "scroll"], // M's row: "arrows scroll".
   ["plan", "openSelected"],
+  ["plan", "selectBox"], // A box with the focus answers as a button does.
+  ["plan", "openBox"],
   ["dialog", "nextField"],
   ["viewer", "nextEntry"],
   ["viewer", "parentFolder"],

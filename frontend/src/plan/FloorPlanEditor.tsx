@@ -124,6 +124,11 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
     onOpenSelected: () => {
       if (selectedBox) props.onOpenBox(selectedBox);
     },
+    onBoxKey: (action, boxId) => {
+      const box = boxes.find((b) => b.id === boxId);
+      if (box && action === "selectBox") selectBox(box);
+      else if (box) props.onOpenBox(box);
+    },
   });
   const gestures = usePlanGestures({
     viewport: view.viewport,
@@ -277,7 +282,6 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
               onArrivalPress={tool === "pan" ? press.onArrivalPress : undefined}
               onIncomingPress={tool === "pan" ? press.onIncomingPress : undefined}
               onBoxClick={selectBox}
-              onBoxOpen={props.onOpenBox}
               onBoxDoubleClick={props.onOpenSource}
               onBoxHover={setHovered}
             />

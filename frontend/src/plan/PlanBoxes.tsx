@@ -1,15 +1,18 @@
 // The boxes on the plan: those within the visible cells (and the selected one always). In the editor a box
-// takes the keyboard focus: Space selects it, Enter takes it into the room; a double-click opens its source.
-
-import type { KeyboardEvent as ReactKeyboardEvent } from "react";
+// takes the keyboard focus, named by its id, and the plan's key listener (usePlanViewport.ts) gives its
+// Space and Enter to it; a double-click opens its source.
 
 import { boxFootprint } from "../room/geometry";
 import type { BoxDto } from "../store/records";
 import { within, type CellRange } from "./planShapes";
 
+/** The box whose square is the key's target (it has the focus), or null. */
+export function planBoxOfKey(event: KeyboardEvent): string | null {
+  return event.target instanceof Element ? event.target.getAttribute("data-box-id") : null;
+}
+
 export interface PlanBoxHandlers {
   onBoxClick?(box: BoxDto): void;
-  onBoxOpen?(box: BoxDto): void;
   onBoxDoubleClick?(box: BoxDto): void;
   /** The box the pointer entered (with its square's lower right corner on the page), or null on leaving. */
   onBoxHover?(hovered: { box: BoxDto; clientX: number; clientY: number } | null): void;
@@ -20,19 +23,9 @@ export function PlanBoxes({
   visible,
   selectedBoxId,
   onBoxClick,
-  onBoxOpen,
   onBoxDoubleClick,
   onBoxHover,
 }: PlanBoxHandlers & { boxes: readonly BoxDto[]; visible: CellRange; selectedBoxId?: string | null }) {
-  // Handled here, so that the editor's own Enter on the selected box does not open it a second time.
-  const boxKey = (box: BoxDto, event: ReactKeyboardEvent) => {
-    if (event.ctrlKey || event.altKey || event.metaKey || event.shiftKey || event.repeat) return;
-    if (event.code === "Space") onBoxClick?.(box);
-    else if (event.code === "Enter" || event.code === "NumpadEnter") onBoxOpen?.(box);
-    else return;
-    event.preventDefault();
-    event.stopPropagation();
-  };
   return boxes
     .filter((box) => {
       const f = boxFootprint(box.size, box.rotationQuarterTurns);
@@ -53,7 +46,7 @@ export function PlanBoxes({
           tabIndex={onBoxClick ? 0 : undefined}
           role={onBoxClick ? "button" : undefined}
           aria-label={onBoxClick ? box.name : undefined}
-          onKeyDown={onBoxClick ? (event) => boxKey(box, event) : undefined}
+          data-box-id={onBoxClick ? box.id : undefined}
           onClick={onBoxClick ? () => onBoxClick(box) : undefined}
           onPointerEnter={
             onBoxHover

@@ -89,7 +89,6 @@ export const PlanView = memo(function PlanView(props: PlanViewProps) {
         visible={visible}
         selectedBoxId={props.selectedBoxId}
         onBoxClick={props.onBoxClick}
-        onBoxOpen={props.onBoxOpen}
         onBoxDoubleClick={props.onBoxDoubleClick}
         onBoxHover={props.onBoxHover}
       />

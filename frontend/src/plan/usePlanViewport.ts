@@ -1,5 +1,6 @@
 // The floor plan editor's viewport: the zoom that fits the world on opening, the player centred, zoom by
-// wheel and keys around an anchor, panning by keys, and the range of cells in view.
+// wheel and keys around an anchor, panning by keys, and the range of cells in view. Its key listener is
+// the plan's one: a focused box's keys, the grid's Enter, Escape, the zoom and the scroll keys.
 
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 
@@ -17,7 +18,11 @@ import {
   wheelZoom,
 } from "../room/planEditing";
 import type { SoundCue } from "../store/services";
+import { planBoxOfKey } from "./PlanBoxes";
 import { CELL_UNITS, type CellRange } from "./planShapes";
+
+/** What a key does to the box that has the focus. */
+export type PlanBoxKey = "selectBox" | "openBox";
 
 export interface PlanViewportOptions {
   w: number;
@@ -32,6 +37,8 @@ export interface PlanViewportOptions {
   onEscape(): void;
   /** Enter in the grid: the editor opens the selected box. */
   onOpenSelected(): void;
+  /** Space or Enter on the box that has the focus (in place of the grid's Enter). */
+  onBoxKey(action: PlanBoxKey, boxId: string): void;
 }
 
 export function usePlanViewport({
@@ -44,6 +51,7 @@ export function usePlanViewport({
   playCue,
   onEscape,
   onOpenSelected,
+  onBoxKey,
 }: PlanViewportOptions) {
   const viewport = useRef<HTMLDivElement>(null);
   const [visible, setVisible] = useState<CellRange>({
@@ -175,6 +183,12 @@ export function usePlanViewport({
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const inGrid = event.target instanceof Node && viewport.current?.contains(event.target);
+      const boxAction = inGrid && planBoxOfKey(event) !== null ? boxKeyAction(event) : null;
+      if (boxAction) {
+        event.preventDefault();
+        onBoxKey(boxAction, planBoxOfKey(event)!);
+        return;
+      }
       if (inGrid && isKeyOf("plan", "openSelected", event.code) && !isEditableTarget(event.target)) {
         onOpenSelected();
         return;
@@ -225,6 +239,13 @@ export function usePlanViewport({
     padding: `${space.top}px ${space.right}px ${space.bottom}px ${space.left}px`,
   };
   return { viewport, visible, measure, scrollToCentre, planStyle };
+}
+
+// Space and Enter without a modifier, pressed afresh; any other key goes on to the grid's keys.
+function boxKeyAction(event: KeyboardEvent): PlanBoxKey | null {
+  if (event.ctrlKey || event.altKey || event.metaKey || event.shiftKey || event.repeat) return null;
+  if (isKeyOf("plan", "selectBox", event.code)) return "selectBox";
+  return isKeyOf("plan", "openBox", event.code) ? "openBox" : null;
 }
 
 interface PlanSpace {

@@ -6,7 +6,7 @@ import type { useDevicePresence } from "../../presence/useDevicePresence";
 import type { InterfaceStore } from "../../store/interfaceState";
 import type { PlayerPose } from "../../store/records";
 import { TERMINAL_SESSIONS_ENDED_EVENT } from "../../terminal/terminalEvents";
-import { publishPart, type ViewStore } from "../shell/viewStore";
+import { playerPoseOf, publishPart, type ViewStore } from "../shell/viewStore";
 import { useInternetTransition } from "../useInternetTransition";
 import type { WorldEntry } from "../worldEntry";
 
@@ -44,7 +44,7 @@ export function useInternetEntry(o: InternetEntryOptions) {
       window.dispatchEvent(new Event(TERMINAL_SESSIONS_ENDED_EVENT));
     },
     returnToRoom: (target) => {
-      const pose = views.getState().parts.teleports?.pose.current;
+      const pose = playerPoseOf(views);
       if (pose) {
         o.requestTeleport(pose);
         o.notePose(pose);

@@ -13,7 +13,7 @@ import { posterPlace } from "../../search/searchTargets";
 import type { InterfaceStore } from "../../store/interfaceState";
 import { shownRoomSegments, walkableIn } from "../../store/roomBinding";
 import type { useOpenItems } from "../../workspace/useOpenItems";
-import type { ViewStore } from "../shell/viewStore";
+import { playerPoseOf, type ViewStore } from "../shell/viewStore";
 
 export interface QuickSearchPanelProps {
   store: InterfaceStore;
@@ -79,7 +79,7 @@ export default function QuickSearchPanel({
       if (!s.room || !s.floorPlan) return;
       const { gridWidth, gridDepth } = s.room;
       const { teleports, workspace } = views.getState().parts;
-      const player = teleports?.pose.current ?? {
+      const player = playerPoseOf(views) ?? {
         x: s.room.playerX,
         z: s.room.playerZ,
         yaw: s.room.playerYaw,

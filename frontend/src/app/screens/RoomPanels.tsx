@@ -27,9 +27,6 @@ export interface RoomPanelsProps
   /** Closes the open panel; kept stable, for the panels that hold on to it. */
   closePanel(): void;
   playCue(cue: SoundCue): void;
-  /** The floor plan's zoom lives as long as the view, not only while the editor is open. */
-  planZooms: Readonly<Record<string, number>>;
-  setPlanZoomOf(worldId: string, zoom: number): void;
   openWorld(worldId: string): void;
   teleports: ReturnType<typeof useTeleports>;
   runKey(action: KeyAction): void;
@@ -37,18 +34,11 @@ export interface RoomPanelsProps
 }
 
 /** Loaded with the room, apart from the start-up code: every panel in it loads on demand anyway. */
-export default function RoomPanels({
-  planZooms,
-  setPlanZoomOf,
-  teleports,
-  runKey,
-  presence,
-  closePanel,
-  ...panels
-}: RoomPanelsProps) {
+export default function RoomPanels({ teleports, runKey, presence, closePanel, ...panels }: RoomPanelsProps) {
   const { store, views, playCue, openWorld } = panels;
   const panel = useView(views, (s) => s.view.panel);
   const dialog = useView(views, (s) => s.view.dialog);
+  const planZooms = useView(views, (s) => s.planZooms);
   const { dispatch } = views.getState();
   const preferencesLoaded = useStore(store, (s) => s.preferences !== null);
   const worldId = useStore(store, (s) => s.room?.id ?? "");
@@ -69,7 +59,7 @@ export default function RoomPanels({
             store={store}
             zoom={keptZoom ?? 1}
             zoomKept={keptZoom !== undefined}
-            onZoomChange={(zoom) => setPlanZoomOf(worldId, zoom)}
+            onZoomChange={(zoom) => views.getState().setPlanZoom(worldId, zoom)}
             playCue={playCue}
             onClose={closeThisPanel}
             onOpenWorldSelector={() => dispatch({ type: "togglePanel", panel: "worldSelector" })}

@@ -16,7 +16,7 @@ import type { usePlayerPlacement } from "../stage/usePlayerPlacement";
 import { useViewOpenItems } from "../stage/useViewOpenItems";
 import { useProgramPortal } from "../useProgramPortal";
 import type { WorldEntry } from "../worldEntry";
-import { publishPart, type ViewStore } from "./viewStore";
+import { playerPoseOf, publishPart, type ViewStore } from "./viewStore";
 
 export interface RoomSessionOptions {
   store: InterfaceStore;
@@ -36,7 +36,7 @@ export interface RoomSessionOptions {
 
 export function useRoomSession(o: RoomSessionOptions) {
   const { store, entry, shown, placement, views, notify, playCue } = o;
-  const teleportPose = () => views.getState().parts.teleports?.pose.current ?? null;
+  const teleportPose = () => playerPoseOf(views);
   const { presence, move, teleports } = usePlayerMoves({
     store,
     entry,

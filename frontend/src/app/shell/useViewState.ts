@@ -1,6 +1,6 @@
-// The application view's own state: its store (the view's reducer state, the managed-entry card and the
-// latest render of its live parts), the floor plan's zoom of each world, and the few dispatches every
-// part uses.
+// The application view's own state: its store (the view's reducer state, the managed-entry card, the
+// floor plan's zoom of each world, the player's pose and the latest render of its live parts), and the few
+// dispatches every part uses.
 
 import { useCallback, useRef, useState } from "react";
 
@@ -12,13 +12,6 @@ export function useViewState() {
   const view = useView(views, (s) => s.view);
   const managed = useView(views, (s) => s.managed);
   const { dispatch, managedDispatch } = views.getState();
-  // The floor plan's zoom of each world lives as long as the view (the program's run), not only while the
-  // editor is open; a world without one yet opens fitted.
-  const [planZooms, setPlanZooms] = useState<Readonly<Record<string, number>>>({});
-  const setPlanZoomOf = useCallback(
-    (worldId: string, zoom: number) => setPlanZooms((zooms) => ({ ...zooms, [worldId]: zoom })),
-    [],
-  );
 
   // A notice shown in the same task as the error cue tells of a failure, whichever of the two came first.
   const sameTask = useRef({ errorCue: false, notice: false });
@@ -54,8 +47,6 @@ export function useViewState() {
     views,
     view,
     dispatch,
-    planZooms,
-    setPlanZoomOf,
     managed,
     notify,
     failureHeard,

@@ -1,16 +1,19 @@
 // The view's one store: its transient state (cards, dialogs, panels, selections, drops, relations, the
-// local notice), the managed-entry card, and the latest render of the view's live parts (the open items,
-// the teleports, the way into internet worlds, the shown managed folder, the password prompt, what the
-// open items hold off from the keys, the program portal). Handlers and frames read it with `getState()`,
-// components through selectors; a hook takes the store, not the parts one by one.
+// local notice), the managed-entry card, the floor plan's zoom of each world, the player's latest pose,
+// and the latest render of the view's live parts (the open items, the teleports, the way into internet
+// worlds, the shown managed folder, the password prompt, what the open items hold off from the keys, the
+// program portal). Handlers and frames read it with `getState()`, components through selectors; a hook
+// takes the store, not the parts one by one.
 //
 // The parts are written by the hooks that make them as they render, so they are held apart and tell no
 // one: a render that changed the store would have React render the view again. Nothing subscribes to
-// them; what a component shows of a part comes from the hook's own result.
+// them; what a component shows of a part comes from the hook's own result. The pose is held apart in the
+// same way: it changes with every frame the player moves in.
 
-import { useEffect, useRef, useState } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
 import { createStore, type StoreApi } from "zustand/vanilla";
 
+import type { PlayerPose } from "../../store/records";
 import { initialViewState, viewReducer, type ViewAction, type ViewState } from "../../store/viewState";
 import type { useOpenItems } from "../../workspace/useOpenItems";
 import type { ItemKeyFlags } from "../keys/viewKeyFlags";
@@ -46,6 +49,13 @@ export interface ViewStoreState {
   managed: ManagedEntryState;
   /** One object for the view's life, read in handlers; see `publishPart`. */
   parts: ViewParts;
+  /** One object for the view's life: the player's pose as the room last reported it or a teleport set
+   *  it, null before either; see `notePlayerPose`. */
+  player: { pose: PlayerPose | null };
+  /** The floor plan's zoom of each world, for as long as the view lives (the program's run), not only
+   *  while the editor is open; a world without one yet opens fitted. */
+  planZooms: Readonly<Record<string, number>>;
+  setPlanZoom(worldId: string, zoom: number): void;
   dispatch(action: ViewAction): void;
   managedDispatch(action: ManagedEntryAction): void;
 }
@@ -75,6 +85,10 @@ export function createViewStore(parts: Partial<ViewParts> = {}) {
       programPortal: null,
       ...parts,
     },
+    player: { pose: null },
+    planZooms: {},
+    setPlanZoom: (worldId, zoom) =>
+      set((s) => (s.planZooms[worldId] === zoom ? s : { planZooms: { ...s.planZooms, [worldId]: zoom } })),
     // A reducer that leaves its state as it was tells no one.
     dispatch: (action) =>
       set((s) => {
@@ -96,9 +110,10 @@ export function useView<T>(store: ViewStore, select: (s: ViewStoreState) => T): 
   const [value, setValue] = useState(() => select(store.getState()));
   const selector = useRef(select);
   selector.current = select;
-  useEffect(() => {
+  // Subscribed before the first paint: a change between the render and this subscription (as a child's
+  // layout effect makes, the floor plan's fitted zoom) is drawn in that paint, as a state update would be.
+  useLayoutEffect(() => {
     const update = () => setValue(selector.current(store.getState()));
-    // A change between the render and this subscription counts too.
     update();
     return store.subscribe(update);
   }, [store]);
@@ -108,4 +123,15 @@ export function useView<T>(store: ViewStore, select: (s: ViewStoreState) => T): 
 /** Puts a part's latest render in the store, from the render that made it; no listener hears of it. */
 export function publishPart<K extends keyof ViewParts>(store: ViewStore, key: K, value: ViewParts[K]): void {
   store.getState().parts[key] = value;
+}
+
+/** Notes the player's pose for those who read it (a teleport's start, the place a screen opens before); no
+ *  listener hears of it. */
+export function notePlayerPose(store: ViewStore, pose: PlayerPose): void {
+  store.getState().player.pose = pose;
+}
+
+/** The player's pose as last noted, or null before the first. */
+export function playerPoseOf(store: ViewStore): PlayerPose | null {
+  return store.getState().player.pose;
 }

@@ -10,7 +10,7 @@ import type { PlayerPose } from "../../store/records";
 import { roomSurfaceItems, type NearerDrawing } from "../../workspace/surfaceItems";
 import type { useOpenItems } from "../../workspace/useOpenItems";
 import { screenPlacementCode, useScreenPlacement } from "../../workspace/useScreenPlacement";
-import type { ViewStore } from "../shell/viewStore";
+import { playerPoseOf, type ViewStore } from "../shell/viewStore";
 import type { WorldEntry } from "../worldEntry";
 import { containersOf } from "./planContainers";
 
@@ -39,7 +39,7 @@ export function usePlacedScreens({
 }: PlacedScreenOptions) {
   const playerPose = useCallback(() => {
     const room = store.getState().room;
-    const known = views.getState().parts.teleports?.pose.current ?? null;
+    const known = playerPoseOf(views);
     return known ?? (room ? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw } : null);
   }, [store, views]);
   // The items whose screen was just placed before the player, until the player has turned onto it.

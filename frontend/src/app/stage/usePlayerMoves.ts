@@ -48,6 +48,7 @@ export function usePlayerMoves({
   };
   const teleports = useTeleports({
     store,
+    views,
     playCue,
     notify,
     move,
