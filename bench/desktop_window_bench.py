@@ -25,9 +25,11 @@ VANTAREL_BENCH_FIRST_FRAME=<file.ppm> saves the screen the first frame was seen 
 the screen at the walk's end. VANTAREL_BENCH_LOG=<file> keeps what the program and its web process wrote
 (with JSC_logGC=1, JavaScriptCore's line for each collection: the heap before and after it).
 VANTAREL_BENCH_OPEN=invoice puts a PDF "invoice.pdf" of three pages in the world (a file box made as the
-interface makes one, on the loopback host) and, after the first frame, times quick search's go and open as a
-user makes it: F3, "invoice", Enter, from Enter until the window shows the PDF's first page (a white page
-with dark text on it); then the walk, if any minutes are given.
+interface makes one, on the loopback host) and, VANTAREL_BENCH_OPEN_AFTER seconds (30) after the first frame
+(a first start fits its graphics meanwhile), times quick search's go and open as a user makes it: F3,
+"invoice", Enter, from Enter until the window shows the PDF's first page (a white page with dark text on it);
+then the walk, if any minutes are given. VANTAREL_BENCH_GRAPHICS=<record as JSON> chooses those graphics first
+(as the settings page does: the program then keeps them).
 """
 
 import ctypes
@@ -362,6 +364,8 @@ def loopback_world(program, env, boxes, pose, opening=None):
             return envelope["ok"]
 
         room = ipc("get_bootstrap")["bootstrap"]["room"]
+        if os.environ.get("VANTAREL_BENCH_GRAPHICS"):
+            ipc("set_graphics_preferences", {"graphics": json.loads(os.environ["VANTAREL_BENCH_GRAPHICS"])})
         if opening:
             made = None
             for cell in range(64):
@@ -463,7 +467,8 @@ def main():
         raise SystemExit("VANTAREL_BENCH_POSE is x,z,yaw")
     opening = os.environ.get("VANTAREL_BENCH_OPEN")
     try:
-        world_boxes = loopback_world(program, env, boxes, pose, opening) if boxes > 0 or pose or opening else None
+        world_boxes = (loopback_world(program, env, boxes, pose, opening)
+                       if boxes > 0 or pose or opening or os.environ.get("VANTAREL_BENCH_GRAPHICS") else None)
     except BaseException:
         xvfb.terminate()
         xvfb.wait()
@@ -506,6 +511,7 @@ def main():
 
         time.sleep(2)
         if opening:
+            time.sleep(float(os.environ.get("VANTAREL_BENCH_OPEN_AFTER", "30")))
             go_and_open(display, root, opening)
             if minutes <= 0:
                 return

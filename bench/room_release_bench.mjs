@@ -1,12 +1,13 @@
 // The release program in the browser host as a new user meets it on a software renderer (headless Chromium,
 // SwiftShader, 1280×800 at full scale): the default world with a PDF "invoice.pdf" among its boxes.
 // - The level the program chooses: a first start (the graphics not chosen), the room turned with PageUp until
-//   the fitted record has stayed the same for FIT_QUIET_S seconds; then, per round, the median frame time
+//   the fitted record has stayed the same for FIT_QUIET_FRAMES drawn frames and FIT_QUIET_S seconds; then, per round, the median frame time
 //   while turning (goal ≤ 33.3 ms).
 // - Medium: the same program with Medium chosen, against a reference build (REFERENCE=<name>=<program>, e.g.
 //   d6afd03d's) at its default Medium, turning in the same rounds (goal ≥ 2× the reference's frames a second).
-// - Quick search's go and open at the chosen level: F3, "invoice", Enter, timed from Enter until the PDF's
-//   first page shows its text (goal ≤ 3 s); each round from the world's starting pose in a page opened anew.
+// - Quick search's go and open at the chosen level (and at Medium): F3, "invoice", Enter, timed from Enter
+//   until the PDF's first page shows its text (goal ≤ 3 s); each round from the world's starting pose in a
+//   page opened anew.
 // A frame's time is the distance between the starts of two drawn frames (the colour clear of the room's
 // canvas); each program runs on its own data. Run the whole bench on three cores:
 //   REFERENCE=d6afd03d=<program> VANTAREL_BINARY=build/release/src/vantarel \
@@ -22,14 +23,16 @@ import {
   createFileBoxOnFreeCell,
   entriesNamed,
   firstRoomFrame,
-  openWorld,
+  openWorldAt,
   roomAtRest,
   waitFor,
 } from "../e2e/support/room.js";
 
 const ROUNDS = Number(process.argv[2] ?? 5);
 const SECONDS = Number(process.argv[3] ?? 5);
-const FIT_QUIET_S = 8;
+const FIT_QUIET_S = 5;
+// A level is decided after 11 frames; a change of level is stored and drawn a few frames later.
+const FIT_QUIET_FRAMES = 40;
 const FIT_LIMIT_S = 180;
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -76,16 +79,25 @@ if (referenceBinary) entries.push(await start(referenceName, referenceBinary, "d
 const browser = await openBrowser({ fullResolution: true });
 await browser.context.addInitScript(recordFrameStarts);
 
+// A new page on the world, the player at the world's starting pose (a page left before saves its pose as it
+// unloads, which can come after this one's: openWorldAt looks again).
 async function openRoom(entry) {
-  await entry.program.ipc("save_player_pose", entry.pose);
   const page = await browser.context.newPage();
   page.on("pageerror", (error) => console.log(`${entry.name}: page error: ${error.message}`));
-  await page.goto(entry.program.url);
-  await openWorld(page);
+  await openWorldAt(page, entry.program, entry.pose);
   await firstRoomFrame(page, STATE_WAIT_MS);
   return page;
 }
 
+// Leaves the page the way a user's reload does, so that its last pose is saved before the next page opens.
+async function leave(page) {
+  await page.goto("about:blank");
+  await page.close();
+}
+
+// The members the fitting changes, in short.
+const level = (g) =>
+  `${g.resolutionScalePercent} %${g.maxShadowLights ? " shadows" : ""}${g.antiAliasing ? " AA" : ""}${g.labelsEnabled ? " labels" : ""}`;
 const graphicsOf = async (entry) => (await entry.program.ipc("get_bootstrap")).bootstrap.preferences.graphics;
 
 // Holds PageUp in the room's look; answers the frames' median time and the frames a second over `seconds`.
@@ -114,25 +126,37 @@ async function settleFit(entry) {
   const started = Date.now();
   let record = JSON.stringify(await graphicsOf(entry));
   let since = Date.now();
+  // (0 while a level that changes the anti-aliasing makes the canvas anew.)
+  const drawn = () => page.evaluate(() => document.getElementById("vantarel-scene")?.drawnFrames ?? 0);
+  let sinceFrame = await drawn();
   const steps = [record];
-  await page.mouse.click(640, 400);
-  await page.waitForFunction(() => document.pointerLockElement !== null, null, { timeout: STATE_WAIT_MS });
-  await page.keyboard.down("PageUp");
   try {
-    while (Date.now() - since < FIT_QUIET_S * 1000) {
+    while (Date.now() - since < FIT_QUIET_S * 1000 || (await drawn()) - sinceFrame < FIT_QUIET_FRAMES) {
       if (Date.now() - started > FIT_LIMIT_S * 1000) throw new Error(`the fitting went on past ${FIT_LIMIT_S} s`);
+      // A level that changes the anti-aliasing or the shadows makes the room's canvas anew, which ends the
+      // mouse look: the user clicks into the room again and turns on.
+      if (!(await page.evaluate(() => document.pointerLockElement !== null))) {
+        await page.keyboard.up("PageUp");
+        await firstRoomFrame(page, STATE_WAIT_MS);
+        await page.mouse.click(640, 400);
+        await page.waitForFunction(() => document.pointerLockElement !== null, null, { timeout: STATE_WAIT_MS });
+        await page.keyboard.down("PageUp");
+      }
       await new Promise((resolve) => setTimeout(resolve, 500));
       const now = JSON.stringify(await graphicsOf(entry));
+      if (process.env.VANTAREL_BENCH_TRACE)
+        console.log(`  ${((Date.now() - started) / 1000).toFixed(1)} s, frame ${await drawn()}: ${level(JSON.parse(now))}`);
       if (now !== record) {
         record = now;
         since = Date.now();
+        sinceFrame = await drawn();
         steps.push(now);
       }
     }
   } finally {
     await page.keyboard.up("PageUp");
     await page.keyboard.press("Escape");
-    await page.close();
+    await leave(page);
   }
   const { preferences } = (await entry.program.ipc("get_bootstrap")).bootstrap;
   console.log(
@@ -156,7 +180,12 @@ async function goAndOpen(entry) {
       STATE_WAIT_MS,
       "the PDF's box chosen among the results",
     );
-    const before = await page.evaluate(() => [performance.now(), document.getElementById("vantarel-scene").drawnFrames]);
+    const before = await page.evaluate(() => {
+      const canvas = document.getElementById("vantarel-scene");
+      return [performance.now(), canvas.drawnFrames, canvas.drawnPose];
+    });
+    const away = Math.hypot(before[2].x - entry.pose.x, before[2].z - entry.pose.z);
+    if (away > 0.5) throw new Error(`the go started ${away.toFixed(1)} m from the world's starting pose`);
     await page.keyboard.press("Enter");
     const [shownAt, frames] = await (
       await page.waitForFunction(
@@ -171,12 +200,12 @@ async function goAndOpen(entry) {
     ).jsonValue();
     return { ms: shownAt - before[0], frames: frames - before[1] };
   } finally {
-    await page.close();
+    await leave(page);
   }
 }
 
 const figures = Object.fromEntries(entries.map((e) => [e.name, { frameMs: [], fps: [] }]));
-const opens = [];
+const opens = { fitted: [], medium: [] };
 try {
   console.log(`release rooms at 1280×800, ${ROUNDS} rounds of ${SECONDS} s turns; load ${load()}`);
   await settleFit(entries[0]);
@@ -187,14 +216,16 @@ try {
       const page = await openRoom(entry);
       await roomAtRest(page);
       const { frameMs, fps, frames } = await turn(page, SECONDS);
-      await page.close();
+      await leave(page);
       figures[entry.name].frameMs.push(frameMs);
       figures[entry.name].fps.push(fps);
-      line.push(`${entry.name} ${frameMs.toFixed(1)} ms ${fps.toFixed(1)} fps (${frames} frames)`);
+      line.push(`${entry.name} ${frameMs.toFixed(1)} ms ${fps.toFixed(1)} fps (${frames} frames, ${level(await graphicsOf(entry))})`);
     }
-    const opened = await goAndOpen(entries[0]);
-    opens.push(opened.ms);
-    line.push(`go and open ${opened.ms.toFixed(0)} ms (${opened.frames} frames)`);
+    for (const entry of entries.slice(0, 2)) {
+      const opened = await goAndOpen(entry);
+      opens[entry.name].push(opened.ms);
+      line.push(`${entry.name} go and open ${opened.ms.toFixed(0)} ms (${opened.frames} frames)`);
+    }
     console.log(`round ${round + 1}: ${line.join("; ")}; load ${load()}`);
   }
   for (const [name, { frameMs, fps }] of Object.entries(figures))
@@ -208,10 +239,11 @@ try {
       `Medium: ${(median(figures.medium.fps) / median(figures[referenceName].fps)).toFixed(2)}× ${referenceName}'s ` +
         `frames a second (goal >= 2)`,
     );
-  console.log(
-    `go and open, Enter to the PDF's first page: median ${median(opens).toFixed(0)} ms ` +
-      `[${opens.map((v) => v.toFixed(0)).join(", ")}] (goal <= 3000)`,
-  );
+  for (const [name, times] of Object.entries(opens))
+    console.log(
+      `${name} go and open, Enter to the PDF's first page: median ${median(times).toFixed(0)} ms ` +
+        `[${times.map((v) => v.toFixed(0)).join(", ")}] (goal <= 3000)`,
+    );
 } finally {
   await browser.close();
   for (const { name, program } of entries)
