@@ -24,6 +24,12 @@ llvmpipe's anisotropic filter held frames for minutes.
 VANTAREL_BENCH_FIRST_FRAME=<file.ppm> saves the screen the first frame was seen on, VANTAREL_BENCH_LAST_FRAME
 the screen at the walk's end. VANTAREL_BENCH_LOG=<file> keeps what the program and its web process wrote
 (with JSC_logGC=1, JavaScriptCore's line for each collection: the heap before and after it).
+VANTAREL_BENCH_OPEN=invoice puts a PDF "invoice.pdf" of three pages in the world (a file box made as the
+interface makes one, on the loopback host) and, VANTAREL_BENCH_OPEN_AFTER seconds (30) after the first frame
+(a first start fits its graphics meanwhile), times quick search's go and open as a user makes it: F3,
+"invoice", Enter, from Enter until the window shows the PDF's first page (a white page with dark text on it);
+then the walk, if any minutes are given. VANTAREL_BENCH_GRAPHICS=<record as JSON> chooses those graphics first
+(as the settings page does: the program then keeps them).
 """
 
 import ctypes
@@ -295,7 +301,46 @@ def web_processes(parent):
     return found
 
 
-def loopback_world(program, env, boxes, pose):
+def page_shown(data, stride):
+    """The window shows a PDF's page: a large white area with dark glyphs on white beside them."""
+    white = glyphs = 0
+    for y in range(0, HEIGHT, 4):
+        row = y * stride
+        for x in range(4, WIDTH - 4, 4):
+            at = row + 4 * x
+            b, g, r = data[at], data[at + 1], data[at + 2]
+            if r >= 250 and g >= 250 and b >= 250:
+                white += 1
+            elif r < 90 and g < 90 and b < 90:
+                for side in (at - 16, at + 16):
+                    if data[side] >= 250 and data[side + 1] >= 250 and data[side + 2] >= 250:
+                        glyphs += 1
+                        break
+    return white > (WIDTH * HEIGHT // 16) // 20 and glyphs > 10
+
+
+def tiny_pdf(pages):
+    """A small valid PDF, each page showing "Page N" in Helvetica."""
+    objects = {1: "<< /Type /Catalog /Pages 2 0 R >>", 3: "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}
+    ids = [4 + 2 * i for i in range(pages)]
+    objects[2] = f"<< /Type /Pages /Kids [{' '.join(f'{i} 0 R' for i in ids)}] /Count {pages} >>"
+    for n, page in enumerate(ids):
+        text = f"BT /F1 36 Tf 72 700 Td (Page {n + 1}) Tj ET"
+        objects[page] = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                         f"/Contents {page + 1} 0 R >>")
+        objects[page + 1] = f"<< /Length {len(text)} >>\nstream\n{text}\nendstream"
+    out, offsets = "%PDF-1.4\n", {}
+    for key in range(1, len(objects) + 1):
+        offsets[key] = len(out)
+        out += f"{key} 0 obj\n{objects[key]}\nendobj\n"
+    xref = len(out)
+    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n"
+    out += "".join(f"{offsets[key]:010d} 00000 n \n" for key in range(1, len(objects) + 1))
+    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
+    return out.encode("latin-1")
+
+
+def loopback_world(program, env, boxes, pose, opening=None):
     """A folder box of `boxes` files unpacked one layer in the open hall, the player 18 m before it, or the
     player at `pose` (x, z, yaw) where one is given: asked of the program on the loopback host as the
     interface asks, on the data folders the window then opens. The boxes the world holds, or None."""
@@ -319,6 +364,26 @@ def loopback_world(program, env, boxes, pose):
             return envelope["ok"]
 
         room = ipc("get_bootstrap")["bootstrap"]["room"]
+        if os.environ.get("VANTAREL_BENCH_GRAPHICS"):
+            ipc("set_graphics_preferences", {"graphics": json.loads(os.environ["VANTAREL_BENCH_GRAPHICS"])})
+        if opening:
+            made = None
+            for cell in range(64):
+                try:
+                    made = ipc("create_managed_file_box", {"name": f"{opening}.pdf", "roomId": room["id"],
+                                                           "gridX": 4 + cell % 8, "gridY": 0, "gridZ": 4 + cell // 8})
+                    break
+                except SystemExit as refused:
+                    if "already occupies" not in str(refused):
+                        raise
+            files = [os.path.join(top, f"{opening}.pdf") for top, _, names in os.walk(env["VANTAREL_DOCUMENTS_DIR"])
+                     if f"{opening}.pdf" in names]
+            if not made or not files:
+                raise SystemExit(f"no box for {opening}.pdf")
+            with open(files[0], "wb") as out:
+                out.write(tiny_pdf(3))
+        if boxes <= 0 and pose is None:
+            return None
         if boxes <= 0:
             ipc("save_player_pose", {"roomId": room["id"], "x": pose[0], "z": pose[1], "yaw": pose[2]})
             return None
@@ -340,6 +405,38 @@ def loopback_world(program, env, boxes, pose):
     finally:
         server.terminate()
         server.wait(30)
+
+
+def press(display, name):
+    code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode()))
+    xtst.XTestFakeKeyEvent(display, code, 1, 0)
+    x11.XFlush(display)
+    time.sleep(0.03)
+    xtst.XTestFakeKeyEvent(display, code, 0, 0)
+    x11.XFlush(display)
+    time.sleep(0.03)
+
+
+def go_and_open(display, root, name):
+    """Quick search's go and open, timed from Enter until the window shows the PDF's first page."""
+    press(display, "F3")
+    time.sleep(1.0)
+    for letter in name:
+        press(display, letter)
+    time.sleep(2.0)  # the results listed, as a user reads them
+    if page_shown(*grab(display, root)):
+        raise SystemExit("a white page with text was on the screen before Enter")
+    press(display, "Return")
+    entered = time.monotonic()
+    while not page_shown(*(screen := grab(display, root))):
+        if time.monotonic() - entered > 120:
+            save_ppm("desktop-window-bench.ppm", *screen)
+            raise SystemExit("no PDF page within 120 s (the screen: desktop-window-bench.ppm)")
+        time.sleep(0.01)
+    print(f"go and open \"{name}\", Enter to the PDF's first page: {(time.monotonic() - entered) * 1000:.0f} ms")
+    if os.environ.get("VANTAREL_BENCH_LAST_FRAME"):
+        save_ppm(os.environ["VANTAREL_BENCH_LAST_FRAME"], *screen)
+    sys.stdout.flush()
 
 
 def main():
@@ -368,8 +465,10 @@ def main():
     pose = [float(v) for v in pose_text.split(",")] if pose_text else None
     if pose is not None and len(pose) != 3:
         raise SystemExit("VANTAREL_BENCH_POSE is x,z,yaw")
+    opening = os.environ.get("VANTAREL_BENCH_OPEN")
     try:
-        world_boxes = loopback_world(program, env, boxes, pose) if boxes > 0 or pose else None
+        world_boxes = (loopback_world(program, env, boxes, pose, opening)
+                       if boxes > 0 or pose or opening or os.environ.get("VANTAREL_BENCH_GRAPHICS") else None)
     except BaseException:
         xvfb.terminate()
         xvfb.wait()
@@ -411,6 +510,11 @@ def main():
         sys.stdout.flush()
 
         time.sleep(2)
+        if opening:
+            time.sleep(float(os.environ.get("VANTAREL_BENCH_OPEN_AFTER", "30")))
+            go_and_open(display, root, opening)
+            if minutes <= 0:
+                return
         click(display, WIDTH // 2, HEIGHT // 2)
         keys = {name: x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode())) for name in ("w", "s", "Prior")}
         if walk == "turn":

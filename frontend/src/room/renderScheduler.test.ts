@@ -3,11 +3,16 @@ import { RenderActivityScheduler, type SchedulerClock } from "./renderScheduler"
 
 // The browser as the scheduler meets it: a display that offers a frame every `period` ms, and one page
 // thread. A frame asked for is served at the first display frame after the asking, and its work keeps the
-// thread busy for `frameCost` ms; timers and served frames wait until the thread is free again.
+// thread busy for `frameCost` ms; timers and served frames wait until the thread is free again. A renderer
+// in another process (`renderMs`, as a software WebGL renderer in the browser's GPU process) serves the
+// next frame no sooner than that after the last one, however little the page itself works.
 class FakeBrowser implements SchedulerClock {
   time = 0;
   frameTimes: number[] = [];
+  /** Runs in each served frame before the canvas reports it (the walker's frame work). */
+  beforeFrame: (() => void) | null = null;
   private busyUntil = 0;
+  private renderReady = Number.NEGATIVE_INFINITY;
   private askedAt: number | null = null;
   private timers: { at: number; callback: () => void; id: number }[] = [];
   private next = 1;
@@ -15,6 +20,7 @@ class FakeBrowser implements SchedulerClock {
     private readonly scheduler: () => RenderActivityScheduler,
     private readonly period: number,
     private readonly frameCost: number,
+    private readonly renderMs = 0,
   ) {}
   now = () => this.time;
   setTimeout = (callback: () => void, delayMs: number) => {
@@ -36,13 +42,16 @@ class FakeBrowser implements SchedulerClock {
       const timer = this.timers[0];
       const timerAt = timer ? Math.max(timer.at, this.busyUntil) : Infinity;
       // (Asked for at a display frame's own time, the frame is the next one, whatever the rounding.)
-      const tick = this.askedAt === null ? Infinity : (Math.floor(this.askedAt / this.period + 1e-9) + 1) * this.period;
+      const from = this.askedAt === null ? Infinity : Math.max(this.askedAt, this.renderReady);
+      const tick = (Math.floor(from / this.period + 1e-9) + 1) * this.period;
       const frameAt = Math.max(tick, this.busyUntil);
       if (Math.min(timerAt, frameAt) > end) break;
       if (!timer || frameAt <= timerAt) {
         this.time = frameAt;
         this.askedAt = null;
         this.frameTimes.push(tick);
+        this.renderReady = tick + this.renderMs;
+        this.beforeFrame?.();
         this.scheduler().frameDrawn(tick);
         this.time += this.frameCost;
         this.scheduler().frameEnded();
@@ -61,9 +70,12 @@ class FakeBrowser implements SchedulerClock {
   }
 }
 
-function setup(fps: number | null = 60, display = { period: 1000 / 60, frameCost: 0 }) {
+function setup(
+  fps: number | null = 60,
+  display: { period: number; frameCost: number; renderMs?: number } = { period: 1000 / 60, frameCost: 0 },
+) {
   let scheduler: RenderActivityScheduler | null = null;
-  const clock = new FakeBrowser(() => scheduler!, display.period, display.frameCost);
+  const clock = new FakeBrowser(() => scheduler!, display.period, display.frameCost, display.renderMs);
   scheduler = new RenderActivityScheduler(clock);
   scheduler.setMaximumFps(fps);
   scheduler.attach(clock.askFrame);
@@ -164,6 +176,26 @@ describe("render activity scheduler", () => {
       expect(doneAt! - before).toBeLessThanOrEqual(mostFrames);
       // The frames go on meanwhile.
       expect(frames() - before).toBeGreaterThan(5000 / (frameCost + 1000 / 60) - 2);
+    },
+  );
+
+  // The graphics fitting reads each frame's cost. With the drawing in another process the page works 1 ms a
+  // frame; what the frame costs is its distance from the one before, also when the walker's frame work
+  // asks for the next frame again ahead of the canvas's report.
+  it.each([{ walkerPulses: false }, { walkerPulses: true }])(
+    "a turn's frames drawn in 50 ms by another process cost 50 ms (the walker pulsing each frame: $walkerPulses)",
+    ({ walkerPulses }) => {
+      const { clock, scheduler } = setup(60, { period: 1000 / 60, frameCost: 1, renderMs: 50 });
+      const costs: number[] = [];
+      scheduler.onFrameCost((cost) => costs.push(cost));
+      clock.advance(1000);
+      scheduler.keepAlive("controller", true);
+      if (walkerPulses) clock.beforeFrame = () => scheduler.pulse("input");
+      clock.advance(1000);
+      const turn = costs.slice(-10).sort((a, b) => a - b);
+      expect(turn.length).toBe(10);
+      expect(turn[5]).toBeGreaterThanOrEqual(49);
+      expect(clock.rateSince(1000)).toBeLessThanOrEqual(20);
     },
   );
 

@@ -188,6 +188,7 @@ export class RenderActivityScheduler {
     this.keepAliveReasons.clear();
     this.oneShot = false;
     this.drawing = false;
+    this.askedAtOnce = false;
     this.lastActivity = Number.NEGATIVE_INFINITY;
     for (const listener of this.visibilityListeners) listener(visible);
     if (visible) this.requestRender();
@@ -229,7 +230,9 @@ export class RenderActivityScheduler {
     // or about now between frames.
     const next = this.drawing ? this.lastFrameTime + this.displayPeriod : now;
     if (next >= due) {
-      this.askedAtOnce = this.drawing;
+      // Asked again before it is drawn (a pulse of the walker's frame work ahead of the frame), the frame
+      // asked for at once stays so: its interval still tells what the drawing cost.
+      this.askedAtOnce ||= this.drawing;
       this.drawFrame();
       return;
     }
