@@ -18,9 +18,10 @@
 // steady editing at the rate the program was measured at), the other only applies, a pass every 80 of
 // the editor's envelopes (its 60 s timer) before the editor's next one. After every envelope it measures
 // the metadata folder against its floor: the newest two checkpoints of each device plus the change files
-// that no device's newest checkpoint covers yet (goal: within 1.2x), and prints it every 250 envelopes;
-// at the end the worst after any envelope, the worst of those printed, the last, and the worst in the
-// moment between a watcher's pass and the editor's next cycle.
+// that no device's newest checkpoint covers yet (goal: within 1.2x), and prints it every 250 envelopes
+// and after each checkpoint of the watcher's (before the editor's next cycle); at the end the worst after
+// any envelope, the worst of those printed, the last, the worst in the moment between a watcher's pass and
+// the editor's next cycle, and the checkpoint files each device wrote and their bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -175,14 +176,31 @@ std::set<fs::path> file_names(const fs::path& folder) {
     return names;
 }
 
+// Files written into a folder: how many and their bytes.
+struct FilesWritten {
+    std::size_t files = 0;
+    std::uintmax_t bytes = 0;
+};
+
+// Counts the files of `folder` that `seen` does not name into `written`, and names them; true when there was one.
+bool count_new_files(const fs::path& folder, std::set<fs::path>& seen, FilesWritten& written) {
+    bool wrote = false;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (seen.insert(entry.path().filename()).second) {
+            ++written.files;
+            written.bytes += entry.file_size();
+            wrote = true;
+        }
+    return wrote;
+}
+
 // The size of the one file in `folder` that `before` does not name. A forced checkpoint may take the
 // sequence of the device's newest one (nothing published since), and then the two names differ only in
 // their random ids, so the newest name need not be the file just written.
-std::uintmax_t new_file_bytes(const fs::path& folder, const std::set<fs::path>& before) {
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (!before.contains(entry.path().filename())) return fs::file_size(entry.path());
-    must(false, "a new checkpoint file");
-    return 0;
+std::uintmax_t new_file_bytes(const fs::path& folder, std::set<fs::path> before) {
+    FilesWritten written;
+    must(count_new_files(folder, before, written) && written.files == 1, "a new checkpoint file");
+    return written.bytes;
 }
 
 struct FolderFigures {
@@ -308,6 +326,7 @@ WatchFigures watch_worst_printed;
 WatchFigures watch_end;
 WatchFigures watch_pass_worst;
 bool watched = false;
+FilesWritten watch_checkpoints_written[2];  // the checkpoint files each device wrote in the watching run
 
 // The newest checkpoint of each device's folder (the one that holds the most of its highest sequence),
 // read as compaction reads them.
@@ -342,18 +361,24 @@ void BM_OneEditorAndOneWatcher(benchmark::State& state) {
         SeededDraw next{0x5EED};
         Device& editor = *devices[0];
         Device& watcher = *devices[1];
+        const fs::path checkpoints = root.path() / ".vantarel" / "checkpoints";
+        std::set<fs::path> seen[2];
         std::printf("%10s %14s %14s %8s %7s\n", "envelopes", "folder bytes", "floor bytes", "ratio", "files");
         for (int made = 1; made <= kEditorEnvelopes; ++made) {
             if (made % kEnvelopesPerWatcherPass == 0) {
                 watcher.cycle();
                 // Until the editor's next cycle (under a second in use) the watcher's new checkpoint covers
-                // the editor's files since its own last one.
+                // the editor's files since its own last one. Printed after each checkpoint the pass wrote.
                 WatchFigures passed = measure_against_floor(editor, root.path());
                 passed.envelopes = made - 1;
+                if (count_new_files(checkpoints / kDevices[1], seen[1], watch_checkpoints_written[1]))
+                    std::printf("%10d %14ju %14ju %7.2fx %7zu  after the watcher's checkpoint\n", passed.envelopes,
+                                passed.metadata, passed.floor, passed.ratio(), passed.files);
                 if (passed.ratio() > watch_pass_worst.ratio()) watch_pass_worst = passed;
             }
             editor.change(next);
             editor.cycle();
+            count_new_files(checkpoints / kDevices[0], seen[0], watch_checkpoints_written[0]);
             // After every envelope, printed every 250.
             WatchFigures sample = measure_against_floor(editor, root.path());
             sample.envelopes = made;
@@ -388,6 +413,10 @@ int main(int argc, char** argv) {
                 "%s (%d envelopes): metadata folder %ju bytes against its floor %ju; %.2fx (goal <= 1.2x); "
                 "%zu change files of the editor\n",
                 what, f.envelopes, f.metadata, f.floor, f.ratio(), f.files);
+        for (int i = 0; i < 2; ++i)
+            std::printf("one editor, one watcher: the %s wrote %zu checkpoints, %ju bytes\n",
+                        i == 0 ? "editor" : "watcher", watch_checkpoints_written[i].files,
+                        watch_checkpoints_written[i].bytes);
     }
     if (figures.end.changes == 0) return 0;
     for (const auto& [what, f] : {std::pair{"at the end", figures.end}, std::pair{"worst round", figures.worst}}) {
