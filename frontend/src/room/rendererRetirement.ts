@@ -33,7 +33,8 @@ function noteListenersAdded(): void {
   const add = prototype.addEventListener;
   prototype.addEventListener = function (this: Dispatcher, type: string, listener: Listener) {
     add.call(this, type, listener);
-    if (noting && type === "dispose") noting.list.push({ target: new WeakRef(this as THREE.EventDispatcher), listener });
+    if (noting && type === "dispose")
+      noting.list.push({ target: new WeakRef(this as THREE.EventDispatcher), listener });
   };
 }
 
