@@ -108,3 +108,25 @@ export function trackGlMemory() {
   // The largest textures alive, for a reader who wants to know what holds the bytes.
   window.__glTextures = () => [...live.textures.values()].map(sum).sort((a, b) => b - a);
 }
+
+// The WebGL contexts a page made, held only weakly, so that the page's collector decides which are gone.
+// Install with `context.addInitScript(trackWebGlContexts)`; `webGlContexts(page)` collects the page's garbage
+// and counts them: `{ made, alive }`.
+export function trackWebGlContexts() {
+  const made = [];
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+    const context = getContext.call(this, kind, ...rest);
+    if (String(kind).startsWith("webgl") && context && !made.some((ref) => ref.deref() === context))
+      made.push(new WeakRef(context));
+    return context;
+  };
+  window.__webGlContexts = () => ({ made: made.length, alive: made.filter((ref) => ref.deref()).length });
+}
+
+export async function webGlContexts(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("HeapProfiler.collectGarbage");
+  await cdp.detach();
+  return page.evaluate(() => window.__webGlContexts());
+}

@@ -9,6 +9,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
+import { trackWebGlContexts, webGlContexts } from "../support/glMemory.js";
 import { startProgram } from "../support/program.js";
 import { GRAPHICS_PRESETS } from "../support/graphics.js";
 import { STATE_WAIT_MS, artifacts, drawnFramesPerSecond, openWorld, shownNotices, waitFor } from "../support/room.js";
@@ -31,6 +32,7 @@ before(async () => {
   assert.equal((await preferences()).graphicsChosen, false, "a first start has chosen nothing");
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
+  await page.addInitScript(trackWebGlContexts);
   await page.addInitScript((msPerMegapixel) => {
     const clear = WebGL2RenderingContext.prototype.clear;
     WebGL2RenderingContext.prototype.clear = function (mask) {
@@ -96,6 +98,35 @@ describe("graphics fitted to the renderer", () => {
       );
     }
     writeFileSync(join(artifacts, "graphics-fitted.png"), await page.screenshot());
+  });
+
+  it("lets go of the contexts of the levels it left", async () => {
+    // Leaving the shadows and then the anti-aliasing each gave the room a new canvas and context; the ones
+    // left behind, with all the engine kept for them, are the page's to collect, not held by the parts the
+    // room shares across its renderers.
+    const contexts = await waitFor(
+      async () => {
+        const now = await webGlContexts(page);
+        return now.alive === 1 ? now : null;
+      },
+      STATE_WAIT_MS,
+      "the room's one context alive after a collection",
+    ).catch(async (failure) => {
+      throw new Error(`${failure.message}: ${JSON.stringify(await webGlContexts(page))}`);
+    });
+    assert.ok(contexts.made >= 3, `the room made a context for each of three levels: ${JSON.stringify(contexts)}`);
+    // The context that stayed draws the room.
+    const drawn = await page.evaluate(() => document.getElementById("vantarel-scene").drawnFrames);
+    await page.mouse.click(640, 400);
+    await page.keyboard.down("PageUp");
+    await waitFor(
+      async () => (await page.evaluate(() => document.getElementById("vantarel-scene").drawnFrames)) > drawn + 2,
+      STATE_WAIT_MS,
+      "the room drawing as it turns",
+    );
+    await page.keyboard.up("PageUp");
+    await page.keyboard.press("Escape");
+    writeFileSync(join(artifacts, "graphics-fit-one-context.png"), await page.screenshot());
   });
 
   it("Medium chosen on the settings page stays the user's while the room turns slowly", async () => {

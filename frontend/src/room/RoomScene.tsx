@@ -12,6 +12,7 @@ import type { RoomSceneProps } from "./roomSceneProps";
 import { shadowSettings } from "./shadowSettings";
 import { installPointShadowSampling } from "./shadowShader";
 import { keepCompiledPrograms } from "./programKeeper";
+import { releaseSharedPartsOnRetirement } from "./rendererRetirement";
 import { limitAnisotropy } from "./textureFiltering";
 import { GraphicsContext, SchedulerContext } from "./sceneSettings";
 import type { GraphicsPreferences, PlayerPose } from "./types";
@@ -79,10 +80,11 @@ export function RoomScene(props: RoomSceneProps) {
           // The first room takes the renderer made behind the picker, its context already warmed.
           gl={({ canvas }) => {
             const attributes = { antialias: graphics.antiAliasing };
-            return (
+            const renderer =
               takeRoomRenderer(canvas as HTMLCanvasElement, attributes) ??
-              new THREE.WebGLRenderer({ canvas: canvas as HTMLCanvasElement, ...roomRendererParameters(attributes) })
-            );
+              new THREE.WebGLRenderer({ canvas: canvas as HTMLCanvasElement, ...roomRendererParameters(attributes) });
+            releaseSharedPartsOnRetirement(renderer);
+            return renderer;
           }}
           shadows={shadowMap}
           camera={{
