@@ -2,7 +2,7 @@
 // boxes and labels, under the graphics preferences, drawn only when something changes.
 
 import { Canvas } from "@react-three/fiber";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { type ReactNode, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import * as THREE from "three";
 import { translate } from "../client";
 import { roomRendererParameters, takeRoomRenderer } from "./earlyRenderer";
@@ -14,6 +14,7 @@ import { installPointShadowSampling } from "./shadowShader";
 import { keepCompiledPrograms } from "./programKeeper";
 import { releaseSharedPartsOnRetirement } from "./rendererRetirement";
 import { limitAnisotropy } from "./textureFiltering";
+import { carryLookAcrossCanvasSwap, exitLookMode } from "./lookMode";
 import { GraphicsContext, SchedulerContext } from "./sceneSettings";
 import type { GraphicsPreferences, PlayerPose } from "./types";
 import { DEFAULT_FIELD_OF_VIEW, type DoorState } from "./walker";
@@ -29,7 +30,16 @@ installPointShadowSampling();
 export { SCENE_ELEMENT_ID, farPlane };
 export type { RoomSceneProps };
 
+/** The canvas of one set of context attributes. As it is replaced, while it is still in the page, a held
+ *  look is kept for the canvas that follows. */
+function CanvasGeneration({ children }: { children: ReactNode }) {
+  useLayoutEffect(() => () => carryLookAcrossCanvasSwap(), []);
+  return children;
+}
+
 export function RoomScene(props: RoomSceneProps) {
+  // Leaving the room ends the look, before any canvas of it goes.
+  useLayoutEffect(() => () => void exitLookMode(), []);
   const graphics: GraphicsPreferences = props.preferences?.graphics ?? DEFAULT_GRAPHICS;
   const scheduler = useMemo(() => new RenderActivityScheduler(), []);
   useVisibility(scheduler);
@@ -68,51 +78,54 @@ export function RoomScene(props: RoomSceneProps) {
   return (
     <GraphicsContext.Provider value={graphics}>
       <SchedulerContext.Provider value={scheduler}>
-        <Canvas
+        <CanvasGeneration
           // Anti-aliasing cannot change on a live context, and shadow maps decide every material's program.
           key={`${graphics.antiAliasing ? "aa" : "plain"}:${shadows.enabled ? "shadows" : "flat"}`}
-          frameloop="demand"
-          // The canvas is made once its size is known. The engine's default waits 50 ms after each
-          // observed size (meant to calm scrolling), which every room's first frame paid; the room fills
-          // the window and does not scroll, so its size is taken as soon as it is observed.
-          resize={{ debounce: 0 }}
-          dpr={renderPixelRatio(devicePixelRatio, graphics.resolutionScalePercent)}
-          // The first room takes the renderer made behind the picker, its context already warmed.
-          gl={({ canvas }) => {
-            const attributes = { antialias: graphics.antiAliasing };
-            const renderer =
-              takeRoomRenderer(canvas as HTMLCanvasElement, attributes) ??
-              new THREE.WebGLRenderer({ canvas: canvas as HTMLCanvasElement, ...roomRendererParameters(attributes) });
-            releaseSharedPartsOnRetirement(renderer);
-            return renderer;
-          }}
-          shadows={shadowMap}
-          camera={{
-            fov: props.preferences?.fieldOfView ?? DEFAULT_FIELD_OF_VIEW,
-            near: 0.06,
-            far: farPlane(gridWidth, gridDepth),
-            position: [0, 1.65, 10],
-          }}
-          style={{ width: "100%", height: "100%", display: "block" }}
-          onCreated={({ gl }) => {
-            const canvas = gl.domElement;
-            canvas.id = SCENE_ELEMENT_ID;
-            canvas.tabIndex = 0;
-            canvas.setAttribute("aria-label", label);
-            canvas.style.outline = "none";
-            // Read by the frame-rate figures: the frames the room drew, not the animation frames that passed.
-            Object.defineProperty(canvas, "drawnFrames", { get: () => scheduler.framesDrawn, configurable: true });
-            // Read by whatever waits for the room at rest: true while the room still draws after a change.
-            Object.defineProperty(canvas, "drawingActive", { get: () => scheduler.isActive(), configurable: true });
-            gl.toneMapping = THREE.ACESFilmicToneMapping;
-            gl.outputColorSpace = THREE.SRGBColorSpace;
-            limitAnisotropy(gl);
-            keepCompiledPrograms(gl);
-          }}
-          onKeyDown={pulse}
         >
-          <RoomContent {...props} pose={pose} doorStates={doorStates} memory={memory} />
-        </Canvas>
+          <Canvas
+            frameloop="demand"
+            // The canvas is made once its size is known. The engine's default waits 50 ms after each
+            // observed size (meant to calm scrolling), which every room's first frame paid; the room fills
+            // the window and does not scroll, so its size is taken as soon as it is observed.
+            resize={{ debounce: 0 }}
+            dpr={renderPixelRatio(devicePixelRatio, graphics.resolutionScalePercent)}
+            // The first room takes the renderer made behind the picker, its context already warmed.
+            gl={({ canvas }) => {
+              const attributes = { antialias: graphics.antiAliasing };
+              const renderer =
+                takeRoomRenderer(canvas as HTMLCanvasElement, attributes) ??
+                new THREE.WebGLRenderer({ canvas: canvas as HTMLCanvasElement, ...roomRendererParameters(attributes) });
+              releaseSharedPartsOnRetirement(renderer);
+              return renderer;
+            }}
+            shadows={shadowMap}
+            camera={{
+              fov: props.preferences?.fieldOfView ?? DEFAULT_FIELD_OF_VIEW,
+              near: 0.06,
+              far: farPlane(gridWidth, gridDepth),
+              position: [0, 1.65, 10],
+            }}
+            style={{ width: "100%", height: "100%", display: "block" }}
+            onCreated={({ gl }) => {
+              const canvas = gl.domElement;
+              canvas.id = SCENE_ELEMENT_ID;
+              canvas.tabIndex = 0;
+              canvas.setAttribute("aria-label", label);
+              canvas.style.outline = "none";
+              // Read by the frame-rate figures: the frames the room drew, not the animation frames that passed.
+              Object.defineProperty(canvas, "drawnFrames", { get: () => scheduler.framesDrawn, configurable: true });
+              // Read by whatever waits for the room at rest: true while the room still draws after a change.
+              Object.defineProperty(canvas, "drawingActive", { get: () => scheduler.isActive(), configurable: true });
+              gl.toneMapping = THREE.ACESFilmicToneMapping;
+              gl.outputColorSpace = THREE.SRGBColorSpace;
+              limitAnisotropy(gl);
+              keepCompiledPrograms(gl);
+            }}
+            onKeyDown={pulse}
+          >
+            <RoomContent {...props} pose={pose} doorStates={doorStates} memory={memory} />
+          </Canvas>
+        </CanvasGeneration>
       </SchedulerContext.Provider>
     </GraphicsContext.Provider>
   );

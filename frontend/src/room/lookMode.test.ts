@@ -1,8 +1,13 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
+  CARRY_WAIT_MS,
+  carryLookAcrossCanvasSwap,
+  dropCarriedLook,
   enterLookMode,
   exitLookMode,
+  releaseLookOf,
+  takeCarriedLook,
   isLookHeld,
   isLookModeActive,
   lookMovement,
@@ -241,5 +246,166 @@ describe("look mode in a plain browser", () => {
     } finally {
       delete (document as { pointerLockElement?: unknown }).pointerLockElement;
     }
+  });
+});
+
+describe("look mode carried across a canvas swap", () => {
+  /** The page's pointer lock as a browser keeps it: moved between elements at once, lost with its element. */
+  function fakeLock(refuse: (target: Element) => boolean = () => false) {
+    let locked: Element | null = null;
+    const requests: Element[] = [];
+    Object.defineProperty(document, "pointerLockElement", { configurable: true, get: () => locked });
+    document.exitPointerLock = vi.fn(() => void (locked = null));
+    const change = (to: Element | null) => {
+      locked = to;
+      document.dispatchEvent(new Event("pointerlockchange"));
+    };
+    HTMLElement.prototype.requestPointerLock = function (this: HTMLElement) {
+      requests.push(this);
+      if (refuse(this)) return Promise.reject(new Error("refused"));
+      queueMicrotask(() => change(this));
+      return Promise.resolve();
+    } as never;
+    const remove = (element: Element) => {
+      element.remove();
+      if (locked === element) change(null);
+    };
+    return { requests, remove, change, locked: () => locked };
+  }
+
+  afterEach(() => {
+    delete (document as { pointerLockElement?: unknown }).pointerLockElement;
+    delete (HTMLElement.prototype as { requestPointerLock?: unknown }).requestPointerLock;
+    vi.useRealTimers();
+  });
+
+  it("keeps the desktop shell's capture going on the new canvas, without releasing or asking again", async () => {
+    const fake = fakePort();
+    setNativeLookPort(fake.port);
+    const old = canvas();
+    enterLookMode(old);
+    fake.pending[0]!.resolve();
+    await settle();
+    expect(lookMovement(old, move(), { x: 0, y: 0 })).toBeNull(); // the capture's first jump
+    carryLookAcrossCanvasSwap();
+    old.remove();
+    releaseLookOf(old); // the old canvas's walker ends before the new one starts
+    const next = canvas();
+    next.tabIndex = 0; // as the room's canvas, which takes the keys
+    expect(takeCarriedLook(next)).toBe(true);
+    expect(fake.calls).toEqual(["set:true"]);
+    expect(isLookHeld(next)).toBe(true);
+    expect(next.style.cursor).toBe("none");
+    expect(document.activeElement).toBe(next);
+    expect(lookMovement(next, move(), { x: 0, y: 0 })).toEqual({ x: 7, y: -3 });
+    // Leaving the room afterwards ends it as ever.
+    exitLookMode();
+    expect(fake.calls).toEqual(["set:true", "set:false"]);
+  });
+
+  it("moves a browser's pointer lock to the page while the old canvas goes, then to the new canvas", async () => {
+    setNativeLookPort({
+      inDesktopShell: () => false,
+      setNativeLookMode: vi.fn(),
+      recenterNativeLook: vi.fn(),
+      report: vi.fn(),
+    });
+    const lock = fakeLock();
+    const old = canvas();
+    enterLookMode(old);
+    await settle();
+    expect(isLookHeld(old)).toBe(true);
+    carryLookAcrossCanvasSwap();
+    await settle();
+    lock.remove(old);
+    const next = canvas();
+    expect(takeCarriedLook(next)).toBe(true);
+    releaseLookOf(old); // the old canvas's walker ends after the new one started
+    await settle();
+    expect(lock.requests).toEqual([old, document.body, next]);
+    expect(isLookHeld(next)).toBe(true);
+    expect(isLookModeActive(next)).toBe(true);
+    expect(document.exitPointerLock).not.toHaveBeenCalled();
+    // Escape still ends the carried look.
+    lock.change(null);
+    expect(isLookModeActive()).toBe(false);
+    expect(next.style.cursor).toBe("");
+  });
+
+  it("leaves the cursor free when the browser refuses the lock on the new canvas, and a click asks again", async () => {
+    setNativeLookPort({
+      inDesktopShell: () => false,
+      setNativeLookMode: vi.fn(),
+      recenterNativeLook: vi.fn(),
+      report: vi.fn(),
+    });
+    let next: HTMLCanvasElement | null = null;
+    const lock = fakeLock((target) => target === next);
+    const old = canvas();
+    enterLookMode(old);
+    await settle();
+    carryLookAcrossCanvasSwap();
+    await settle();
+    lock.remove(old);
+    next = canvas();
+    takeCarriedLook(next);
+    await settle();
+    expect(isLookModeActive()).toBe(false);
+    expect(lock.locked()).toBeNull();
+    expect(next.style.cursor).toBe("");
+    releaseLookOf(old);
+    expect(enterLookMode(next)).toBe(true);
+  });
+
+  it("carries the look on through swaps in quick succession, whenever the old walkers end", async () => {
+    const fake = fakePort();
+    setNativeLookPort(fake.port);
+    const first = canvas();
+    enterLookMode(first);
+    carryLookAcrossCanvasSwap(); // the shadows left out
+    first.remove();
+    releaseLookOf(first);
+    const second = canvas();
+    expect(takeCarriedLook(second)).toBe(true);
+    carryLookAcrossCanvasSwap(); // then the anti-aliasing
+    second.remove();
+    const third = canvas();
+    expect(takeCarriedLook(third)).toBe(true);
+    releaseLookOf(second);
+    expect(isLookModeActive(third)).toBe(true);
+    expect(fake.calls).toEqual(["set:true"]);
+  });
+
+  it("carries nothing when the room was left first, or when no look is held", () => {
+    const fake = fakePort();
+    setNativeLookPort(fake.port);
+    const old = canvas();
+    carryLookAcrossCanvasSwap(); // no look
+    expect(takeCarriedLook(canvas())).toBe(false);
+    enterLookMode(old);
+    exitLookMode(); // the room left, then its canvas goes
+    carryLookAcrossCanvasSwap();
+    releaseLookOf(old);
+    expect(takeCarriedLook(canvas())).toBe(false);
+    expect(fake.calls).toEqual(["set:true", "set:false"]);
+  });
+
+  it.each([
+    ["a cover over the room when the new canvas starts", () => dropCarriedLook()],
+    ["the room left before the new canvas starts", () => exitLookMode()],
+    ["no new canvas in time", () => vi.advanceTimersByTime(CARRY_WAIT_MS)],
+  ])("ends the carried look on %s", (_name, step) => {
+    vi.useFakeTimers();
+    const fake = fakePort();
+    setNativeLookPort(fake.port);
+    const old = canvas();
+    enterLookMode(old);
+    carryLookAcrossCanvasSwap();
+    old.remove();
+    releaseLookOf(old);
+    step();
+    expect(isLookModeActive()).toBe(false);
+    expect(fake.calls).toEqual(["set:true", "set:false"]);
+    expect(takeCarriedLook(canvas())).toBe(false);
   });
 });

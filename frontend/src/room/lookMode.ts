@@ -33,6 +33,23 @@ let lockChangesHeard = false;
 /** Whether the desktop shell confirmed the capture of the current look. */
 let captureConfirmed = false;
 
+/** How long a look carried across a canvas swap waits for the new canvas before it ends. */
+export const CARRY_WAIT_MS = 4000;
+/** A look carried from a canvas being replaced: set as the old canvas leaves, taken by the new canvas's
+ *  walker as it starts. */
+interface Carry {
+  from: HTMLElement;
+  timer: ReturnType<typeof setTimeout>;
+}
+let carry: Carry | null = null;
+/** Canvases the look was carried from whose walkers have not ended yet: their end leaves the look alone. */
+let carriedFrom = new WeakSet<HTMLElement>();
+
+function endCarry(): void {
+  if (carry) clearTimeout(carry.timer);
+  carry = null;
+}
+
 /** Replaces the native commands (tests); undefined restores the command client's. */
 export function setNativeLookPort(next: NativeLookPort | undefined): void {
   port = next ?? clientPort;
@@ -45,6 +62,7 @@ export function resetLookModeForTests(): void {
   generation = 0;
   lockGranted = false;
   captureConfirmed = false;
+  endCarry();
   port = clientPort;
 }
 
@@ -81,11 +99,14 @@ function onPointerLockChange(): void {
     lockGranted = true;
     return;
   }
+  // While a canvas is replaced the lock rests on the page's body until the new canvas takes it.
+  if (locked !== null && locked === document.body) return;
   const element = lookElement;
-  if (lockGranted && element && !port.inDesktopShell()) {
+  if ((lockGranted || carry) && element && !port.inDesktopShell()) {
     lookElement = null;
     generation += 1;
     restoreCursor(element);
+    endCarry();
   }
   lockGranted = false;
 }
@@ -101,6 +122,8 @@ function lockRefused(element: HTMLElement): void {
 /** Enters look mode on an element of this document; returns whether it did. */
 export function enterLookMode(element: HTMLElement): boolean {
   if (!element.isConnected || lookElement === element) return false;
+  // A look entered anew on the new canvas of a swap takes the carried one's place.
+  endCarry();
   lookElement = element;
   element.style.cursor = "none";
   element.focus({ preventScroll: true });
@@ -158,6 +181,8 @@ export function enterLookMode(element: HTMLElement): boolean {
 export function exitLookMode(): boolean {
   const element = lookElement;
   const locked = pointerLockElement();
+  endCarry();
+  carriedFrom = new WeakSet();
   if (!element && !locked) return false;
   lookElement = null;
   generation += 1;
@@ -233,4 +258,72 @@ export function lookMovement(
   out.x = event.movementX;
   out.y = event.movementY;
   return out;
+}
+
+/**
+ * Keeps the look while the room's canvas is replaced (a graphics change the live context cannot take), to
+ * be taken over by the new canvas with takeCarriedLook. Called while the old canvas is still in the page:
+ * a plain browser's pointer lock moves to the page's body, as a lock may move within its document without
+ * a new click, so that removing the old canvas does not let it go; the desktop shell's native capture just
+ * goes on. Nothing is carried when no look is held on a canvas in the page.
+ */
+export function carryLookAcrossCanvasSwap(): void {
+  const element = lookElement;
+  if (carry || !element?.isConnected) return;
+  if (!port.inDesktopShell()) {
+    if (pointerLockElement() !== element) return;
+    try {
+      // A refused move leaves the lock on the old canvas, which lets it go as it leaves the page.
+      const request = document.body.requestPointerLock?.() as Promise<void> | undefined;
+      request?.then?.(undefined, () => undefined);
+    } catch {
+      return;
+    }
+  }
+  carriedFrom.add(element);
+  carry = {
+    from: element,
+    // No new canvas came: the look ends as on leaving the room.
+    timer: setTimeout(exitLookMode, CARRY_WAIT_MS),
+  };
+}
+
+/** Gives a look carried across a canvas swap to the new canvas; returns whether there was one to take. */
+export function takeCarriedLook(element: HTMLElement): boolean {
+  if (!carry || !element.isConnected) return false;
+  const from = carry.from;
+  endCarry();
+  restoreCursor(from);
+  lookElement = element;
+  element.style.cursor = "none";
+  element.focus({ preventScroll: true });
+  if (!port.inDesktopShell()) {
+    try {
+      // The lock moves from the page's body to the new canvas; a browser that refuses it ends the look,
+      // and the next click on the room asks again.
+      const request = element.requestPointerLock?.() as Promise<void> | undefined;
+      request?.then?.(undefined, () => carriedLockRefused(element));
+    } catch {
+      carriedLockRefused(element);
+    }
+  }
+  return true;
+}
+
+function carriedLockRefused(element: HTMLElement): void {
+  if (lookElement === element && pointerLockElement() !== element) exitLookMode();
+}
+
+/** Ends a look carried across a canvas swap that has not reached the new canvas (the room is covered). */
+export function dropCarriedLook(): void {
+  if (carry) exitLookMode();
+}
+
+/**
+ * Ends the look as a canvas's walker stops (the room left), unless the look is carried from that canvas to
+ * the one replacing it.
+ */
+export function releaseLookOf(element: HTMLElement): void {
+  if (carriedFrom.delete(element)) return;
+  exitLookMode();
 }

@@ -5,7 +5,8 @@ import { useThree } from "@react-three/fiber";
 import { useEffect, useRef } from "react";
 import type * as THREE from "three";
 import { setCrosshairEntryProbe } from "../crosshairAim";
-import { exitLookMode } from "../lookMode";
+import { dropCarriedLook, releaseLookOf, takeCarriedLook } from "../lookMode";
+import { coverBlocks } from "../walkerInput";
 import { useRenderScheduler } from "../sceneSettings";
 import { pickAt } from "./picking";
 import { useWalkerFrame } from "./useWalkerFrame";
@@ -39,14 +40,16 @@ export function WalkerController(props: WalkerControllerProps) {
   useWalkerKeys(latest, walker, zoom, three);
   useWalkerPointer(latest, walker, zoom, three);
 
+  // A look held as the room's canvas was replaced goes on here, unless the room is covered meanwhile.
   // Leaving the room leaves look mode and clears the crosshair name.
-  useEffect(
-    () => () => {
-      exitLookMode();
+  useEffect(() => {
+    if (coverBlocks(latest.current)) dropCarriedLook();
+    else takeCarriedLook(canvas);
+    return () => {
+      releaseLookOf(canvas);
       latest.current.onCrosshairTargetChange?.(null);
-    },
-    [],
-  );
+    };
+  }, [canvas]);
 
   // The entry the crosshair rests on, for the opened box's keys.
   useEffect(
