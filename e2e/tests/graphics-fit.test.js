@@ -85,16 +85,19 @@ describe("graphics fitted to the renderer", () => {
     const settled = (await preferences()).graphics;
     console.log(`the fitted level turns at ${rate.toFixed(1)} frames a second: ${JSON.stringify(settled)}`);
     if (!sameRecord(settled, HALF_SCALE_PLAIN)) {
-      assert.deepEqual(settled, {
+      const bare = {
         ...HALF_SCALE_PLAIN,
         labelsEnabled: false,
         postersEnabled: false,
         transparencyEnabled: false,
         decorationsEnabled: false,
         floorLinesEnabled: false,
-      });
+      };
+      // The level below that, a quarter of the resolution, where the browser's own frame is dearer still.
+      const quarter = { ...bare, resolutionScalePercent: 25 };
+      assert.deepEqual(settled, settled.resolutionScalePercent === 25 ? quarter : bare);
       await notices.seen(
-        "The graphics were lowered so that the room turns smoothly on this computer (resolution 50 %, no shadows, no anti-aliasing, leaves out labels, posters, floor lines, decorations and transparency). Settings → Graphic rendering sets them back.",
+        `The graphics were lowered so that the room turns smoothly on this computer (resolution ${settled.resolutionScalePercent} %, no shadows, no anti-aliasing, leaves out labels, posters, floor lines, decorations and transparency). Settings → Graphic rendering sets them back.`,
       );
     }
     writeFileSync(join(artifacts, "graphics-fitted.png"), await page.screenshot());
