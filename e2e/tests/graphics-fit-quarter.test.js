@@ -10,7 +10,7 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { GRAPHICS_PRESETS } from "../support/graphics.js";
+import { GRAPHICS_PRESETS, slowRoomRenderer } from "../support/graphics.js";
 import { STATE_WAIT_MS, artifacts, openWorld, shownNotices, waitFor } from "../support/room.js";
 
 const MS_PER_MEGAPIXEL = 1000;
@@ -38,17 +38,7 @@ before(async () => {
   program = await startProgram({ fullGraphics: true, unchosenGraphics: true });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
-  await page.addInitScript((msPerMegapixel) => {
-    const clear = WebGL2RenderingContext.prototype.clear;
-    WebGL2RenderingContext.prototype.clear = function (mask) {
-      const onScreen = this.getParameter(this.FRAMEBUFFER_BINDING) === null;
-      if (this.canvas.id === "vantarel-scene" && onScreen && mask & this.COLOR_BUFFER_BIT) {
-        const end = performance.now() + (msPerMegapixel * this.drawingBufferWidth * this.drawingBufferHeight) / 1e6;
-        while (performance.now() < end);
-      }
-      return clear.call(this, mask);
-    };
-  }, MS_PER_MEGAPIXEL);
+  await page.addInitScript(slowRoomRenderer, MS_PER_MEGAPIXEL);
   await page.goto(program.url);
   await openWorld(page);
   notices = await shownNotices(page);
