@@ -49,3 +49,17 @@ export const GRAPHICS_PRESETS = {
     ...toggles(true),
   },
 };
+
+// A page's init script that makes the room cost `msPerMegapixel` of page time per million pixels it draws
+// on the screen, as a software renderer does (given to `page.addInitScript` with the cost).
+export function slowRoomRenderer(msPerMegapixel) {
+  const clear = WebGL2RenderingContext.prototype.clear;
+  WebGL2RenderingContext.prototype.clear = function (mask) {
+    const onScreen = this.getParameter(this.FRAMEBUFFER_BINDING) === null;
+    if (this.canvas.id === "vantarel-scene" && onScreen && mask & this.COLOR_BUFFER_BIT) {
+      const end = performance.now() + (msPerMegapixel * this.drawingBufferWidth * this.drawingBufferHeight) / 1e6;
+      while (performance.now() < end);
+    }
+    return clear.call(this, mask);
+  };
+}

@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { trackWebGlContexts, webGlContexts } from "../support/glMemory.js";
 import { startProgram } from "../support/program.js";
-import { GRAPHICS_PRESETS } from "../support/graphics.js";
+import { GRAPHICS_PRESETS, slowRoomRenderer } from "../support/graphics.js";
 import { STATE_WAIT_MS, artifacts, drawnFramesPerSecond, openWorld, shownNotices, waitFor } from "../support/room.js";
 
 const MS_PER_MEGAPIXEL = 234;
@@ -33,17 +33,7 @@ before(async () => {
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
   await page.addInitScript(trackWebGlContexts);
-  await page.addInitScript((msPerMegapixel) => {
-    const clear = WebGL2RenderingContext.prototype.clear;
-    WebGL2RenderingContext.prototype.clear = function (mask) {
-      const onScreen = this.getParameter(this.FRAMEBUFFER_BINDING) === null;
-      if (this.canvas.id === "vantarel-scene" && onScreen && mask & this.COLOR_BUFFER_BIT) {
-        const end = performance.now() + (msPerMegapixel * this.drawingBufferWidth * this.drawingBufferHeight) / 1e6;
-        while (performance.now() < end);
-      }
-      return clear.call(this, mask);
-    };
-  }, MS_PER_MEGAPIXEL);
+  await page.addInitScript(slowRoomRenderer, MS_PER_MEGAPIXEL);
   await page.goto(program.url);
   notices = null;
   await openWorld(page);
@@ -59,15 +49,17 @@ describe("graphics fitted to the renderer", () => {
   it("a first start lowers resolution, shadows and anti-aliasing before anything else, and says so", async () => {
     // Whether the room then keeps its frames at 50 % depends on what the browser itself costs on this
     // machine beside the made cost: the level may go on to the one below, which leaves out the labels,
-    // posters, floor lines, decorations and transparency, and says that too.
+    // posters, floor lines, decorations and transparency, and says that too, and then to a quarter of the
+    // resolution (three copies of this file side by side on three cores go that far).
     const fitted = await waitFor(
       async () => {
         const p = await preferences();
         const g = p.graphics;
-        return g.resolutionScalePercent === 50 && g.maxShadowLights === 0 && !g.antiAliasing ? p : null;
+        // At 50 %, or already at a level below it (the state is read now and then).
+        return g.resolutionScalePercent <= 50 && g.maxShadowLights === 0 && !g.antiAliasing ? p : null;
       },
       STATE_WAIT_MS,
-      "the graphics at 50 % without shadows and anti-aliasing",
+      "the graphics at 50 % or below without shadows and anti-aliasing",
     ).catch(async (failure) => {
       throw new Error(`${failure.message}; stored: ${JSON.stringify(await preferences())}`);
     });
@@ -75,8 +67,8 @@ describe("graphics fitted to the renderer", () => {
     await notices.seen(
       "The graphics were lowered so that the room turns smoothly on this computer (resolution 50 %, no shadows, no anti-aliasing). Settings → Graphic rendering sets them back.",
     );
-    // Turning for a while: the room keeps the level it settled at, or goes one lower and says what it
-    // leaves out; nothing else.
+    // Turning for a while: the room keeps the level it settled at, or goes lower and says what it leaves
+    // out; nothing else.
     await page.mouse.click(640, 400);
     await page.keyboard.down("PageUp");
     const rate = await drawnFramesPerSecond(page, 3);
@@ -85,16 +77,19 @@ describe("graphics fitted to the renderer", () => {
     const settled = (await preferences()).graphics;
     console.log(`the fitted level turns at ${rate.toFixed(1)} frames a second: ${JSON.stringify(settled)}`);
     if (!sameRecord(settled, HALF_SCALE_PLAIN)) {
-      assert.deepEqual(settled, {
+      const bare = {
         ...HALF_SCALE_PLAIN,
         labelsEnabled: false,
         postersEnabled: false,
         transparencyEnabled: false,
         decorationsEnabled: false,
         floorLinesEnabled: false,
-      });
+      };
+      // The level below that, a quarter of the resolution, where the browser's own frame is dearer still.
+      const quarter = { ...bare, resolutionScalePercent: 25 };
+      assert.deepEqual(settled, settled.resolutionScalePercent === 25 ? quarter : bare);
       await notices.seen(
-        "The graphics were lowered so that the room turns smoothly on this computer (resolution 50 %, no shadows, no anti-aliasing, leaves out labels, posters, floor lines, decorations and transparency). Settings → Graphic rendering sets them back.",
+        `The graphics were lowered so that the room turns smoothly on this computer (resolution ${settled.resolutionScalePercent} %, no shadows, no anti-aliasing, leaves out labels, posters, floor lines, decorations and transparency). Settings → Graphic rendering sets them back.`,
       );
     }
     writeFileSync(join(artifacts, "graphics-fitted.png"), await page.screenshot());

@@ -51,7 +51,7 @@ TEST_F(BackupDatabaseTest, NewBackupDatabaseGetsTheFullSchemaTheTableAndTheIndex
     EXPECT_EQ(prepared->notice, std::nullopt);
 
     auto pool = open_pool(backup_path(), ConnectionProfile::backup());
-    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "54");
+    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "55");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM sqlite_master WHERE name = 'rooms'"), "1");
     EXPECT_EQ(one(*pool,
                   "SELECT group_concat(name || ':' || \"notnull\" || ':' || pk, ',') FROM "
@@ -112,7 +112,7 @@ TEST_F(BackupDatabaseTest, UnusableBackupDatabaseIsMovedAsideAndStartUpGoesOn) {
              auto pool = open_pool(path, ConnectionProfile::backup());
              exec_ok(*pool,
                      "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
-                     "VALUES (55, 'later', 1, zeroblob(48), 0)");
+                     "VALUES (56, 'later', 1, zeroblob(48), 0)");
          }},
     };
     for (const auto& c : cases) {

@@ -43,7 +43,7 @@ TEST(VersionCheck, NewEmptyAndCurrentDatabasesPass) {
     EXPECT_TRUE(check_schema_version(*pool));
     EXPECT_TRUE(run_migrations(*pool));
     EXPECT_EQ(one(*pool, "SELECT count(*), min(version), max(version), min(success) FROM schema_migrations"),
-              "54|1|54|1");
+              "55|1|55|1");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM schema_migrations WHERE execution_time < 0 OR length(checksum) <> 48"),
               "0");
     // Nothing left to run: a second pass changes nothing.
@@ -59,7 +59,7 @@ TEST(VersionCheck, NewerDatabaseIsRefusedAndLeftAsItWas) {
         auto pool = fresh_database(dir);
         exec_ok(*pool,
                 "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
-                "VALUES (55, 'from the future', 1, zeroblob(48), 1); PRAGMA wal_checkpoint(TRUNCATE);");
+                "VALUES (56, 'from the future', 1, zeroblob(48), 1); PRAGMA wal_checkpoint(TRUNCATE);");
     }
     const std::string before = file_bytes(dir / "vantarel.sqlite3");
     auto pool = open_pool(dir / "vantarel.sqlite3");
@@ -80,7 +80,7 @@ TEST(MigrationRunner, RefusesModifiedMissingAndPartialMigrations) {
         {"modified", "UPDATE schema_migrations SET checksum = zeroblob(48) WHERE version = 17",
          "migration 17 was previously applied but has been modified"},
         {"missing",
-         "DELETE FROM schema_migrations WHERE version = 54; "
+         "DELETE FROM schema_migrations WHERE version = 55; "
          "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
          "VALUES (0, 'unknown', 1, zeroblob(48), 1)",
          "migration 0 was previously applied but is missing in the resolved migrations"},
@@ -117,7 +117,7 @@ TEST(MigrationRunner, FailingMigrationRollsBackAndIsRetried) {
     EXPECT_EQ(failed.error().kind(), ErrorKind::Migration);
     EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "2");
     EXPECT_TRUE(run_migrations(*pool));
-    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "54");
+    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "55");
 }
 
 // A process that dies in the middle of a migration leaves a hot write-ahead log with an uncommitted
@@ -151,7 +151,7 @@ TEST(MigrationRunner, CrashDuringAMigrationIsFinishedAtTheNextStart) {
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM sqlite_master WHERE name = 'portable_workspace_identity'"), "0");
     ASSERT_TRUE(check_schema_version(*pool));
     ASSERT_TRUE(run_migrations(*pool));
-    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "54");
+    EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "55");
     EXPECT_EQ(rows(*pool, "SELECT entity_kind, entity_id FROM portable_workspace_outbox ORDER BY id"),
               (std::vector<std::string>{"preferences|1", "room|r"}));
 }
@@ -290,6 +290,41 @@ TEST(DataMigrations, WorldLinksLimitAndLocalContent) {
         rows(*pool, "SELECT folder_source_id, world_id, representation_suppressed FROM managed_global_references"),
         std::vector<std::string>{"m|r|1"});
     EXPECT_EQ(one(*pool, "SELECT group_concat(DISTINCT storage_scope) FROM boxes"), "portable");
+}
+
+TEST(DataMigrations, QuarterResolutionScaleKeepsThePreferencesRowAndItsTrigger) {
+    TempDir dir;
+    auto pool = open_pool(dir / "old.sqlite3");
+    migrate(*pool, migrations_through(54));
+    exec_ok(*pool,
+            "UPDATE app_preferences SET walk_speed = 12.5, field_of_view = 60, master_salt = randomblob(16), "
+            "master_hash = randomblob(32), revision = 7, created_at = 5, updated_at = 6, sound_enabled = 0, "
+            "lighting_mode = 'astronomical', light_brightness = 1.5, location_name = 'Utrecht', latitude = 52.09, "
+            "longitude = 5.12, language = 'nl', active_room_id = 'r', pause_videos_out_of_view = 0, "
+            "pause_videos_outside_active_room = 0, max_active_videos = 5, keyboard_look_speed = 2.5, "
+            "appearance_theme = 'dark', terminal_safety_acknowledged = 1, max_open_workspace_items = 64, "
+            "render_distance_chunks = 5, max_rendered_objects = 2000, frame_rate_limit = NULL, "
+            "resolution_scale_percent = 50, anti_aliasing = 0, max_shadow_lights = 2, shadow_resolution = 1024, "
+            "labels_enabled = 0, posters_enabled = 1, transparency_enabled = 0, decorations_enabled = 1, "
+            "floor_lines_enabled = 0, graphics_chosen = 1;"
+            "DELETE FROM portable_workspace_outbox;");
+    const std::string every_column = "SELECT *, hex(master_salt), hex(master_hash) FROM app_preferences";
+    const auto before = rows(*pool, every_column);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(exec(*pool, "UPDATE app_preferences SET resolution_scale_percent = 25").has_value(), true);
+
+    migrate(*pool, embedded_migrations());
+    EXPECT_EQ(rows(*pool, every_column), before);
+    exec_ok(*pool, "UPDATE app_preferences SET resolution_scale_percent = 25");
+    EXPECT_EQ(one(*pool, "SELECT resolution_scale_percent FROM app_preferences"), "25");
+    const auto refused = exec(*pool, "UPDATE app_preferences SET resolution_scale_percent = 20");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->find("CHECK constraint failed"), std::string::npos) << *refused;
+    // The graphics stay on this device; a portable member still publishes the row.
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+    exec_ok(*pool, "UPDATE app_preferences SET walk_speed = 9");
+    EXPECT_EQ(rows(*pool, "SELECT entity_kind || ':' || entity_id FROM portable_workspace_outbox"),
+              std::vector<std::string>{"preferences:1"});
 }
 
 }  // namespace

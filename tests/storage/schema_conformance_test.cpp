@@ -98,7 +98,7 @@ TEST(SchemaConformance, CountsOfTablesIndexesAndTriggers) {
 
 TEST(SchemaConformance, EmbeddedListIsContiguousWithLiteralDescriptions) {
     const auto& list = embedded_migrations();
-    ASSERT_EQ(list.size(), 54u);
+    ASSERT_EQ(list.size(), 55u);
     for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].version, static_cast<std::int64_t>(i + 1));
     EXPECT_EQ(list[0].description, "initial");
     EXPECT_EQ(list[26].description, "vantarel world standard");
@@ -107,6 +107,7 @@ TEST(SchemaConformance, EmbeddedListIsContiguousWithLiteralDescriptions) {
     EXPECT_EQ(list[38].description, "portable workspace sync");
     EXPECT_EQ(list[51].description, "room ceiling style");
     EXPECT_EQ(list[52].description, "portable sync waiting");
+    EXPECT_EQ(list[54].description, "quarter resolution scale");
     // The checksum is the SHA-384 of the embedded bytes, which are the file's bytes exactly.
     const auto file = test_paths::source_root() / "src/storage/database/migrations/0039_portable_workspace_sync.sql";
     std::ifstream in(file, std::ios::binary);

@@ -162,7 +162,7 @@ TEST_F(BootstrapTest, AStagingFolderThatIsALinkIsLeftAlone) {
 TEST_F(BootstrapTest, NewerSchemaIsRefusedWithoutTouchingTheFile) {
     prepare_database(
         "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
-        "VALUES (55, 'later', 1, zeroblob(48), 0)");
+        "VALUES (56, 'later', 1, zeroblob(48), 0)");
     const std::string before = read_text(layout.database_path);
 
     auto started = start();

@@ -1,7 +1,8 @@
 // The graphics level fitted to the renderer: while the user has not chosen the graphics themselves, the
 // room's frames are timed and, as long as their median stays above FIT_FRAME_MS, the next lower level of
 // FIT_LEVELS is taken. The levels lower the resolution, the shadows and the anti-aliasing first and leave
-// out labels, posters, floor lines, decorations and transparency last.
+// out labels, posters, floor lines, decorations and transparency after; a renderer that still misses the
+// frame time then gets a quarter of the window's resolution, the next of the levels' 25-point steps.
 
 import { GRAPHICS_PRESETS } from "./graphicsPresets";
 import type { GraphicsPreferences } from "./types";
@@ -17,6 +18,14 @@ const medium = GRAPHICS_PRESETS.medium;
 const withoutShadows = { ...medium, resolutionScalePercent: 75, maxShadowLights: 0 };
 const plain = { ...withoutShadows, antiAliasing: false };
 const halfScale = { ...plain, resolutionScalePercent: 50 };
+const bare = {
+  ...halfScale,
+  labelsEnabled: false,
+  postersEnabled: false,
+  transparencyEnabled: false,
+  decorationsEnabled: false,
+  floorLinesEnabled: false,
+};
 
 /** From the default level down; each is what the one above is with one more saving. */
 export const FIT_LEVELS: readonly Readonly<GraphicsPreferences>[] = [
@@ -25,14 +34,8 @@ export const FIT_LEVELS: readonly Readonly<GraphicsPreferences>[] = [
   withoutShadows,
   plain,
   halfScale,
-  {
-    ...halfScale,
-    labelsEnabled: false,
-    postersEnabled: false,
-    transparencyEnabled: false,
-    decorationsEnabled: false,
-    floorLinesEnabled: false,
-  },
+  bare,
+  { ...bare, resolutionScalePercent: 25 },
 ];
 
 const MEMBERS = Object.keys(medium) as (keyof GraphicsPreferences)[];

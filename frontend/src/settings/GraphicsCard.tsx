@@ -23,6 +23,9 @@ const LEFT_OUT_LABELS: Record<LeftOut, string> = {
 };
 
 /** Each profile that leaves something out of the room, the current one too when it is custom, says what. */
+/** The scales a user picks from; the fitted quarter scale is listed only while the record holds it. */
+const resolutionScales = (current: number) => (current === 25 ? [25] : []).concat([50, 75, 100, 125, 150]);
+
 function LeftOutList({ graphics, t }: { graphics: GraphicsPreferencesDto; t: ReturnType<typeof useTexts>["t"] }) {
   const profiles = [
     ...GRAPHICS_PRESET_NAMES.map((name) => [name, GRAPHICS_PRESETS[name]] as const),
@@ -124,7 +127,7 @@ export function GraphicsCard({ store }: SettingsCardProps) {
             disabled={busy}
             onChange={(e) => setGraphics({ resolutionScalePercent: Number(e.target.value) })}
           >
-            {[50, 75, 100, 125, 150].map((n) => (
+            {resolutionScales(graphics.resolutionScalePercent).map((n) => (
               <option key={n} value={n}>
                 {n}%
               </option>

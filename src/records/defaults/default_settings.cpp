@@ -37,7 +37,7 @@ bool graphics_preferences_allowed(const GraphicsPreferencesDto& g) {
     return one_of(g.render_distance_chunks, {1, 3, 5, 7}) &&
            optional_one_of(g.max_rendered_objects, {500, 1000, 2000, 5000, 10000, 20000}) &&
            optional_one_of(g.frame_rate_limit, {30, 60, 90, 120}) &&
-           one_of(g.resolution_scale_percent, {50, 75, 100, 125, 150}) &&
+           one_of(g.resolution_scale_percent, {25, 50, 75, 100, 125, 150}) &&
            one_of(g.max_shadow_lights, {0, 1, 2, 4, 8}) && one_of(g.shadow_resolution, {256, 512, 1024});
 }
 

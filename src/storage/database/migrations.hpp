@@ -18,7 +18,7 @@
 
 namespace vantarel::storage {
 
-inline constexpr std::int64_t kHighestSupportedSchemaVersion = 54;
+inline constexpr std::int64_t kHighestSupportedSchemaVersion = 55;
 inline constexpr std::string_view kMigrationBookkeepingTable = "schema_migrations";
 
 struct Migration {

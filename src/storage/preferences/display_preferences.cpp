@@ -1,20 +1,11 @@
 #include "storage/preferences/preferences.hpp"
 
-#include <algorithm>
-#include <initializer_list>
 #include <string>
 
 #include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 namespace {
-
-bool one_of_int32(std::int32_t value, std::initializer_list<std::int32_t> allowed) {
-    return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
-}
-bool none_or_one_of(const std::optional<std::int32_t>& value, std::initializer_list<std::int32_t> allowed) {
-    return !value || one_of_int32(*value, allowed);
-}
 
 // The graphics columns in their order, then the revision and the time.
 std::string graphics_update() {
@@ -27,12 +18,7 @@ std::string graphics_update() {
 
 Result<records::PreferencesDto> store_graphics_preferences(DatabasePool& pool, const records::GraphicsPreferencesDto& g,
                                                            GraphicsChoice choice) {
-    if (!one_of_int32(g.render_distance_chunks, {1, 3, 5, 7}) ||
-        !none_or_one_of(g.max_rendered_objects, {500, 1000, 2000, 5000, 10000, 20000}) ||
-        !none_or_one_of(g.frame_rate_limit, {30, 60, 90, 120}) ||
-        !one_of_int32(g.resolution_scale_percent, {50, 75, 100, 125, 150}) ||
-        !one_of_int32(g.max_shadow_lights, {0, 1, 2, 4, 8}) || !one_of_int32(g.shadow_resolution, {256, 512, 1024}))
-        return fail(ErrorKind::InvalidPreferences);
+    if (!records::graphics_preferences_allowed(g)) return fail(ErrorKind::InvalidPreferences);
 
     VANTAREL_TRY(run_on_pool(pool, [&g, choice](Connection& c) -> Result<void> {
         static const std::string text = graphics_update();

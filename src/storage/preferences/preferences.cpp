@@ -168,7 +168,7 @@ Result<PreferencesDto> to_record(const RawRow& r) {
               one_of(r.render_distance, {1, 3, 5, 7}) &&
               (!r.max_rendered_objects || one_of(*r.max_rendered_objects, {500, 1000, 2000, 5000, 10000, 20000})) &&
               (!r.frame_rate_limit || one_of(*r.frame_rate_limit, {30, 60, 90, 120})) &&
-              one_of(r.resolution_scale, {50, 75, 100, 125, 150}) && one_of(r.max_shadow_lights, {0, 1, 2, 4, 8}) &&
+              one_of(r.resolution_scale, {25, 50, 75, 100, 125, 150}) && one_of(r.max_shadow_lights, {0, 1, 2, 4, 8}) &&
               one_of(r.shadow_resolution, {256, 512, 1024});
     for (auto toggle : r.toggles) ok = ok && is_flag(toggle);
     ok = ok && is_flag(r.graphics_chosen);

@@ -68,7 +68,8 @@ TEST_F(GraphicsPreferenceTest, OnlyValuesOfTheFixedSetsAreStored) {
         {"frameRateLimit", "null", true},         {"frameRateLimit", "30", true},
         {"frameRateLimit", "120", true},          {"frameRateLimit", "144", false},
         {"frameRateLimit", "0", false},           {"resolutionScalePercent", "125", true},
-        {"resolutionScalePercent", "110", false}, {"maxShadowLights", "8", true},
+        {"resolutionScalePercent", "110", false}, {"resolutionScalePercent", "25", true},
+        {"resolutionScalePercent", "20", false},  {"maxShadowLights", "8", true},
         {"maxShadowLights", "0", true},           {"maxShadowLights", "3", false},
         {"shadowResolution", "256", true},        {"shadowResolution", "2048", false},
     };
@@ -103,12 +104,15 @@ TEST_F(GraphicsPreferenceTest, TheAnswerSaysWhetherTheUserChoseTheGraphics) {
                     .root()
                     .find("graphicsChosen")
                     ->as_bool());
-    const json::Document fitted = ok("fit_graphics_preferences", graphics("resolutionScalePercent", "50"));
+    // The lowest fitted level draws at a quarter of the window's resolution.
+    const json::Document fitted = ok("fit_graphics_preferences", graphics("resolutionScalePercent", "25"));
     EXPECT_FALSE(fitted.root().find("graphicsChosen")->as_bool());
-    EXPECT_EQ(fitted.root().find("graphics")->find("resolutionScalePercent")->as_uint(), 50u);
+    EXPECT_EQ(fitted.root().find("graphics")->find("resolutionScalePercent")->as_uint(), 25u);
     EXPECT_EQ(one("SELECT graphics_chosen FROM app_preferences"), "0");
-    EXPECT_EQ(call("fit_graphics_preferences", graphics("resolutionScalePercent", "110")),
-              (dispatch::Reply{false, kInvalidPreferences}));
+    for (const char* refused : {"110", "20"})
+        EXPECT_EQ(call("fit_graphics_preferences", graphics("resolutionScalePercent", refused)),
+                  (dispatch::Reply{false, kInvalidPreferences}));
+    EXPECT_EQ(one("SELECT resolution_scale_percent FROM app_preferences"), "25");
 }
 
 TEST_F(GraphicsPreferenceTest, TheRecordIsReadAsDeclared) {

@@ -164,6 +164,8 @@ TEST(DefaultSettings, CheckRules) {
          [](auto& s) { s.graphics.frame_rate_limit = 144; }},
         {"resolution", [](auto& s) { s.graphics.resolution_scale_percent = 50; },
          [](auto& s) { s.graphics.resolution_scale_percent = 60; }},
+        {"quarter resolution", [](auto& s) { s.graphics.resolution_scale_percent = 25; },
+         [](auto& s) { s.graphics.resolution_scale_percent = 20; }},
         {"shadow lights", [](auto& s) { s.graphics.max_shadow_lights = 0; },
          [](auto& s) { s.graphics.max_shadow_lights = 3; }},
         {"shadow resolution", [](auto& s) { s.graphics.shadow_resolution = 1024; },
