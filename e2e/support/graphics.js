@@ -56,7 +56,8 @@ export function slowRoomRenderer(msPerMegapixel) {
   const clear = WebGL2RenderingContext.prototype.clear;
   WebGL2RenderingContext.prototype.clear = function (mask) {
     const onScreen = this.getParameter(this.FRAMEBUFFER_BINDING) === null;
-    if (this.canvas.id === "vantarel-scene" && onScreen && mask & this.COLOR_BUFFER_BIT) {
+    // A page may hold the slowness back until it sets window.slowRoom (false until then).
+    if (window.slowRoom !== false && this.canvas.id === "vantarel-scene" && onScreen && mask & this.COLOR_BUFFER_BIT) {
       const end = performance.now() + (msPerMegapixel * this.drawingBufferWidth * this.drawingBufferHeight) / 1e6;
       while (performance.now() < end);
     }

@@ -6,12 +6,11 @@
 // mouse, with no click to take it back.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
-import { startProgram } from "../support/program.js";
-import { GRAPHICS_PRESETS } from "../support/graphics.js";
+import { startUnchosenGraphics, storedPreferences } from "../support/firstStart.js";
+import { GRAPHICS_PRESETS, slowRoomRenderer } from "../support/graphics.js";
 import { STATE_WAIT_MS, artifacts, firstRoomFrame, openWorld, roomAtRest, waitFor } from "../support/room.js";
 
 const MS_PER_MEGAPIXEL = 234;
@@ -20,25 +19,15 @@ let browser;
 let page;
 const consoleErrors = [];
 
-const preferences = async () => (await program.ipc("get_bootstrap")).bootstrap.preferences;
+const preferences = () => storedPreferences(program);
 
 before(async () => {
-  mkdirSync(artifacts, { recursive: true });
-  program = await startProgram({ fullGraphics: true, unchosenGraphics: true });
-  browser = await openBrowser();
-  page = await firstPageCollectingErrors(browser, consoleErrors);
+  ({ program, browser, page } = await startUnchosenGraphics(consoleErrors));
   // The room's frames cost their pixels' time once the test says the renderer is slow.
-  await page.addInitScript((msPerMegapixel) => {
-    const clear = WebGL2RenderingContext.prototype.clear;
-    WebGL2RenderingContext.prototype.clear = function (mask) {
-      const onScreen = this.getParameter(this.FRAMEBUFFER_BINDING) === null;
-      if (window.slowRoom && this.canvas.id === "vantarel-scene" && onScreen && mask & this.COLOR_BUFFER_BIT) {
-        const end = performance.now() + (msPerMegapixel * this.drawingBufferWidth * this.drawingBufferHeight) / 1e6;
-        while (performance.now() < end);
-      }
-      return clear.call(this, mask);
-    };
-  }, MS_PER_MEGAPIXEL);
+  await page.addInitScript(() => {
+    window.slowRoom = false;
+  });
+  await page.addInitScript(slowRoomRenderer, MS_PER_MEGAPIXEL);
   await page.goto(program.url);
   await openWorld(page);
   await firstRoomFrame(page, STATE_WAIT_MS);

@@ -5,11 +5,10 @@
 // and a scale of the list chosen there is the user's.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
-import { startProgram } from "../support/program.js";
+import { startUnchosenGraphics, storedPreferences } from "../support/firstStart.js";
 import { GRAPHICS_PRESETS, slowRoomRenderer } from "../support/graphics.js";
 import { STATE_WAIT_MS, artifacts, openWorld, shownNotices, waitFor } from "../support/room.js";
 
@@ -31,13 +30,10 @@ let page;
 let notices;
 const consoleErrors = [];
 
-const preferences = async () => (await program.ipc("get_bootstrap")).bootstrap.preferences;
+const preferences = () => storedPreferences(program);
 
 before(async () => {
-  mkdirSync(artifacts, { recursive: true });
-  program = await startProgram({ fullGraphics: true, unchosenGraphics: true });
-  browser = await openBrowser();
-  page = await firstPageCollectingErrors(browser, consoleErrors);
+  ({ program, browser, page } = await startUnchosenGraphics(consoleErrors));
   await page.addInitScript(slowRoomRenderer, MS_PER_MEGAPIXEL);
   await page.goto(program.url);
   await openWorld(page);

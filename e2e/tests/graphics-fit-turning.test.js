@@ -7,11 +7,10 @@
 // room's own report of it, which once made every such frame count as the page's own few milliseconds).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
-import { startProgram } from "../support/program.js";
+import { startUnchosenGraphics, storedPreferences } from "../support/firstStart.js";
 import { GRAPHICS_PRESETS } from "../support/graphics.js";
 import { STATE_WAIT_MS, artifacts, firstRoomFrame, openWorld, waitFor } from "../support/room.js";
 
@@ -21,13 +20,10 @@ let browser;
 let page;
 const consoleErrors = [];
 
-const preferences = async () => (await program.ipc("get_bootstrap")).bootstrap.preferences;
+const preferences = () => storedPreferences(program);
 
 before(async () => {
-  mkdirSync(artifacts, { recursive: true });
-  program = await startProgram({ fullGraphics: true, unchosenGraphics: true });
-  browser = await openBrowser();
-  page = await firstPageCollectingErrors(browser, consoleErrors);
+  ({ program, browser, page } = await startUnchosenGraphics(consoleErrors));
   // Animation frames on a slow clock: every callback asked for is served at the next tick of it.
   await page.addInitScript((period) => {
     const request = window.requestAnimationFrame.bind(window);

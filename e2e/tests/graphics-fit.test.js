@@ -5,12 +5,11 @@
 // posters and floor lines; it says so once. Medium chosen on the settings page then stays the user's.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { trackWebGlContexts, webGlContexts } from "../support/glMemory.js";
-import { startProgram } from "../support/program.js";
+import { startUnchosenGraphics, storedPreferences } from "../support/firstStart.js";
 import { GRAPHICS_PRESETS, slowRoomRenderer } from "../support/graphics.js";
 import { STATE_WAIT_MS, artifacts, drawnFramesPerSecond, openWorld, shownNotices, waitFor } from "../support/room.js";
 
@@ -23,15 +22,12 @@ const MEDIUM = GRAPHICS_PRESETS.medium;
 const HALF_SCALE_PLAIN = { ...MEDIUM, resolutionScalePercent: 50, antiAliasing: false, maxShadowLights: 0 };
 const consoleErrors = [];
 
-const preferences = async () => (await program.ipc("get_bootstrap")).bootstrap.preferences;
+const preferences = () => storedPreferences(program);
 const sameRecord = (a, b) => Object.keys(b).every((member) => a[member] === b[member]);
 
 before(async () => {
-  mkdirSync(artifacts, { recursive: true });
-  program = await startProgram({ fullGraphics: true, unchosenGraphics: true });
+  ({ program, browser, page } = await startUnchosenGraphics(consoleErrors));
   assert.equal((await preferences()).graphicsChosen, false, "a first start has chosen nothing");
-  browser = await openBrowser();
-  page = await firstPageCollectingErrors(browser, consoleErrors);
   await page.addInitScript(trackWebGlContexts);
   await page.addInitScript(slowRoomRenderer, MS_PER_MEGAPIXEL);
   await page.goto(program.url);
