@@ -137,6 +137,23 @@ Result<void> prepare_workspace_metadata_layout(const fs::path& root, std::string
     return ensure_workspace_metadata_layout(root, device_id);
 }
 
+namespace {
+
+// A folder of the layout: a real folder (no link, no placeholder) on its parent's file system; its device.
+Result<dev_t> layout_folder_device(const fs::path& folder, dev_t parent_device) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) return io_failure(errno);
+    auto placeholder = check_attributes(folder.native(), info, parent_device);
+    if (!placeholder) {
+        if (placeholder.error().kind() == ErrorKind::UnsafeWorldPackage) return fail(ErrorKind::WorkspaceUnavailable);
+        return Unexpected(std::move(placeholder).error());
+    }
+    if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::WorkspaceUnavailable);
+    return info.st_dev;
+}
+
+}  // namespace
+
 Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_view device_id) {
     VANTAREL_TRY(rules::require_canonical_uuid(device_id));
     std::error_code error;
@@ -155,18 +172,9 @@ Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_
     const std::array<std::string, 18> folders = layout_folders(metadata_root_of(canonical_root), device_id);
     std::array<dev_t, 18> devices{};
     for (std::size_t i = 0; i < folders.size(); ++i) {
-        struct stat info {};
-        if (::lstat(folders[i].c_str(), &info) != 0) return io_failure(errno);
         const int parent = kLayoutParents[i];
-        auto placeholder = check_attributes(folders[i], info,
-                                            parent < 0 ? root_info.st_dev : devices[static_cast<std::size_t>(parent)]);
-        if (!placeholder) {
-            if (placeholder.error().kind() == ErrorKind::UnsafeWorldPackage)
-                return fail(ErrorKind::WorkspaceUnavailable);
-            return Unexpected(std::move(placeholder).error());
-        }
-        if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::WorkspaceUnavailable);
-        devices[i] = info.st_dev;
+        devices[i] = VANTAREL_TRY(layout_folder_device(
+            folders[i], parent < 0 ? root_info.st_dev : devices[static_cast<std::size_t>(parent)]));
     }
     return {};
 }
@@ -181,19 +189,7 @@ Result<void> LayoutChecks::before_write_into(const fs::path& target_folder) {
     const fs::path metadata = metadata_root_of(root_);
     struct stat root_info {};
     if (::stat(root_.c_str(), &root_info) != 0) return io_failure(errno);
-    const auto folder_on = [](const fs::path& folder, dev_t parent_device) -> Result<dev_t> {
-        struct stat info {};
-        if (::lstat(folder.c_str(), &info) != 0) return io_failure(errno);
-        auto placeholder = check_attributes(folder.native(), info, parent_device);
-        if (!placeholder) {
-            if (placeholder.error().kind() == ErrorKind::UnsafeWorldPackage)
-                return fail(ErrorKind::WorkspaceUnavailable);
-            return Unexpected(std::move(placeholder).error());
-        }
-        if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::WorkspaceUnavailable);
-        return info.st_dev;
-    };
-    const dev_t metadata_device = VANTAREL_TRY(folder_on(metadata, root_info.st_dev));
+    const dev_t metadata_device = VANTAREL_TRY(layout_folder_device(metadata, root_info.st_dev));
     // The folders below the metadata folder on the way to each of the two, outermost first.
     for (const fs::path& folder : {device_temporary_dir(root_, device_id_), target_folder}) {
         const fs::path inside = folder.lexically_relative(metadata);
@@ -203,7 +199,7 @@ Result<void> LayoutChecks::before_write_into(const fs::path& target_folder) {
         for (const fs::path& name : inside) {
             if (name == ".") continue;
             walked /= name;
-            device = VANTAREL_TRY(folder_on(walked, device));
+            device = VANTAREL_TRY(layout_folder_device(walked, device));
         }
     }
     return {};
