@@ -164,18 +164,22 @@ export async function startProgram({
   }
 
   // After the program restarted itself in place (the same process, serving on a new port with a new
-  // token): waits for that run's address line and talks to it from then on.
+  // token): waits for that run's address line and talks to it from then on. The runs are counted from the
+  // last one followed, not from the call: a restart can print its line before the click that asked for it
+  // has returned to the test.
+  let runsFollowed = 1;
   async function followRestart(restartTimeoutMs = timeoutMs) {
     const runs = () => [...output.matchAll(new RegExp(ADDRESS_LINE, "g"))];
-    const seen = runs().length;
     const deadline = Date.now() + restartTimeoutMs;
-    while (runs().length === seen) {
+    while (runs().length <= runsFollowed) {
       if (child.exitCode !== null || child.signalCode !== null)
         throw new Error(`the program ended instead of restarting:\n${output}`);
       if (Date.now() > deadline) throw new Error(`no new address line within ${restartTimeoutMs} ms:\n${output}`);
       await new Promise((resolveWait) => setTimeout(resolveWait, 100));
     }
-    const match = runs().at(-1);
+    const all = runs();
+    runsFollowed = all.length;
+    const match = all.at(-1);
     Object.assign(handle, { origin: match[1], token: match[2], url: match[0].slice("Vantarel is serving on ".length) });
     return handle;
   }
