@@ -205,7 +205,8 @@ describe("keys in the room and on its menus", () => {
       size: "normal",
       revision: box.revision,
     });
-    await pushed.received(box.id);
+    // The change of colour, not only the box's creation (which names the box too), told to the page and drawn.
+    await pushed.received(box.id, "#2F6FDB");
     await releaseLook();
     // The middle of its front face, below the lid and away from its frame's edges.
     const front = { ...boxCentre(box, room), y: 0.3, z: boxCentre(box, room).z + 0.48 };
