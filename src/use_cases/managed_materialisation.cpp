@@ -19,18 +19,21 @@ using namespace storage;
 Result<bool> materialize_managed_sources(const LocalState& state, std::optional<std::string_view> world_id) {
     if (!state.managed_root) return false;
     DatabasePool& pool = *state.database;
-    const std::vector<ManagedTopLevelSource> sources = VANTAREL_TRY(read_managed_top_level_sources(pool));
-    if (sources.empty()) return false;
-    if (VANTAREL_TRY(run_in_deferred_transaction(pool, [](Connection& c) { return count_worlds(c); })) == 0)
-        return false;
+    // A look first, so that nothing to do takes no write lock.
+    const bool anything = VANTAREL_TRY(run_in_deferred_transaction(pool, [](Connection& c) -> Result<bool> {
+        return !VANTAREL_TRY(read_managed_top_level_sources(c)).empty() && VANTAREL_TRY(count_worlds(c)) > 0;
+    }));
+    if (!anything) return false;
     const records::ManagedSyncConfigDto config = VANTAREL_TRY(load_managed_sync_config(pool));
     std::optional<std::string> only_world;
     if (world_id) only_world = std::string(*world_id);
     std::optional<std::string> workspace_id;
     if (state.workspace_layout) workspace_id = state.workspace_layout->workspace_id;
+    // The sources are read again in the transaction that gives them boxes: the managed-root refresh may
+    // have deleted one since the look above.
     return run_in_immediate_transaction(pool, [&](Connection& c) -> Result<bool> {
         bool created = false;
-        for (const ManagedTopLevelSource& source : sources) {
+        for (const ManagedTopLevelSource& source : VANTAREL_TRY(read_managed_top_level_sources(c))) {
             const SourceBoxes boxes = VANTAREL_TRY(
                 ensure_managed_source_boxes(c, config, source.id, source.suppressed, only_world, workspace_id));
             created = created || boxes.created;

@@ -159,8 +159,10 @@ struct ManagedTopLevelSource {
     std::string id;
     bool suppressed = false;
 };
-// Every such source, read on the pool. CorruptData for a source kind that does not read; Database.
-Result<std::vector<ManagedTopLevelSource>> read_managed_top_level_sources(DatabasePool& pool);
+// Every such source but those whose item is known to be gone (a folder the program unpacked, say, whose
+// rows in the mirror wait for the refresh that deletes them), read in the caller's transaction.
+// CorruptData for a source kind that does not read; Database.
+Result<std::vector<ManagedTopLevelSource>> read_managed_top_level_sources(Connection& c);
 
 // An available portable source of one of the managed root's top-level items, and where it is.
 struct ManagedTopLevelSourcePath {

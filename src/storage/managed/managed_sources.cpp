@@ -25,20 +25,18 @@ Result<void> delete_managed_source_with_objects(Connection& c, std::string_view 
     return delete_source_row(c, source_id);
 }
 
-Result<std::vector<ManagedTopLevelSource>> read_managed_top_level_sources(DatabasePool& pool) {
-    return run_in_deferred_transaction(pool, [](Connection& c) -> Result<std::vector<ManagedTopLevelSource>> {
-        auto listed = VANTAREL_TRY(
-            sql(c.prepare("SELECT s.id, s.source_kind, MAX(e.representation_suppressed) FROM managed_sync_entries e "
-                          "JOIN folder_sources s ON s.id = e.folder_source_id WHERE e.relative_depth = 1 AND "
-                          "s.storage_scope = 'portable' GROUP BY s.id, s.source_kind")));
-        std::vector<ManagedTopLevelSource> sources;
-        while (VANTAREL_TRY(sql(listed.step()))) {
-            if (!json::from_wire_name<records::SourceKind>(listed.column_text(1)))
-                return Unexpected(CoreError(ErrorKind::CorruptData));
-            sources.push_back({listed.column_text(0), listed.column_int64(2) != 0});
-        }
-        return sources;
-    });
+Result<std::vector<ManagedTopLevelSource>> read_managed_top_level_sources(Connection& c) {
+    auto listed = VANTAREL_TRY(
+        sql(c.prepare("SELECT s.id, s.source_kind, MAX(e.representation_suppressed) FROM managed_sync_entries e "
+                      "JOIN folder_sources s ON s.id = e.folder_source_id WHERE e.relative_depth = 1 AND "
+                      "s.storage_scope = 'portable' AND s.status <> 'missing' GROUP BY s.id, s.source_kind")));
+    std::vector<ManagedTopLevelSource> sources;
+    while (VANTAREL_TRY(sql(listed.step()))) {
+        if (!json::from_wire_name<records::SourceKind>(listed.column_text(1)))
+            return Unexpected(CoreError(ErrorKind::CorruptData));
+        sources.push_back({listed.column_text(0), listed.column_int64(2) != 0});
+    }
+    return sources;
 }
 
 Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_paths(DatabasePool& pool) {
