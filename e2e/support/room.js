@@ -626,9 +626,11 @@ export async function openByEnter(page, program, name, shown, taken) {
 // A right click on a point of the window, repeated every few seconds until `shown` appears, within the
 // tests' one budget for a state: the room takes no press while one of the interface's commands is still
 // running, as it is for a moment after a box or poster was made or changed, and longer on a loaded machine.
-export async function rightClickUntilShown(page, at, shown) {
+// `letGo` ends a mouse look the room took back before a press (Escape unless given: a test whose state
+// Escape would clear gives its own).
+export async function rightClickUntilShown(page, at, shown, { letGo = releaseLook } = {}) {
   const press = () => page.mouse.click(at.x, at.y, { button: "right" });
-  return pressUntilShown(page, press, shown, { what: "right-click", aimed: true });
+  return pressUntilShown(page, press, shown, { what: "right-click", aimed: true, letGo });
 }
 
 // The Poster Studio of the default world's inner north wall (its section "north-8"), opened as a user

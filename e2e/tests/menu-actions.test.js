@@ -80,7 +80,11 @@ async function openMenuAt(centre, menu) {
   const b = await bootstrap();
   const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
   await freePointer();
-  await rightClickUntilShown(page, screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72), menu);
+  // A look the room takes back before the click is let go the same way: an Escape would also empty the
+  // cleanup selection a test is making.
+  await rightClickUntilShown(page, screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72), menu, {
+    letGo: freePointer,
+  });
   return menu;
 }
 
