@@ -240,14 +240,18 @@ for (const failure of failures) {
   show(failure);
 }
 
-// The rest under ctest, which runs the serial ones alone.
+// The rest under ctest, which runs the serial ones alone. A test that draws a page in a window or compiles
+// takes one of the resource "cores"' slots, one a core; the others there (windows that draw next to nothing,
+// the other script tests) mostly wait and run in as many jobs again beside them.
 let alonePassed = 0;
 let aloneFailed = 0;
 if (alone.length > 0) {
   const escaped = alone.map((n) => n.replace(/[\\^$.|?*+()[\]{}]/g, "\\$&"));
   const ctestLog = join(logDir, "ci-ctest.log");
+  const resources = join(logDir, "ctest-resources.json");
+  writeFileSync(resources, JSON.stringify({ version: { major: 1, minor: 0 }, local: [{ cores: [{ id: "0", slots: jobs }] }] }));
   const out = openSync(ctestLog, "w");
-  spawnSync("ctest", [...ctestArguments, "-j", String(jobs), "-R", `^(${escaped.join("|")})$`], {
+  spawnSync("ctest", [...ctestArguments, "-j", String(2 * jobs), "--resource-spec-file", resources, "-R", `^(${escaped.join("|")})$`], {
     stdio: ["ignore", out, out],
   });
   closeSync(out);

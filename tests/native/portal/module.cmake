@@ -9,6 +9,7 @@ target_link_libraries(${target} PRIVATE PkgConfig::PORTAL_TEST_X11)
 target_compile_definitions(${target} PRIVATE
   VANTAREL_PORTAL_FIXTURE_CLIENT="$<TARGET_FILE:vantarel_portal_fixture_client>")
 # Window managers under a virtual display answer in time only on a machine not busy with the suites: the
-# tests with a display (each its own Xvfb) run with the desktop flows, beside each other; the registry and
-# preview tests need no display and run beside the others.
-set(window_tests "WindowManager/PortalX11Test.*")
+# tests with a display (each its own Xvfb, xterm and small clients, drawing next to nothing) run with the
+# desktop flows, beside them and each other; the registry and preview tests need no display and run beside
+# the others.
+set(display_tests "WindowManager/PortalX11Test.*")
