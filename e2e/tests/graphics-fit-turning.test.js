@@ -5,6 +5,9 @@
 // with PageUp from its first frames on, must take those frames' distance for their cost and lower the
 // default level while the turn goes on (the walker's frame work asks for the next frame ahead of the
 // room's own report of it, which once made every such frame count as the page's own few milliseconds).
+// Before the turn the frames come every BEFORE_TURN_PERIOD_MS, so that the few the first frame and the look
+// take leave most of the deciding frames to the turn (at 80 ms, the steps up to the turn on a busy machine
+// once drew all but three of them).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
@@ -15,6 +18,7 @@ import { GRAPHICS_PRESETS } from "../support/graphics.js";
 import { STATE_WAIT_MS, artifacts, firstRoomFrame, openWorld, waitFor } from "../support/room.js";
 
 const FRAME_PERIOD_MS = 80;
+const BEFORE_TURN_PERIOD_MS = 400;
 let program;
 let browser;
 let page;
@@ -25,34 +29,39 @@ const preferences = () => storedPreferences(program);
 before(async () => {
   ({ program, browser, page } = await startUnchosenGraphics(consoleErrors));
   // Animation frames on a slow clock: every callback asked for is served at the next tick of it.
-  await page.addInitScript((period) => {
-    const request = window.requestAnimationFrame.bind(window);
-    const cancel = window.cancelAnimationFrame.bind(window);
-    const asked = new Map();
-    let next = 1;
-    window.requestAnimationFrame = (callback) => {
-      const id = next++;
-      const timer = setTimeout(
-        () =>
-          asked.set(id, {
-            frame: request((time) => {
-              asked.delete(id);
-              callback(time);
+  await page.addInitScript(
+    ([turning, before]) => {
+      let period = before;
+      window.addEventListener("keydown", (event) => event.key === "PageUp" && (period = turning), true);
+      const request = window.requestAnimationFrame.bind(window);
+      const cancel = window.cancelAnimationFrame.bind(window);
+      const asked = new Map();
+      let next = 1;
+      window.requestAnimationFrame = (callback) => {
+        const id = next++;
+        const timer = setTimeout(
+          () =>
+            asked.set(id, {
+              frame: request((time) => {
+                asked.delete(id);
+                callback(time);
+              }),
             }),
-          }),
-        period - (performance.now() % period),
-      );
-      asked.set(id, { timer });
-      return id;
-    };
-    window.cancelAnimationFrame = (id) => {
-      const waiting = asked.get(id);
-      if (!waiting) return;
-      if (waiting.timer !== undefined) clearTimeout(waiting.timer);
-      if (waiting.frame !== undefined) cancel(waiting.frame);
-      asked.delete(id);
-    };
-  }, FRAME_PERIOD_MS);
+          period - (performance.now() % period),
+        );
+        asked.set(id, { timer });
+        return id;
+      };
+      window.cancelAnimationFrame = (id) => {
+        const waiting = asked.get(id);
+        if (!waiting) return;
+        if (waiting.timer !== undefined) clearTimeout(waiting.timer);
+        if (waiting.frame !== undefined) cancel(waiting.frame);
+        asked.delete(id);
+      };
+    },
+    [FRAME_PERIOD_MS, BEFORE_TURN_PERIOD_MS],
+  );
   await page.goto(program.url);
   await openWorld(page);
   await firstRoomFrame(page, STATE_WAIT_MS);
