@@ -78,9 +78,10 @@ set(VANTAREL_UNIT_BUDGET 100)
 # and generates once, and a unit that stays short keeps the build spread over the cores (files that spend
 # their time generating code gain little from sharing one, and a unit of several such files was the longest
 # step of the build). A file estimated above the budget makes a unit alone; a file with an include matching
-# `skip_includes` (a regular expression on the text after `#include <` or `#include "`) compiles on its own.
+# `skip_includes` (a regular expression on the text after `#include <` or `#include "`) compiles on its own,
+# as does one that the directory marks SKIP_UNITY_BUILD_INCLUSION later (its units are written at the end of
+# the directory, vantarel_write_units).
 function(vantarel_compile_in_units target skip_includes)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   set(unit 0)
   set(filled 0)
   foreach(source IN LISTS ARGN)
@@ -96,6 +97,48 @@ function(vantarel_compile_in_units target skip_includes)
       set(with_it ${cost})
     endif()
     set(filled ${with_it})
-    set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_${unit})
+    set_source_files_properties(${source} PROPERTIES VANTAREL_UNIT_${target} ${unit})
   endforeach()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL vantarel_write_units [[${target}]])")
+endfunction()
+
+# Writes TARGET's units and compiles them in place of their files (a file may belong to other targets too,
+# so it leaves this target's sources and keeps its own properties). CMake's own unity sources include each
+# file by its absolute path, so their text differed from one clone to the next and the compiler cache served
+# a new clone's units only after preprocessing each again (most of a warm build's processor time); a unit
+# here includes its files by their paths from the unit's folder, the same text in every clone of the
+# checkout. A unit is rewritten only when its text changes, so that a new configuration compiles nothing
+# again.
+function(vantarel_write_units target)
+  get_target_property(sources ${target} SOURCES)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/units)
+  set(units "")
+  foreach(source IN LISTS sources)
+    get_source_file_property(unit ${source} VANTAREL_UNIT_${target})
+    get_source_file_property(alone ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(unit STREQUAL "NOTFOUND" OR alone)
+      continue()
+    endif()
+    if(NOT DEFINED text_${unit})
+      set(text_${unit} "/* generated: the unit's files, by their paths from this folder */\n")
+      list(APPEND units ${unit})
+    endif()
+    file(RELATIVE_PATH path ${folder} ${source})
+    string(APPEND text_${unit} "#include \"${path}\"\n")
+    list(APPEND files_${unit} ${source})
+  endforeach()
+  # A file alone in its unit compiles as itself.
+  foreach(unit IN LISTS units)
+    list(LENGTH files_${unit} count)
+    if(count LESS 2)
+      continue()
+    endif()
+    set(file ${folder}/${target}_${unit}.cpp)
+    file(WRITE ${file}.new "${text_${unit}}")
+    file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
+    file(REMOVE ${file}.new)
+    list(REMOVE_ITEM sources ${files_${unit}})
+    list(APPEND sources ${file})
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${sources})
 endfunction()
