@@ -1,5 +1,6 @@
 // The settings page, tried as a new user would: I opens it, "Low" applies the low graphics profile,
-// Dutch changes the page's texts, and one walking-speed slider gesture sends one `set_walk_speed`.
+// Dutch changes the page's texts, and one walking-speed slider gesture sends one `set_walk_speed`; the
+// sound cue of a click runs the page's audio output only while it sounds.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -24,6 +25,19 @@ before(async () => {
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
   pageCalls(page);
+  // The page's audio output and each state it takes (a running output renders silence between cues).
+  await page.addInitScript(() => {
+    const Output = window.AudioContext;
+    window.audioStates = [];
+    window.AudioContext = class extends Output {
+      constructor(...args) {
+        super(...args);
+        window.audioOutput = this;
+        window.audioStates.push(this.state);
+        this.addEventListener("statechange", () => window.audioStates.push(this.state));
+      }
+    };
+  });
   page.on("request", (request) => {
     const match = /\/ipc\/([a-z_]+)/.exec(request.url());
     if (match) commandsSent.push(match[1]);
@@ -107,6 +121,22 @@ describe("the settings page", () => {
     writeFileSync(join(artifacts, "settings-dutch.png"), await page.screenshot());
     await page.keyboard.press("Escape");
     await waitFor(async () => (await settings().count()) === 0, STATE_WAIT_MS, "Escape to close the page");
+    assert.deepEqual(consoleErrors, []);
+  });
+
+  it("a click's sound cue runs the audio output while it sounds, and then the output is suspended", async () => {
+    const outputState = () => page.evaluate(() => window.audioOutput?.state ?? "none");
+    await waitFor(async () => (await outputState()) === "suspended", STATE_WAIT_MS, "the audio output to be quiet");
+    await page.evaluate(() => (window.audioStates.length = 0));
+    await page.keyboard.press("KeyI");
+    await settings().locator("header button").click();
+    await waitFor(async () => (await settings().count()) === 0, STATE_WAIT_MS, "the page's button to close it");
+    await waitFor(
+      async () => (await page.evaluate(() => window.audioStates.join(" "))).match(/running.*suspended$/),
+      STATE_WAIT_MS,
+      "the output to run for the click's cue and then be suspended",
+    );
+    writeFileSync(join(artifacts, "settings-sound-quiet.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
 });

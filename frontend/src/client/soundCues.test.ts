@@ -1,6 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setBridge } from "./bridge";
-import { enableSoundCues, playCue, resetSoundCuesForTests } from "./soundCues";
+import { enableSoundCues, playCue, resetSoundCuesForTests, SUSPEND_AFTER_QUIET_MS } from "./soundCues";
 import { diagnosticsOf, fakeBridge, type FakeBridge } from "./testBridge";
 
 /** Records what a cue schedules instead of sounding. */
@@ -53,6 +53,11 @@ class FakeAudio {
     this.resumed += 1;
     this.state = "running";
   }
+  suspended = 0;
+  async suspend() {
+    this.suspended += 1;
+    this.state = "suspended";
+  }
 }
 
 let clock = 0;
@@ -78,7 +83,10 @@ beforeEach(() => {
     whenIdle: (task) => idle.push(task),
   });
 });
-afterEach(() => setBridge(undefined));
+afterEach(() => {
+  setBridge(undefined);
+  vi.useRealTimers();
+});
 
 const toneCount = () => audio.started.length;
 
@@ -160,6 +168,68 @@ describe("sound cues", () => {
     playCue("success");
     expect(audio.resumed).toBe(1);
     expect(toneCount()).toBe(2);
+  });
+
+  describe("between cues", () => {
+    beforeEach(() => vi.useFakeTimers());
+    // "success" sounds for 6 ms + 70 ms + 120 ms + 20 ms.
+    const successMs = 216;
+
+    it("suspend the output once the last tone has ended, and resume it for the next cue", () => {
+      enableSoundCues(true);
+      playCue("success");
+      vi.advanceTimersByTime(successMs + SUSPEND_AFTER_QUIET_MS - 5);
+      expect(audio.suspended).toBe(0);
+      vi.advanceTimersByTime(10);
+      expect(audio.state).toBe("suspended");
+      clock += 2000;
+      playCue("success");
+      expect(audio.resumed).toBe(1);
+      expect(toneCount()).toBe(4);
+      vi.advanceTimersByTime(successMs + SUSPEND_AFTER_QUIET_MS + 5);
+      expect(audio.suspended).toBe(2);
+    });
+
+    it("keep the output running while cues follow one another", () => {
+      enableSoundCues(true);
+      for (let i = 0; i < 5; i += 1) {
+        playCue("success");
+        vi.advanceTimersByTime(SUSPEND_AFTER_QUIET_MS);
+      }
+      expect(audio.suspended).toBe(0);
+      vi.advanceTimersByTime(successMs + 5);
+      expect(audio.suspended).toBe(1);
+    });
+
+    it("suspend an output prepared while idle that the engine started running, with no cue played", () => {
+      enableSoundCues(true);
+      runIdle();
+      expect(audio.state).toBe("running");
+      vi.advanceTimersByTime(SUSPEND_AFTER_QUIET_MS + 5);
+      expect(audio.state).toBe("suspended");
+      expect(audio.resumed).toBe(0);
+    });
+
+    it("leave an output that is already suspended alone", () => {
+      audio.state = "suspended";
+      enableSoundCues(true);
+      runIdle();
+      vi.advanceTimersByTime(SUSPEND_AFTER_QUIET_MS + 5);
+      expect(audio.suspended).toBe(0);
+    });
+
+    it("report a suspend that fails, and play the next cue", async () => {
+      audio.suspend = () => Promise.reject(new Error("output gone"));
+      enableSoundCues(true);
+      playCue("interface");
+      vi.advanceTimersByTime(successMs + SUSPEND_AFTER_QUIET_MS);
+      await vi.waitFor(() =>
+        expect(diagnosticsOf(fake)[0]).toMatchObject({ origin: "frontend.audio", context: "suspend_audio_context" }),
+      );
+      clock += 2000;
+      playCue("interface");
+      expect(toneCount()).toBe(2);
+    });
   });
 
   it("report an output that cannot be created, and skip the cue", () => {

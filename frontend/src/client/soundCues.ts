@@ -73,7 +73,14 @@ function platformAudioContext(): AudioContext | null {
   return Constructor ? new Constructor() : null;
 }
 
+// A running context renders silence between cues, a steady part of a core in the web engine's audio thread
+// and its output for as long as the page stays open (on a software renderer, frames lost). It runs only
+// while cues sound: once this long has passed after the last tone ends, it is suspended, and the next cue
+// resumes it.
+export const SUSPEND_AFTER_QUIET_MS = 1000;
+
 let enabled = false;
+let quietTimer: ReturnType<typeof setTimeout> | null = null;
 const lastPlayed = new Map<SoundCue, number>();
 let context: AudioContext | null = null;
 let preparing = false;
@@ -97,8 +104,23 @@ function prepareOutputWhenIdle(): void {
   preparing = true;
   whenIdle(() => {
     preparing = false;
-    if (enabled) audioContext();
+    const ctx = enabled ? audioContext() : null;
+    // Where the engine lets a context start without a gesture, it would run from here on.
+    if (ctx) suspendWhenQuiet(ctx, 0);
   });
+}
+
+function suspendWhenQuiet(ctx: AudioContext, soundingMs: number): void {
+  if (quietTimer !== null) clearTimeout(quietTimer);
+  quietTimer = setTimeout(() => {
+    quietTimer = null;
+    if (ctx.state !== "running") return;
+    try {
+      ctx.suspend().catch((error: unknown) => report("frontend.audio", "suspend_audio_context", error));
+    } catch (error) {
+      report("frontend.audio", "suspend_audio_context", error);
+    }
+  }, soundingMs + SUSPEND_AFTER_QUIET_MS);
 }
 
 function audioContext(): AudioContext | null {
@@ -111,6 +133,10 @@ function audioContext(): AudioContext | null {
   }
   return context;
 }
+
+// A cue starts this soon after it is asked for, and each tone's oscillator stops this long after its end.
+const START_DELAY_S = 0.006;
+const STOP_AFTER_S = 0.02;
 
 function schedule(ctx: AudioContext, tone: Tone, base: number): void {
   const start = base + (tone.delay ?? 0);
@@ -126,7 +152,7 @@ function schedule(ctx: AudioContext, tone: Tone, base: number): void {
   oscillator.connect(gain);
   gain.connect(ctx.destination);
   oscillator.start(start);
-  oscillator.stop(end + 0.02);
+  oscillator.stop(end + STOP_AFTER_S);
 }
 
 /** Plays a cue now while sound is on; a missing or failing audio output only skips the cue. */
@@ -145,12 +171,15 @@ export function playCue(cue: SoundCue): void {
       report("frontend.audio", "resume_audio_context", error);
     }
   }
+  const tones = SOUND_CUES[cue] as readonly Tone[];
   try {
-    const base = ctx.currentTime + 0.006;
-    for (const tone of SOUND_CUES[cue] as readonly Tone[]) schedule(ctx, tone, base);
+    const base = ctx.currentTime + START_DELAY_S;
+    for (const tone of tones) schedule(ctx, tone, base);
   } catch {
     // The output went away between cues; the action goes on without sound.
   }
+  const sounding = START_DELAY_S + Math.max(...tones.map((tone) => (tone.delay ?? 0) + tone.seconds)) + STOP_AFTER_S;
+  suspendWhenQuiet(ctx, sounding * 1000);
 }
 
 /** Tests only: a stand-in audio output and clock, and a fresh state. */
@@ -161,6 +190,8 @@ export function resetSoundCuesForTests(
   lastPlayed.clear();
   context = null;
   preparing = false;
+  if (quietTimer !== null) clearTimeout(quietTimer);
+  quietTimer = null;
   createContext = options.createContext ?? platformAudioContext;
   whenIdle = options.whenIdle ?? pageIdle;
   now = options.now ?? (() => performance.now());
