@@ -26,6 +26,13 @@ export function programVersion(binary = defaultBinary()) {
   return match[1];
 }
 
+// The interface's waits before it asks a busy core again, loaded at the first busy answer.
+let busyRetryDelaysLoaded;
+const busyRetryDelays = () =>
+  (busyRetryDelaysLoaded ??= import("./interfaceModules.js")
+    .then(({ loadInterfaceModule }) => loadInterfaceModule("src/client/busyRetry.ts"))
+    .then(({ BUSY_RETRY_DELAYS_MS }) => BUSY_RETRY_DELAYS_MS));
+
 export async function startProgram({
   binary = defaultBinary(),
   timeoutMs = 30000,
@@ -89,17 +96,23 @@ export async function startProgram({
     });
   });
 
+  // A command as the interface's call routine sends it: an answer that the core is busy (its one
+  // connection held by other work past a caller's wait) is asked again after the interface's own waits.
   async function ipc(command, args = {}) {
-    const response = await fetch(`${handle.origin}/ipc/${command}`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json", "X-Vantarel-Token": handle.token },
-      body: JSON.stringify(args),
-    });
-    if (!response.ok) throw new Error(`${command}: HTTP ${response.status}`);
-    const envelope = await response.json();
-    if ("err" in envelope)
-      throw Object.assign(new Error(`${command}: ${envelope.err?.message}`), { record: envelope.err });
-    return envelope.ok;
+    for (let attempt = 0; ; attempt += 1) {
+      const response = await fetch(`${handle.origin}/ipc/${command}`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Vantarel-Token": handle.token },
+        body: JSON.stringify(args),
+      });
+      if (!response.ok) throw new Error(`${command}: HTTP ${response.status}`);
+      const envelope = await response.json();
+      if (!("err" in envelope)) return envelope.ok;
+      const delay = envelope.err?.code === "busy" ? (await busyRetryDelays())[attempt] : undefined;
+      if (delay === undefined)
+        throw Object.assign(new Error(`${command}: ${envelope.err?.message}`), { record: envelope.err });
+      await new Promise((resolveWait) => setTimeout(resolveWait, delay));
+    }
   }
 
   // Queues answers for the dialogs the program shows next (test hooks only), in order.

@@ -5,11 +5,9 @@ import { bridge } from "./bridge";
 import { CommandError, normaliseError } from "./errors";
 import { report } from "./diagnostics";
 import { UNDOABLE_COMMANDS } from "./commandList";
+import { BUSY_RETRY_DELAYS_MS } from "./busyRetry";
 
 export const UNDO_STATE_CHANGED_EVENT = "vantarel:undo-state-changed";
-
-/** One wait per retry: a command refused as busy is tried at most eight times. */
-export const BUSY_RETRY_DELAYS_MS: readonly number[] = [25, 50, 100, 200, 400, 800, 1000];
 
 /** The commands after whose success the undo event is announced (those the command list marks undoable). */
 export const UNDO_RELEVANT_COMMANDS: ReadonlySet<string> = UNDOABLE_COMMANDS;

@@ -4,7 +4,8 @@
 import { bridge as currentBridge } from "./bridge";
 
 export { client, listen, type Client, type TerminalConnection, type TerminalOpenRequest } from "./commands";
-export { call, UNDO_STATE_CHANGED_EVENT, UNDO_RELEVANT_COMMANDS, BUSY_RETRY_DELAYS_MS } from "./call";
+export { call, UNDO_STATE_CHANGED_EVENT, UNDO_RELEVANT_COMMANDS } from "./call";
+export { BUSY_RETRY_DELAYS_MS } from "./busyRetry";
 export { report, installErrorCapture, type DiagnosticReport } from "./diagnostics";
 export {
   type CommandError,
