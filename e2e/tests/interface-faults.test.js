@@ -30,6 +30,13 @@ async function scriptWorldAnswer(change) {
   });
 }
 
+// Ends the scripting once the answers it is still changing have gone out: a world read still being
+// scripted when its route went away was handed on to the core meanwhile, and the script's own answer to
+// it then failed the file ("Route is already handled!").
+async function stopScripting() {
+  await page.unrouteAll({ behavior: "wait" });
+}
+
 // The diagnostics log's lines below `folder` (the data folder and the workspace's device folder).
 function logLines(folder) {
   if (!existsSync(folder)) return [];
@@ -67,7 +74,7 @@ describe("the screens a fault shows", () => {
     const state = await program.ipc("get_bootstrap");
     assert.ok(state.bootstrap.floorPlan.segments.length > 0);
     writeFileSync(join(artifacts, "fault-room-not-loaded.png"), await page.screenshot());
-    await page.unroute(WHOLE_WORLD);
+    await stopScripting();
   });
 
   it("a world whose boxes cannot be drawn stops on the restart screen, logged; Restart brings the interface back", async () => {
@@ -89,7 +96,7 @@ describe("the screens a fault shows", () => {
     assert.match(JSON.stringify(record), /frontend\.react/);
     assert.match(JSON.stringify(record), /component_stack=/);
 
-    await page.unroute(WHOLE_WORLD);
+    await stopScripting();
     await screen.getByRole("button", { name: "Restart Vantarel" }).click();
     await openWorld(page);
     await drawnFrame(page);
