@@ -1,8 +1,8 @@
 // The room as a workplace in the desktop window, worked as a user works it: a cabinet added from the
-// floor's menu, an organizer box placed with B, a box carried to another cell, and a folder dragged in
-// from a file manager beside the window (through the X server's drag and drop). The real program in
-// WebKitGTK under an Xvfb of the test's own; the page is only read, to wait and to find where things
-// stand; a screenshot per step in build/test-logs/desktop/.
+// floor's menu, the pointer left to the file dialog of its "Add file", an organizer box placed with B, a
+// box carried to another cell, and a folder dragged in from a file manager beside the window (through the
+// X server's drag and drop). The real program in WebKitGTK under an Xvfb of the test's own; the page is
+// only read, to wait and to find where things stand; a screenshot per step in build/test-logs/desktop/.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using vantarel::testing::aim_down_at;
 using vantarel::testing::DesktopProgram;
+using vantarel::testing::find_top_level_window;
 using vantarel::testing::kStateWait;
 using vantarel::testing::menu_item;
 using vantarel::testing::open_world;
@@ -79,6 +80,75 @@ TEST(DesktopRoom, TheFloorsMenuAddsAnOpenCabinetThatStandsWhereTheMenuWasOpened)
     const int x = static_cast<int>(floor.x), y = static_cast<int>(floor.y);
     const std::size_t changed = after->differing(*before, x - 150, y - 250, x + 150, y + 50);
     EXPECT_GT(changed, 300u * 300u / 10) << "the floor where the menu opened looks as before";
+}
+
+// Holds the page's animation frames back until `window.__heldFrames.release()`, as a software renderer on a
+// busy machine draws the next frame only after the system's dialog has come up and taken the focus; the
+// frames asked for meanwhile are drawn together once released (`ran` then holds).
+constexpr const char* kHoldFramesBack = R"JS(
+const ask = window.requestAnimationFrame.bind(window), cancel = window.cancelAnimationFrame.bind(window);
+const held = new Map();
+let next = -1;
+window.__heldFrames = {
+  ran: false,
+  release() {
+    window.requestAnimationFrame = ask;
+    window.cancelAnimationFrame = cancel;
+    ask((time) => { for (const frame of held.values()) frame(time); held.clear(); this.ran = true; });
+  },
+};
+window.requestAnimationFrame = (frame) => { const id = next--; held.set(id, frame); return id; };
+window.cancelAnimationFrame = (id) => { if (!held.delete(id)) cancel(id); };
+return true;
+)JS";
+
+// "Add file" closes the menu, which gives the look back at the room's next frame, and opens the file
+// dialog: a frame drawn only once the dialog has the focus must leave the pointer shown and free for it.
+TEST(DesktopRoom, AddFilesDialogKeepsThePointerWhenTheRoomsNextFrameComesAfterIt) {
+    DesktopProgram program;
+    START_DESKTOP(program, "room-add-file-late-frame");
+    open_world(program);
+    const std::string box_count = "return (await window.__vantarel.invoke('get_bootstrap')).bootstrap.boxes.length";
+    const std::string boxes = program.run(box_count);
+    const PagePoint window = program.size();
+    open_room_menu(program, {window.x * 0.3, window.y * 0.8});
+    const auto item = menu_item(program, ".vt-card[aria-label=\"Room menu\"]", "Add file");
+    ASSERT_TRUE(item);
+    ASSERT_EQ(program.run(kHoldFramesBack), "true");
+    program.click(*item);
+
+    const std::string title = "Choose a file for Vantarel";
+    const auto dialog = program.focus_window(title, kStateWait);
+    ASSERT_TRUE(dialog) << "no file dialog; the program said:\n" << program.output();
+    ASSERT_TRUE(program.wait_for("return document.hasFocus() ? null : true", kStateWait))
+        << "the page kept the focus beside the dialog";
+    ASSERT_EQ(program.run("window.__heldFrames.release(); return true;"), "true");
+    ASSERT_TRUE(program.wait_for("return window.__heldFrames.ran || null", kStateWait)) << "the held frames never ran";
+    program.screenshot("room-add-file-late-frame-dialog.png", program.root_window());
+    EXPECT_EQ(program.run("return document.querySelector('canvas').style.cursor"), "\"\"")
+        << "the room took the look behind the dialog";
+    EXPECT_FALSE(program.pointer_grabbed()) << "the program holds the pointer the dialog needs";
+
+    // Escape cancels the dialog: nothing is added, and the room has not taken the pointer since.
+    const auto shown = [&] {
+        const auto found = find_top_level_window(program.display(), title, 0ms, program.window());
+        XWindowAttributes attributes{};
+        return found && XGetWindowAttributes(program.display(), *found, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    };
+    // A busy dialog may miss a key: Escape again, to the dialog, while it stands.
+    for (const auto deadline = std::chrono::steady_clock::now() + kStateWait;
+         shown() && std::chrono::steady_clock::now() < deadline;) {
+        if (program.focus_window(title, 1s)) program.key(XK_Escape);
+        DesktopProgram::until([&] { return !shown(); }, 5s);
+    }
+    ASSERT_FALSE(shown()) << "Escape did not close the dialog";
+    program.focus_main_window();
+    ASSERT_TRUE(vantarel::testing::room_at_rest(program)) << "the room did not come to rest";
+    program.screenshot("room-add-file-late-frame-after.png");
+    EXPECT_EQ(program.run("return document.querySelector('canvas').style.cursor"), "\"\"");
+    EXPECT_FALSE(program.pointer_grabbed());
+    EXPECT_EQ(program.run(box_count), boxes) << "the cancelled dialog added a box";
 }
 
 TEST(DesktopRoom, BInTheLookPlacesAnOrganizerBoxWhereTheCrosshairMeetsTheFloor) {

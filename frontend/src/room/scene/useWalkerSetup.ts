@@ -124,10 +124,21 @@ export function useWalkerSetup(
       props.memory.lastResume = count;
       // Something may have covered the room since the request (a key at once after closing a panel, or
       // a slow frame): the look stays let go, or the cursor would be locked to the room under the cover.
-      if (coverBlocks(latest.current)) return;
+      if (coverBlocks(latest.current) || !document.hasFocus()) return;
       enterLookMode(canvas);
     });
-    return () => cancelAnimationFrame(frame);
+    // The window losing the focus before that frame (the system's file dialog that "Add file" opens as
+    // its menu closes, shown before a slow renderer's next frame) voids the request: the look would hide
+    // and hold the pointer the dialog needs, and no blur would come after it to give the pointer back.
+    const voided = () => {
+      cancelAnimationFrame(frame);
+      props.memory.lastResume = count;
+    };
+    window.addEventListener("blur", voided);
+    return () => {
+      cancelAnimationFrame(frame);
+      window.removeEventListener("blur", voided);
+    };
   }, [props.resumeLookRequest, props.memory, canvas, latest]);
 
   return { walker, reporter, zoom };
