@@ -397,6 +397,10 @@ describe("reading a PDF", () => {
     assert.equal(await page.locator(".vt-pdf-reader").getAttribute("aria-label"), "Read-only PDF three pages.pdf");
     assert.match(await page.locator('.vt-pdf-page[data-page="1"]').innerText(), /Page 1/);
     writeFileSync(join(artifacts, "pdf-reader.png"), await page.screenshot());
+    // The pages not drawn yet stand in the first page's shape (US Letter here), so drawing them moves
+    // nothing: the end the wheel or End reaches stays the end.
+    const length = () => page.locator(".vt-pdf-body").evaluate((body) => body.scrollHeight);
+    const laidOut = await length();
     // The PDF stands on its screen before the player: the wheel over the room, with the crosshair on the
     // screen, scrolls it to its last page; × closes it.
     await page.mouse.move(900, 740);
@@ -413,6 +417,8 @@ describe("reading a PDF", () => {
       "the wheel to reach the last page",
     );
     await waitFor(async () => /^Page 3 of 3/.test(await position.innerText()), STATE_WAIT_MS, "the last page");
+    await page.locator('.vt-pdf-page[data-page="3"] .vt-pdf-text span').first().waitFor({ timeout: STATE_WAIT_MS });
+    assert.equal(await length(), laidOut, "drawing the later pages changed the document's length");
     writeFileSync(join(artifacts, "pdf-reader-wheel.png"), await page.screenshot());
     await page.locator('button[aria-label="Close PDF"]').click();
     await waitFor(

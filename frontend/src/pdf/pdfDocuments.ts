@@ -11,7 +11,7 @@ import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
 
 import { mediaAddress } from "../client";
 import { fetchMediaRange, type MediaRange } from "./mediaRanges";
-import { PDF_OPTIONS, pdfPageCountAllowed } from "./pdfLayout";
+import { PDF_DEFAULT_PAGE_RATIO, PDF_OPTIONS, pdfPageCountAllowed } from "./pdfLayout";
 
 export * from "./pdfLayout";
 
@@ -48,4 +48,16 @@ export async function openPdf(source: string): Promise<PDFDocumentProxy | null> 
     return null;
   }
   return pdf;
+}
+
+/** The first page's height over its width, the shape every page stands in until it is drawn: most documents
+ *  have pages of one size, so the pages keep their places as they are drawn and the scroll position its
+ *  meaning (End stays at the end). An A4 page's when the first page cannot be read. */
+export async function firstPageRatio(pdf: PDFDocumentProxy): Promise<number> {
+  try {
+    const viewport = (await pdf.getPage(1)).getViewport({ scale: 1 });
+    return viewport.width > 0 && viewport.height > 0 ? viewport.height / viewport.width : PDF_DEFAULT_PAGE_RATIO;
+  } catch {
+    return PDF_DEFAULT_PAGE_RATIO;
+  }
 }

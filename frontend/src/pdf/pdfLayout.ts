@@ -26,6 +26,9 @@ export const PDF_OPTIONS = {
   isEvalSupported: false,
 } as const;
 
+/** Height over width of an A4 page: the pages' stand-in shape when the first page's own cannot be read. */
+export const PDF_DEFAULT_PAGE_RATIO = 1.4142;
+
 export const pdfPageCountAllowed = (count: number) => Number.isInteger(count) && count >= 1 && count <= PDF_PAGE_LIMIT;
 
 /** The width pages are drawn at: the zoomed base width, or on a wall the given width clamped to the wall

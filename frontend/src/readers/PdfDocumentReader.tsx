@@ -7,7 +7,15 @@ import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent }
 
 import { useTexts } from "../common/texts";
 import { documentZoomAfterStep, nextDocumentScrollTop, normalizedDocumentScrollRatio } from "./documentRules";
-import { currentPdfPage, openPdf, PDF_REFUSAL, PDF_ZOOM, pdfPageWidth } from "../pdf/pdfDocuments";
+import {
+  currentPdfPage,
+  firstPageRatio,
+  openPdf,
+  PDF_DEFAULT_PAGE_RATIO,
+  PDF_REFUSAL,
+  PDF_ZOOM,
+  pdfPageWidth,
+} from "../pdf/pdfDocuments";
 import { PdfPage } from "./PdfPage";
 import { NOTHING_TO_SAVE, pdfReaderKey, readerKeyOf } from "./readerKeys";
 import { useScrollReport } from "./useScrollReport";
@@ -58,6 +66,7 @@ export default function PdfDocumentReader({
   const steered = Boolean(spatialWheelTargetId);
   const { message } = useTexts();
   const [pdf, setPdf] = useState<PDFDocumentProxy | null>(null);
+  const [pageRatio, setPageRatio] = useState(PDF_DEFAULT_PAGE_RATIO);
   const [refused, setRefused] = useState(false);
   const [zoom, setZoom] = useState(initialZoomPercent);
   const [page, setPage] = useState(1);
@@ -78,11 +87,15 @@ export default function PdfDocumentReader({
     setPdf(null);
     setRefused(false);
     openPdf(source).then(
-      (document) => {
+      async (document) => {
         opened = document;
         if (!live) return void document?.destroy();
-        if (document) setPdf(document);
-        else setRefused(true);
+        if (!document) return setRefused(true);
+        // The pages are laid out once their shape is known, so the stored position lands where it was.
+        const ratio = await firstPageRatio(document);
+        if (!live) return;
+        setPageRatio(ratio);
+        setPdf(document);
       },
       () => live && setRefused(true),
     );
@@ -214,6 +227,7 @@ export default function PdfDocumentReader({
               pdf={pdf}
               number={i + 1}
               width={width}
+              ratio={pageRatio}
               scroller={scroller}
               onOpenLink={onOpenLink}
             />

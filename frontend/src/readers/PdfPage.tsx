@@ -8,18 +8,20 @@ import { useTexts } from "../common/texts";
 import { safeDocumentLinkUrl } from "./documentRules";
 
 export const LAZY_PAGE_MARGIN_PX = 900;
-const PAGE_RATIO = 1.4142;
 
 export function PdfPage({
   pdf,
   number,
   width,
+  ratio,
   scroller,
   onOpenLink,
 }: {
   pdf: PDFDocumentProxy;
   number: number;
   width: number;
+  /** Height over width of the page it stands in for until it is drawn. */
+  ratio: number;
   scroller: HTMLElement | null;
   onOpenLink?: (url: string) => void;
 }) {
@@ -28,7 +30,8 @@ export function PdfPage({
   const canvas = useRef<HTMLCanvasElement>(null);
   const textLayer = useRef<HTMLDivElement>(null);
   const [near, setNear] = useState(false);
-  const [height, setHeight] = useState(Math.round(width * PAGE_RATIO));
+  const [drawnHeight, setDrawnHeight] = useState<number | null>(null);
+  const height = drawnHeight ?? Math.round(width * ratio);
   const [failed, setFailed] = useState(false);
   const [links, setLinks] = useState<{ url: string; rect: number[] }[]>([]);
 
@@ -53,7 +56,7 @@ export function PdfPage({
         const page = await pdf.getPage(number);
         if (cancelled) return;
         const viewport = page.getViewport({ scale: width / page.getViewport({ scale: 1 }).width });
-        setHeight(Math.round(viewport.height));
+        setDrawnHeight(Math.round(viewport.height));
         const target = canvas.current!;
         target.width = Math.floor(viewport.width);
         target.height = Math.floor(viewport.height);
