@@ -298,11 +298,17 @@ const scrolled = (body) =>
       top: e.scrollTop,
       bottom: e.scrollHeight - e.clientHeight,
     }));
+// On a reader on its screen these keys are the browser's own, which scrolls smoothly and on a busy page
+// has let a key go unanswered (Home at the end, the animation of End just over): pressed again then, as
+// a user does; each key's second press leads where its first does.
 const scrollKeys = (body) => async () => {
-  const moved = async (key, check, what) => {
-    await page.keyboard.press(key);
-    await waitFor(async () => check(await scrolled(body)), STATE_WAIT_MS, what);
-  };
+  const moved = (key, check, what) =>
+    pressUntilShown(
+      page,
+      () => page.keyboard.press(key),
+      async () => check(await scrolled(body)),
+      { what, letGo: null },
+    );
   const atTop = ({ top }) => top === 0;
   await moved("Space", ({ top }) => top > 0, "Space to page down");
   await moved("Shift+Space", atTop, "Shift+Space to page up");
